@@ -1,0 +1,27 @@
+# Third-party libraries, all from Debian's packages (see scripts/install-deps.sh).
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort Sql Xml Concurrent Test)
+find_package(Armadillo REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+find_package(benchmark QUIET)
+
+# Qwt ships neither a CMake package nor a pkg-config file on Debian.
+find_path(QWT_INCLUDE_DIR qwt_plot.h PATH_SUFFIXES qwt-qt5 qwt)
+find_library(QWT_LIBRARY NAMES qwt-qt5 qwt)
+if(QWT_INCLUDE_DIR AND QWT_LIBRARY)
+  add_library(Qwt::Qwt UNKNOWN IMPORTED)
+  set_target_properties(Qwt::Qwt PROPERTIES
+    IMPORTED_LOCATION "${QWT_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${QWT_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "Qt5::Widgets")
+endif()
+
+add_library(Armadillo::Armadillo INTERFACE IMPORTED)
+set_target_properties(Armadillo::Armadillo PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${ARMADILLO_INCLUDE_DIRS}"
+  INTERFACE_LINK_LIBRARIES "${ARMADILLO_LIBRARIES}")
+
+# Interpreter for the independent checker scripts: Debian's, with numpy and scipy.
+set(SORVANE_PYTHON3 /usr/bin/python3 CACHE FILEPATH "Python interpreter with numpy, scipy and crcmod")

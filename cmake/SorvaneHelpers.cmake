@@ -1,0 +1,75 @@
+# Settings every target of our own gets.
+function(sorvane_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_definitions(${target} PRIVATE
+    QT_NO_FOREACH
+    QT_DISABLE_DEPRECATED_BEFORE=0x050F00
+    QT_USE_QSTRINGBUILDER)
+endfunction()
+
+# Adds a layer folder when it has a CMakeLists.txt of its own.
+macro(sorvane_layer dir)
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+    add_subdirectory(${dir})
+  endif()
+endmacro()
+
+# sorvane_add_library(name [DIRS d1 d2 ...] [LINKS ...] [RESOURCES ...])
+# One static library from every .cpp/.h of the given folders (relative to the
+# current one; default "."). Each folder is a public include directory.
+function(sorvane_add_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LINKS;RESOURCES" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  set(sources)
+  set(includes)
+  foreach(d IN LISTS ARG_DIRS)
+    get_filename_component(abs "${CMAKE_CURRENT_SOURCE_DIR}/${d}" ABSOLUTE)
+    file(GLOB found CONFIGURE_DEPENDS "${abs}/*.cpp" "${abs}/*.h")
+    list(APPEND sources ${found})
+    list(APPEND includes "${abs}")
+  endforeach()
+  add_library(${name} STATIC ${sources} ${ARG_RESOURCES})
+  target_include_directories(${name} PUBLIC ${includes})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  sorvane_target_defaults(${name})
+  set_property(GLOBAL APPEND PROPERTY SORVANE_LIBRARIES ${name})
+endfunction()
+
+# sorvane_add_tests(LINKS ...)
+# One Qt Test executable per tst_*.cpp of the current folder, registered with
+# CTest. Tests see SORVANE_SOURCE_DIR, SORVANE_TEST_DATA_DIR (the folder's
+# "data") and SORVANE_PYTHON3.
+function(sorvane_add_tests)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINKS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "_" prefix "${rel}")
+  foreach(src IN LISTS tests)
+    get_filename_component(base "${src}" NAME_WE)
+    set(target "${prefix}_${base}")
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE Qt5::Test ${ARG_LINKS})
+    target_compile_definitions(${target} PRIVATE
+      SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      SORVANE_PYTHON3="${SORVANE_PYTHON3}")
+    sorvane_target_defaults(${target})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${base})
+    add_test(NAME ${rel}/${base} COMMAND ${target})
+    set_tests_properties(${rel}/${base} PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
+  endforeach()
+endfunction()
+
+# Adds tests/<dir> when it has a CMakeLists.txt of its own.
+macro(sorvane_test_dir dir)
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+    add_subdirectory(${dir})
+  endif()
+endmacro()
