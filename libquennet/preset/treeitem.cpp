@@ -1,0 +1,377 @@
+#include "treeitem.h"
+
+#include "treeitemdescription.h"
+#include "zevexception.h"
+
+#include <QDebug>
+
+#include <memory>
+
+namespace {
+
+void registerTreeItemMetaTypes()
+{
+    qRegisterMetaType<TreeItem *>("TreeItem*");
+    qRegisterMetaType<QList<TreeItem *>>("QList<TreeItem*>");
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(registerTreeItemMetaTypes)
+
+TreeItem::TreeItem(const TreeItemDescription *description, bool createDefaultChildren, TreeItem *parent)
+    : m_description(description), m_parent(parent)
+{
+    Q_ASSERT(description);
+    const QVariant defaultValue = description->defaultValue();
+    if (defaultValue.isValid())
+        m_value = description->cleanData(defaultValue);
+    if (!createDefaultChildren)
+        return;
+    try {
+        for (const ChildRule &rule : description->childRules()) {
+            for (int i = 0; i < rule.minElements; ++i)
+                createChild(rule.child);
+        }
+    } catch (...) {
+        deleteChildren();
+        throw;
+    }
+}
+
+TreeItem::~TreeItem()
+{
+    detachFromParent();
+    deleteChildren();
+}
+
+void TreeItem::deleteChildren()
+{
+    const QList<TreeItem *> children = m_children;
+    m_children.clear();
+    for (TreeItem *child : children) {
+        child->m_parent = nullptr;
+        delete child;
+    }
+}
+
+QString TreeItem::xmlTag() const
+{
+    return m_description->xmlTag();
+}
+
+QString TreeItem::name() const
+{
+    return m_description->name();
+}
+
+qint32 TreeItem::binaryValue() const
+{
+    return m_description->binaryValueFromVariant(m_value);
+}
+
+bool TreeItem::hasTag(const QString &xmlTag) const
+{
+    return m_description->xmlTag() == xmlTag;
+}
+
+TreeItem *TreeItem::child(const QString &xmlTag, int n) const
+{
+    if (n >= 0) {
+        int seen = 0;
+        for (TreeItem *c : m_children) {
+            if (c->hasTag(xmlTag) && seen++ == n)
+                return c;
+        }
+    }
+    throw ChildNotFoundError(name(), xmlTag);
+}
+
+int TreeItem::childCount(const QString &xmlTag) const
+{
+    int count = 0;
+    for (const TreeItem *c : m_children) {
+        if (c->hasTag(xmlTag))
+            ++count;
+    }
+    return count;
+}
+
+int TreeItem::countChildrenOf(const TreeItemDescription *description) const
+{
+    int count = 0;
+    for (const TreeItem *c : m_children) {
+        if (c->m_description == description)
+            ++count;
+    }
+    return count;
+}
+
+QList<TreeItem *> TreeItem::children(const QString &xmlTag) const
+{
+    QList<TreeItem *> result;
+    for (TreeItem *c : m_children) {
+        if (c->hasTag(xmlTag))
+            result.append(c);
+    }
+    return result;
+}
+
+bool TreeItem::hasChild(const QString &xmlTag) const
+{
+    for (const TreeItem *c : m_children) {
+        if (c->hasTag(xmlTag))
+            return true;
+    }
+    return false;
+}
+
+QVariant TreeItem::childValue(const QString &xmlTag) const
+{
+    for (const TreeItem *c : m_children) {
+        if (c->hasTag(xmlTag))
+            return c->m_value;
+    }
+    return QVariant();
+}
+
+int TreeItem::siblingIndex() const
+{
+    if (!m_parent)
+        return -1;
+    int index = 0;
+    for (const TreeItem *sibling : qAsConst(m_parent->m_children)) {
+        if (sibling == this)
+            break;
+        if (sibling->m_description == m_description)
+            ++index;
+    }
+    return index;
+}
+
+bool TreeItem::canAddChild(const QString &xmlTag) const
+{
+    const ChildRule rule = m_description->childRule(xmlTag);
+    return rule.child && childCount(xmlTag) < rule.maxElements;
+}
+
+bool TreeItem::canRemoveChild(const QString &xmlTag) const
+{
+    const ChildRule rule = m_description->childRule(xmlTag);
+    return rule.child && childCount(xmlTag) > rule.minElements;
+}
+
+bool TreeItem::usesBinaryComparison() const
+{
+    if (m_description->hasValueList())
+        return true;
+    const int type = m_description->type();
+    return type == QMetaType::Bool || type == QMetaType::Int || type == QMetaType::Double;
+}
+
+bool TreeItem::valueEquals(const QVariant &value) const
+{
+    if (usesBinaryComparison())
+        return binaryValue() == m_description->binaryValueFromVariant(value);
+    return m_value == value;
+}
+
+TreeItem *TreeItem::clone() const
+{
+    auto copy = std::make_unique<TreeItem>(m_description, false, nullptr);
+    for (const TreeItem *c : m_children) {
+        TreeItem *childCopy = c->clone();
+        childCopy->m_parent = copy.get();
+        copy->m_children.append(childCopy);
+    }
+    if (m_value.isValid())
+        copy->m_value = m_description->cleanData(m_value);
+    return copy.release();
+}
+
+bool TreeItem::setValue(const QVariant &value)
+{
+    const bool binary = usesBinaryComparison();
+    const qint32 oldBinary = binary ? binaryValue() : 0;
+    const QVariant oldValue = binary ? QVariant() : m_value;
+
+    m_value = m_description->cleanData(value);
+
+    const bool changed = binary ? binaryValue() != oldBinary : m_value != oldValue;
+    if (changed)
+        reportChange();
+    return changed;
+}
+
+bool TreeItem::setValueIndex(qint32 n)
+{
+    if (n == binaryValue())
+        return false;
+    const QVariant converted = m_description->variantFromBinaryValue(n);
+    // An invalid conversion (a position outside the value list) would wipe
+    // the value; keep the old one instead.
+    if (!converted.isValid()) {
+        qCritical() << "Refusing binary value" << n << "for item" << xmlTag() << "; keeping"
+                    << m_value;
+        return false;
+    }
+    m_value = converted;
+    reportChange();
+    return true;
+}
+
+bool TreeItem::setChildValue(const QString &xmlTag, const QVariant &value)
+{
+    return child(xmlTag, 0)->setValue(value);
+}
+
+bool TreeItem::setChildValueIndex(const QString &xmlTag, qint32 n)
+{
+    return child(xmlTag, 0)->setValueIndex(n);
+}
+
+TreeItem *TreeItem::createChild(const TreeItemDescription *childDescription)
+{
+    const ChildRule rule = m_description->childRule(childDescription);
+    if (countChildrenOf(childDescription) >= rule.maxElements) {
+        qWarning() << "Item xmlTag:" << xmlTag() << ", failed to add child:"
+                   << childDescription->xmlTag();
+        throw FailedChildCreationError(name(), childDescription->xmlTag(),
+                                       QStringLiteral("Add not allowed."));
+    }
+    auto item = new TreeItem(childDescription, true, this);
+    m_children.append(item);
+    return item;
+}
+
+TreeItem *TreeItem::createChildWithTag(const QString &xmlTag)
+{
+    const TreeItemDescription *childDescription = m_description->childDescription(xmlTag);
+    if (!childDescription)
+        throw FailedChildCreationError(name(), xmlTag, QStringLiteral("Child xml-tag not known."));
+    return createChild(childDescription);
+}
+
+void TreeItem::adopt(TreeItem *item)
+{
+    Q_ASSERT(item && item != this);
+    item->detachFromParent();
+    item->m_parent = this;
+}
+
+void TreeItem::appendChild(TreeItem *item)
+{
+    attachChild(item);
+    reportStructureChange();
+}
+
+void TreeItem::attachChild(TreeItem *item)
+{
+    adopt(item);
+    m_children.append(item);
+}
+
+void TreeItem::insertChild(TreeItem *item, TreeItem *sibling)
+{
+    adopt(item);
+    int position = m_children.size();
+    if (sibling)
+        position = qMax(0, m_children.indexOf(sibling));
+    m_children.insert(position, item);
+    reportStructureChange();
+}
+
+void TreeItem::removeChild(TreeItem *child)
+{
+    if (!child || child->m_parent != this) {
+        qWarning() << "removeChild: not a child of" << xmlTag();
+        return;
+    }
+    child->detachFromParent();
+    child->deleteLater();
+    reportStructureChange();
+}
+
+void TreeItem::removeChildren(const QString &xmlTag)
+{
+    const QList<TreeItem *> doomed = children(xmlTag);
+    for (TreeItem *c : doomed) {
+        c->detachFromParent();
+        c->deleteLater();
+    }
+}
+
+void TreeItem::detachFromParent()
+{
+    if (m_parent)
+        m_parent->m_children.removeOne(this);
+    m_parent = nullptr;
+}
+
+void TreeItem::setChildCount(const QString &xmlTag, int n)
+{
+    const int have = childCount(xmlTag);
+    if (have < n) {
+        const TreeItemDescription *childDescription = m_description->childDescription(xmlTag);
+        if (!childDescription)
+            throw FailedChildCreationError(name(), xmlTag, QStringLiteral("Child xml-tag not known."));
+        for (int i = have; i < n; ++i)
+            createChild(childDescription);
+    } else {
+        for (int i = have; i > qMax(n, 0); --i) {
+            TreeItem *last = children(xmlTag).constLast();
+            last->detachFromParent();
+            last->deleteLater();
+        }
+    }
+    if (have != childCount(xmlTag))
+        reportStructureChange();
+}
+
+void TreeItem::correctStructure()
+{
+    for (const ChildRule &rule : m_description->childRules()) {
+        const QString tag = rule.child->xmlTag();
+        const int count = childCount(tag);
+        if (count > rule.maxElements) {
+            qWarning() << "Too many children of type " << tag << ", found:" << count
+                       << ", allowed:" << rule.maxElements << "Ignoring.";
+        } else if (count < rule.minElements) {
+            qDebug() << "Not enough children of type " << tag << ", found: " << count
+                     << ", required:" << rule.minElements << "Correcting.";
+            for (int i = count; i < rule.minElements; ++i)
+                createChild(rule.child);
+        }
+    }
+}
+
+void TreeItem::correctStructureRecursively()
+{
+    const QList<TreeItem *> children = m_children;
+    for (TreeItem *c : children)
+        c->correctStructureRecursively();
+    correctStructure();
+}
+
+void TreeItem::reportChange()
+{
+    QList<TreeItem *> line;
+    passChangeUp(line);
+}
+
+void TreeItem::passChangeUp(QList<TreeItem *> &line)
+{
+    line.append(this);
+    if (m_parent)
+        m_parent->passChangeUp(line);
+    else
+        emit itemChanged(line);
+}
+
+void TreeItem::reportStructureChange()
+{
+    TreeItem *root = this;
+    while (root->m_parent)
+        root = root->m_parent;
+    emit root->structureChanged(this);
+}
