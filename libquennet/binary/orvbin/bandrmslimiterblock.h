@@ -1,0 +1,23 @@
+#pragma once
+
+#include "orvrecords.h"
+#include "structwrapperbase.h"
+#include "tbiquad.h"
+
+namespace OrvBin {
+
+class AddressSchemer;
+
+// View of one band RMS limiter record.
+class BandRmslimiterBlock : public StructWrapperBase<tBandRmslimiter>
+{
+public:
+    using StructWrapperBase<tBandRmslimiter>::StructWrapperBase;
+
+    // The limiter's EQ record (checked).
+    tBiquad *biquad() const { return resolve<tBiquad>(m_record->eqOffset()); }
+    // Stores the offset of band RMS limiter EQ record j (counted over all outputs).
+    void setBiquadOffset(const AddressSchemer &schemer, int j);
+};
+
+} // namespace OrvBin

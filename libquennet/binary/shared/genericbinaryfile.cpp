@@ -1,0 +1,3 @@
+#include "genericbinaryfile.h"
+
+GenericBinaryFile::~GenericBinaryFile() = default;

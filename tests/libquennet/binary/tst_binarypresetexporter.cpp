@@ -1,0 +1,147 @@
+#include "binarypresetexporter.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+class TestBinaryPresetExporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cArrayText_data();
+    void cArrayText();
+    void cArrayCompiles_data();
+    void cArrayCompiles();
+    void binaryFile();
+    void failedWritesAreReported_data();
+    void failedWritesAreReported();
+};
+
+void TestBinaryPresetExporter::cArrayText_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("empty") << QByteArray() << true
+                           << QByteArray("unsigned int array[] = {\n}; \n\n unsigned long array_length = 0x00000000;"
+                                         "\n\n #define ARRAY_LENGTH 0x00000000\n\n");
+    QTest::newRow("two words in image order") << QByteArray::fromHex("0102030405060708") << false
+                                              << QByteArray("unsigned int array[] = {\n0x01020304 ,0x05060708 ,}; \n\n"
+                                                            " unsigned long array_length = 0x00000002;\n\n"
+                                                            " #define ARRAY_LENGTH 0x00000002\n\n");
+    QTest::newRow("two words reversed") << QByteArray::fromHex("0102030405060708") << true
+                                        << QByteArray("unsigned int array[] = {\n0x04030201 ,0x08070605 ,}; \n\n"
+                                                      " unsigned long array_length = 0x00000002;\n\n"
+                                                      " #define ARRAY_LENGTH 0x00000002\n\n");
+    QTest::newRow("five words: a full line, then one")
+        << QByteArray::fromHex("000000aa000000bb000000cc000000dd000000ee") << false
+        << QByteArray("unsigned int array[] = {\n0x000000aa ,0x000000bb ,0x000000cc ,0x000000dd ,\n0x000000ee ,}; \n\n"
+                      " unsigned long array_length = 0x00000005;\n\n #define ARRAY_LENGTH 0x00000005\n\n");
+    QTest::newRow("four words end the line before the closing text")
+        << QByteArray(16, '\xff') << true
+        << QByteArray("unsigned int array[] = {\n0xffffffff ,0xffffffff ,0xffffffff ,0xffffffff ,\n}; \n\n"
+                      " unsigned long array_length = 0x00000004;\n\n #define ARRAY_LENGTH 0x00000004\n\n");
+}
+
+void TestBinaryPresetExporter::cArrayText()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(bool, reverse);
+    QFETCH(QByteArray, text);
+    QCOMPARE(BinaryPresetExporter::cArrayText(image, reverse), text);
+}
+
+void TestBinaryPresetExporter::cArrayCompiles_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("little-endian words") << true;
+    QTest::newRow("bytes in image order") << false;
+}
+
+// The C compiler is the independent reader: the array it builds must hold the
+// image's words.
+void TestBinaryPresetExporter::cArrayCompiles()
+{
+    QFETCH(bool, reverse);
+    const QString gcc = QStandardPaths::findExecutable(QStringLiteral("gcc"));
+    if (gcc.isEmpty())
+        QSKIP("gcc is not installed");
+
+    QByteArray image;
+    for (quint32 i = 0; i < 1000; ++i) {
+        char word[4];
+        qToLittleEndian<quint32>(i * 2654435761u, word);
+        image.append(word, 4);
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString arrayFile = dir.filePath(QStringLiteral("image.c"));
+    QVERIFY(BinaryPresetExporter::writeCArray(image, arrayFile, reverse));
+    QFile main(dir.filePath(QStringLiteral("main.c")));
+    QVERIFY(main.open(QIODevice::WriteOnly));
+    main.write("#include <stdio.h>\n#include \"image.c\"\n"
+               "int main(void) {\n"
+               "  if (sizeof(array) / sizeof(array[0]) != array_length || array_length != ARRAY_LENGTH) return 2;\n"
+               "  for (unsigned long i = 0; i < array_length; ++i) printf(\"%08x\\n\", array[i]);\n"
+               "  return 0;\n}\n");
+    main.close();
+
+    QProcess compile;
+    compile.start(gcc, {QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Werror"),
+                        QStringLiteral("-o"), dir.filePath(QStringLiteral("dump")), main.fileName()});
+    QVERIFY(compile.waitForFinished(60000));
+    QVERIFY2(compile.exitCode() == 0, compile.readAllStandardError().constData());
+
+    QProcess run;
+    run.start(dir.filePath(QStringLiteral("dump")), QStringList());
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    const QList<QByteArray> lines = run.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), image.size() / 4 + 1);
+    for (int i = 0; i < image.size() / 4; ++i) {
+        const quint32 expected = reverse ? qFromLittleEndian<quint32>(image.constData() + 4 * i)
+                                         : qFromBigEndian<quint32>(image.constData() + 4 * i);
+        QCOMPARE(lines.at(i).toUInt(nullptr, 16), expected);
+    }
+}
+
+void TestBinaryPresetExporter::binaryFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("preset.bin"));
+    QVERIFY(BinaryPresetExporter::writeBinary(QByteArray(100, 'x'), path));
+    const QByteArray image = QByteArray::fromHex("00112233445566778899");
+    QVERIFY(BinaryPresetExporter::writeBinary(image, path)); // replaces the longer file
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), image);
+}
+
+void TestBinaryPresetExporter::failedWritesAreReported_data()
+{
+    QTest::addColumn<bool>("cArray");
+    QTest::newRow("binary") << false;
+    QTest::newRow("C array") << true;
+}
+
+void TestBinaryPresetExporter::failedWritesAreReported()
+{
+    QFETCH(bool, cArray);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("missing-folder/preset.bin"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot open .*missing-folder")));
+    const bool ok = cArray ? BinaryPresetExporter::writeCArray(QByteArray(8, '\0'), path, true)
+                           : BinaryPresetExporter::writeBinary(QByteArray(8, '\0'), path);
+    QVERIFY(!ok);
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_GUILESS_MAIN(TestBinaryPresetExporter)
+#include "tst_binarypresetexporter.moc"
