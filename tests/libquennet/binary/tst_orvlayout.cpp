@@ -9,6 +9,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cstring>
+
 using namespace OrvBin;
 
 namespace {
@@ -419,6 +421,8 @@ void TestOrvLayout::seedSetting()
         settings.setValue(QLatin1String(tapSeedSettingsKey), stored);
     settings.sync();
     const QSettings reread(dir.filePath(QStringLiteral("Sorvane.ini")), QSettings::IniFormat);
+    if (stored.isValid() && seed == defaultTapScramblingSeed)
+        QTest::ignoreMessage(QtWarningMsg, "Ignoring the FIR tap scrambling seed of the settings: not a 32-bit number");
     QCOMPARE(readTapScramblingSeed(reread), seed);
 }
 
