@@ -1,10 +1,15 @@
-// Checks the five built-in device-description documents with xmllint, an
-// independent XML tool, against the element, value-list and family tables
-// they are meant to carry. The expected data below is written from those
-// tables, not from the documents.
+// Checks the five built-in device-description documents against the element,
+// value-list and family tables they are meant to carry: once with xmllint, an
+// independent XML tool, and once through PresetDescription and its reader.
+// The expected data below is written from those tables, not from the
+// documents.
 
 #include "builtinresources.h"
+#include "floatvector.h"
+#include "presetdescription.h"
+#include "treeitemdescription.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -14,9 +19,29 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <limits>
+#include <map>
+#include <memory>
+
 namespace {
 
 const QStringList documentNames = {"config", "vmconfig", "userconfig", "wmbrconfig", "vt3config"};
+
+struct DocumentCounts
+{
+    const char *document;
+    int elements, families, childRules, valueLists, deviceChildren, outputChildren;
+    const char *rootName;
+};
+
+// Child rules: the children of every family added up.
+const DocumentCounts documentCounts[] = {
+    {"config", 75, 12, 101, 9, 19, 25, "ORV generic"},
+    {"vmconfig", 19, 6, 15, 4, 3, 0, "System Virtual Matrix"},
+    {"userconfig", 30, 9, 40, 4, 5, 12, "ORV User Preset"},
+    {"wmbrconfig", 72, 11, 93, 9, 16, 22, "WMBR - preset format version 2"},
+    {"vt3config", 56, 9, 51, 8, 11, 11, "VT3 FIR"},
+};
 
 // Element properties as "name|type|default|min|max|unit|factor|offset";
 // an empty field is a property the document leaves out.
@@ -255,6 +280,18 @@ const FamilyRow familyRows[] = {
     {"vt3config", "eq", plainEq},
 };
 
+// Warnings and worse that the reader logs while it reads the built-in
+// documents; a correct document gives none.
+QStringList *readerProblems = nullptr;
+QtMessageHandler previousMessageHandler = nullptr;
+
+void collectReaderProblems(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (readerProblems && type != QtDebugMsg && type != QtInfoMsg)
+        readerProblems->append(message);
+    previousMessageHandler(type, context, message);
+}
+
 QStringList orvTags()
 {
     QStringList tags;
@@ -317,6 +354,17 @@ private slots:
     void families_data();
     void families();
 
+    // The same facts through the description reader.
+    void readerDocument_data();
+    void readerDocument();
+    void readerElementProperties_data() { elementProperties_data(); }
+    void readerElementProperties();
+    void readerValueLists_data() { valueLists_data(); }
+    void readerValueLists();
+    void readerFamilies_data() { families_data(); }
+    void readerFamilies();
+    void readerLoadTime();
+
 private:
     QString path(const QString &document) const;
     // xmllint --xpath; an empty node set (exit code 10) gives an empty text.
@@ -324,8 +372,18 @@ private:
     QStringList textNodes(const QString &document, const QString &expression);
     QHash<QString, QString> elementBlocks(const QString &document);
 
+    const PresetDescription *description(const QString &document) const;
+
     QTemporaryDir m_dir;
+    std::map<QString, std::unique_ptr<PresetDescription>> m_descriptions;
+    QHash<QString, QStringList> m_readerProblems;
 };
+
+const PresetDescription *BuiltinDescriptionsTest::description(const QString &document) const
+{
+    const auto it = m_descriptions.find(document);
+    return it == m_descriptions.end() ? nullptr : it->second.get();
+}
 
 QString BuiltinDescriptionsTest::path(const QString &document) const
 {
@@ -406,6 +464,22 @@ void BuiltinDescriptionsTest::initTestCase()
         QFile copy(path(name));
         QVERIFY(copy.open(QIODevice::WriteOnly));
         QVERIFY(copy.write(resource.readAll()) > 0);
+
+        auto loaded = std::make_unique<PresetDescription>();
+        QString error;
+        QStringList problems;
+        readerProblems = &problems;
+        previousMessageHandler = qInstallMessageHandler(collectReaderProblems);
+        const bool read = loaded->readFile(QStringLiteral(":/") + name, &error);
+        qInstallMessageHandler(previousMessageHandler);
+        readerProblems = nullptr;
+        // Checked per document by readerDocument, so that the xmllint checks
+        // still run when the reader stumbles.
+        if (!read)
+            problems.prepend(error);
+        m_readerProblems[name] = problems;
+        if (read)
+            m_descriptions[name] = std::move(loaded);
     }
 }
 
@@ -432,21 +506,7 @@ void BuiltinDescriptionsTest::facts_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("expected");
 
-    struct Counts
-    {
-        const char *document;
-        int elements, families, childRules, valueLists, deviceChildren, outputChildren;
-        const char *rootName;
-    };
-    // Child rules: the children of every family added up.
-    const Counts counts[] = {
-        {"config", 75, 12, 101, 9, 19, 25, "ORV generic"},
-        {"vmconfig", 19, 6, 15, 4, 3, 0, "System Virtual Matrix"},
-        {"userconfig", 30, 9, 40, 4, 5, 12, "ORV User Preset"},
-        {"wmbrconfig", 72, 11, 93, 9, 16, 22, "WMBR - preset format version 2"},
-        {"vt3config", 56, 9, 51, 8, 11, 11, "VT3 FIR"},
-    };
-    for (const Counts &c : counts) {
+    for (const DocumentCounts &c : documentCounts) {
         const QString doc = QString::fromUtf8(c.document);
         auto row = [&](const char *fact, const char *expression, const QString &expected) {
             QTest::addRow("%s/%s", c.document, fact) << doc << QString::fromUtf8(expression) << expected;
@@ -736,6 +796,152 @@ void BuiltinDescriptionsTest::families()
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
     static const QRegularExpression exactlyOnce(QStringLiteral(" 1\\.\\.1(?=,|$)"));
     QCOMPARE(rules.join(QStringLiteral(", ")), expected.replace(exactlyOnce, QString()));
+}
+
+void BuiltinDescriptionsTest::readerDocument_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("elements");
+    QTest::addColumn<int>("childRules");
+    QTest::addColumn<int>("valueLists");
+    QTest::addColumn<QString>("rootName");
+    for (const DocumentCounts &c : documentCounts)
+        QTest::newRow(c.document) << QString::fromUtf8(c.document) << c.elements << c.childRules << c.valueLists
+                                  << QString::fromUtf8(c.rootName);
+}
+
+void BuiltinDescriptionsTest::readerDocument()
+{
+    QFETCH(QString, document);
+    QFETCH(int, elements);
+    QFETCH(int, childRules);
+    QFETCH(int, valueLists);
+    QFETCH(QString, rootName);
+    const QStringList problems = m_readerProblems.value(document);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    const PresetDescription *d = description(document);
+    QVERIFY(d);
+    QCOMPARE(d->itemDescriptions().size(), elements);
+    int rules = 0, lists = 0;
+    for (const TreeItemDescription *element : d->itemDescriptions()) {
+        rules += element->childRules().size();
+        lists += element->hasValueList() ? 1 : 0;
+        for (const ChildRule &rule : element->childRules())
+            QVERIFY(rule.child && d->itemDescription(rule.child->xmlTag()) == rule.child);
+    }
+    QCOMPARE(rules, childRules);
+    QCOMPARE(lists, valueLists);
+    QCOMPARE(d->rootItemTag(), QStringLiteral("configuration"));
+    QCOMPARE(d->hasRoutingMatrix(), false);
+    QCOMPARE(d->name(), rootName);
+}
+
+void BuiltinDescriptionsTest::readerElementProperties()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, tag);
+    QFETCH(QString, expected);
+    const PresetDescription *d = description(document);
+    QVERIFY(d);
+    const TreeItemDescription *element = d->itemDescription(tag);
+    QVERIFY(element);
+
+    // name|type|default|min|max|unit|factor|offset; empty: not given.
+    const QStringList field = expected.split(QLatin1Char('|'));
+    QCOMPARE(field.size(), 8);
+    const QHash<QString, int> types = {
+        {"void", QMetaType::Void},     {"bool", QMetaType::Bool},           {"int", QMetaType::Int},
+        {"double", QMetaType::Double}, {"QString", QMetaType::QString},     {"enum", TreeItemDescription::EnumType},
+        {"FloatVector", floatVectorMetaTypeId()},
+    };
+    QVERIFY(types.contains(field[1]));
+    const int type = types.value(field[1]);
+    QCOMPARE(element->name(), field[0]);
+    QCOMPARE(element->xmlTag(), tag);
+    QCOMPARE(element->type(), type);
+
+    const QVariant value = element->defaultValue();
+    const QString &text = field[2];
+    if (text.isEmpty() && type == floatVectorMetaTypeId()) {
+        QCOMPARE(value.userType(), type);
+        QVERIFY(variantToFloatVector(value).isEmpty());
+    } else if (text.isEmpty()) {
+        QVERIFY2(!value.isValid(), qPrintable(value.toString()));
+    } else if (type == QMetaType::Bool) {
+        QCOMPARE(value.userType(), int(QMetaType::Bool));
+        QCOMPARE(value.toBool(), text == QLatin1String("true"));
+    } else if (type == QMetaType::Int) {
+        QCOMPARE(value.userType(), int(QMetaType::Int));
+        QCOMPARE(value.toInt(), text.toInt());
+    } else if (type == QMetaType::Double) {
+        QCOMPARE(value.userType(), int(QMetaType::Double));
+        QCOMPARE(value.toDouble(), text.toDouble());
+    } else {
+        QCOMPARE(value.toString(), text);
+    }
+
+    const double lowest = std::numeric_limits<double>::lowest();
+    const double highest = std::numeric_limits<double>::max();
+    QCOMPARE(element->min(), field[3].isEmpty() ? lowest : field[3].toDouble());
+    QCOMPARE(element->max(), field[4].isEmpty() ? highest : field[4].toDouble());
+    QCOMPARE(element->unit(), field[5]);
+    QCOMPARE(element->transformFactor(), field[6].isEmpty() ? 1.0 : field[6].toDouble());
+    QCOMPARE(element->transformOffset(), field[7].isEmpty() ? 0.0 : field[7].toDouble());
+    QVERIFY(element->alternativeValues().isEmpty());
+}
+
+void BuiltinDescriptionsTest::readerValueLists()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, tag);
+    QFETCH(QString, expected);
+    const PresetDescription *d = description(document);
+    QVERIFY(d);
+    const TreeItemDescription *element = d->itemDescription(tag);
+    QVERIFY(element);
+    QCOMPARE(element->valueList().join(QLatin1Char('|')), expected);
+}
+
+void BuiltinDescriptionsTest::readerFamilies()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, parent);
+    QFETCH(QString, expected);
+    const PresetDescription *d = description(document);
+    QVERIFY(d);
+    const TreeItemDescription *element = d->itemDescription(parent);
+    QVERIFY(element);
+    QStringList rules;
+    for (const ChildRule &rule : element->childRules()) {
+        QVERIFY(rule.child);
+        rules << (rule.minElements == 1 && rule.maxElements == 1
+                      ? rule.child->xmlTag()
+                      : QStringLiteral("%1 %2..%3").arg(rule.child->xmlTag()).arg(rule.minElements).arg(rule.maxElements));
+        QVERIFY(rule.child->parents().contains(element));
+    }
+    static const QRegularExpression exactlyOnce(QStringLiteral(" 1\\.\\.1(?=,|$)"));
+    QCOMPARE(rules.join(QStringLiteral(", ")), expected.replace(exactlyOnce, QString()));
+}
+
+// The registry reads all five at start-up; that must stay well below what a
+// user notices. The best of a few rounds keeps a busy machine from failing it.
+void BuiltinDescriptionsTest::readerLoadTime()
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        int elements = 0;
+        for (const QString &name : documentNames) {
+            PresetDescription loaded;
+            QVERIFY(loaded.readFile(QStringLiteral(":/") + name));
+            elements += loaded.itemDescriptions().size();
+        }
+        best = qMin(best, timer.nsecsElapsed());
+        QCOMPARE(elements, 75 + 19 + 30 + 72 + 56);
+    }
+    qInfo("Reading the five built-in descriptions took %.2f ms", best / 1e6);
+    QVERIFY2(best < 50 * 1000 * 1000, qPrintable(QStringLiteral("%1 ms").arg(best / 1e6)));
 }
 
 QTEST_GUILESS_MAIN(BuiltinDescriptionsTest)
