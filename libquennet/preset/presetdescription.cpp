@@ -1,6 +1,9 @@
 #include "presetdescription.h"
 
+#include "devicepreset.h"
 #include "presetdescriptionxmlreader.h"
+#include "treeitem.h"
+#include "treeitemsearch.h"
 #include "treeitemdescription.h"
 
 #include <QDebug>
@@ -43,20 +46,31 @@ bool PresetDescription::readFile(const QString &path, QString *error)
     return true;
 }
 
-// The generic rule bodies need DevicePreset; until it exists they answer the
-// neutral result.
-bool PresetDescription::setValue(DevicePreset *, const TreeItemAddress &, const QVariant &) const
+bool PresetDescription::setValue(DevicePreset *preset, const TreeItemAddress &address,
+                                 const QVariant &value) const
 {
-    return false;
+    TreeItem *item = preset->item(address);
+    // Address-based access exchanges enumerated values as list positions.
+    if (item->description()->type() == TreeItemDescription::EnumType)
+        return item->setValueIndex(value.toInt());
+    return item->setValue(value);
 }
 
-void PresetDescription::setChildCount(DevicePreset *, const TreeItemAddress &, const QString &, int) const
+void PresetDescription::setChildCount(DevicePreset *preset, const TreeItemAddress &parentAddress,
+                                      const QString &childTag, int n) const
 {
+    preset->item(parentAddress)->setChildCount(childTag, n);
 }
 
-QList<PresetIssue> PresetDescription::findIssues(const DevicePreset *) const
+QList<PresetIssue> PresetDescription::findIssues(const DevicePreset *preset) const
 {
-    return {};
+    QList<PresetIssue> issues;
+    const QList<TreeItem *> illegal = findItemsIf(preset->rootItem(), [](const TreeItem *item) {
+        return !item->description()->isLegalValue(item->value());
+    });
+    for (const TreeItem *item : illegal)
+        issues.append(PresetIssue{PresetIssue::HardRangeViolation, {preset->addressOf(item)}});
+    return issues;
 }
 
 QPair<double, double> PresetDescription::recommendedRange(const DevicePreset *,

@@ -1,0 +1,377 @@
+#include "devicepreset.h"
+
+#include "presetcontext.h"
+#include "presetdescription.h"
+#include "presetxmlwriter.h"
+#include "routingmatrix.h"
+#include "treeitem.h"
+#include "treeitemdescription.h"
+#include "zevexception.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+// Word characters of preset names: letters and digits of any script,
+// combining marks and the underscore.
+#define WORD_CHARACTERS "\\p{L}\\p{N}\\p{M}_"
+
+namespace {
+
+const QString configurationTag = QStringLiteral("configuration");
+const QString deviceTag = QStringLiteral("device");
+const QString inputTag = QStringLiteral("input");
+const QString outputTag = QStringLiteral("output");
+const QString nameTag = QStringLiteral("name");
+const QString contextTag = QStringLiteral("context");
+const QString matrixTag = QStringLiteral("matrix");
+
+// The n-th child of `parent` with the tag, or none; never throws.
+TreeItem *childOrNull(const TreeItem *parent, const QString &tag, int n)
+{
+    if (n < 0)
+        return nullptr;
+    for (TreeItem *child : parent->allChildren()) {
+        if (child->xmlTag() == tag) {
+            if (n == 0)
+                return child;
+            --n;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DevicePreset::DevicePreset(const PresetDescription *description, QObject *parent)
+    : QObject(parent)
+    , m_description(description)
+    , m_routingMatrix(new RoutingMatrix(this))
+{
+    Q_ASSERT(description);
+    makeRootItem();
+    initRouting();
+}
+
+DevicePreset::~DevicePreset() = default;
+
+void DevicePreset::makeRootItem()
+{
+    const TreeItemDescription *rootDescription = m_description->itemDescription(configurationTag);
+    Q_ASSERT_X(rootDescription, "DevicePreset", "the description has no \"configuration\" element");
+    m_rootItem = std::make_unique<TreeItem>(rootDescription, true, nullptr);
+    connect(m_rootItem.get(), &TreeItem::itemChanged, this, &DevicePreset::onItemChanged,
+            Qt::UniqueConnection);
+    connect(m_rootItem.get(), &TreeItem::structureChanged, this, &DevicePreset::onStructureChanged,
+            Qt::UniqueConnection);
+}
+
+void DevicePreset::initRouting()
+{
+    const TreeItem *device = deviceItem();
+    m_routingMatrix->setDimensions(device->childCount(inputTag), device->childCount(outputTag));
+    connect(m_routingMatrix, &RoutingMatrix::entryChanged, this, &DevicePreset::onEntryChanged,
+            Qt::UniqueConnection);
+}
+
+DevicePreset *DevicePreset::clone(QObject *parent) const
+{
+    auto *copy = new DevicePreset(m_description, parent);
+    // The clone holds the context but does not forward its changes.
+    copy->m_context = m_context;
+    copy->m_presetTypeId = m_presetTypeId;
+    copy->initRouting();
+    copy->replaceDeviceItem(deviceItem()->clone());
+    copy->m_routingMatrix->assign(*m_routingMatrix);
+    return copy;
+}
+
+void DevicePreset::copyFrom(const DevicePreset &other)
+{
+    emit presetAboutToChange();
+    // Cloned before anything is replaced, so copying a preset onto itself works.
+    TreeItem *device = other.deviceItem()->clone();
+    if (other.m_description != m_description) {
+        m_description = other.m_description;
+        makeRootItem();
+    }
+    setContext(other.m_context);
+    m_presetTypeId = other.m_presetTypeId;
+    replaceDeviceItem(device);
+    m_routingMatrix->assign(*other.m_routingMatrix);
+    emit presetChanged();
+}
+
+void DevicePreset::reset(const PresetDescription *description, int presetTypeId)
+{
+    Q_ASSERT(description);
+    emit presetAboutToChange();
+    m_presetTypeId = presetTypeId;
+    m_description = description;
+    makeRootItem();
+    initRouting();
+    emit presetChanged();
+}
+
+void DevicePreset::setDeviceItem(TreeItem *deviceItem)
+{
+    emit presetAboutToChange();
+    replaceDeviceItem(deviceItem);
+    emit presetChanged();
+}
+
+void DevicePreset::replaceDeviceItem(TreeItem *item)
+{
+    std::unique_ptr<TreeItem> newDevice(item);
+    delete m_rootItem->child(deviceTag, 0);
+    m_rootItem->attachChild(newDevice.release());
+    m_rootItem->correctStructureRecursively();
+    m_routingMatrix->setDimensions(item->childCount(inputTag), item->childCount(outputTag));
+}
+
+void DevicePreset::setContext(PresetContext *context)
+{
+    if (m_context)
+        disconnect(m_context, nullptr, this, nullptr);
+    m_context = context;
+    if (m_context)
+        connect(m_context, &PresetContext::valueChanged, this, &DevicePreset::valueChanged);
+}
+
+PresetContext *DevicePreset::context() const
+{
+    return m_context;
+}
+
+QVariant DevicePreset::value(const TreeItemAddress &address) const
+{
+    if (!address.isEmpty()) {
+        const QString &first = address.segment(0).tag;
+        if (first == contextTag)
+            return m_context ? m_context->value(address) : QVariant();
+        if (first == matrixTag)
+            return m_routingMatrix->value(address);
+    }
+    const TreeItem *found = item(address);
+    if (found->description()->type() == TreeItemDescription::EnumType)
+        return found->binaryValue();
+    return found->value();
+}
+
+QVariantList DevicePreset::values(const QList<TreeItemAddress> &patterns) const
+{
+    QVariantList result;
+    const QList<TreeItemAddress> addresses = expandAddresses(patterns);
+    result.reserve(addresses.size());
+    for (const TreeItemAddress &address : addresses)
+        result.append(value(address));
+    return result;
+}
+
+bool DevicePreset::hasItem(const TreeItemAddress &address) const noexcept
+{
+    try {
+        if (!address.isEmpty()) {
+            const QString &first = address.segment(0).tag;
+            if (first == contextTag)
+                return m_context && m_context->has(address);
+            if (first == matrixTag)
+                return m_description->hasRoutingMatrix() && m_routingMatrix->hasEntry(address);
+        }
+        const TreeItem *current = m_rootItem.get();
+        for (const TreeItemAddress::Segment &segment : address.segments()) {
+            current = childOrNull(current, segment.tag, segment.index);
+            if (!current)
+                return false;
+        }
+        return true;
+    } catch (...) {
+        // A context is outside code; whatever it throws means "no such item".
+        return false;
+    }
+}
+
+TreeItem *DevicePreset::item(const TreeItemAddress &address) const
+{
+    TreeItem *current = m_rootItem.get();
+    for (const TreeItemAddress::Segment &segment : address.segments())
+        current = current->child(segment.tag, segment.index);
+    return current;
+}
+
+QList<TreeItem *> DevicePreset::findItems(const QList<TreeItemAddress> &patterns) const
+{
+    QList<TreeItem *> result;
+    for (const TreeItemAddress &pattern : patterns) {
+        QList<TreeItem *> level{m_rootItem.get()};
+        for (const TreeItemAddress::Segment &segment : pattern.segments()) {
+            QList<TreeItem *> next;
+            for (const TreeItem *parent : qAsConst(level)) {
+                if (segment.index < 0) {
+                    for (TreeItem *child : parent->allChildren()) {
+                        if (child->xmlTag() == segment.tag)
+                            next.append(child);
+                    }
+                } else if (TreeItem *child = childOrNull(parent, segment.tag, segment.index)) {
+                    next.append(child);
+                }
+            }
+            level.swap(next);
+            if (level.isEmpty())
+                break;
+        }
+        result.append(level);
+    }
+    return result;
+}
+
+QList<TreeItemAddress> DevicePreset::expandAddresses(const QList<TreeItemAddress> &patterns) const
+{
+    QList<TreeItemAddress> result;
+    const QList<TreeItem *> items = findItems(patterns);
+    result.reserve(items.size());
+    for (const TreeItem *found : items)
+        result.append(addressOf(found));
+    return result;
+}
+
+TreeItemAddress DevicePreset::addressOf(const TreeItem *item) const
+{
+    QVector<const TreeItem *> path;
+    for (const TreeItem *current = item; current && current->parentItem(); current = current->parentItem())
+        path.append(current);
+    TreeItemAddress address;
+    for (auto it = path.crbegin(); it != path.crend(); ++it)
+        address.append(TreeItemAddress{(*it)->xmlTag(), (*it)->siblingIndex()});
+    return address;
+}
+
+TreeItem *DevicePreset::deviceItem() const
+{
+    return m_rootItem->child(deviceTag, 0);
+}
+
+TreeItem *DevicePreset::output(int n) const
+{
+    return deviceItem()->child(outputTag, n);
+}
+
+int DevicePreset::outputCount() const
+{
+    return deviceItem()->childCount(outputTag);
+}
+
+int DevicePreset::childCount(const TreeItemAddress &address, const QString &xmlTag) const
+{
+    return item(address)->childCount(xmlTag);
+}
+
+const TreeItemDescription *DevicePreset::itemDescription(const QString &xmlTag) const
+{
+    return m_description->itemDescription(xmlTag);
+}
+
+QString DevicePreset::name() const
+{
+    return deviceItem()->childValue(nameTag).toString();
+}
+
+QList<PresetIssue> DevicePreset::findIssues() const
+{
+    return m_description->findIssues(this);
+}
+
+QPair<double, double> DevicePreset::recommendedRange(const TreeItemAddress &address) const
+{
+    return m_description->recommendedRange(this, address);
+}
+
+bool DevicePreset::setValue(const TreeItemAddress &address, const QVariant &value)
+{
+    return m_description->setValue(this, address, value);
+}
+
+bool DevicePreset::setValues(const QList<TreeItemAddress> &patterns, const QVariant &value)
+{
+    bool changed = false;
+    const QList<TreeItem *> items = findItems(patterns);
+    for (TreeItem *found : items) {
+        if (found->description()->type() == TreeItemDescription::EnumType)
+            changed |= found->setValueIndex(value.toInt());
+        else
+            changed |= found->setValue(value);
+    }
+    return changed;
+}
+
+void DevicePreset::setChildCount(const TreeItemAddress &address, const QString &xmlTag, int n)
+{
+    m_description->setChildCount(this, address, xmlTag, n);
+}
+
+void DevicePreset::setOutputCount(int n)
+{
+    m_description->setChildCount(this, TreeItemAddress{deviceTag}, outputTag, n);
+    const TreeItem *device = deviceItem();
+    m_routingMatrix->setDimensions(device->childCount(inputTag), device->childCount(outputTag));
+}
+
+void DevicePreset::setName(const QString &name)
+{
+    if (!isValidName(name))
+        throw IllegalPresetName(name, QStringLiteral("bad name"));
+    deviceItem()->setChildValue(nameTag, name);
+}
+
+bool DevicePreset::isValidName(const QString &name)
+{
+    if (name.size() > MaxNameLength) {
+        qDebug() << "name to long";
+        return false;
+    }
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[" WORD_CHARACTERS "()][()" WORD_CHARACTERS " ]*")));
+    return pattern.match(name).hasMatch();
+}
+
+QString DevicePreset::sanitizeName(const QString &text)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[^" WORD_CHARACTERS "() ]"));
+    QString name = text.trimmed();
+    name.replace(forbidden, QStringLiteral("_"));
+    if (name.isEmpty())
+        return QCoreApplication::translate("DevicePreset", "(unnamed)");
+    return name.left(MaxNameLength);
+}
+
+void DevicePreset::save(const QString &filePath) const
+{
+    PresetXmlWriter writer(*this);
+    if (!writer.writeFile(filePath, nullptr))
+        throw PresetSaveFailed(filePath);
+}
+
+void DevicePreset::onItemChanged(const QList<TreeItem *> &line)
+{
+    TreeItemAddress address;
+    for (int i = line.size() - 2; i >= 0; --i) {
+        const TreeItem *changed = line.at(i);
+        address.append(TreeItemAddress{changed->xmlTag(), changed->siblingIndex()});
+    }
+    emit valueChanged(address);
+    emit itemChanged(line);
+    const QList<TreeItemAddress> dependents =
+        expandAddresses(m_description->dependentAddresses(address));
+    for (const TreeItemAddress &dependent : dependents)
+        emit recommendedRangeChanged(dependent);
+}
+
+void DevicePreset::onStructureChanged(TreeItem *item)
+{
+    emit structureChanged(addressOf(item));
+}
+
+void DevicePreset::onEntryChanged(int inpPos, int outPos)
+{
+    emit routingItemChanged(inpPos, outPos);
+    emit valueChanged(RoutingMatrix::address(inpPos, outPos));
+}

@@ -1,0 +1,8 @@
+#include "presetcontext.h"
+
+PresetContext::PresetContext(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PresetContext::~PresetContext() = default;
