@@ -1,0 +1,478 @@
+#include "devicepreset.h"
+#include "floatvector.h"
+#include "presetdescription.h"
+#include "presetfixtures.h"
+#include "presetxmlreader.h"
+#include "presetxmlwriter.h"
+#include "routingmatrix.h"
+#include "treeitem.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// The document with every white space run between tags removed and every
+// value text trimmed: one line, no indentation.
+QByteArray compact(const QByteArray &document)
+{
+    QString text = QString::fromUtf8(document);
+    text.replace(QRegularExpression(QStringLiteral(">\\s+")), QStringLiteral(">"));
+    text.replace(QRegularExpression(QStringLiteral("\\s+<")), QStringLiteral("<"));
+    return text.toUtf8();
+}
+
+const QByteArray declaration("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+
+} // namespace
+
+class TestPresetXml : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void writesGoldenDocument();
+    void writesGoldenRoutingConnections();
+    void writeFileMatchesArrayAndIsWellFormed();
+    void writesSubtreeDocument();
+
+    void readsGoldenDocumentBack();
+    void readsCompactDocumentLikeIndented();
+    void roundTripKeepsEveryValue();
+
+    void loadFailures_data();
+    void loadFailures();
+    void tolerantReading_data();
+    void tolerantReading();
+    void valuesThatDoNotParseKeepTheItemValue_data();
+    void valuesThatDoNotParseKeepTheItemValue();
+    void routingConnections_data();
+    void routingConnections();
+
+    void deviceThatCannotBeOpened();
+    void loadsIntoParent();
+
+private:
+    // Loads a document body (inside "configuration" of type 42, or the given type).
+    DevicePreset *load(const QByteArray &document, QObject *parent = nullptr);
+    DevicePreset *editedPreset();
+
+    std::unique_ptr<PresetDescription> m_noMatrix;
+    std::unique_ptr<PresetDescription> m_matrix;
+    TestRepo m_repo;
+};
+
+void TestPresetXml::initTestCase()
+{
+    m_noMatrix = std::make_unique<PresetDescription>(fixturePath("preset-fixture-nomatrix.xml"));
+    m_matrix = std::make_unique<PresetDescription>(fixturePath("preset-fixture.xml"));
+    m_repo.add(42, m_noMatrix.get());
+    m_repo.add(7, m_matrix.get());
+}
+
+DevicePreset *TestPresetXml::load(const QByteArray &document, QObject *parent)
+{
+    QByteArray copy = document;
+    QBuffer buffer(&copy);
+    return PresetXmlReader::loadPreset(&buffer, &m_repo, parent);
+}
+
+// The preset of golden-edited.xml, built through the preset's own interface.
+DevicePreset *TestPresetXml::editedPreset()
+{
+    auto *preset = new DevicePreset(m_noMatrix.get());
+    preset->setPresetTypeId(42);
+    preset->setName(QStringLiteral("Main Hall"));
+    preset->setValue(addr({"device", "input", "gain"}), -3.5);
+    preset->setValue(addr({"device", "input", "inputtype"}), 1);
+    preset->setChildCount(addr({"device", "input"}), QStringLiteral("eq"), 1);
+    preset->setValue(addr({"device", "input", "eq", "eqtype"}), 0);
+    preset->setValue(addr({"device", "input", "eq", "frequency"}), 120.0);
+    preset->setValue(addr({"device", "input", "eq", "gain"}), 0.0);
+    preset->setValue(addr({"device", "input", "eq", "active"}), true);
+    preset->setValue(addr({"device", "output", "fir"}), floatVectorToVariant({0.5f, -0.25f, 0.0f, 3.0f}));
+    preset->setValue(addr({"device", "output", "delay"}), 48);
+    preset->setValue(addr({"device", "gain"}), 0.7);
+    preset->setOutputCount(2);
+    preset->setValue(addr({"device", "output", 1, "mute"}), true);
+    return preset;
+}
+
+void TestPresetXml::writesGoldenDocument()
+{
+    std::unique_ptr<DevicePreset> preset(editedPreset());
+    const QByteArray written = PresetXmlWriter::writeToArray(*preset);
+    QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(readAll(fixturePath("golden-edited.xml"))));
+}
+
+void TestPresetXml::writesGoldenRoutingConnections()
+{
+    DevicePreset preset(m_matrix.get());
+    preset.setPresetTypeId(7);
+    preset.setOutputCount(2);
+    preset.routingMatrix()->setEntry(0, 0, 0.0, 0.0, true, false);
+    preset.routingMatrix()->setEntry(0, 1, 0.1234567, 2.5e-5, false, true);
+    const QByteArray written = PresetXmlWriter::writeToArray(preset);
+    QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(readAll(fixturePath("golden-routing.xml"))));
+}
+
+void TestPresetXml::writeFileMatchesArrayAndIsWellFormed()
+{
+    std::unique_ptr<DevicePreset> preset(editedPreset());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edited.xml"));
+    preset->save(path);
+    QCOMPARE(readAll(path), PresetXmlWriter::writeToArray(*preset));
+
+    // An independent parser agrees that the document is well-formed and
+    // finds its structure where we put it.
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"),
+                                              QStringLiteral("string(/configuration/@preset-type-id)"), path});
+    if (!xmllint.waitForStarted())
+        QSKIP("xmllint is not installed");
+    QVERIFY(xmllint.waitForFinished());
+    QCOMPARE(xmllint.exitCode(), 0);
+    QCOMPARE(xmllint.readAllStandardOutput().trimmed(), QByteArray("42"));
+    xmllint.start(QStringLiteral("xmllint"),
+                  {QStringLiteral("--xpath"), QStringLiteral("count(/configuration/device/output)"), path});
+    QVERIFY(xmllint.waitForFinished());
+    QCOMPARE(xmllint.readAllStandardOutput().trimmed(), QByteArray("2"));
+}
+
+void TestPresetXml::writesSubtreeDocument()
+{
+    std::unique_ptr<DevicePreset> preset(editedPreset());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eq.xml"));
+    PresetXmlWriter writer(*preset);
+    QVERIFY(writer.writeFile(path, preset->item(addr({"device", "input", "eq"}))));
+    const QByteArray expected = declaration
+        + "<subtree>\n"
+          "    <eq>\n"
+          "        <eqtype>\n"
+          "            Low Pass\n"
+          "        </eqtype>\n"
+          "        <frequency>\n"
+          "            120\n"
+          "        </frequency>\n"
+          "        <gain>\n"
+          "            0\n"
+          "        </gain>\n"
+          "        <active>\n"
+          "            true\n"
+          "        </active>\n"
+          "    </eq>\n"
+          "</subtree>\n";
+    QCOMPARE(QString::fromUtf8(readAll(path)), QString::fromUtf8(expected));
+
+    // Without a type id no description applies: no preset.
+    QFile file(path);
+    PresetXmlReader reader(&file);
+    QCOMPARE(reader.presetTypeId(), -1);
+    QVERIFY(!PresetXmlReader::loadPreset(&file, &m_repo));
+}
+
+void TestPresetXml::readsGoldenDocumentBack()
+{
+    QFile file(fixturePath("golden-edited.xml"));
+    std::unique_ptr<DevicePreset> preset(PresetXmlReader::loadPreset(&file, &m_repo));
+    QVERIFY(preset);
+    std::unique_ptr<DevicePreset> expected(editedPreset());
+    QCOMPARE(preset->presetTypeId(), 42);
+    QCOMPARE(preset->description(), m_noMatrix.get());
+    QCOMPARE(dumpTree(preset->rootItem()), dumpTree(expected->rootItem()));
+    QCOMPARE(preset->routingMatrix()->inputCount(), 1);
+    QCOMPARE(preset->routingMatrix()->outputCount(), 2);
+    QCOMPARE(variantToFloatVector(preset->value(addr({"device", "output", "fir"}))),
+             FloatVector({0.5f, -0.25f, 0.0f, 3.0f}));
+    QCOMPARE(preset->value(addr({"device", "input", "inputtype"})).toInt(), 1);
+}
+
+void TestPresetXml::readsCompactDocumentLikeIndented()
+{
+    const QByteArray indented = readAll(fixturePath("golden-edited.xml"));
+    const QByteArray oneLine = compact(indented);
+    QVERIFY(!oneLine.contains('\n'));
+    std::unique_ptr<DevicePreset> fromIndented(load(indented));
+    std::unique_ptr<DevicePreset> fromCompact(load(oneLine));
+    QVERIFY(fromIndented && fromCompact);
+    QCOMPARE(dumpTree(fromCompact->rootItem()), dumpTree(fromIndented->rootItem()));
+    QCOMPARE(PresetXmlWriter::writeToArray(*fromCompact), indented);
+}
+
+void TestPresetXml::roundTripKeepsEveryValue()
+{
+    DevicePreset preset(m_matrix.get());
+    preset.setPresetTypeId(7);
+    preset.setOutputCount(4);
+    preset.setChildCount(addr({"device"}), QStringLiteral("input"), 2);
+    preset.routingMatrix()->setDimensions(2, 4);
+    FloatVector taps;
+    for (int i = 0; i < 300; ++i)
+        taps.append(float(std::sin(i * 0.37) * std::pow(10.0, -(i % 40))));
+    taps.append(-7.791519212e-20f);
+    preset.setValue(addr({"device", "output", 3, "fir"}), floatVectorToVariant(taps));
+    preset.setValue(addr({"device", "gain"}), 0.69999999999999996);
+    preset.setValue(addr({"device", "output", 1, "gain"}), -12.345678901234);
+    preset.setValue(addr({"device", "input", 1, "inputtype"}), 2);
+    preset.setChildCount(addr({"device", "output", 2}), QStringLiteral("eq"), 3);
+    preset.setValue(addr({"device", "output", 2, "eq", 2, "frequency"}), 1e-7);
+    preset.setName(QStringLiteral("Größe (2)"));
+    preset.routingMatrix()->setEntry(1, 3, -6.5, 12.0, true, true);
+
+    const QByteArray document = PresetXmlWriter::writeToArray(preset);
+    std::unique_ptr<DevicePreset> read(load(document));
+    QVERIFY(read);
+    QCOMPARE(dumpTree(read->rootItem()), dumpTree(preset.rootItem()));
+    QCOMPARE(variantToFloatVector(read->value(addr({"device", "output", 3, "fir"}))), taps);
+    QCOMPARE(read->routingMatrix()->entry(1, 3), preset.routingMatrix()->entry(1, 3));
+    QCOMPARE(PresetXmlWriter::writeToArray(*read), document);
+}
+
+void TestPresetXml::loadFailures_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("warning");
+
+    const QByteArray device = "<device><name>x</name></device>";
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("no document element") << QByteArray("<?xml version=\"1.0\"?><other/>") << QString();
+    QTest::newRow("no type id") << "<configuration>" + device + "</configuration>" << QString();
+    QTest::newRow("type id not a number") << "<configuration preset-type-id=\"x7\">" + device + "</configuration>" << QString();
+    QTest::newRow("unknown type id") << "<configuration preset-type-id=\"43\">" + device + "</configuration>" << QString();
+    QTest::newRow("top-level element without description")
+        << QByteArray("<configuration preset-type-id=\"42\"><bogus/>") + device + "</configuration>" << QString();
+    QTest::newRow("two devices")
+        << "<configuration preset-type-id=\"42\">" + device + device + "</configuration>"
+        << "There seems to be more than one device defined in the file. Cannot parse.";
+    QTest::newRow("more inputs than allowed")
+        << QByteArray("<configuration preset-type-id=\"42\"><device><input/><input/><input/></device></configuration>")
+        << "Failed to readSubTree (TreeItemError):";
+    QTest::newRow("described tag in the wrong place")
+        << QByteArray("<configuration preset-type-id=\"42\"><device><output><inputtype>Off</inputtype></output></device></configuration>")
+        << "Failed to readSubTree (TreeItemError):";
+    QTest::newRow("value the description rejects")
+        << QByteArray("<configuration preset-type-id=\"42\"><device><input><inputtype>Bogus</inputtype></input></device></configuration>")
+        << "Failed to readSubTree (TreeItemError):";
+    QTest::newRow("truncated")
+        << QByteArray("<configuration preset-type-id=\"42\"><device><name>x</name><output><gain>1")
+        << "Failed to readSubTree:";
+    QTest::newRow("mismatched tag")
+        << QByteArray("<configuration preset-type-id=\"42\"><device><name>x</nam></device></configuration>")
+        << "Failed to readSubTree:";
+    QTest::newRow("routing number that does not parse")
+        << "<configuration preset-type-id=\"7\">" + device
+               + "<routing-connection><routing-input>1</routing-input><routing-output>1</routing-output>"
+                 "<routing-gain>loud</routing-gain></routing-connection></configuration>"
+        << "Failed to readSubTree:";
+}
+
+void TestPresetXml::loadFailures()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, warning);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(warning)));
+    QObject parent;
+    QVERIFY(!load(document, &parent));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(parent.children().isEmpty());
+}
+
+void TestPresetXml::tolerantReading_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<TreeItemAddress>("address");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("bool with blanks around")
+        << QByteArray("<device><output><mute>  true  </mute></output></device>")
+        << addr({"device", "output", "mute"}) << QVariant(true);
+    QTest::newRow("bool in capitals")
+        << QByteArray("<device><output><mute>TRUE</mute></output></device>")
+        << addr({"device", "output", "mute"}) << QVariant(false);
+    QTest::newRow("text with trailing blanks")
+        << QByteArray("<device><name>\n   Hall 2   \n</name></device>")
+        << addr({"device", "name"}) << QVariant(QStringLiteral("Hall 2"));
+    QTest::newRow("missing element gets its default")
+        << QByteArray("<device><name>n</name></device>")
+        << addr({"device", "output", "delay"}) << QVariant(0);
+    QTest::newRow("unknown element skipped with its content")
+        << QByteArray("<device><legacy><gain>5</gain></legacy><gain>4</gain></device>")
+        << addr({"device", "gain"}) << QVariant(4.0);
+    QTest::newRow("elements in another order")
+        << QByteArray("<device><gain>2</gain><output><delay>7</delay></output><name>n</name></device>")
+        << addr({"device", "output", "delay"}) << QVariant(7);
+    QTest::newRow("second input created")
+        << QByteArray("<device><input><gain>1</gain></input><input><gain>-2</gain></input></device>")
+        << addr({"device", "input", 1, "gain"}) << QVariant(-2.0);
+    QTest::newRow("second eq created")
+        << QByteArray("<device><output><eq><gain>1</gain></eq><eq><frequency>50</frequency></eq></output></device>")
+        << addr({"device", "output", "eq", 1, "frequency"}) << QVariant(50.0);
+    QTest::newRow("int with blanks")
+        << QByteArray("<device><output><delay>\n  12 \n</delay></output></device>")
+        << addr({"device", "output", "delay"}) << QVariant(12);
+    QTest::newRow("empty FIR")
+        << QByteArray("<device><output><fir/></output></device>")
+        << addr({"device", "output", "fir"}) << floatVectorToVariant({});
+    QTest::newRow("FIR with tabs and line breaks")
+        << QByteArray("<device><output><fir>\t1e-3\n -2.5e+00\r\n+4 </fir></output></device>")
+        << addr({"device", "output", "fir"}) << floatVectorToVariant({1e-3f, -2.5f, 4.0f});
+    QTest::newRow("void leaf")
+        << QByteArray("<device><output><marker/></output></device>")
+        << addr({"device", "output", "marker"}) << QVariant();
+    QTest::newRow("comment and processing instruction")
+        << QByteArray("<device><!-- note --><?pi x?><gain>3</gain></device>")
+        << addr({"device", "gain"}) << QVariant(3.0);
+}
+
+void TestPresetXml::tolerantReading()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(TreeItemAddress, address);
+    QFETCH(QVariant, expected);
+    std::unique_ptr<DevicePreset> preset(load("<configuration preset-type-id=\"42\">" + body + "</configuration>"));
+    QVERIFY(preset);
+    QVERIFY(preset->hasItem(address));
+    const QVariant actual = preset->item(address)->value();
+    if (expected.userType() == floatVectorMetaTypeId())
+        QCOMPARE(variantToFloatVector(actual), variantToFloatVector(expected));
+    else
+        QCOMPARE(actual, expected);
+    // Whatever the document left out, the tree meets every minimum.
+    QVERIFY(preset->hasItem(addr({"device", "name"})));
+    QVERIFY(preset->hasItem(addr({"device", "output", "mute"})));
+}
+
+void TestPresetXml::valuesThatDoNotParseKeepTheItemValue_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<TreeItemAddress>("address");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("FIR with a word")
+        << QByteArray("<fir>1.0 2.0 three</fir>") << addr({"device", "output", "fir"}) << floatVectorToVariant({});
+    QTest::newRow("FIR out of float range")
+        << QByteArray("<fir>1.0 1e60</fir>") << addr({"device", "output", "fir"}) << floatVectorToVariant({});
+    QTest::newRow("int with letters")
+        << QByteArray("<delay>12abc</delay>") << addr({"device", "output", "delay"}) << QVariant(0);
+    QTest::newRow("double with comma")
+        << QByteArray("<gain>1,5</gain>") << addr({"device", "output", "gain"}) << QVariant(0.0);
+}
+
+void TestPresetXml::valuesThatDoNotParseKeepTheItemValue()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(TreeItemAddress, address);
+    QFETCH(QVariant, expected);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error while parsing item:")));
+    std::unique_ptr<DevicePreset> preset(
+        load("<configuration preset-type-id=\"42\"><device><output>" + element + "</output></device></configuration>"));
+    QVERIFY(preset);
+    const QVariant actual = preset->item(address)->value();
+    if (expected.userType() == floatVectorMetaTypeId())
+        QCOMPARE(variantToFloatVector(actual), variantToFloatVector(expected));
+    else
+        QCOMPARE(actual, expected);
+}
+
+void TestPresetXml::routingConnections_data()
+{
+    QTest::addColumn<QByteArray>("connections");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("entrySet");
+
+    const QByteArray full = "<routing-connection><routing-input>1</routing-input><routing-output>2</routing-output>"
+                            "<routing-gain>-6.5</routing-gain><routing-delay> 1.25 </routing-delay>"
+                            "<routing-active>1</routing-active><routing-exclude>7</routing-exclude></routing-connection>";
+    QTest::newRow("after the device") << full << QString() << true;
+    QTest::newRow("before the device") << "<!--before-->" + full << QString() << true;
+    QTest::newRow("unknown element inside")
+        << QByteArray("<routing-connection><routing-input>1</routing-input><routing-colour>red</routing-colour>"
+                      "<routing-output>2</routing-output><routing-gain>-6.5</routing-gain>"
+                      "<routing-delay>1.25</routing-delay><routing-active>1</routing-active>"
+                      "<routing-exclude>1</routing-exclude></routing-connection>")
+        << "Skipping unknown element in routing matrix" << true;
+    QTest::newRow("input without output")
+        << QByteArray("<routing-connection><routing-input>1</routing-input></routing-connection>")
+        << "Failed to write data to RoutingModel." << false;
+    QTest::newRow("outside the matrix")
+        << QByteArray("<routing-connection><routing-input>5</routing-input><routing-output>1</routing-output>"
+                      "</routing-connection>")
+        << "Failed to write data to RoutingModel." << false;
+    QTest::newRow("neither input nor output")
+        << QByteArray("<routing-connection><routing-gain>1</routing-gain></routing-connection>") << QString() << false;
+    QTest::newRow("no child elements") << QByteArray("<routing-connection>1 2</routing-connection>") << QString() << false;
+}
+
+void TestPresetXml::routingConnections()
+{
+    QFETCH(QByteArray, connections);
+    QFETCH(QString, message);
+    QFETCH(bool, entrySet);
+    const bool before = connections.startsWith("<!--before-->");
+    const QByteArray device = "<device><output/><output/></device>";
+    const QByteArray document = "<configuration preset-type-id=\"7\">" + (before ? connections + device : device + connections)
+        + "</configuration>";
+    if (message.startsWith(QLatin1String("Failed")))
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(message));
+    else if (!message.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^") + message));
+    std::unique_ptr<DevicePreset> preset(load(document));
+    QVERIFY(preset);
+    QCOMPARE(preset->routingMatrix()->outputCount(), 2);
+    const RoutingItem entry = preset->routingMatrix()->entry(0, 1);
+    if (entrySet) {
+        QCOMPARE(entry.gain(), -6.5);
+        QCOMPARE(entry.delay(), 1.25);
+        QVERIFY(entry.isActive());
+        QVERIFY(entry.isExcluded());
+    } else {
+        QCOMPARE(entry, RoutingItem());
+    }
+}
+
+void TestPresetXml::deviceThatCannotBeOpened()
+{
+    QFile missing(QStringLiteral("/nonexistent-folder/preset.xml"));
+    QTest::ignoreMessage(QtWarningMsg, "Failed to open inputStream for reading");
+    PresetXmlReader reader(&missing);
+    QCOMPARE(reader.presetTypeId(), -3);
+    QTest::ignoreMessage(QtWarningMsg, "Failed to open inputStream for reading");
+    QVERIFY(!PresetXmlReader::loadPreset(&missing, &m_repo));
+}
+
+void TestPresetXml::loadsIntoParent()
+{
+    QObject parent;
+    DevicePreset *preset = load(readAll(fixturePath("golden-routing.xml")), &parent);
+    QVERIFY(preset);
+    QCOMPARE(preset->parent(), &parent);
+    QCOMPARE(preset->presetTypeId(), 7);
+    QCOMPARE(preset->routingMatrix()->entry(0, 1).gain(), 0.123457);
+    QVERIFY(preset->routingMatrix()->entry(0, 0).isActive());
+    // Reading an opened device works as well, from its start.
+    QFile file(fixturePath("golden-routing.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    file.read(10);
+    std::unique_ptr<DevicePreset> again(PresetXmlReader::loadPreset(&file, &m_repo));
+    QVERIFY(again);
+    QCOMPARE(PresetXmlWriter::writeToArray(*again), readAll(fixturePath("golden-routing.xml")));
+}
+
+QTEST_GUILESS_MAIN(TestPresetXml)
+#include "tst_presetxml.moc"
