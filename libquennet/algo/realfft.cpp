@@ -1,0 +1,143 @@
+#include "realfft.h"
+
+#include <armadillo>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace ZevAlgo {
+
+// FFTW plans of one transform size, executed through the new-array interface,
+// which is thread-safe. Every buffer comes from fftwf_malloc, so it has the
+// alignment the plans were made for.
+struct RealFftPlans
+{
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+
+    RealFftPlans() = default;
+    RealFftPlans(const RealFftPlans &) = delete;
+    RealFftPlans &operator=(const RealFftPlans &) = delete;
+    ~RealFftPlans()
+    {
+        if (forward)
+            fftwf_destroy_plan(forward);
+        if (inverse)
+            fftwf_destroy_plan(inverse);
+    }
+};
+
+namespace {
+
+// FFTW_ESTIMATE picks the algorithm without timing it, so the rounding of
+// every result is the same from run to run.
+constexpr unsigned planFlags = FFTW_ESTIMATE;
+
+// Plans made once per size and kept for the life of the process.
+class PlanCache
+{
+public:
+    static PlanCache &instance()
+    {
+        static PlanCache cache;
+        return cache;
+    }
+
+    const RealFftPlans *plansFor(int size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_ptr<RealFftPlans> &entry = m_plans[size];
+        if (!entry) {
+            auto plans = std::make_unique<RealFftPlans>();
+            float *time = fftwf_alloc_real(size);
+            fftwf_complex *spectrum = fftwf_alloc_complex(size / 2 + 1);
+            plans->forward = fftwf_plan_dft_r2c_1d(size, time, spectrum, planFlags);
+            plans->inverse = fftwf_plan_dft_c2r_1d(size, spectrum, time, planFlags);
+            fftwf_free(spectrum);
+            fftwf_free(time);
+            if (!plans->forward || !plans->inverse)
+                throw std::runtime_error("FFTW could not plan a real transform");
+            entry = std::move(plans);
+        }
+        return entry.get();
+    }
+
+private:
+    PlanCache()
+    {
+        // FIR designs make transforms from thread-pool tasks; FFTW's planner
+        // is not reentrant until told so.
+        fftwf_make_planner_thread_safe();
+    }
+
+    std::mutex m_mutex;
+    std::map<int, std::unique_ptr<RealFftPlans>> m_plans;
+};
+
+}
+
+RealFft::RealFft(int bins)
+    : m_bins(bins)
+    , m_plans(nullptr)
+    , m_time(nullptr)
+    , m_spectrum(nullptr)
+{
+    if (bins < 2)
+        throw std::invalid_argument("RealFft needs at least 2 bins");
+    m_plans = PlanCache::instance().plansFor(size());
+    m_time = fftwf_alloc_real(size());
+    m_spectrum = reinterpret_cast<std::complex<float> *>(fftwf_alloc_complex(m_bins));
+    if (!m_time || !m_spectrum) {
+        fftwf_free(m_time);
+        fftwf_free(m_spectrum);
+        throw std::bad_alloc();
+    }
+}
+
+RealFft::~RealFft()
+{
+    fftwf_free(m_spectrum);
+    fftwf_free(m_time);
+}
+
+void RealFft::forward(const float *input, std::complex<float> *output)
+{
+    std::copy(input, input + size(), m_time);
+    fftwf_execute_dft_r2c(m_plans->forward, m_time,
+                          reinterpret_cast<fftwf_complex *>(m_spectrum));
+    std::copy(m_spectrum, m_spectrum + m_bins, output);
+}
+
+void RealFft::inverse(const std::complex<float> *input, float *output)
+{
+    // The complex-to-real transform overwrites its input: work on our copy.
+    std::copy(input, input + m_bins, m_spectrum);
+    fftwf_execute_dft_c2r(m_plans->inverse, reinterpret_cast<fftwf_complex *>(m_spectrum),
+                          m_time);
+    const float scale = 1.0f / size();
+    std::transform(m_time, m_time + size(), output, [scale](float v) { return v * scale; });
+}
+
+arma::cx_fvec RealFft::forward(const arma::fvec &x)
+{
+    if (x.n_elem != static_cast<arma::uword>(size()))
+        throw std::invalid_argument("RealFft::forward: input length is not 2 * bins - 2");
+    arma::cx_fvec result(m_bins);
+    forward(x.memptr(), result.memptr());
+    return result;
+}
+
+arma::fvec RealFft::inverse(const arma::cx_fvec &half)
+{
+    if (half.n_elem != static_cast<arma::uword>(m_bins))
+        throw std::invalid_argument("RealFft::inverse: input length is not the bin count");
+    arma::fvec result(size());
+    inverse(half.memptr(), result.memptr());
+    return result;
+}
+
+}
