@@ -16,10 +16,11 @@ import json
 import sys
 
 import numpy as np
-from scipy import signal
 
 
 def response(case):
+    from scipy import signal  # slow to import; only filter cases need it
+
     order = case["order"]
     kwargs = dict(btype=case["btype"], fs=case["fs"], output="sos")
     if case["kind"] == "butter":
