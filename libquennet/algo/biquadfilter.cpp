@@ -41,7 +41,7 @@ Prototype prototypeFor(int type, double V, double Q, double bellQ)
     case Allpass6:    return {0, -1, 1, 0, 1, 1};
     case Allpass12:   return {1, -1 / Q, 1, 1, 1 / Q, 1};
     default:
-        throw FilterDesignError("Illegal Biquad Type");
+        throw FilterDesignError(QStringLiteral("Illegal Biquad Type"));
     }
 }
 

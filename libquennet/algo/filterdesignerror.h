@@ -1,26 +1,16 @@
 #ifndef FILTERDESIGNERROR_H
 #define FILTERDESIGNERROR_H
 
-#include <QByteArray>
-#include <QException>
+#include "zevexception.h"
 
 namespace ZevAlgo {
 
-// Raised when a filter cannot be designed from its parameters (an unknown
-// biquad type or characteristic). A QException, so that it crosses from a
-// thread-pool task to the thread that waits on the future.
-class FilterDesignError : public QException
+// A filter that cannot be designed from its parameters (an unknown biquad type
+// or characteristic).
+class FilterDesignError : public ZevException
 {
 public:
-    explicit FilterDesignError(const QByteArray &message);
-    ~FilterDesignError() override;
-
-    const char *what() const noexcept override;
-    void raise() const override;
-    FilterDesignError *clone() const override;
-
-private:
-    QByteArray m_message;
+    explicit FilterDesignError(const QString &message);
 };
 
 }

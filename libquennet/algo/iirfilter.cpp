@@ -80,7 +80,7 @@ PrototypeSection prototypeSection(int characteristic, int order, int section)
         return {2.0 * std::cos((2 * m - 2) * M_PI / N), 1.0};
     }
     default:
-        throw FilterDesignError("Logical error: Unknown filter type!");
+        throw FilterDesignError(QStringLiteral("Logical error: Unknown filter type!"));
     }
 }
 
