@@ -2,6 +2,7 @@
 
 #include "deviceconfigrepo.h"
 #include "devicepreset.h"
+#include "childrule.h"
 #include "floatvector.h"
 #include "presetdescription.h"
 #include "routingmatrix.h"
@@ -50,18 +51,30 @@ bool isBlank(unsigned char c)
     return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0;
 }
 
-// FIR taps: blank-separated 32-bit floats. from_chars instead of
-// QString::toFloat keeps a maximal preset's taps well under a millisecond.
-FloatVector parseFloatVector(const QString &text)
+// The taps as QString::simplified(), split and toFloat() read them; slow,
+// only for texts the fast reading below refuses.
+FloatVector parseFloatVectorSlowly(const QString &text)
 {
     FloatVector taps;
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
+    const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    taps.reserve(parts.size());
+    for (const QString &part : parts) {
+        bool ok = false;
+        taps.append(part.toFloat(&ok));
+        if (!ok)
             throw ParsingError();
     }
+    return taps;
+}
+
+// FIR taps: blank-separated 32-bit floats, read from Latin-1 with
+// std::from_chars, which takes a tenth of the time of QString::toFloat.
+FloatVector parseFloatVector(const QString &text)
+{
     const QByteArray latin1 = text.toLatin1();
     const char *p = latin1.constData();
     const char *end = p + latin1.size();
+    FloatVector taps;
     taps.reserve(latin1.size() / 16);
     while (p < end) {
         while (p < end && isBlank(static_cast<unsigned char>(*p)))
@@ -71,13 +84,13 @@ FloatVector parseFloatVector(const QString &text)
         const char *start = p;
         while (p < end && !isBlank(static_cast<unsigned char>(*p)))
             ++p;
-        const char *number = start;
-        if (*number == '+' && number + 1 < p && *(number + 1) != '-')
-            ++number;
+        // from_chars takes no plus sign; toFloat does.
+        if (*start == '+' && p - start > 1 && start[1] != '-')
+            ++start;
         float value = 0.0f;
-        const auto result = std::from_chars(number, p, value);
+        const auto result = std::from_chars(start, p, value);
         if (result.ec != std::errc() || result.ptr != p)
-            throw ParsingError();
+            return parseFloatVectorSlowly(text); // throws when it does not parse either
         taps.append(value);
     }
     return taps;
@@ -192,7 +205,18 @@ void PresetXmlReader::readSubTree(TreeItem *item, const PresetDescription *descr
     // Occurrences of each child description read so far, in first-seen order.
     QVarLengthArray<QPair<const TreeItemDescription *, int>, 32> occurrences;
     while (readNextStartElement()) {
-        const TreeItemDescription *childDescription = description->itemDescription(name().toString());
+        // Nearly every element is an allowed child of its parent; looking
+        // there first spares a string allocation and a map search per element.
+        const QStringRef tag = name();
+        const TreeItemDescription *childDescription = nullptr;
+        for (const ChildRule &rule : item->description()->childRules()) {
+            if (rule.child->xmlTag() == tag) {
+                childDescription = rule.child;
+                break;
+            }
+        }
+        if (!childDescription)
+            childDescription = description->itemDescription(tag.toString());
         if (!childDescription) {
             skipCurrentElement();
             continue;
@@ -262,7 +286,6 @@ bool PresetXmlReader::readRoutingConnection()
 
 QVariant PresetXmlReader::readData(const TreeItemDescription *description)
 {
-    const QString elementName = name().toString();
     const QString text = readElementText(SkipChildElements);
     // A broken document fails as a whole; its partial text says nothing.
     if (hasError())
@@ -289,7 +312,7 @@ QVariant PresetXmlReader::readData(const TreeItemDescription *description)
             return QVariant();
         }
     } catch (const ParsingError &) {
-        qWarning() << "Error while parsing item:" << elementName << text;
+        qWarning() << "Error while parsing item:" << description->xmlTag() << text;
         return QVariant();
     }
 }

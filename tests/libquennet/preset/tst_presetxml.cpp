@@ -1,4 +1,8 @@
+#include "aescrypt.h"
+#include "builtinresources.h"
+#include "commonconstants.h"
 #include "devicepreset.h"
+#include "maximalpreset.h"
 #include "floatvector.h"
 #include "presetdescription.h"
 #include "presetfixtures.h"
@@ -8,11 +12,15 @@
 #include "treeitem.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -58,6 +66,7 @@ private slots:
     void loadFailures();
     void tolerantReading_data();
     void tolerantReading();
+    void firNumbersReadCorrectlyRounded();
     void valuesThatDoNotParseKeepTheItemValue_data();
     void valuesThatDoNotParseKeepTheItemValue();
     void routingConnections_data();
@@ -66,6 +75,10 @@ private slots:
     void deviceThatCannotBeOpened();
     void loadsIntoParent();
 
+    void builtinMaximalOrvPresetRoundTrip();
+    void builtinOrvRefusesNineInputs();
+    void builtinVt3VoidInputLeaf();
+
 private:
     // Loads a document body (inside "configuration" of type 42, or the given type).
     DevicePreset *load(const QByteArray &document, QObject *parent = nullptr);
@@ -73,6 +86,8 @@ private:
 
     std::unique_ptr<PresetDescription> m_noMatrix;
     std::unique_ptr<PresetDescription> m_matrix;
+    std::unique_ptr<PresetDescription> m_orv;
+    std::unique_ptr<PresetDescription> m_vt3;
     TestRepo m_repo;
 };
 
@@ -82,6 +97,11 @@ void TestPresetXml::initTestCase()
     m_matrix = std::make_unique<PresetDescription>(fixturePath("preset-fixture.xml"));
     m_repo.add(42, m_noMatrix.get());
     m_repo.add(7, m_matrix.get());
+    initBuiltinDescriptions();
+    m_orv = std::make_unique<PresetDescription>(QStringLiteral(":/config"));
+    m_vt3 = std::make_unique<PresetDescription>(QStringLiteral(":/vt3config"));
+    m_repo.add(6500, m_orv.get());
+    m_repo.add(2000, m_vt3.get());
 }
 
 DevicePreset *TestPresetXml::load(const QByteArray &document, QObject *parent)
@@ -303,6 +323,9 @@ void TestPresetXml::tolerantReading_data()
     QTest::newRow("bool with blanks around")
         << QByteArray("<device><output><mute>  true  </mute></output></device>")
         << addr({"device", "output", "mute"}) << QVariant(true);
+    QTest::newRow("empty bool")
+        << QByteArray("<device><output><mute/></output></device>")
+        << addr({"device", "output", "mute"}) << QVariant(false);
     QTest::newRow("bool in capitals")
         << QByteArray("<device><output><mute>TRUE</mute></output></device>")
         << addr({"device", "output", "mute"}) << QVariant(false);
@@ -357,6 +380,53 @@ void TestPresetXml::tolerantReading()
     // Whatever the document left out, the tree meets every minimum.
     QVERIFY(preset->hasItem(addr({"device", "name"})));
     QVERIFY(preset->hasItem(addr({"device", "output", "mute"})));
+}
+
+void TestPresetXml::firNumbersReadCorrectlyRounded()
+{
+    // Decimal texts of every length and exponent, each read as the float
+    // nearest to it (std::from_chars is the reference).
+    QRandomGenerator random(1234);
+    QByteArray text;
+    FloatVector expected;
+    while (expected.size() < 20000) {
+        QByteArray number;
+        if (random.bounded(2))
+            number += '-';
+        const int digits = 1 + random.bounded(18);
+        for (int i = 0; i < digits; ++i)
+            number += char('0' + random.bounded(10));
+        if (random.bounded(3))
+            number.insert(number.startsWith('-') ? 2 : 1, '.');
+        if (random.bounded(4))
+            number += 'e' + QByteArray::number(random.bounded(-48, 40));
+        float value = 0.0f;
+        const auto result = std::from_chars(number.constData(), number.constData() + number.size(), value);
+        if (result.ec != std::errc())
+            continue;
+        expected.append(value);
+        text += number + (random.bounded(2) ? " " : "\n\t");
+    }
+    // Float midpoints and their neighbours in the form the writer uses.
+    for (const char *number : {"1.000000060e+00", "1.000000059604644775390625", "1.00000005960464477539",
+                               "3.402823466e+38", "1.401298464e-45", "7.006492322e-46", "1.175494351e-38"}) {
+        float value = 0.0f;
+        std::from_chars(number, number + qstrlen(number), value);
+        expected.append(value);
+        text += QByteArray(" ") + number;
+    }
+    std::unique_ptr<DevicePreset> preset(
+        load("<configuration preset-type-id=\"42\"><device><output><fir>" + text + "</fir></output></device></configuration>"));
+    QVERIFY(preset);
+    const FloatVector read = variantToFloatVector(preset->value(addr({"device", "output", "fir"})));
+    QCOMPARE(read.size(), expected.size());
+    for (int i = 0; i < read.size(); ++i) {
+        if (std::memcmp(&read[i], &expected[i], sizeof(float)) != 0)
+            QFAIL(qPrintable(QStringLiteral("tap %1: read %2, expected %3")
+                                 .arg(i)
+                                 .arg(double(read[i]), 0, 'g', 12)
+                                 .arg(double(expected[i]), 0, 'g', 12)));
+    }
 }
 
 void TestPresetXml::valuesThatDoNotParseKeepTheItemValue_data()
@@ -472,6 +542,54 @@ void TestPresetXml::loadsIntoParent()
     std::unique_ptr<DevicePreset> again(PresetXmlReader::loadPreset(&file, &m_repo));
     QVERIFY(again);
     QCOMPARE(PresetXmlWriter::writeToArray(*again), readAll(fixturePath("golden-routing.xml")));
+}
+
+void TestPresetXml::builtinMaximalOrvPresetRoundTrip()
+{
+    std::unique_ptr<DevicePreset> preset(makeMaximalPreset(m_orv.get(), 6500));
+    QCOMPARE(preset->findItems({addr({"device", "input", -1})}).size(), 8);
+    QCOMPARE(preset->findItems({addr({"device", "output", -1, "eq", -1})}).size(), 6 * 20);
+    QCOMPARE(preset->findItems({addr({"device", "output", -1, "crossover-fir", "eq", -1})}).size(), 6 * 10);
+    const QByteArray document = PresetXmlWriter::writeToArray(*preset);
+    QVERIFY(!document.contains("routing-connection"));
+
+    // As the project database keeps it: enciphered, then deciphered and read.
+    const QByteArray key(defaultCipherKeyText);
+    const QByteArray stored = AesCrypt::encrypt(document, key);
+    std::unique_ptr<DevicePreset> read(load(AesCrypt::decrypt(stored, key)));
+    QVERIFY(read);
+    QCOMPARE(read->presetTypeId(), 6500);
+    QCOMPARE(dumpTree(read->rootItem()), dumpTree(preset->rootItem()));
+    QCOMPARE(variantToFloatVector(read->value(addr({"device", "output", 5, "fir"}))).size(), 2048);
+    QCOMPARE(PresetXmlWriter::writeToArray(*read), document);
+    QVERIFY(read->findIssues().isEmpty());
+}
+
+void TestPresetXml::builtinOrvRefusesNineInputs()
+{
+    QByteArray document = "<configuration preset-type-id=\"6500\"><device>";
+    for (int i = 0; i < 9; ++i)
+        document += "<input><gain>" + QByteArray::number(i) + "</gain></input>";
+    document += "</device></configuration>";
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Item xmlTag:")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to readSubTree \\(TreeItemError\\):")));
+    QVERIFY(!load(document));
+    document.replace("<input><gain>8</gain></input>", "");
+    std::unique_ptr<DevicePreset> eight(load(document));
+    QVERIFY(eight);
+    QCOMPARE(eight->value(addr({"device", "input", 7, "gain"})).toDouble(), 7.0);
+    QCOMPARE(eight->outputCount(), 1);
+}
+
+void TestPresetXml::builtinVt3VoidInputLeaf()
+{
+    DevicePreset preset(m_vt3.get());
+    preset.setPresetTypeId(2000);
+    const QByteArray document = PresetXmlWriter::writeToArray(preset);
+    QVERIFY(document.contains("\n        <input/>\n"));
+    std::unique_ptr<DevicePreset> read(load(document));
+    QVERIFY(read);
+    QCOMPARE(dumpTree(read->rootItem()), dumpTree(preset.rootItem()));
 }
 
 QTEST_GUILESS_MAIN(TestPresetXml)

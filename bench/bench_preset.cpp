@@ -1,0 +1,160 @@
+#include "aescrypt.h"
+#include "builtinresources.h"
+#include "commonconstants.h"
+#include "deviceconfigrepo.h"
+#include "devicepreset.h"
+#include "presetdescription.h"
+#include "presetxmlreader.h"
+#include "presetxmlwriter.h"
+
+#include "../tests/libquennet/preset/maximalpreset.h"
+
+#include <QBuffer>
+#include <QLoggingCategory>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+
+// Presets of the largest shape the ORV description allows: 8 inputs with 20
+// EQs, 6 outputs with 20 EQs, 3 filters, a crossover FIR with 10 EQs and 2048
+// FIR taps each. A project holds up to about a hundred of them.
+namespace {
+
+constexpr int orvPresetType = 6500;
+
+class OrvOnlyRepo : public DeviceConfigRepo
+{
+public:
+    OrvOnlyRepo()
+    {
+        initBuiltinDescriptions();
+        m_description = std::make_unique<PresetDescription>(QStringLiteral(":/config"));
+    }
+    PresetDescription *presetDescription(int presetTypeId) const override
+    {
+        return presetTypeId == orvPresetType ? m_description.get() : nullptr;
+    }
+    std::unique_ptr<PresetBinaryFileMapperInterface> createMapper(int) const override
+    {
+        throw std::logic_error("not benchmarked");
+    }
+    AbstractPresetPreprocessor *presetPreprocessor(DeviceTypeId) const override { return nullptr; }
+
+private:
+    std::unique_ptr<PresetDescription> m_description;
+};
+
+OrvOnlyRepo &repo()
+{
+    static OrvOnlyRepo instance;
+    return instance;
+}
+
+const DevicePreset &maximalPreset()
+{
+    static std::unique_ptr<DevicePreset> preset(makeMaximalPreset(repo().presetDescription(orvPresetType), orvPresetType));
+    return *preset;
+}
+
+std::unique_ptr<DevicePreset> parse(const QByteArray &document)
+{
+    QByteArray copy = document;
+    QBuffer buffer(&copy);
+    return std::unique_ptr<DevicePreset>(PresetXmlReader::loadPreset(&buffer, &repo()));
+}
+
+void parseMaximalPreset(benchmark::State &state)
+{
+    const QByteArray document = PresetXmlWriter::writeToArray(maximalPreset());
+    for (auto _ : state) {
+        std::unique_ptr<DevicePreset> preset = parse(document);
+        if (!preset)
+            state.SkipWithError("the document did not load");
+        benchmark::DoNotOptimize(preset.get());
+        // Freeing the tree is not part of opening a project.
+        state.PauseTiming();
+        preset.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * document.size());
+    state.counters["document_bytes"] = document.size();
+}
+
+void decipherAndParseMaximalPreset(benchmark::State &state)
+{
+    const QByteArray key(defaultCipherKeyText);
+    const QByteArray stored = AesCrypt::encrypt(PresetXmlWriter::writeToArray(maximalPreset()), key);
+    for (auto _ : state) {
+        std::unique_ptr<DevicePreset> preset = parse(AesCrypt::decrypt(stored, key));
+        if (!preset)
+            state.SkipWithError("the document did not load");
+        benchmark::DoNotOptimize(preset.get());
+        state.PauseTiming();
+        preset.reset();
+        state.ResumeTiming();
+    }
+}
+
+void writeMaximalPreset(benchmark::State &state)
+{
+    const DevicePreset &preset = maximalPreset();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PresetXmlWriter::writeToArray(preset));
+}
+
+void writeAndEncryptMaximalPreset(benchmark::State &state)
+{
+    const QByteArray key(defaultCipherKeyText);
+    const DevicePreset &preset = maximalPreset();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AesCrypt::encrypt(PresetXmlWriter::writeToArray(preset), key));
+}
+
+void cloneMaximalPreset(benchmark::State &state)
+{
+    const DevicePreset &preset = maximalPreset();
+    for (auto _ : state) {
+        std::unique_ptr<DevicePreset> copy(preset.clone());
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+
+// 10,000 rule-applying writes on leaves, each a real change, with a listener.
+void setValueOnLeaves(benchmark::State &state)
+{
+    std::unique_ptr<DevicePreset> preset(maximalPreset().clone());
+    const QList<TreeItemAddress> leaves = preset->expandAddresses(
+        {TreeItemAddress{"device", "output", -1, "eq", -1, "gain"},
+         TreeItemAddress{"device", "input", -1, "eq", -1, "frequency"},
+         TreeItemAddress{"device", "output", -1, "delay"}});
+    long long notified = 0;
+    QObject::connect(preset.get(), &DevicePreset::valueChanged, [&notified](const TreeItemAddress &) { ++notified; });
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < 10000; ++i)
+            preset->setValue(leaves.at(i % leaves.size()), 1 + (round + i / leaves.size()) % 2);
+    }
+    state.counters["leaves"] = leaves.size();
+    state.counters["notified_per_iteration"] = double(notified) / state.iterations();
+}
+
+} // namespace
+
+BENCHMARK(parseMaximalPreset)->Unit(benchmark::kMillisecond);
+BENCHMARK(decipherAndParseMaximalPreset)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeMaximalPreset)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeAndEncryptMaximalPreset)->Unit(benchmark::kMillisecond);
+BENCHMARK(cloneMaximalPreset)->Unit(benchmark::kMillisecond);
+BENCHMARK(setValueOnLeaves)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    // The reader logs every loaded preset at debug level.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
