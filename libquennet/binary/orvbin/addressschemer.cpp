@@ -1,6 +1,7 @@
 #include "addressschemer.h"
 
 #include "orvrecords.h"
+#include "presetdescription.h"
 #include "tbiquad.h"
 #include "tfile.h"
 #include "tfilter.h"
@@ -10,6 +11,26 @@ namespace OrvBin {
 
 namespace {
 constexpr quint32 SpareBlockSize = 8;
+}
+
+LayoutCounts LayoutCounts::fromDescription(const PresetDescription &description)
+{
+    const QString input = QStringLiteral("input");
+    const QString output = QStringLiteral("output");
+    LayoutCounts counts;
+    counts.inputEqs = quint8(description.maxChildren(input, QStringLiteral("eq")));
+    counts.filters = quint8(description.maxChildren(output, QStringLiteral("filter")));
+    counts.peakLimiters = quint8(description.maxChildren(output, QStringLiteral("peaklimiter"))
+                                 + description.maxChildren(output, QStringLiteral("band-peaklimiter")));
+    counts.rmsLimiters = quint8(description.maxChildren(output, QStringLiteral("rmslimiter"))
+                                + description.maxChildren(output, QStringLiteral("band-rmslimiter")));
+    return counts;
+}
+
+AddressSchemer::AddressSchemer(const PresetDescription &description, quint8 inputs, quint8 outputs,
+                               quint8 hardwareOutputs, const QVector<quint16> &taps)
+    : AddressSchemer(LayoutCounts::fromDescription(description), inputs, outputs, hardwareOutputs, taps)
+{
 }
 
 AddressSchemer::AddressSchemer(const LayoutCounts &counts, quint8 inputs, quint8 outputs,
