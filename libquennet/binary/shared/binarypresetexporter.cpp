@@ -1,5 +1,7 @@
 #include "binarypresetexporter.h"
 
+#include "binaryconverter.h"
+
 #include <QSaveFile>
 #include <QtDebug>
 
@@ -28,6 +30,23 @@ bool writeFile(const QByteArray &contents, const QString &path)
 }
 
 } // namespace
+
+BinaryPresetExporter::BinaryPresetExporter(const DeviceConfigRepo *registry)
+    : m_converter(std::make_unique<BinaryConverter>(registry, nullptr))
+{
+}
+
+BinaryPresetExporter::~BinaryPresetExporter() = default;
+
+bool BinaryPresetExporter::exportBinary(const DevicePreset &preset, const QString &path)
+{
+    return writeBinary(m_converter->toBinary(preset), path);
+}
+
+bool BinaryPresetExporter::exportCArray(const DevicePreset &preset, const QString &path, bool reverseBytes)
+{
+    return writeCArray(m_converter->toBinary(preset), path, reverseBytes);
+}
 
 bool BinaryPresetExporter::writeBinary(const QByteArray &image, const QString &path)
 {

@@ -1,4 +1,6 @@
 #include "binarypresetexporter.h"
+#include "builtinresources.h"
+#include "presetfixture.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -62,8 +64,8 @@ void TestBinaryPresetExporter::cArrayCompiles_data()
     QTest::newRow("bytes in image order") << false;
 }
 
-// The C compiler is the independent reader: the array it builds must hold the
-// image's words.
+// The C compiler is the independent reader: the array it builds from the C
+// export must hold the words of the binary export.
 void TestBinaryPresetExporter::cArrayCompiles()
 {
     QFETCH(bool, reverse);
@@ -71,17 +73,30 @@ void TestBinaryPresetExporter::cArrayCompiles()
     if (gcc.isEmpty())
         QSKIP("gcc is not installed");
 
-    QByteArray image;
-    for (quint32 i = 0; i < 1000; ++i) {
-        char word[4];
-        qToLittleEndian<quint32>(i * 2654435761u, word);
-        image.append(word, 4);
-    }
+    QStandardPaths::setTestModeEnabled(true);
+    initBuiltinDescriptions();
+    const Fixture::AmplifierRepo repo;
+    Fixture::Shape shape;
+    shape.inputs = 2;
+    shape.outputs = 3;
+    shape.hardwareOutputs = 3;
+    shape.inputEqs = 4;
+    shape.outputEqs = 5;
+    shape.filters = 2;
+    shape.taps = 200;
+    const std::unique_ptr<DevicePreset> preset = Fixture::makePreset(repo, Fixture::OrvType, shape, 99);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    BinaryPresetExporter exporter(&repo);
+    const QString binaryFile = dir.filePath(QStringLiteral("image.bin"));
+    QVERIFY(exporter.exportBinary(*preset, binaryFile));
     const QString arrayFile = dir.filePath(QStringLiteral("image.c"));
-    QVERIFY(BinaryPresetExporter::writeCArray(image, arrayFile, reverse));
+    QVERIFY(exporter.exportCArray(*preset, arrayFile, reverse));
+    QFile binary(binaryFile);
+    QVERIFY(binary.open(QIODevice::ReadOnly));
+    const QByteArray image = binary.readAll();
+    QVERIFY(image.size() > 3000);
     QFile main(dir.filePath(QStringLiteral("main.c")));
     QVERIFY(main.open(QIODevice::WriteOnly));
     main.write("#include <stdio.h>\n#include \"image.c\"\n"

@@ -1,0 +1,129 @@
+#include "orvwriters.h"
+
+#include "bandpeaklimiterblock.h"
+#include "bandrmslimiterblock.h"
+#include "fieldvalue.h"
+#include "inputblock.h"
+#include "recordio.h"
+#include "treeitem.h"
+#include "zevexception.h"
+
+#include <QtDebug>
+
+using Shared::childFieldValue;
+using Shared::childFlag;
+using Shared::fieldValue;
+
+namespace OrvBin {
+
+namespace {
+
+bool isSpecial(const TreeItem *item)
+{
+    return childFlag(item, QStringLiteral("is-special"));
+}
+
+} // namespace
+
+void writeOrvInput(const TreeItem *input, const InputBlock &record, int inputEqRecords)
+{
+    const QString eqTag = QStringLiteral("eq");
+    const int eqs = input->childCount(eqTag);
+    if (eqs > inputEqRecords) {
+        throw TreeImportFailure(QStringLiteral("Input %1 has %2 EQs, the image holds %3 per input")
+                                    .arg(input->siblingIndex() + 1)
+                                    .arg(eqs)
+                                    .arg(inputEqRecords));
+    }
+    tInput *in = record.record();
+    int k = 0;
+    for (const TreeItem *child : input->allChildren()) {
+        const QString &tag = child->xmlTag();
+        if (tag == QLatin1String("delay"))
+            in->setDelay(quint16(fieldValue(child, 16)));
+        else if (tag == QLatin1String("gain"))
+            in->setGain(quint16(fieldValue(child, 16)));
+        else if (tag == QLatin1String("mute"))
+            in->setStatusBit(tInput::Mute, child->value().toBool());
+        else if (tag == QLatin1String("phase-inversion"))
+            in->setStatusBit(tInput::PhaseInversion, child->value().toBool());
+        else if (tag == QLatin1String("inputtype"))
+            in->setInputType(quint8(fieldValue(child, 8)));
+        else if (tag == eqTag) {
+            if (isSpecial(child))
+                Shared::writeEQ(child, record.eq(k++));
+        } else
+            qDebug() << "Ignoring item with tag" << tag << "(child of input)";
+    }
+    // Special EQs (room EQs) come first, the user's EQs follow.
+    for (const TreeItem *eq : input->children(eqTag)) {
+        if (!isSpecial(eq))
+            Shared::writeEQ(eq, record.eq(k++));
+    }
+}
+
+void writeCrossoverFir(const TreeItem *item, tCrossoverFir *record)
+{
+    for (const TreeItem *child : item->allChildren()) {
+        const QString &tag = child->xmlTag();
+        if (tag == QLatin1String("active"))
+            record->setFlag(tCrossoverFir::Active, child->value().toBool());
+        else if (tag == QLatin1String("equalize-measurement"))
+            record->setFlag(tCrossoverFir::EqualizeMeasurement, child->value().toBool());
+        else if (tag == QLatin1String("low-pass-only"))
+            record->setFlag(tCrossoverFir::LowPassOnly, child->value().toBool());
+        else if (tag == QLatin1String("use-optimizer"))
+            record->setFlag(tCrossoverFir::UseOptimizer, child->value().toBool());
+        else if (tag == QLatin1String("ir-windowing"))
+            record->setFlag(tCrossoverFir::IrWindowing, child->value().toBool());
+        else if (tag == QLatin1String("characteristic") || tag == QLatin1String("order")
+                 || tag == QLatin1String("frequency")) {
+            // Entry 0 is the low cut-off, entry 1 the high one; the record has no
+            // room for more.
+            const int e = child->siblingIndex();
+            if (e < 0 || e > 1) {
+                qWarning() << "Ignoring" << tag << "entry" << e << "of crossover-fir: the image holds two";
+            } else if (tag == QLatin1String("characteristic")) {
+                record->setCharacteristic(e, quint8(fieldValue(child, 8)));
+            } else if (tag == QLatin1String("order")) {
+                record->setOrder(e, quint8(fieldValue(child, 8)));
+            } else {
+                record->setFrequency(e, quint16(fieldValue(child, 16)));
+            }
+        } else if (tag == QLatin1String("target-delay"))
+            record->setTargetDelay(quint16(fieldValue(child, 16)));
+        else if (tag == QLatin1String("smoothing-oct-fraction"))
+            record->setSmoothingOctFraction(quint8(fieldValue(child, 8)));
+        else if (tag == QLatin1String("target-spl"))
+            record->setTargetSpl(quint8(fieldValue(child, 8)));
+        else if (tag == QLatin1String("algorithm-id"))
+            record->setAlgorithmId(quint8(fieldValue(child, 8)));
+        else if (tag == QLatin1String("taps")) {
+            // The length of the output's "fir" vector carries the tap count.
+        } else
+            qDebug() << "Ignoring unexpected item with tag" << tag << "on crossover-fir";
+    }
+}
+
+void writeBandPeaklimiter(const TreeItem *item, const BandPeaklimiterBlock &record)
+{
+    Shared::writeEQ(item->child(QStringLiteral("eq")), record.biquad());
+    tBandPeaklimiter *limiter = record.record();
+    limiter->setAttackRate(quint16(childFieldValue(item, QStringLiteral("attack-rate"), 16)));
+    limiter->setReleaseRate(quint16(childFieldValue(item, QStringLiteral("release-rate"), 16)));
+    limiter->setPowerThreshold(quint16(childFieldValue(item, QStringLiteral("powerthreshold"), 16)));
+    limiter->setFlag(tBandPeaklimiter::Active, childFlag(item, QStringLiteral("active")));
+    limiter->setFlag(tBandPeaklimiter::Lookahead, childFlag(item, QStringLiteral("lookahead")));
+}
+
+void writeBandRmslimiter(const TreeItem *item, const BandRmslimiterBlock &record)
+{
+    Shared::writeEQ(item->child(QStringLiteral("eq")), record.biquad());
+    tBandRmslimiter *limiter = record.record();
+    limiter->setTimeConstant(quint16(childFieldValue(item, QStringLiteral("timeconstant"), 16)));
+    limiter->setReleaseRate(quint16(childFieldValue(item, QStringLiteral("release-rate"), 16)));
+    limiter->setPowerThreshold(quint16(childFieldValue(item, QStringLiteral("powerthreshold"), 16)));
+    limiter->setFlag(tBandRmslimiter::Active, childFlag(item, QStringLiteral("active")));
+}
+
+} // namespace OrvBin

@@ -1,0 +1,3 @@
+#include "binarymapperbase.h"
+
+Shared::BinaryMapperBase::~BinaryMapperBase() = default;
