@@ -12,7 +12,8 @@ quint32 fieldValue(qint32 binary, int bits, const TreeItem *item)
     const quint32 stored = quint32(binary) & mask;
     if (binary < 0 || quint32(binary) != stored) {
         qWarning().noquote() << QStringLiteral("The value %1 of \"%2\" does not fit the image's %3-bit field; stored as %4")
-                                    .arg(item ? item->value().toString() : QString::number(binary),
+                                    .arg(item && item->value().isValid() ? item->value().toString()
+                                                                         : QString::number(binary),
                                          item ? item->xmlTag() : QString())
                                     .arg(bits)
                                     .arg(stored);

@@ -62,6 +62,7 @@ private slots:
     void crossoverFirAndLimiters();
     void narrowFieldsKeepTheirBytes_data();
     void narrowFieldsKeepTheirBytes();
+    void oversizedTapVector();
     void stereoLinksUpToTheMaximum();
     void readFailures_data();
     void readFailures();
@@ -425,6 +426,26 @@ void TestOrvPresetMapper::narrowFieldsKeepTheirBytes()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\"%1\" does not fit the image's").arg(tag)));
     const auto read = m_converter->toPreset(imageOf(*preset));
     QCOMPARE(child(read->deviceItem(), "output")->child(path)->childValue(tag).toDouble(), readBack);
+}
+
+void TestOrvPresetMapper::oversizedTapVector()
+{
+    // 65546 taps do not fit the 16-bit tap count: the count keeps its low
+    // bits (10) and only that many taps are stored.
+    Shape shape;
+    shape.hardwareOutputs = 1;
+    auto preset = orvPreset(shape);
+    FloatVector taps(65536 + 10);
+    for (int i = 0; i < taps.size(); ++i)
+        taps[i] = float(i);
+    child(preset->deviceItem(), "output")->setChildValue(QStringLiteral("fir"), floatVectorToVariant(taps));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\"fir\" does not fit the image.s 16-bit field; stored as 10$")));
+    const QByteArray image = imageOf(*preset);
+    const OrvBin::AddressSchemer layout(*preset->description(), 1, 1, 1, {10});
+    QCOMPARE(quint32(image.size()), layout.imageSize);
+    const auto read = m_converter->toPreset(image);
+    QCOMPARE(variantToFloatVector(child(read->deviceItem(), "output")->childValue(QStringLiteral("fir"))),
+             taps.mid(0, 10));
 }
 
 void TestOrvPresetMapper::stereoLinksUpToTheMaximum()
