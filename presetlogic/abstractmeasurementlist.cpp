@@ -1,0 +1,3 @@
+#include "abstractmeasurementlist.h"
+
+AbstractMeasurementList::~AbstractMeasurementList() = default;

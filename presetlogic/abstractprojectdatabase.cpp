@@ -1,0 +1,3 @@
+#include "abstractprojectdatabase.h"
+
+AbstractProjectDatabase::~AbstractProjectDatabase() = default;
