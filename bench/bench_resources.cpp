@@ -1,5 +1,6 @@
 #include "builtinresources.h"
 #include "devicepreset.h"
+#include "orvdevicemodels.h"
 #include "presetdescription.h"
 #include "resourceoverviewwidget.h"
 #include "resourceset.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr int amplifierPresetType = 6500;
-
 const PresetDescription &orvDescription()
 {
     static const PresetDescription description{QStringLiteral(":/config")};
@@ -30,7 +29,7 @@ std::unique_ptr<DevicePreset> makeFullPreset(int n)
 {
     static const int inputTypes[] = {3, 4, 5, 7, 9, 14};
     auto preset = std::make_unique<DevicePreset>(&orvDescription());
-    preset->setPresetTypeId(amplifierPresetType);
+    preset->setPresetTypeId(Orv::AmplifierPresetType);
     TreeItem *device = preset->deviceItem();
     device->setChildCount(QStringLiteral("input"), 4);
     for (int i = 0; i < 4; ++i)

@@ -1,13 +1,11 @@
 #include "biquadsresource.h"
 
 #include "devicepreset.h"
+#include "orvdevicemodels.h"
 #include "resourceset.h"
 #include "treeitem.h"
 
 namespace {
-
-// Preset type id of the VT3 FIR-export presets.
-constexpr int vt3FirPresetType = 2000;
 
 bool childTrue(const TreeItem *item, const QString &tag)
 {
@@ -19,7 +17,7 @@ bool childTrue(const TreeItem *item, const QString &tag)
 int BiquadsResource::used() const
 {
     const DevicePreset *preset = m_set->preset();
-    if (preset->presetTypeId() == vt3FirPresetType)
+    if (preset->presetTypeId() == Orv::Vt3FirPresetType)
         return 0;
     OutputGroup used;
     for (const OutputGroup &group : m_set->outputGroups())

@@ -1,16 +1,10 @@
 #include "firtapsresource.h"
 
 #include "devicepreset.h"
+#include "orvdevicemodels.h"
 #include "resourceset.h"
 #include "treeitem.h"
 #include "treeitemsearch.h"
-
-namespace {
-
-// Preset type id of the VT3 FIR-export presets.
-constexpr int vt3FirPresetType = 2000;
-
-} // namespace
 
 int FirTapsResource::used() const
 {
@@ -21,5 +15,5 @@ int FirTapsResource::used() const
 
 int FirTapsResource::capacity() const
 {
-    return m_set->preset()->presetTypeId() == vt3FirPresetType ? vt3Capacity : defaultCapacity;
+    return m_set->preset()->presetTypeId() == Orv::Vt3FirPresetType ? vt3Capacity : defaultCapacity;
 }

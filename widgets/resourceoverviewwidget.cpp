@@ -1,6 +1,7 @@
 #include "resourceoverviewwidget.h"
 
 #include "devicepreset.h"
+#include "orvdevicemodels.h"
 #include "presetissue.h"
 #include "resourcebarstyles.h"
 #include "resourceset.h"
@@ -12,10 +13,6 @@
 #include <QSet>
 
 namespace {
-
-// Preset type id of the ORV amplifier presets, the only ones with delay
-// memory and biquad budgets on this panel.
-constexpr int amplifierPresetType = 6500;
 
 // Device types whose input count is fixed by the hardware.
 const QSet<int> &fixedInputDeviceTypes()
@@ -121,7 +118,8 @@ void ResourceOverviewWidget::updateStructure()
 {
     if (!m_preset)
         return;
-    const bool amplifier = m_preset->presetTypeId() == amplifierPresetType;
+    // Only amplifier presets show their delay memory and biquad budgets.
+    const bool amplifier = m_preset->presetTypeId() == Orv::AmplifierPresetType;
     m_delayMemLabel->setVisible(amplifier);
     m_delayMemBar->setVisible(amplifier);
     m_biquadsLabel->setVisible(amplifier);
@@ -142,7 +140,7 @@ void ResourceOverviewWidget::updateValues()
     const ResourceSet resources(m_preset);
     updateBar(m_firTapsBar, resources.firTaps());
     // Other preset types keep the last values of these bars.
-    if (m_preset->presetTypeId() == amplifierPresetType) {
+    if (m_preset->presetTypeId() == Orv::AmplifierPresetType) {
         updateBar(m_biquadsBar, resources.biquads());
         updateBar(m_inputsBar, resources.inputs());
         updateBar(m_delayMemBar, resources.delayMem());

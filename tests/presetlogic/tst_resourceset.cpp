@@ -1,5 +1,6 @@
 #include "builtinresources.h"
 #include "devicepreset.h"
+#include "orvdevicemodels.h"
 #include "presetdescription.h"
 #include "resourcefixtures.h"
 #include "resourceset.h"
@@ -14,8 +15,8 @@ using namespace ResourceFixture;
 
 namespace {
 
-constexpr int amplifierType = 6500;
-constexpr int vt3Type = 2000;
+constexpr int amplifierType = Orv::AmplifierPresetType;
+constexpr int vt3Type = Orv::Vt3FirPresetType;
 
 } // namespace
 
@@ -185,7 +186,7 @@ void TestResourceSet::capacities_data()
 
     QTest::newRow("vt3 FIR export") << vt3Type << 5200;
     QTest::newRow("amplifier") << amplifierType << 2048;
-    QTest::newRow("T-Row") << 6503 << 2048;
+    QTest::newRow("T-Row") << int(Orv::TRowPresetType) << 2048;
     QTest::newRow("no type") << int(DevicePreset::NoPresetType) << 2048;
 }
 

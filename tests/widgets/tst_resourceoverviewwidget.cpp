@@ -1,5 +1,6 @@
 #include "builtinresources.h"
 #include "devicepreset.h"
+#include "orvdevicemodels.h"
 #include "presetcontext.h"
 #include "presetdescription.h"
 #include "presetissue.h"
@@ -19,8 +20,8 @@ using namespace ResourceFixture;
 
 namespace {
 
-constexpr int amplifierType = 6500;
-constexpr int vt3Type = 2000;
+constexpr int amplifierType = Orv::AmplifierPresetType;
+constexpr int vt3Type = Orv::Vt3FirPresetType;
 
 const QString warningImage =
     QStringLiteral("<tr><td><img src=\"://resources/warning_16x14.png\"/></td><td>");
@@ -264,7 +265,7 @@ void TestResourceOverviewWidget::rowsFollowPresetAndDeviceType_data()
     QTest::newRow("amplifier type 132 has inputs") << amplifierType << 132 << true << true;
     QTest::newRow("amplifier with fixed inputs 133") << amplifierType << 133 << true << false;
     QTest::newRow("amplifier with fixed inputs 134") << amplifierType << 134 << true << false;
-    QTest::newRow("T-Row") << 6503 << 120 << false << true;
+    QTest::newRow("T-Row") << int(Orv::TRowPresetType) << 120 << false << true;
     QTest::newRow("vt3 on a fixed-input device") << vt3Type << 129 << false << false;
 }
 
@@ -317,7 +318,7 @@ void TestResourceOverviewWidget::otherPresetTypesKeepLastValues()
     m_widget->setPreset(preset.get());
     QCOMPARE(bar("inputsBar")->text(), QStringLiteral("2 / 4"));
 
-    preset->setPresetTypeId(6503);
+    preset->setPresetTypeId(Orv::TRowPresetType);
     preset->deviceItem()->setChildCount(QStringLiteral("input"), 3);
     QVERIFY(preset->setValue(taps(0), 200));
     QCOMPARE(bar("firTapsBar")->text(), QStringLiteral("200 / 2048"));
