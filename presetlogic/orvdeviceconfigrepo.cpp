@@ -6,6 +6,7 @@
 #include "orvpresetdescription.h"
 #include "presetbinaryfilemapper.h"
 #include "trivialpresetpreprocessor.h"
+#include "userpresetbinaryfilemapper.h"
 #include "userpresetdescription.h"
 #include "zevexception.h"
 
@@ -63,10 +64,7 @@ std::unique_ptr<PresetBinaryFileMapperInterface> ORVDeviceConfigRepo::createMapp
     case Orv::TRowPresetType:
         return std::make_unique<OrvBin::PresetBinaryFileMapper>(*presetDescription(presetTypeId));
     case Orv::UserPresetType:
-        // User presets have a binary image of their own, which this build
-        // cannot write or read.
-        throw TreeImportFailure(
-            QStringLiteral("Binary images of user presets (type id %1) are not supported.").arg(presetTypeId));
+        return std::make_unique<OrvBin::UserPresetBinaryFileMapper>(*m_userDescription);
     default:
         throw TreeImportFailure(QStringLiteral("Preset has unsupported type id: %1").arg(presetTypeId));
     }

@@ -35,8 +35,8 @@ public:
     // 2000 VT3, 6401 WMBR, 6500 and 6503 the ORV description (one object),
     // 6501 user, 6502 virtual matrix; null for any other id.
     PresetDescription *presetDescription(int presetTypeId) const override;
-    // A mapper for 6401, 6500 and 6503. Throws TreeImportFailure for every
-    // other type, those without binary images (2000, 6502) included.
+    // A mapper for 6401, 6500, 6501 and 6503. Throws TreeImportFailure for
+    // every other type, those without binary images (2000, 6502) included.
     std::unique_ptr<PresetBinaryFileMapperInterface> createMapper(int presetTypeId) const override;
     // The one trivial preprocessor, whatever the device type.
     AbstractPresetPreprocessor *presetPreprocessor(DeviceTypeId deviceTypeId) const override;

@@ -198,7 +198,6 @@ void TestOrvDeviceConfigRepo::unsupportedMappers_data()
     QTest::newRow("virtual matrix") << 6502 << "Preset has unsupported type id: 6502";
     QTest::newRow("none") << 0 << "Preset has unsupported type id: 0";
     QTest::newRow("negative") << -3 << "Preset has unsupported type id: -3";
-    QTest::newRow("user") << 6501 << "Binary images of user presets (type id 6501) are not supported.";
 }
 
 void TestOrvDeviceConfigRepo::unsupportedMappers()
@@ -258,6 +257,7 @@ void TestOrvDeviceConfigRepo::binaryRoundTrip_data()
     QTest::newRow("amplifier") << 6500 << 4;
     QTest::newRow("T-Row") << 6503 << 2;
     QTest::newRow("WMBR") << 6401 << 1;
+    QTest::newRow("user") << 6501 << 3;
 }
 
 // The registry's converter finds the mapper by the type id in the image.
@@ -281,7 +281,7 @@ void TestOrvDeviceConfigRepo::binaryRoundTrip()
 
 void TestOrvDeviceConfigRepo::binaryConversionRefused()
 {
-    for (int presetTypeId : {2000, 6501, 6502}) {
+    for (int presetTypeId : {2000, 6502}) {
         const std::unique_ptr<DevicePreset> preset(m_registry->createPreset(presetTypeId));
         QVERIFY_EXCEPTION_THROWN(m_registry->binaryConverter()->toBinary(*preset), TreeImportFailure);
     }
