@@ -1,6 +1,7 @@
 #include "userpresetcontext.h"
 
 #include "amplifiercharacteristic.h"
+#include "device.h"
 #include "devicepreset.h"
 #include "orvpresethelpers.h"
 #include "treeitemaddress.h"
@@ -72,10 +73,10 @@ void UserPresetContext::setBasePreset(std::unique_ptr<DevicePreset> basePreset)
     emit valueChanged(contextKey("base-preset"));
 }
 
-void UserPresetContext::updateUserAmpForDeviceType(int deviceTypeId)
+void UserPresetContext::updateUserAmp(const Device *device)
 {
     AmplifierCharacteristic characteristic;
-    characteristic.setDeviceType(deviceTypeId, 0);
+    characteristic.setDeviceType(device->deviceTypeId(), 0);
     const bool userAmp = characteristic.isUserAmp();
     if (userAmp == m_userAmp)
         return;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Device;
 class DevicePreset;
 
 // The context of a user preset: it owns a copy of the base preset (the full
@@ -34,13 +35,8 @@ public:
     bool userAmp() const { return m_userAmp; }
     // Asks the built-in amplifier data (bridging mode 0) whether the device's
     // amplifier is a user amplifier; announces /context[0]/user-amp[0] when
-    // the answer changes. Takes any device with deviceTypeId().
-    template <typename Device>
-    void updateUserAmp(const Device *device)
-    {
-        updateUserAmpForDeviceType(int(device->deviceTypeId()));
-    }
-    void updateUserAmpForDeviceType(int deviceTypeId);
+    // the answer changes.
+    void updateUserAmp(const Device *device);
 
 private:
     std::unique_ptr<DevicePreset> m_basePreset;

@@ -1,6 +1,7 @@
 #include "userpresetdescription.h"
 
 #include "devicepreset.h"
+#include "presetaddresses.h"
 #include "treeitemaddress.h"
 
 namespace {
@@ -15,11 +16,6 @@ constexpr int besselMaxOrder = 10;
 
 // Gain of an input that a user preset gains, in dB.
 constexpr double addedInputGain = -48.0;
-
-TreeItemAddress inputAddress(int n)
-{
-    return TreeItemAddress{QStringLiteral("device"), inputTag, n};
-}
 
 bool isLinked(const DevicePreset *preset, int link)
 {

@@ -2,6 +2,8 @@
 
 #include "devicepreset.h"
 #include "orvpresethelpers.h"
+#include "presetaddresses.h"
+#include "presetboolvalues.h"
 #include "treeitem.h"
 #include "treeitemaddress.h"
 #include "treeitemsearch.h"
@@ -28,16 +30,6 @@ const QStringList peakLimiterParameterTags = {"powerthreshold", "active"};
 const QStringList rmsLimiterParameterTags = {"powerthreshold", "timeconstant", "release-rate", "active"};
 const QStringList inputParameterTags = {"mute", "gain", "delay"};
 
-TreeItemAddress inputAddress(int n)
-{
-    return TreeItemAddress{QStringLiteral("device"), inputTag, n};
-}
-
-TreeItemAddress outputAddress(int n)
-{
-    return TreeItemAddress{QStringLiteral("device"), outputTag, n};
-}
-
 const QList<TreeItemAddress> &channelPatterns()
 {
     static const QList<TreeItemAddress> patterns = {inputAddress(-1), outputAddress(-1)};
@@ -59,17 +51,6 @@ const QList<TreeItemAddress> &userControllablePatterns()
         TreeItemAddress{QStringLiteral("device"), stereoLinkTag, -1},
     };
     return patterns;
-}
-
-// The boolean values of every item the patterns select, in order.
-QVector<bool> presetBoolValues(const DevicePreset *preset, const QList<TreeItemAddress> &patterns)
-{
-    QVector<bool> result;
-    const QVariantList values = preset->values(patterns);
-    result.reserve(values.size());
-    for (const QVariant &value : values)
-        result.append(value.toBool());
-    return result;
 }
 
 int countSpecial(const DevicePreset *preset, const TreeItemAddress &channel, const QString &tag)

@@ -1,6 +1,7 @@
 // The rules of user presets and the user preset's context.
 
 #include "builtinresources.h"
+#include "devicedouble.h"
 #include "orvpresethelpers.h"
 #include "userpresetcontext.h"
 #include "userpresetdescription.h"
@@ -19,13 +20,6 @@ TreeItemAddress contextKey(const char *key)
 {
     return Orv::contextAddress().subAddress(S(key));
 }
-
-// A device with a type id, as the context asks it.
-struct FakeDevice
-{
-    quint16 typeId;
-    quint16 deviceTypeId() const { return typeId; }
-};
 
 } // namespace
 
@@ -285,7 +279,8 @@ void TestUserPreset::userAmp()
     UserPresetContext context;
     context.setBasePreset(makePreset(*m_registry, AmplifierType, 1, 1));
     QSignalSpy spy(&context, &PresetContext::valueChanged);
-    const FakeDevice device{quint16(deviceTypeId)};
+    FakeDevice device;
+    device.setIdentity(S("Amp"), quint16(deviceTypeId));
     context.updateUserAmp(&device);
     context.updateUserAmp(&device);
     QCOMPARE(context.userAmp(), userAmp);
@@ -294,8 +289,8 @@ void TestUserPreset::userAmp()
     QCOMPARE(spy.count(), userAmp ? 1 : 0);
     if (userAmp)
         QCOMPARE(spy.at(0).at(0).value<TreeItemAddress>(), contextKey("user-amp"));
-    const FakeDevice back{128};
-    context.updateUserAmp(&back);
+    device.setIdentity(S("Amp"), 128);
+    context.updateUserAmp(&device);
     QVERIFY(!context.userAmp());
     QCOMPARE(spy.count(), userAmp ? 2 : 0);
 }
