@@ -1,8 +1,6 @@
 #include "builtinresources.h"
 #include "devicepreset.h"
-#include "orvderivedvalues.h"
-#include "orvlockmodel.h"
-#include "orvvaluerules.h"
+#include "orvpresetdescription.h"
 #include "presetcontext.h"
 #include "presetdescription.h"
 #include "treeitem.h"
@@ -18,24 +16,6 @@
 
 namespace {
 
-// The amplifier description with the ORV rules behind its rule slots.
-class RulesDescription : public PresetDescription
-{
-public:
-    using PresetDescription::PresetDescription;
-
-    bool setValue(DevicePreset *preset, const TreeItemAddress &address,
-                  const QVariant &value) const override
-    {
-        return Orv::setValueWithRules(preset, address, value);
-    }
-    void setChildCount(DevicePreset *preset, const TreeItemAddress &parentAddress,
-                       const QString &childTag, int n) const override
-    {
-        Orv::setChildCountWithRules(preset, parentAddress, childTag, n);
-    }
-};
-
 // Every output refers to a measurement of 12 ms.
 class MeasurementContext : public PresetContext
 {
@@ -49,9 +29,9 @@ public:
 
 const PresetDescription *description()
 {
-    static std::unique_ptr<RulesDescription> d = [] {
+    static std::unique_ptr<OrvPresetDescription> d = [] {
         initBuiltinDescriptions();
-        return std::make_unique<RulesDescription>(QStringLiteral(":/config"));
+        return std::make_unique<OrvPresetDescription>(QStringLiteral(":/config"));
     }();
     return d.get();
 }

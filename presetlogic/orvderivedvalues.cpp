@@ -3,6 +3,7 @@
 #include "commonconstants.h"
 #include "devicepreset.h"
 #include "orvinputtypes.h"
+#include "orvpresethelpers.h"
 #include "presetdescription.h"
 #include "presetvalueor.h"
 #include "treeitem.h"
@@ -53,7 +54,7 @@ TreeItemAddress crossoverFir(int output)
 // distance; 0 when the context does not know the measurement.
 double measurementDelayMs(const DevicePreset *preset, int measurementId)
 {
-    const TreeItemAddress address{"context", "measurement-delay", measurementId};
+    const TreeItemAddress address{contextAddress(), "measurement-delay", measurementId};
     if (!preset->hasItem(address))
         return 0.0;
     const double micDistance =
@@ -150,7 +151,7 @@ void rebuildXoverLocks(DevicePreset *preset, const QList<int> &outputInputTypes)
     }
 }
 
-double autoPreFirDelaySeconds(const DevicePreset *preset, int output)
+UnitConverters::DelayTime autoPreFirDelay(const DevicePreset *preset, int output)
 {
     const TreeItemAddress fir = crossoverFir(output);
     const bool active = preset->value(fir.subAddress("active")).toBool();
@@ -167,7 +168,8 @@ double autoPreFirDelaySeconds(const DevicePreset *preset, int output)
     // infinite (or NaN for 0 taps); both end as a delay of 0 below.
     const double firMs = active ? taps * 1000.0 / (2.0 * sampleRate) : 0.0;
     // The maximum with 0 first also turns NaN into 0.
-    return std::max(0.0, target - measurementMs - firMs) / 1000.0;
+    const double seconds = std::max(0.0, target - measurementMs - firMs) / 1000.0;
+    return UnitConverters::DelayTime{seconds, 20.0, presetDelaySampleRate};
 }
 
 void updatePreFirDelay(DevicePreset *preset, int output)
@@ -178,7 +180,8 @@ void updatePreFirDelay(DevicePreset *preset, int output)
     const int algorithmId = preset->value(fir.subAddress("algorithm-id")).toInt();
     if (algorithmId != 0 && algorithmId != 2)
         return;
-    const int samples = roundToInt(autoPreFirDelaySeconds(preset, output) * presetDelaySampleRate);
+    const UnitConverters::DelayTime delay = autoPreFirDelay(preset, output);
+    const int samples = roundToInt(delay.time * delay.sampleRate);
     preset->setValue(outputAddress(output).subAddress("pre-fir-delay"), samples);
 }
 

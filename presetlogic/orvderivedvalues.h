@@ -1,5 +1,7 @@
 #pragma once
 
+#include "delaytime.h"
+
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -37,10 +39,12 @@ void rebuildXoverLocks(DevicePreset *preset, const QList<int> &outputInputTypes)
 // Number of crossover locks that the output input types need.
 int sharedInputTypePairs(const QSet<int> &distinctTypes, const QList<int> &outputInputTypes);
 
-// The automatic pre-FIR delay of output i, in seconds (never negative).
-double autoPreFirDelaySeconds(const DevicePreset *preset, int output);
+// The automatic pre-FIR delay of output i: the target delay less the
+// equalized measurement's delay and the crossover FIR's latency, never
+// negative; (seconds, 20 degrees Celsius, 48000 Hz).
+UnitConverters::DelayTime autoPreFirDelay(const DevicePreset *preset, int output);
 // When output i's crossover FIR is active and its algorithm-id is 0 or 2:
-// writes its pre-FIR delay (with rules) from autoPreFirDelaySeconds().
+// writes its pre-FIR delay (samples, with rules) from autoPreFirDelay().
 void updatePreFirDelay(DevicePreset *preset, int output);
 
 // Values of every address that the patterns select, each as int (0 when it

@@ -3,6 +3,7 @@
 #include "amplifiercharacteristic.h"
 #include "devicepreset.h"
 #include "orvoutputorder.h"
+#include "orvpresethelpers.h"
 #include "treeitemaddress.h"
 
 #include <QVariant>
@@ -24,7 +25,7 @@ double voltageFactor(const AmplifierCharacteristic *characteristic)
 
 const AmplifierCharacteristic *amplifierCharacteristic(const DevicePreset *preset)
 {
-    static const TreeItemAddress address{"context", "amplifier-characteristic"};
+    static const TreeItemAddress address{contextAddress(), "amplifier-characteristic"};
     if (!preset || !preset->hasItem(address))
         return nullptr;
     const QVariant value = preset->value(address);

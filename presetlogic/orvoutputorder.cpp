@@ -3,6 +3,7 @@
 #include "commonconstants.h"
 #include "devicepreset.h"
 #include "orvlockmodel.h"
+#include "orvpresethelpers.h"
 #include "presetdescription.h"
 #include "treeitem.h"
 #include "treeitemaddress.h"
@@ -264,7 +265,7 @@ void reapplyOutputRules(DevicePreset *preset)
 
 bool adaptToAvailableInputs(DevicePreset *preset)
 {
-    const QVariant availableValue = preset->value(TreeItemAddress{"context", "available-inputs"});
+    const QVariant availableValue = preset->value(TreeItemAddress{contextAddress(), "available-inputs"});
     const HardwareInputList available = availableValue.canConvert<HardwareInputList>()
                                             ? availableValue.value<HardwareInputList>()
                                             : HardwareInputList();

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "addresstext.h"
 #include "amplifiercharacteristic.h"
 #include "builtinresources.h"
 #include "commonconstants.h"
 #include "devicepreset.h"
 #include "orvderivedvalues.h"
-#include "orvvaluerules.h"
+#include "orvpresetdescription.h"
 #include "presetcontext.h"
 #include "presetdescription.h"
 #include "treeitemaddress.h"
@@ -17,7 +18,8 @@
 #include <memory>
 
 // Shared fixtures of the ORV rule tests: the built-in descriptions with the
-// ORV rules, and a context whose answers a test sets.
+// ORV rules, and a context whose answers a test sets freely (the project's
+// context offers only the input lists of the device types).
 
 inline TreeItemAddress addr(std::initializer_list<AddressPart> parts)
 {
@@ -36,37 +38,14 @@ inline TreeItemAddress fir(int output, const char *tag, int index = 0)
     return TreeItemAddress{"device", "output", output, "crossover-fir", tag, index};
 }
 
-// A description document with the ORV rules behind its rule slots.
-class RulesDescription : public PresetDescription
-{
-public:
-    explicit RulesDescription(const QString &path) : PresetDescription(path) {}
-
-    bool setValue(DevicePreset *preset, const TreeItemAddress &address,
-                  const QVariant &value) const override
-    {
-        return Orv::setValueWithRules(preset, address, value);
-    }
-    void setChildCount(DevicePreset *preset, const TreeItemAddress &parentAddress,
-                       const QString &childTag, int n) const override
-    {
-        Orv::setChildCountWithRules(preset, parentAddress, childTag, n);
-    }
-    QPair<double, double> recommendedRange(const DevicePreset *preset,
-                                           const TreeItemAddress &address) const override
-    {
-        return Orv::recommendedRangeWithRules(preset, address);
-    }
-};
-
 // One description per built-in document, loaded on first use.
 inline const PresetDescription *rulesDescription(const QString &path)
 {
-    static QHash<QString, std::shared_ptr<RulesDescription>> descriptions;
+    static QHash<QString, std::shared_ptr<OrvPresetDescription>> descriptions;
     auto &description = descriptions[path];
     if (!description) {
         initBuiltinDescriptions();
-        description = std::make_shared<RulesDescription>(path);
+        description = std::make_shared<OrvPresetDescription>(path);
     }
     return description.get();
 }
@@ -113,28 +92,4 @@ inline std::unique_ptr<DevicePreset> makeOrvPreset(int outputs, PresetContext *c
     preset->setContext(context);
     preset->setOutputCount(outputs);
     return preset;
-}
-
-// Text forms of addresses, for readable comparisons.
-inline QStringList addressTexts(const QList<TreeItemAddress> &addresses)
-{
-    QStringList texts;
-    for (const TreeItemAddress &address : addresses)
-        texts << address.toString();
-    return texts;
-}
-
-// Parses "/device[0]/output[1]/delay[0]".
-inline TreeItemAddress parseAddress(const QString &text)
-{
-    TreeItemAddress address;
-    for (const QString &piece : text.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        const int open = piece.indexOf(QLatin1Char('['));
-        if (open < 0) {
-            address.append(TreeItemAddress{piece});
-            continue;
-        }
-        address.append(TreeItemAddress{piece.left(open), piece.mid(open + 1).chopped(1).toInt()});
-    }
-    return address;
 }

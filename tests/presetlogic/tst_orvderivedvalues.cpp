@@ -1,3 +1,5 @@
+#include "contextdoubles.h"
+#include "orvpresetcontext.h"
 #include "orvrulesfixtures.h"
 #include "treeitem.h"
 
@@ -52,6 +54,7 @@ private slots:
     void recommendedRangeOfDelays_data();
     void recommendedRangeOfDelays();
     void lockedTargetDelayRangeIsTheIntersection();
+    void measurementsFromTheProject();
 };
 
 void TestOrvDerivedValues::sharedInputTypePairs_data()
@@ -173,8 +176,10 @@ void TestOrvDerivedValues::autoPreFirDelay()
     preset->item(fir(1, "taps"))->setValue(taps);
     preset->item(addr({"device", "samplerate"}))->setValue(sampleRate);
 
-    const double actual = Orv::autoPreFirDelaySeconds(preset.get(), 1);
-    QVERIFY2(near(actual, seconds), qPrintable(QString::number(actual, 'g', 17)));
+    const UnitConverters::DelayTime delay = Orv::autoPreFirDelay(preset.get(), 1);
+    QVERIFY2(near(delay.time, seconds), qPrintable(QString::number(delay.time, 'g', 17)));
+    QCOMPARE(delay.temperature, 20.0);
+    QCOMPARE(delay.sampleRate, 48000.0);
 
     Orv::updatePreFirDelay(preset.get(), 1);
     QTEST(preset->value(out(1, {"pre-fir-delay"})).toInt(), "samples");
@@ -261,7 +266,7 @@ void TestOrvDerivedValues::recommendedRangeOfDelays()
     if (withMeasurement)
         equalizeMeasurement(preset.get(), 0);
 
-    const Range range = preset->recommendedRange(parseAddress(address));
+    const Range range = preset->recommendedRange(addressFromText(address));
     QVERIFY2(near(range.first, expected.first) && near(range.second, expected.second),
              qPrintable(QStringLiteral("(%1, %2)").arg(range.first, 0, 'g', 17)
                             .arg(range.second, 0, 'g', 17)));
@@ -287,6 +292,28 @@ void TestOrvDerivedValues::lockedTargetDelayRangeIsTheIntersection()
     QVERIFY(near(locked.first, 21.0 + measurementMs));
     QVERIFY(near(locked.second, (480 + 512) / 48.0));
     QVERIFY(locked.first > locked.second); // nothing fits every output
+}
+
+void TestOrvDerivedValues::measurementsFromTheProject()
+{
+    FakeMeasurementList measurements({{2, 12.0, 2.83}, {5, 1.0, 2.83}});
+    FakeProjectDatabase database;
+    database.measurements = &measurements;
+    OrvPresetContext context(&database);
+    auto preset = makeOrvPreset(2, &context);
+    preset->item(fir(0, "active"))->setValue(true);
+    preset->item(fir(0, "target-delay"))->setValue(20.0);
+    preset->item(fir(1, "active"))->setValue(true);
+    preset->item(fir(1, "target-delay"))->setValue(20.0);
+
+    preset->setValue(out(0, {"measurement-id"}), 2);
+    preset->setValue(out(1, {"measurement-id"}), 7); // not in the project
+
+    QCOMPARE(preset->value(out(0, {"pre-fir-delay"})).toInt(), 687);
+    // An unknown measurement adds no delay of its own.
+    QCOMPARE(preset->value(out(1, {"pre-fir-delay"})).toInt(), 704);
+    QCOMPARE(preset->recommendedRange(fir(1, "target-delay")).first, 0.0);
+    QVERIFY(near(preset->recommendedRange(fir(0, "target-delay")).first, measurementMs));
 }
 
 QTEST_GUILESS_MAIN(TestOrvDerivedValues)

@@ -1,4 +1,6 @@
+#include "contextdoubles.h"
 #include "orvoutputorder.h"
+#include "orvpresetcontext.h"
 #include "orvrulesfixtures.h"
 #include "routingmatrix.h"
 #include "treeitem.h"
@@ -55,6 +57,7 @@ private slots:
     void reapplyOutputRulesWithoutInputTypes();
     void adaptToAvailableInputs();
     void adaptToNoAvailableInputsKeepsTypes();
+    void adaptToTheProjectsDeviceType();
 };
 
 void TestOrvOutputOrder::countsAndNames_data()
@@ -308,6 +311,27 @@ void TestOrvOutputOrder::adaptToNoAvailableInputsKeepsTypes()
     // The types were still re-applied.
     QCOMPARE(Orv::intValues(preset.get(), {addr({"device", "input", -1, "inputtype"})}),
              (QVector<int>{Orv::InputUser1, Orv::InputAes1}));
+}
+
+void TestOrvOutputOrder::adaptToTheProjectsDeviceType()
+{
+    FakeProjectDatabase database;
+    database.deviceTypeId = 64; // offers Analog and Ultimo inputs, and Off
+    OrvPresetContext context(&database);
+    auto preset = makeOrvPreset(6, &context, ":/wmbrconfig");
+    QCOMPARE(preset->outputCount(), 6);
+    preset->setValues({out(-1, {"inputtype"})}, Orv::InputOff);
+    preset->item(out(0, {"inputtype"}))->setValueIndex(Orv::InputUser1);
+    preset->item(out(1, {"inputtype"}))->setValueIndex(Orv::InputUltimo2);
+
+    QVERIFY(Orv::adaptToAvailableInputs(preset.get()));
+
+    QCOMPARE(Orv::intValues(preset.get(), {out(-1, {"inputtype"})}),
+             (QVector<int>{Orv::InputAnalog1, Orv::InputUltimo2, Orv::InputOff, Orv::InputOff,
+                           Orv::InputOff, Orv::InputOff}));
+    QCOMPARE(Orv::intValues(preset.get(), {addr({"device", "input", -1, "inputtype"})}),
+             (QVector<int>{Orv::InputAnalog1, Orv::InputUltimo2}));
+    QCOMPARE(preset->childCount(addr({"device"}), "xover-lock"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestOrvOutputOrder)

@@ -31,7 +31,7 @@ struct Assignment
 Assignment parseAssignment(const QString &text)
 {
     const int equals = text.indexOf(QLatin1Char('='));
-    return {parseAddress(text.left(equals)), parseValue(text.mid(equals + 1))};
+    return {addressFromText(text.left(equals)), parseValue(text.mid(equals + 1))};
 }
 
 // A 1-to-6-output amplifier preset; `filters` and `eqs` items on output 0,

@@ -43,7 +43,7 @@ void TestPresetValueOr::readsOrFallsBack()
     auto preset = makeOrvPreset(1);
     preset->item(out(0, {"delay"}))->setValue(6);
     const DevicePreset *p = withPreset ? preset.get() : nullptr;
-    const TreeItemAddress a = parseAddress(address);
+    const TreeItemAddress a = addressFromText(address);
 
     QTEST(boolValueOr(p, a, boolFallback), "expectedBool");
     QTEST(intValueOr(p, a, 0), "expectedInt");
