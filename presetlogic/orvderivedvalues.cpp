@@ -4,6 +4,7 @@
 #include "devicepreset.h"
 #include "orvinputtypes.h"
 #include "orvpresethelpers.h"
+#include "presetaddresses.h"
 #include "presetdescription.h"
 #include "presetvalueor.h"
 #include "treeitem.h"
@@ -39,10 +40,6 @@ const TreeItemAddress &outputInputTypes()
     return pattern;
 }
 
-TreeItemAddress outputAddress(int output)
-{
-    return TreeItemAddress{deviceTag, outputTag, output};
-}
 
 TreeItemAddress crossoverFir(int output)
 {

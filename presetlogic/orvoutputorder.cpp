@@ -4,6 +4,7 @@
 #include "devicepreset.h"
 #include "orvlockmodel.h"
 #include "orvpresethelpers.h"
+#include "presetaddresses.h"
 #include "presetdescription.h"
 #include "treeitem.h"
 #include "treeitemaddress.h"
@@ -34,10 +35,6 @@ QList<TreeItem *> outputItems(const DevicePreset *preset)
     return preset->deviceItem()->children(outputTag);
 }
 
-TreeItemAddress outputAddress(int output)
-{
-    return TreeItemAddress{"device", outputTag, output};
-}
 
 TreeItem *newOutputItem(const DevicePreset *preset, TreeItem *device)
 {

@@ -4,6 +4,7 @@
 #include "orvderivedvalues.h"
 #include "orvlockmodel.h"
 #include "orvpresethelpers.h"
+#include "presetaddresses.h"
 #include "presetdescription.h"
 #include "presetvalueor.h"
 #include "treeitem.h"
@@ -52,10 +53,6 @@ bool mayTouchLock(const QString &tag)
     return tags.contains(tag);
 }
 
-TreeItemAddress outputAddress(int output)
-{
-    return TreeItemAddress{deviceTag, outputTag, output};
-}
 
 // The output that an address lies in (first "output" segment), -1 for none.
 int outputOf(const TreeItemAddress &address)
