@@ -4,7 +4,13 @@
 
 int registerFloatVectorMetaType()
 {
-    static const int id = qRegisterMetaType<FloatVector>("FloatVector");
+    static const int id = [] {
+        const int typeId = qRegisterMetaType<FloatVector>("FloatVector");
+        // Without a comparator QVariant compares the vectors' data pointers,
+        // so equal taps held in two vectors would count as a change.
+        QMetaType::registerEqualsComparator<FloatVector>();
+        return typeId;
+    }();
     return id;
 }
 

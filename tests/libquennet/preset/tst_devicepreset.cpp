@@ -287,6 +287,16 @@ void TestDevicePreset::setValueOfUnchangedValueEmitsNothing()
     QCOMPARE(log.lines, QStringList());
     // The rules still ran for both writes.
     QCOMPARE(m_description->setValueCalls, callsBefore + 2);
+
+    // FIR taps compare by content, not by the vector that holds them.
+    const TreeItemAddress fir = addr({"device", "output", "fir"});
+    QVERIFY(preset.setValue(fir, floatVectorToVariant({0.5f, -0.25f})));
+    log.lines.clear();
+    QVERIFY(!preset.setValue(fir, floatVectorToVariant({0.5f, -0.25f})));
+    QCOMPARE(log.lines, QStringList());
+    QVERIFY(preset.setValue(fir, floatVectorToVariant({0.5f, -0.5f})));
+    QCOMPARE(log.lines, QStringList({"valueChanged /device[0]/output[0]/fir[0]",
+                                     "itemChanged fir<output<device<configuration"}));
 }
 
 void TestDevicePreset::setValueDeepAddress()
