@@ -145,8 +145,11 @@ bool PresetXmlReader::readPreset(DevicePreset *preset)
     matrix->setDimensions(tree->childCount(QStringLiteral("input")), tree->childCount(QStringLiteral("output")));
     preset->setPresetTypeId(m_presetTypeId);
     preset->setDeviceItem(tree.release());
+    // Numbers in the document count from 1; anything below 1 (down to the
+    // int minimum, where subtracting would overflow) lies outside the matrix.
+    const auto fromOne = [](int number) { return number > 0 ? number - 1 : -1; };
     for (const RoutingConnection &connection : qAsConst(m_pendingConnections)) {
-        if (!matrix->setEntry(connection.input - 1, connection.output - 1, connection.gain,
+        if (!matrix->setEntry(fromOne(connection.input), fromOne(connection.output), connection.gain,
                               connection.delay, connection.active, connection.exclude))
             qCritical() << "Failed to write data to RoutingModel.";
     }

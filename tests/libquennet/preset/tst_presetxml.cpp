@@ -484,6 +484,10 @@ void TestPresetXml::routingConnections_data()
         << QByteArray("<routing-connection><routing-input>5</routing-input><routing-output>1</routing-output>"
                       "</routing-connection>")
         << "Failed to write data to RoutingModel." << false;
+    QTest::newRow("input at the int minimum")
+        << QByteArray("<routing-connection><routing-input>-2147483648</routing-input>"
+                      "<routing-output>2</routing-output></routing-connection>")
+        << "Failed to write data to RoutingModel." << false;
     QTest::newRow("neither input nor output")
         << QByteArray("<routing-connection><routing-gain>1</routing-gain></routing-connection>") << QString() << false;
     QTest::newRow("no child elements") << QByteArray("<routing-connection>1 2</routing-connection>") << QString() << false;
