@@ -67,6 +67,9 @@ bool UserPresetContext::has(const TreeItemAddress &address) const
 
 void UserPresetContext::setBasePreset(std::unique_ptr<DevicePreset> basePreset)
 {
+    // Owned here alone: a Qt parent would delete it a second time.
+    if (basePreset)
+        basePreset->setParent(nullptr);
     std::unique_ptr<DevicePreset> old = std::move(m_basePreset);
     m_basePreset = std::move(basePreset);
     old.reset();

@@ -27,8 +27,8 @@ public:
     QVariant value(const TreeItemAddress &address) const override;
     bool has(const TreeItemAddress &address) const override;
 
-    // Takes the base preset over (it must have no Qt parent), deletes the old
-    // one and announces /context[0]/base-preset[0].
+    // Takes the base preset over (out of any Qt parent), deletes the old one
+    // and announces /context[0]/base-preset[0].
     void setBasePreset(std::unique_ptr<DevicePreset> basePreset);
     DevicePreset *basePreset() const { return m_basePreset.get(); }
 

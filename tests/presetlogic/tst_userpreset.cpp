@@ -259,6 +259,13 @@ void TestUserPreset::replacingTheBasePreset()
         QCOMPARE(spy.count(), 1);
         QCOMPARE(context.value(contextKey("input-types")).value<QVector<int>>().size(), 4);
         QCOMPARE(context.basePreset(), secondObject.data());
+
+        // A preset that had a Qt parent is owned by the context alone.
+        QObject parent;
+        DevicePreset *third = m_registry->createPreset(AmplifierType, &parent);
+        context.setBasePreset(std::unique_ptr<DevicePreset>(third));
+        QVERIFY(secondObject.isNull());
+        QVERIFY(!third->parent());
     }
 }
 
