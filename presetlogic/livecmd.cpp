@@ -1,7 +1,14 @@
 #include "livecmd.h"
 
+#include "biquadfilter.h"
+#include "devicepreset.h"
+#include "filterfromitem.h"
+#include "iirfilter.h"
+#include "orvpresethelpers.h"
 #include "presetdescription.h"
+#include "treeitem.h"
 #include "treeitemdescription.h"
+#include "userpresetsync.h"
 
 #include <QStringList>
 #include <QtEndian>
@@ -152,6 +159,82 @@ bool isLiveAddress(const TreeItemAddress &address)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// The EQ slots of the output that realise the crossover filter at
+// `filterAddress`: the sections of the filter's IIR realisation in the first
+// slots, the rest switched off; all of them switched off for an inactive
+// filter.
+void appendFilterSlotCmds(QVector<LiveCmd> &cmds, const DevicePreset *preset,
+                          const TreeItemAddress &filterAddress)
+{
+    const PresetDescription &description = *preset->description();
+    const TreeItemAddress outputAddress = filterAddress.parentAddress();
+    const bool active = preset->value(filterAddress.subAddress(QStringLiteral("active"))).toBool();
+    const QVector<int> eqSlots = filterEqSlots(preset, filterAddress);
+
+    if (!active) {
+        for (int slot : eqSlots)
+            cmds.append(makeLiveCmd(TreeItemAddress{outputAddress, "eq", slot, "active", 0}, 0, false));
+        return;
+    }
+
+    const std::unique_ptr<ZevAlgo::IirFilter> filter = iirFilterFromItem(preset->item(filterAddress));
+    const auto &sections = filter->sections();
+    for (int k = 0; k < eqSlots.size(); ++k) {
+        const TreeItemAddress eq{outputAddress, "eq", eqSlots.at(k)};
+        const bool used = k < int(sections.size());
+        if (used) {
+            // More values of the band follow in this command: the flag lets the
+            // device wait with recomputing it.
+            const ZevAlgo::BiquadFilter &section = *sections.at(size_t(k));
+            cmds.append(makeLiveCmd(eq.subAddress(QStringLiteral("eqtype")), quint32(section.type() & 0x0F), true));
+            cmds.append(liveCmdForValue(description, eq.subAddress(QStringLiteral("frequency")),
+                                        section.frequency(), true));
+            cmds.append(liveCmdForValue(description, eq.subAddress(QStringLiteral("quality")),
+                                        section.quality(), true));
+        }
+        cmds.append(liveCmdForValue(description, eq.subAddress(QStringLiteral("active")), used, false));
+    }
+}
+
+// The output's delay record that goes with a changed post-FIR delay: the
+// device holds one delay per output, the base preset's pre-FIR delay plus the
+// user's post-FIR delay (samples).
+void prependOutputDelayCmd(QVector<LiveCmd> &cmds, const DevicePreset *preset, const TreeItemAddress &address)
+{
+    const int outputSegment = address.indexOfTag(QStringLiteral("output"));
+    if (outputSegment < 0) {
+        qWarning() << "Post-FIR delay outside an output, no delay sent:" << address.toString();
+        return;
+    }
+    const int output = address.indexAt(outputSegment);
+    const TreeItemAddress preFirDelay{contextAddress(), "base-preset", 0, "device", 0, "output", output,
+                                      "pre-fir-delay", 0};
+    const double pre = preset->value(preFirDelay).toDouble();
+    const double post = preset->value(address).toDouble();
+    cmds.prepend(liveCmdForValue(*preset->description(), address.parentAddress().subAddress(QStringLiteral("delay")),
+                                 pre + post, false));
+}
+
+} // namespace
+
+QVector<LiveCmd> liveCmdsForAddress(const TreeItemAddress &address, const DevicePreset *preset,
+                                    bool delayRecompute)
+{
+    const TreeItem *item = preset->item(address);
+    if (address.size() > LiveCmd::maxAddressSegments) {
+        makeLiveCmd(address, 0, delayRecompute); // refuses, with the warning
+        return {};
+    }
+    QVector<LiveCmd> cmds{makeLiveCmd(address, quint32(item->binaryValue()), delayRecompute)};
+    if (address.containsTag(QStringLiteral("filter")))
+        appendFilterSlotCmds(cmds, preset, address.parentAddress());
+    else if (address.lastTag() == QLatin1String("post-fir-delay"))
+        prependOutputDelayCmd(cmds, preset, address);
+    return cmds;
 }
 
 QString liveCmdToString(const LiveCmd &cmd)

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+class DevicePreset;
 class PresetDescription;
 
 namespace Orv {
@@ -72,6 +73,16 @@ TreeItemAddress liveCmdAddress(const LiveCmd &cmd);
 // below the first segment is in the code table and the record has room for
 // the address.
 bool isLiveAddress(const TreeItemAddress &address);
+
+// Every record one change of the element at `address` needs, in sending
+// order: a crossover filter element also rewrites the EQ slots that realise
+// the filter, and a post-FIR delay is preceded by the output's total delay.
+// The preset is a user preset: the EQ slots and the pre-FIR delay come from
+// the base preset of its context (without one: no slots, pre-FIR delay 0).
+// An address too deep for a record gives no record (with a warning). Throws
+// ChildNotFoundError when the preset has no element at the address.
+QVector<LiveCmd> liveCmdsForAddress(const TreeItemAddress &address, const DevicePreset *preset,
+                                    bool delayRecompute);
 
 // Log texts: "[code, index]" per used address word, then " -> value".
 QString liveCmdToString(const LiveCmd &cmd);

@@ -1,0 +1,5 @@
+#include "abstractpresetlist.h"
+
+#include "devicepreset.h"
+
+AbstractPresetList::~AbstractPresetList() = default;
