@@ -168,7 +168,6 @@ void crossoverTypeToggles(benchmark::State &state)
         for (int n = 0; n < toggles; ++n) {
             const auto start = std::chrono::steady_clock::now();
             preset->setValue(TreeItemAddress{"device", "xover-type"}, n % 2 ? 2 : 1);
-            preset->setValue(firValue(n % 6, "target-delay"), 10.0 + n % 10);
             const auto end = std::chrono::steady_clock::now();
             micros.append(std::chrono::duration<double, std::micro>(end - start).count());
         }

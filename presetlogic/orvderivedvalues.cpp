@@ -55,7 +55,7 @@ double measurementDelayMs(const DevicePreset *preset, int measurementId)
     if (!preset->hasItem(address))
         return 0.0;
     const double micDistance =
-        preset->value(TreeItemAddress{deviceTag, "measurement-mic-distance"}).toDouble();
+        preset->deviceItem()->childValue(QStringLiteral("measurement-mic-distance")).toDouble();
     return preset->value(address).toDouble() - micDistance / speedOfSound * 1000.0;
 }
 
@@ -150,15 +150,17 @@ void rebuildXoverLocks(DevicePreset *preset, const QList<int> &outputInputTypes)
 
 UnitConverters::DelayTime autoPreFirDelay(const DevicePreset *preset, int output)
 {
-    const TreeItemAddress fir = crossoverFir(output);
-    const bool active = preset->value(fir.subAddress("active")).toBool();
-    const int measurementId =
-        preset->value(outputAddress(output).subAddress("measurement-id")).toInt();
+    // Read through the items: this runs for every output on many writes.
+    const TreeItem *device = preset->deviceItem();
+    const TreeItem *out = preset->output(output);
+    const TreeItem *fir = out->child(QStringLiteral("crossover-fir"));
+    const bool active = fir->childValue(QStringLiteral("active")).toBool();
+    const int measurementId = out->childValue(QStringLiteral("measurement-id")).toInt();
     const bool equalize =
-        preset->value(fir.subAddress("equalize-measurement")).toBool() && measurementId != 0;
-    const double taps = preset->value(fir.subAddress("taps")).toInt();
-    const double target = preset->value(fir.subAddress("target-delay")).toDouble();
-    const double sampleRate = preset->value(TreeItemAddress{deviceTag, "samplerate"}).toInt();
+        fir->childValue(QStringLiteral("equalize-measurement")).toBool() && measurementId != 0;
+    const double taps = fir->childValue(QStringLiteral("taps")).toInt();
+    const double target = fir->childValue(QStringLiteral("target-delay")).toDouble();
+    const double sampleRate = device->childValue(QStringLiteral("samplerate")).toInt();
 
     const double measurementMs = equalize ? measurementDelayMs(preset, measurementId) : 0.0;
     // Half the FIR length is its own latency. A sample rate of 0 makes it
@@ -171,15 +173,15 @@ UnitConverters::DelayTime autoPreFirDelay(const DevicePreset *preset, int output
 
 void updatePreFirDelay(DevicePreset *preset, int output)
 {
-    const TreeItemAddress fir = crossoverFir(output);
-    if (!preset->value(fir.subAddress("active")).toBool())
+    const TreeItem *fir = preset->output(output)->child(QStringLiteral("crossover-fir"));
+    if (!fir->childValue(QStringLiteral("active")).toBool())
         return;
-    const int algorithmId = preset->value(fir.subAddress("algorithm-id")).toInt();
+    const int algorithmId = fir->childValue(QStringLiteral("algorithm-id")).toInt();
     if (algorithmId != 0 && algorithmId != 2)
         return;
     const UnitConverters::DelayTime delay = autoPreFirDelay(preset, output);
     const int samples = roundToInt(delay.time * delay.sampleRate);
-    preset->setValue(outputAddress(output).subAddress("pre-fir-delay"), samples);
+    preset->setValue(TreeItemAddress{deviceTag, outputTag, output, "pre-fir-delay"}, samples);
 }
 
 QVector<int> intValues(const DevicePreset *preset, const QList<TreeItemAddress> &patterns)

@@ -11,6 +11,7 @@
 #include "treeitemaddress.h"
 #include "treeitemdescription.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <limits>
@@ -41,18 +42,34 @@ constexpr int besselMaxOrder = 10;
 constexpr int characteristicBessel = 1;
 constexpr int characteristicLinkwitzRiley = 3;
 
-// Last tags of the values that a lock can tie, and of the locks themselves.
-// A write of any other element passes no lock, so it skips the lock step.
-bool mayTouchLock(const QString &tag)
+// The tag of the lock elements that can tie a write of `tag`: the lock that
+// ties such values, or the lock itself when a lock is written; empty when no
+// lock can tie it, so that the write skips the lock step.
+QString lockTagFor(const QString &tag)
 {
-    static const QSet<QString> tags{
-        QStringLiteral("target-delay"), QStringLiteral("target-spl"), QStringLiteral("frequency"),
-        orderTag, QStringLiteral("characteristic"), QStringLiteral("delay-locked"),
-        QStringLiteral("spl-locked"), QStringLiteral("frequency-locked"),
-        QStringLiteral("order-locked"), QStringLiteral("characteristic-locked")};
-    return tags.contains(tag);
+    static const QHash<QString, QString> locks{
+        {QStringLiteral("target-delay"), QStringLiteral("delay-locked")},
+        {QStringLiteral("target-spl"), QStringLiteral("spl-locked")},
+        {QStringLiteral("frequency"), QStringLiteral("frequency-locked")},
+        {orderTag, QStringLiteral("order-locked")},
+        {QStringLiteral("characteristic"), QStringLiteral("characteristic-locked")},
+        {QStringLiteral("delay-locked"), QStringLiteral("delay-locked")},
+        {QStringLiteral("spl-locked"), QStringLiteral("spl-locked")},
+        {QStringLiteral("frequency-locked"), QStringLiteral("frequency-locked")},
+        {QStringLiteral("order-locked"), QStringLiteral("order-locked")},
+        {QStringLiteral("characteristic-locked"), QStringLiteral("characteristic-locked")}};
+    return locks.value(tag);
 }
 
+// The first child with the tag, or none.
+TreeItem *childOrNull(const TreeItem *parent, const QString &tag)
+{
+    for (TreeItem *child : parent->allChildren()) {
+        if (child->xmlTag() == tag)
+            return child;
+    }
+    return nullptr;
+}
 
 // The output that an address lies in (first "output" segment), -1 for none.
 int outputOf(const TreeItemAddress &address)
@@ -61,26 +78,29 @@ int outputOf(const TreeItemAddress &address)
     return segment < 0 ? -1 : address.indexAt(segment);
 }
 
-TreeItem *itemOrNull(const DevicePreset *preset, const TreeItemAddress &address)
+TreeItem *markerOf(const TreeItem *output)
 {
-    return preset->hasItem(address) ? preset->item(address) : nullptr;
+    const TreeItem *crossover = childOrNull(output, crossoverFirTag);
+    return crossover ? childOrNull(crossover, algorithmIdTag) : nullptr;
 }
 
-void resetMarker(DevicePreset *preset, int output, bool force)
+void resetMarker(TreeItem *marker, bool force)
 {
-    if (output < 0)
-        return;
-    TreeItem *marker = itemOrNull(
-        preset, TreeItemAddress{deviceTag, outputTag, output, crossoverFirTag, algorithmIdTag});
     if (marker && (force || marker->value().toInt() == staleDesignMarker))
         marker->setValue(0);
 }
 
+void resetMarker(DevicePreset *preset, int output, bool force)
+{
+    if (output < 0 || output >= preset->outputCount())
+        return;
+    resetMarker(markerOf(preset->output(output)), force);
+}
+
 void resetEveryMarker(DevicePreset *preset)
 {
-    const int outputs = preset->outputCount();
-    for (int i = 0; i < outputs; ++i)
-        resetMarker(preset, i, false);
+    for (const TreeItem *output : preset->deviceItem()->children(outputTag))
+        resetMarker(markerOf(output), false);
 }
 
 bool patternMatches(const TreeItemAddress &pattern, const TreeItemAddress &address)
@@ -157,11 +177,18 @@ void followUpRules(DevicePreset *preset, const TreeItemAddress &address, const Q
             }
         }
     } else if (tag == QLatin1String("iirs-configurable")) {
+        // Every EQ's, then every filter's is-special, in child order.
         const bool special = value.toBool();
-        const QList<TreeItemAddress> flags = preset->expandAddresses(
-            {TreeItemAddress{parent, "eq", -1, isSpecialTag},
-             TreeItemAddress{parent, filterTag, -1, isSpecialTag}});
-        for (const TreeItemAddress &flag : flags)
+        QList<TreeItemAddress> flags;
+        const TreeItem *output = preset->item(parent);
+        for (const QString &itemTag : {QStringLiteral("eq"), filterTag}) {
+            const QList<TreeItem *> items = output->children(itemTag);
+            for (int k = 0; k < items.size(); ++k) {
+                if (items.at(k)->hasChild(isSpecialTag))
+                    flags.append(TreeItemAddress{parent, itemTag, k, isSpecialTag});
+            }
+        }
+        for (const TreeItemAddress &flag : qAsConst(flags))
             preset->setValue(flag, special);
     }
 }
@@ -180,7 +207,7 @@ void automaticPreFirDelay(DevicePreset *preset, const TreeItemAddress &address, 
                 && (tag == QLatin1String("taps") || tag == activeTag)));
     if (!everyOutput && !ownOutput)
         return;
-    if (!boolValueOr(preset, TreeItemAddress{deviceTag, "auto-pre-delay"}, false))
+    if (!preset->deviceItem()->childValue(QStringLiteral("auto-pre-delay")).toBool())
         return;
     if (everyOutput) {
         for (int i = 0; i < preset->outputCount(); ++i)
@@ -351,8 +378,12 @@ bool setValueWithRules(DevicePreset *preset, const TreeItemAddress &address, con
     }
 
     bool changed = false;
-    if (mayTouchLock(tag)) {
+    const QString lockTag = lockTagFor(tag);
+    if (!lockTag.isEmpty()) {
         for (const TreeItemAddress &lock : preset->expandAddresses(lockAddresses())) {
+            // A lock of another kind neither ties this value nor is it.
+            if (lock.lastTag() != lockTag)
+                continue;
             const bool tied = applyLock(preset, address, lock, value);
             if (tied)
                 resetEveryMarker(preset);
