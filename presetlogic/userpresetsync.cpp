@@ -1,6 +1,7 @@
 #include "userpresetsync.h"
 
 #include "devicepreset.h"
+#include "orvpresetcopy.h"
 #include "orvpresethelpers.h"
 #include "presetaddresses.h"
 #include "presetboolvalues.h"
@@ -62,15 +63,6 @@ int countSpecial(const DevicePreset *preset, const TreeItemAddress &channel, con
 bool flagAt(const DevicePreset *preset, const TreeItemAddress &address)
 {
     return preset->hasItem(address) && preset->value(address).toBool();
-}
-
-// Writes every value the patterns select in `source` to the same address of
-// `target`, through the target's rules.
-void copyValues(const DevicePreset *source, DevicePreset *target, const QList<TreeItemAddress> &patterns)
-{
-    const QList<TreeItemAddress> addresses = source->expandAddresses(patterns);
-    for (const TreeItemAddress &address : addresses)
-        target->setValue(address, source->value(address));
 }
 
 void copyChildValues(const TreeItem *source, TreeItem *target, const QStringList &tags)
