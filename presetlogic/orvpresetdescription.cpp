@@ -1,6 +1,7 @@
 #include "orvpresetdescription.h"
 
 #include "orvderivedvalues.h"
+#include "orvpresetissues.h"
 #include "orvvaluerules.h"
 
 OrvPresetDescription::OrvPresetDescription(const QString &path)
@@ -26,6 +27,16 @@ QPair<double, double> OrvPresetDescription::recommendedRange(const DevicePreset 
                                                              const TreeItemAddress &address) const
 {
     return Orv::recommendedRangeWithRules(preset, address);
+}
+
+QList<PresetIssue> OrvPresetDescription::findIssues(const DevicePreset *preset) const
+{
+    return Orv::findPresetIssues(preset);
+}
+
+QList<TreeItemAddress> OrvPresetDescription::dependentAddresses(const TreeItemAddress &changed) const
+{
+    return Orv::dependentAddresses(changed);
 }
 
 bool OrvPresetDescription::writeValue(DevicePreset *preset, const TreeItemAddress &address,

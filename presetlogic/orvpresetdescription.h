@@ -27,6 +27,10 @@ public:
                        const QString &childTag, int n) const override;
     QPair<double, double> recommendedRange(const DevicePreset *preset,
                                            const TreeItemAddress &address) const override;
+    // Every inconsistency of the preset (Orv::findPresetIssues).
+    QList<PresetIssue> findIssues(const DevicePreset *preset) const override;
+    // The recommended ranges that follow the changed value (Orv::dependentAddresses).
+    QList<TreeItemAddress> dependentAddresses(const TreeItemAddress &changed) const override;
 
     // The element-level write with its own small rules (characteristic
     // limits the order, even taps and delays); no lock, no follow-up rule.
