@@ -7,6 +7,8 @@
 #include "orvoutputlevels.h"
 #include "orvoutputorder.h"
 #include "orvpresethelpers.h"
+#include "presetaddresses.h"
+#include "presetboolvalues.h"
 #include "presetdescription.h"
 #include "treeitem.h"
 
@@ -96,7 +98,7 @@ void appendHardwareOutputIssues(const DevicePreset *preset, const AmplifierChara
 
     const TreeItemAddress every{deviceTag, hardwareOutputTag, -1};
     const QVariantList maps = preset->values({every.subAddress(QStringLiteral("output-map"))});
-    const QVariantList inversions = preset->values({every.subAddress(QStringLiteral("phase-inversion"))});
+    const QVector<bool> inversions = presetBoolValues(preset, {every.subAddress(QStringLiteral("phase-inversion"))});
     if (maps.size() != required.size()) {
         issues.append(PresetIssue{PresetIssue::DeviceCharacteristicInconsistency,
                                   {characteristicAddress(), firstHardwareOutput}});
@@ -104,7 +106,7 @@ void appendHardwareOutputIssues(const DevicePreset *preset, const AmplifierChara
     }
     for (int k = 0; k < required.size(); ++k) {
         if (required.at(k).first != maps.at(k).toInt()
-            || required.at(k).second != inversions.value(k).toBool())
+            || required.at(k).second != inversions.value(k))
             issues.append(PresetIssue{PresetIssue::Inconsistency,
                                       {characteristicAddress(),
                                        TreeItemAddress{deviceTag, hardwareOutputTag, k}}});
@@ -188,14 +190,14 @@ QList<PresetIssue> findAmplifierIssues(const DevicePreset *preset)
     const int realOutputs = realOutputCount(preset);
     if (realOutputs != amplifier->channelCount() && !amplifier->isEmpty()) {
         issues.append(PresetIssue{PresetIssue::DeviceCharacteristicInconsistency,
-                                  {characteristicAddress(), TreeItemAddress{deviceTag, outputTag, 0}}});
+                                  {characteristicAddress(), outputAddress(0)}});
         return issues;
     }
 
     const int lower = lowerVirtualOutputCount(preset);
     for (int channel = 0; channel < realOutputs; ++channel) {
         appendChannelIssues(preset, amplifier, channel,
-                            TreeItemAddress{deviceTag, outputTag, channel + lower}, issues);
+                            outputAddress(channel + lower), issues);
     }
     return issues;
 }

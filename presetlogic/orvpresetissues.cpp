@@ -4,6 +4,7 @@
 #include "orvamplifierissues.h"
 #include "orvlockmodel.h"
 #include "orvpresethelpers.h"
+#include "presetaddresses.h"
 #include "presetdescription.h"
 #include "presetvalueor.h"
 #include "treeitem.h"
@@ -36,11 +37,6 @@ enum CrossoverType : int {
     CrossoverIir = 3,
     CrossoverCustom = 4,
 };
-
-TreeItemAddress outputAddress(int output)
-{
-    return TreeItemAddress{deviceTag, outputTag, output};
-}
 
 PresetIssue issue(PresetIssue::Kind kind, const QList<TreeItemAddress> &addresses)
 {

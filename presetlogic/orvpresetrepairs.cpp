@@ -7,6 +7,7 @@
 #include "orvoutputlevels.h"
 #include "orvoutputorder.h"
 #include "orvpresethelpers.h"
+#include "presetaddresses.h"
 #include "presetdescription.h"
 #include "treeitem.h"
 #include "treeitemdescription.h"
@@ -88,7 +89,7 @@ void applyAmplifierValues(DevicePreset *preset, const AmplifierCharacteristic *a
 {
     const int lower = lowerVirtualOutputCount(preset);
     for (int channel = 0; channel < amplifier->channelCount(); ++channel) {
-        TreeItem *output = preset->item(TreeItemAddress{deviceTag, outputTag, lower + channel});
+        TreeItem *output = preset->item(outputAddress(lower + channel));
         double impedance = output->childValue(impedanceTag).toDouble();
         const double minimum = amplifier->minImpedance(channel);
         if (minimum > impedance) {
