@@ -1,5 +1,9 @@
+#include "contextdoubles.h"
 #include "orvamplifierissues.h"
+#include "orvoutputorder.h"
+#include "orvpresetcontext.h"
 #include "orvpresetissues.h"
+#include "orvpresetrepairs.h"
 #include "presetissuefixtures.h"
 
 #include <QSignalSpy>
@@ -46,6 +50,7 @@ private slots:
     void findIssues();
     void craftedPresetListsEveryStepInOrder();
     void vt3PresetChecksWithoutAmplifierParts();
+    void projectContextSuppliesInputsAndAmplifier();
     void dependentAddresses_data();
     void dependentAddresses();
     void recommendedRangeChangedFollowsDependentAddresses();
@@ -309,7 +314,8 @@ void TestOrvPresetIssues::craftedPresetListsEveryStepInOrder()
                 "/device[0]/xover-lock[0]/frequency-locked[0]=true",
                 "/device[0]/spl-locked[0]=true",
                 "/device[0]/output[1]/crossover-fir[0]/target-spl[0]=90",
-                "/device[0]/output[1]/impedance[0]=1"});
+                "/device[0]/output[1]/impedance[0]=1",
+                "/device[0] hardwareoutput=1"});
     fixture.context.measurementDelays.insert(3, 30.0);
     applySetup(fixture.preset.get(),
                {"/device[0]/output[0]/measurement-id[0]=3",
@@ -331,6 +337,7 @@ void TestOrvPresetIssues::craftedPresetListsEveryStepInOrder()
         "1 /device[0]/spl-locked[0]",
         "1 /device[0]/xover-lock[0]/frequency-locked[0]",
         "3 " + o0 + "/crossover-fir[0]/target-delay[0]",
+        "2 " + ctx + " /device[0]/hardwareoutput[0]",
         "1 " + ctx + " " + o1 + "/impedance[0]",
         "1 " + ctx + " " + o1 + "/maxw[0]",
     };
@@ -352,6 +359,37 @@ void TestOrvPresetIssues::vt3PresetChecksWithoutAmplifierParts()
 
     applySetup(&preset, {"/device[0]/output-map[3]=3"});
     QCOMPARE(issueTexts(preset.findIssues()), QStringList{"4 /device[0]/output-map[3]"});
+}
+
+// The project's context hands out the amplifier and the inputs of the
+// project's device type in their own value types.
+void TestOrvPresetIssues::projectContextSuppliesInputsAndAmplifier()
+{
+    FakeMeasurementList measurements({{0, 0.0, 1.0}});
+    AmplifierCharacteristic amplifier;
+    amplifier.setDeviceType(136, 0);
+    FakeProjectDatabase database;
+    database.measurements = &measurements;
+    database.amplifier = &amplifier;
+    OrvPresetContext context(&database);
+
+    CleanPreset fixture(128);
+    fixture.preset->setContext(&context);
+    QCOMPARE(issueTexts(fixture.preset->findIssues()),
+             (QStringList{"2 " + ctx + " /device[0]/hardwareoutput[0]", "2 " + ctx + " /device[0]/output[0]"}));
+
+    Orv::fixPresetIssues(fixture.preset.get(), fixture.preset->findIssues());
+    QCOMPARE(Orv::realOutputCount(fixture.preset.get()), 4);
+    QCOMPARE(Orv::findAmplifierIssues(fixture.preset.get()), QList<PresetIssue>());
+
+    // A WMBR project offers no user inputs.
+    database.deviceTypeId = 64;
+    QVERIFY(issueTexts(Orv::findInputTypeIssues(fixture.preset.get()))
+                .contains("1 " + avail + " /device[0]/output[3]/inputtype[0]"));
+
+    database.amplifier = nullptr;
+    applySetup(fixture.preset.get(), {"/device[0]/output[0]/extgain[0]=3"});
+    QCOMPARE(Orv::findAmplifierIssues(fixture.preset.get()), QList<PresetIssue>());
 }
 
 void TestOrvPresetIssues::dependentAddresses_data()
