@@ -12,8 +12,7 @@ class DevicePreset;
 // reaches directly (an output's crossover-fir, the band limiters of a Simple
 // limiter, a lock's output-map pair, a filter's order values, the device's
 // delay and SPL locks) must exist: a missing one raises ChildNotFoundError to
-// the caller, as it does for every preset built from the ORV descriptions
-// only when the tree is malformed.
+// the caller. Presets built from the ORV descriptions always have them.
 namespace Orv {
 
 // The base check's issues (values that their descriptions do not allow),
