@@ -2,6 +2,7 @@
 
 #include "commonconstants.h"
 #include "devicepreset.h"
+#include "orvinputtypes.h"
 #include "resourceset.h"
 #include "treeitem.h"
 #include "treeitemdescription.h"
@@ -13,24 +14,6 @@ namespace {
 
 const QString delayTag = QStringLiteral("delay");
 const QString inputTypeTag = QStringLiteral("inputtype");
-
-// The single inputs that an input type draws on: both halves of a sum, none
-// for Off, else the input itself.
-QSet<int> sourceInputs(int inputType)
-{
-    switch (inputType) {
-    case Orv::InputUserSum: return {Orv::InputUser1, Orv::InputUser2};
-    case Orv::InputAnalogSum: return {Orv::InputAnalog1, Orv::InputAnalog2};
-    case Orv::InputAesSum: return {Orv::InputAes1, Orv::InputAes2};
-    case Orv::InputUltimoSum12: return {Orv::InputUltimo1, Orv::InputUltimo2};
-    case Orv::InputUltimoSum34: return {Orv::InputUltimo3, Orv::InputUltimo4};
-    case Orv::InputOff: return {};
-    case Orv::InputUserSum34: return {Orv::InputUser3, Orv::InputUser4};
-    case Orv::InputAnalogSum34: return {Orv::InputAnalog3, Orv::InputAnalog4};
-    case Orv::InputAesSum34: return {Orv::InputAes3, Orv::InputAes4};
-    default: return {inputType};
-    }
-}
 
 // An enumerated input type counts by its position in the value list; a value
 // that does not convert counts as 0.
@@ -57,7 +40,7 @@ OutputGroups DelayMemResource::channelGroups() const
         const TreeItem *output = outputs.at(k);
         if (!output->hasChild(inputTypeTag))
             continue;
-        for (int channel : sourceInputs(inputTypeOf(output->child(inputTypeTag))))
+        for (int channel : Orv::sourceInputs(inputTypeOf(output->child(inputTypeTag))))
             byChannel[channel].insert(k);
     }
     return byChannel.values();

@@ -2,6 +2,7 @@
 
 #include "commonconstants.h"
 #include "devicepreset.h"
+#include "orvoutputorder.h"
 #include "presetdescription.h"
 #include "treeitem.h"
 
@@ -9,21 +10,6 @@ namespace {
 
 const QString outputTag = QStringLiteral("output");
 const QString outputMapTag = QStringLiteral("output-map");
-
-bool isRealOutputItem(const TreeItem *output)
-{
-    static const QString virtualTag = QStringLiteral("virtual");
-    return !output->hasChild(virtualTag) || !output->childValue(virtualTag).toBool();
-}
-
-// True when the description knows an input type for output i and the
-// preset's is Off; a missing item reads as not Off.
-bool isOutputInputOff(const DevicePreset *preset, int i)
-{
-    const TreeItemAddress address{"device", "output", i, "inputtype"};
-    return preset->description()->isValidAddress(address) && preset->hasItem(address)
-           && preset->value(address).toInt() == Orv::InputOff;
-}
 
 } // namespace
 
@@ -63,7 +49,7 @@ OutputGroups ResourceSet::outputGroups() const
         return groups;
     }
     for (int i = 0; i < n; ++i) {
-        if (isRealOutputItem(outputs.at(i)) && !isOutputInputOff(m_preset, i))
+        if (Orv::isRealOutputItem(outputs.at(i)) && !Orv::isOutputInputOff(m_preset, i))
             groups.append(OutputGroup{i});
     }
     return groups;
