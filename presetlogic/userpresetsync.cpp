@@ -3,6 +3,7 @@
 #include "devicepreset.h"
 #include "orvpresetcopy.h"
 #include "orvpresethelpers.h"
+#include "presetdescription.h"
 #include "presetaddresses.h"
 #include "presetboolvalues.h"
 #include "treeitem.h"
@@ -110,12 +111,23 @@ void copyUserItemsToBasePreset(const QString &tag, const TreeItemAddress &channe
 void adaptStructureToBasePreset(DevicePreset *userPreset, const DevicePreset *basePreset)
 {
     const TreeItemAddress device = deviceAddress();
-    const int inputs = basePreset->childCount(device, inputTag);
+    const int baseInputs = basePreset->childCount(device, inputTag);
     const int outputs = basePreset->childCount(device, outputTag);
-    qDebug() << "Adapting User Preset to preset" << basePreset->name() << "with" << inputs << "Inputs";
+    qDebug() << "Adapting User Preset to preset" << basePreset->name() << "with" << baseInputs << "Inputs";
+
+    // A device preset may hold more inputs than a user preset can; creating
+    // them would throw out of the controller, so the user preset covers the
+    // first ones only.
+    const PresetDescription *userDescription = userPreset->description();
+    const QString deviceTag = QStringLiteral("device");
+    const int maxInputs = userDescription->maxChildren(deviceTag, inputTag);
+    const int inputs = qMin(baseInputs, maxInputs);
+    if (inputs < baseInputs)
+        qWarning() << "User preset covers" << inputs << "of the" << baseInputs << "inputs of" << basePreset->name();
+    const int links = qBound(0, inputs - 1, userDescription->maxChildren(deviceTag, stereoLinkTag));
 
     userPreset->setChildCount(device, inputTag, inputs);
-    userPreset->setChildCount(device, stereoLinkTag, inputs - 1);
+    userPreset->setChildCount(device, stereoLinkTag, links);
     for (int i = 0; i < inputs; ++i) {
         const int eqs = countSpecial(basePreset, inputAddress(i), eqTag);
         userPreset->setChildCount(inputAddress(i), eqTag, eqs);

@@ -95,6 +95,7 @@ private slots:
     void initTestCase();
     void adaptStructure();
     void adaptToOneInput();
+    void adaptToMoreInputsThanUserPresetHolds();
     void applyToBasePreset();
     void restoreDefaultValues();
     void presetReference_data();
@@ -203,6 +204,19 @@ void TestUserPresetSync::adaptToOneInput()
     QCOMPARE(user->outputCount(), 1);
     QCOMPARE(user->childCount(output(0), S("filter")), 0);
     QCOMPARE(user->childCount(output(0), S("rmslimiter")), 0);
+}
+
+void TestUserPresetSync::adaptToMoreInputsThanUserPresetHolds()
+{
+    // Device presets may hold eight inputs, user presets four.
+    const std::unique_ptr<DevicePreset> wide = makePreset(*m_registry, AmplifierType, 8, 2);
+    QCOMPARE(wide->childCount(deviceAddress(), S("input")), 8);
+    std::unique_ptr<DevicePreset> user = userPresetFor(*basePreset());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(S("User preset covers 4 of the 8 inputs")));
+    Orv::adaptStructureToBasePreset(user.get(), wide.get());
+    QCOMPARE(user->childCount(deviceAddress(), S("input")), 4);
+    QCOMPARE(user->childCount(deviceAddress(), S("stereo-link")), 3);
+    QCOMPARE(user->outputCount(), 2);
 }
 
 void TestUserPresetSync::applyToBasePreset()
