@@ -16,12 +16,6 @@
 
 namespace OrvBin {
 
-namespace {
-
-const QString eqTag = QStringLiteral("eq");
-
-// Sets a child from its binary value when the item's description has it; a
-// child the description has and the item lacks is a tree error.
 void readChild(TreeItem *item, const QString &tag, qint32 binary)
 {
     if (item->description()->allowsChild(tag))
@@ -33,6 +27,12 @@ void readFlag(TreeItem *item, const QString &tag, bool on)
     if (item->description()->allowsChild(tag))
         item->setChildValue(tag, on);
 }
+
+
+namespace {
+
+const QString eqTag = QStringLiteral("eq");
+
 
 FloatVector tapValues(QVector<quint32> words)
 {

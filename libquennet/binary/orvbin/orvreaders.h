@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QtGlobal>
+
 class FileBlock;
 class PresetDescription;
+class QString;
 class TreeItem;
 
 namespace OrvBin {
@@ -17,5 +20,10 @@ void readOrvInput(TreeItem *input, const InputBlock &record, const FileBlock &he
 void readOrvOutput(TreeItem *output, const OutputBlock &record, const FileBlock &header,
                    const PresetDescription &description);
 void readCrossoverFir(TreeItem *item, const tCrossoverFir *record);
+
+// Sets a child from its binary value, or a flag child, when the item's
+// description has that child; otherwise nothing happens.
+void readChild(TreeItem *item, const QString &tag, qint32 binary);
+void readFlag(TreeItem *item, const QString &tag, bool on);
 
 } // namespace OrvBin

@@ -330,18 +330,6 @@ void checkChildren(const TreeItem *device, const QString &tag, int expected)
     }
 }
 
-// Sets a child from its binary value when the item's description has it.
-void readChild(TreeItem *item, const QString &tag, qint32 binary)
-{
-    if (item->description()->allowsChild(tag))
-        item->setChildValueIndex(tag, binary);
-}
-
-void readFlag(TreeItem *item, const QString &tag, bool on)
-{
-    if (item->description()->allowsChild(tag))
-        item->setChildValue(tag, on);
-}
 
 } // namespace
 
