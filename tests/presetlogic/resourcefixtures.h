@@ -26,7 +26,7 @@ inline int number(const QString &text)
     bool ok = false;
     const int n = text.toInt(&ok);
     if (!ok)
-        throw std::invalid_argument("bad number in output spec: " + text.toStdString());
+        throw std::invalid_argument("bad number in output description: " + text.toStdString());
     return n;
 }
 
@@ -49,9 +49,9 @@ inline TreeItem *addFilter(TreeItem *output, bool active, bool special, int maxO
     return filter;
 }
 
-inline void applyOutput(TreeItem *output, const QString &spec)
+inline void applyOutput(TreeItem *output, const QString &layout)
 {
-    const QStringList tokens = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList tokens = layout.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &token : tokens) {
         const QString key = token.section(QLatin1Char('='), 0, 0);
         const QString value = token.section(QLatin1Char('='), 1);
@@ -84,7 +84,7 @@ inline void applyOutput(TreeItem *output, const QString &spec)
     }
 }
 
-// Sets the outputs (one spec each), the input delays (one input per entry,
+// Sets the outputs (one layout text each), the input delays (one input per entry,
 // none given: the default input stays) and the device output map (none
 // given: the description's default).
 inline void shape(DevicePreset &preset, const QStringList &outputs,
