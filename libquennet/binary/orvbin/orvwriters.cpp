@@ -2,6 +2,7 @@
 
 #include "bandpeaklimiterblock.h"
 #include "bandrmslimiterblock.h"
+#include "addressschemer.h"
 #include "fieldvalue.h"
 #include "inputblock.h"
 #include "recordio.h"
@@ -124,6 +125,32 @@ void writeBandRmslimiter(const TreeItem *item, const BandRmslimiterBlock &record
     limiter->setReleaseRate(quint16(childFieldValue(item, QStringLiteral("release-rate"), 16)));
     limiter->setPowerThreshold(quint16(childFieldValue(item, QStringLiteral("powerthreshold"), 16)));
     limiter->setFlag(tBandRmslimiter::Active, childFlag(item, QStringLiteral("active")));
+}
+
+QString outputName(const TreeItem *output)
+{
+    return QStringLiteral("Output %1").arg(output->siblingIndex() + 1);
+}
+
+void checkOutputFits(const TreeItem *output, int eqRecordsNeeded, const QVector<QPair<QString, int>> &limits)
+{
+    if (eqRecordsNeeded > AddressSchemer::OutputEqRecords) {
+        throw TreeImportFailure(QStringLiteral("%1 needs %2 EQ records for its EQs and crossover filters, "
+                                               "the image holds %3 per output")
+                                    .arg(outputName(output))
+                                    .arg(eqRecordsNeeded)
+                                    .arg(AddressSchemer::OutputEqRecords));
+    }
+    for (const auto &limit : limits) {
+        const int have = output->childCount(limit.first);
+        if (have > limit.second) {
+            throw TreeImportFailure(QStringLiteral("%1 has %2 elements \"%3\", the image holds %4 per output")
+                                        .arg(outputName(output))
+                                        .arg(have)
+                                        .arg(limit.first)
+                                        .arg(limit.second));
+        }
+    }
 }
 
 } // namespace OrvBin

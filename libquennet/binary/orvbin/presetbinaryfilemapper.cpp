@@ -50,12 +50,6 @@ QVector<quint32> tapWords(const FloatVector &taps)
     return words;
 }
 
-// An output is named by its position among all outputs, as the user sees it.
-QString outputName(const TreeItem *output)
-{
-    return QStringLiteral("Output %1").arg(output->siblingIndex() + 1);
-}
-
 // Sections that a crossover filter takes in the EQ records: 0 for a filter
 // that is neither special nor active.
 int sectionRecords(const TreeItem *filter)
@@ -163,33 +157,10 @@ void PresetBinaryFileMapper::writeOrvOutput(const TreeItem *output, const Output
                                             const PresetDescription &description)
 {
     const LayoutCounts counts = LayoutCounts::fromDescription(description);
-    // Records beyond an output's own would overwrite the next output's: such
-    // a preset cannot be sent.
-    const int needed = eqRecordsNeeded(output);
-    if (needed > AddressSchemer::OutputEqRecords) {
-        throw TreeImportFailure(QStringLiteral("%1 needs %2 EQ records for its EQs and crossover filters, "
-                                               "the image holds %3 per output")
-                                    .arg(outputName(output))
-                                    .arg(needed)
-                                    .arg(AddressSchemer::OutputEqRecords));
-    }
-    const struct
-    {
-        QString tag;
-        int available;
-    } limits[] = {{filterTag, counts.filters},
-                  {QStringLiteral("band-peaklimiter"), counts.peakLimiters},
-                  {QStringLiteral("band-rmslimiter"), counts.rmsLimiters}};
-    for (const auto &limit : limits) {
-        const int have = output->childCount(limit.tag);
-        if (have > limit.available) {
-            throw TreeImportFailure(QStringLiteral("%1 has %2 elements \"%3\", the image holds %4 per output")
-                                        .arg(outputName(output))
-                                        .arg(have)
-                                        .arg(limit.tag)
-                                        .arg(limit.available));
-        }
-    }
+    checkOutputFits(output, eqRecordsNeeded(output),
+                    {{filterTag, counts.filters},
+                     {QStringLiteral("band-peaklimiter"), counts.peakLimiters},
+                     {QStringLiteral("band-rmslimiter"), counts.rmsLimiters}});
 
     tOutput *out = record.record();
     int k = 0;

@@ -46,11 +46,6 @@ int reservedRecords(const TreeItem *baseFilter)
     return qMax(0, (baseFilter->childValue(QStringLiteral("max-order")).toInt() + 1) / 2);
 }
 
-QString outputName(const TreeItem *output)
-{
-    return QStringLiteral("Output %1").arg(output->siblingIndex() + 1);
-}
-
 void checkCount(int count, int maximum, const QString &what)
 {
     if (count > maximum) {
@@ -150,31 +145,9 @@ void UserPresetBinaryFileMapper::writeOrvOutput(const DevicePreset &preset, cons
     int needed = output->childCount(eqTag);
     for (const auto &pair : baseSpecialFilters(preset, address))
         needed += reservedRecords(pair.second);
-    if (needed > AddressSchemer::OutputEqRecords) {
-        throw TreeImportFailure(QStringLiteral("%1 needs %2 EQ records for its EQs and crossover filters, "
-                                               "the image holds %3 per output")
-                                    .arg(outputName(output))
-                                    .arg(needed)
-                                    .arg(AddressSchemer::OutputEqRecords));
-    }
     const LayoutCounts counts = LayoutCounts::fromDescription(description);
-    const struct
-    {
-        QString tag;
-        int available;
-    } limits[] = {{filterTag, counts.filters},
-                  {peakLimiterTag, counts.peakLimiters},
-                  {rmsLimiterTag, counts.rmsLimiters}};
-    for (const auto &limit : limits) {
-        const int have = output->childCount(limit.tag);
-        if (have > limit.available) {
-            throw TreeImportFailure(QStringLiteral("%1 has %2 elements \"%3\", the image holds %4 per output")
-                                        .arg(outputName(output))
-                                        .arg(have)
-                                        .arg(limit.tag)
-                                        .arg(limit.available));
-        }
-    }
+    checkOutputFits(output, needed,
+                    {{filterTag, counts.filters}, {peakLimiterTag, counts.peakLimiters}, {rmsLimiterTag, counts.rmsLimiters}});
 
     tOutput *out = record.record();
     int k = 0;
