@@ -9,6 +9,7 @@
 #include "recordio.h"
 #include "tapscrambler.h"
 #include "treeitem.h"
+#include "zevexception.h"
 #include "treeitemdescription.h"
 
 #include <cstring>
@@ -156,6 +157,27 @@ void readCrossoverFir(TreeItem *item, const tCrossoverFir *record)
     item->setChildValueIndex(QStringLiteral("smoothing-oct-fraction"), record->smoothingOctFraction());
     item->setChildValueIndex(QStringLiteral("algorithm-id"), record->algorithmId());
     item->setChildValueIndex(QStringLiteral("target-spl"), record->targetSpl());
+}
+
+void checkCount(int count, int maximum, const QString &what)
+{
+    if (count > maximum) {
+        throw TreeImportFailure(QStringLiteral("The image has %1 %2, the preset description allows at most %3")
+                                    .arg(count)
+                                    .arg(what)
+                                    .arg(maximum));
+    }
+}
+
+void checkChildren(const TreeItem *device, const QString &tag, int expected)
+{
+    const int have = device->childCount(tag);
+    if (have != expected) {
+        throw TreeImportFailure(QStringLiteral("The preset keeps %1 elements \"%2\" where the image has %3")
+                                    .arg(have)
+                                    .arg(tag)
+                                    .arg(expected));
+    }
 }
 
 } // namespace OrvBin

@@ -26,4 +26,10 @@ void readCrossoverFir(TreeItem *item, const tCrossoverFir *record);
 void readChild(TreeItem *item, const QString &tag, qint32 binary);
 void readFlag(TreeItem *item, const QString &tag, bool on);
 
+// Rejects a count of the image that the description does not allow (reading
+// must not address elements that do not exist), and a tree that did not take
+// the count the image gives. Both throw TreeImportFailure.
+void checkCount(int count, int maximum, const QString &what);
+void checkChildren(const TreeItem *device, const QString &tag, int expected);
+
 } // namespace OrvBin

@@ -278,29 +278,6 @@ namespace OrvBin {
 
 namespace {
 
-// Rejects a count of the image that the description does not allow: reading
-// must not address elements that do not exist.
-void checkCount(int count, int maximum, const QString &what)
-{
-    if (count > maximum) {
-        throw TreeImportFailure(QStringLiteral("The image has %1 %2, the preset description allows at most %3")
-                                    .arg(count)
-                                    .arg(what)
-                                    .arg(maximum));
-    }
-}
-
-void checkChildren(const TreeItem *device, const QString &tag, int expected)
-{
-    const int have = device->childCount(tag);
-    if (have != expected) {
-        throw TreeImportFailure(QStringLiteral("The preset keeps %1 elements \"%2\" where the image has %3")
-                                    .arg(have)
-                                    .arg(tag)
-                                    .arg(expected));
-    }
-}
-
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "fieldvalue.h"
 #include "filterfromitem.h"
 #include "iirfilter.h"
+#include "orvreaders.h"
 #include "orvwriters.h"
 #include "presetdescription.h"
 #include "recordio.h"
@@ -44,27 +45,6 @@ const DevicePreset *basePresetOf(const DevicePreset &preset)
 int reservedRecords(const TreeItem *baseFilter)
 {
     return qMax(0, (baseFilter->childValue(QStringLiteral("max-order")).toInt() + 1) / 2);
-}
-
-void checkCount(int count, int maximum, const QString &what)
-{
-    if (count > maximum) {
-        throw TreeImportFailure(QStringLiteral("The image has %1 %2, the preset description allows at most %3")
-                                    .arg(count)
-                                    .arg(what)
-                                    .arg(maximum));
-    }
-}
-
-void checkChildren(const TreeItem *device, const QString &tag, int expected)
-{
-    const int have = device->childCount(tag);
-    if (have != expected) {
-        throw TreeImportFailure(QStringLiteral("The preset keeps %1 elements \"%2\" where the image has %3")
-                                    .arg(have)
-                                    .arg(tag)
-                                    .arg(expected));
-    }
 }
 
 // The output's only child with the tag, created when it has none yet.
