@@ -10,14 +10,14 @@
 #include <complex>
 #include <vector>
 
-// Runs data/scipy_reference.py with the project's Python (numpy, scipy) on a
-// list of cases and returns its results, one per case; on failure the error
-// text is set and the list is empty.
-inline QJsonArray runPythonReference(const QJsonArray &cases, QString *error)
+// Runs a script of data/ (by default scipy_reference.py) with the project's
+// Python (numpy, scipy) on a list of cases and returns its results, one per
+// case; on failure the error text is set and the list is empty.
+inline QJsonArray runPythonReference(const QJsonArray &cases, QString *error,
+                                     const QString &script = QStringLiteral("scipy_reference.py"))
 {
     QProcess python;
-    python.start(QStringLiteral(SORVANE_PYTHON3),
-                 {QStringLiteral(SORVANE_TEST_DATA_DIR "/scipy_reference.py")});
+    python.start(QStringLiteral(SORVANE_PYTHON3), {QStringLiteral(SORVANE_TEST_DATA_DIR "/") + script});
     if (!python.waitForStarted(10000)) {
         *error = QStringLiteral("cannot start " SORVANE_PYTHON3 ": ") + python.errorString();
         return {};

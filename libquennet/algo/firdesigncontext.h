@@ -1,0 +1,31 @@
+#ifndef FIRDESIGNCONTEXT_H
+#define FIRDESIGNCONTEXT_H
+
+#include "realfft.h"
+#include "samplingmetadata.h"
+
+#include <memory>
+#include <vector>
+
+namespace ZevAlgo {
+
+class FirFilter;
+
+// What the optimiser's objective needs to rate thousands of trial taps: the
+// design grid and one transform of its size, made once for the whole search.
+// Used by one thread at a time.
+struct FirDesignContext
+{
+    // sampling: at least 2 points (RealFft throws std::invalid_argument).
+    explicit FirDesignContext(const SamplingMetaData &sampling);
+
+    // A FIR filter of the taps on the held sampling, through the held transform.
+    std::unique_ptr<FirFilter> makeFirFilter(const std::vector<float> &taps);
+
+    SamplingMetaData sampling;
+    RealFft fft;
+};
+
+}
+
+#endif // FIRDESIGNCONTEXT_H
