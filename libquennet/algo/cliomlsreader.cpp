@@ -1,0 +1,70 @@
+#include "cliomlsreader.h"
+
+#include "binaryinput.h"
+
+#include <cstdint>
+
+namespace ZevAlgo {
+
+namespace {
+
+constexpr std::streamoff headerStart = 797;
+constexpr std::streamsize headerLength = 19;
+constexpr std::streamsize headerGap = 140;  // up to the data at 956
+constexpr std::uint32_t minimumRate = 32000;
+
+std::string headerError(const std::string &reason)
+{
+    return "Failed to read CLIO MLS header: " + reason;
+}
+
+}
+
+ClioMlsReader::ClioMlsReader(const std::string &path)
+    : m_stream(path, std::ios::in | std::ios::binary)
+    , m_sampling(-1.0, 8193, 0.0)
+{
+    if (!m_stream.is_open())
+        throw ClioMlsReadError("Could not open " + path + ".");
+    char header[headerLength] = {};
+    m_stream.seekg(headerStart);
+    m_stream.read(header, headerLength);
+    m_stream.ignore(headerGap);
+    const auto size = BinaryInput::valueAt<quint32>(header + 11);  // at 808
+    const auto rate = BinaryInput::valueAt<quint16>(header + 15);  // at 812
+    if (rate < minimumRate)
+        throw ClioMlsReadError(headerError(std::to_string(rate) + " is not a valid sampling rate"));
+    if (size < 16 || size % 2 != 0)
+        throw ClioMlsReadError(headerError(std::to_string(size) + " is not a valid size"));
+    if (m_stream.fail())
+        throw ClioMlsReadError(headerError("file readstate = " + std::to_string(int(m_stream.rdstate()))));
+    m_pointCount = size / 2 + 1;
+    // A size beyond the cap keeps a bounded point count here; readData refuses it.
+    m_sampling = SamplingMetaData(rate, int(std::min<std::uint64_t>(m_pointCount, BinaryInput::maxPointCount + 1)));
+    m_sampling.angularStep = rate * M_PI / double(size / 2);
+}
+
+std::vector<std::complex<float>> ClioMlsReader::readData()
+{
+    const std::uint64_t n = m_pointCount;
+    // Layout from 956: 16 (N - 1) skipped, N real, 4 N - 8 skipped, N
+    // imaginary, 4 N - 8 skipped; 32 (N - 1) bytes in all.
+    const std::int64_t remaining = BinaryInput::remainingBytes(m_stream);
+    if (n > BinaryInput::maxPointCount || remaining < std::int64_t(32 * (n - 1)))
+        throw ClioMlsReadError("Failed to read CLIO MLS data.");
+    std::vector<float> real;
+    std::vector<float> imaginary;
+    BinaryInput::skip(m_stream, std::int64_t(16 * (n - 1)));
+    const bool realRead = BinaryInput::readFloats(m_stream, n, real);
+    BinaryInput::skip(m_stream, std::int64_t(4 * n - 8));
+    const bool imaginaryRead = realRead && BinaryInput::readFloats(m_stream, n, imaginary);
+    BinaryInput::skip(m_stream, std::int64_t(4 * n - 8));
+    if (!imaginaryRead || m_stream.fail())
+        throw ClioMlsReadError("Failed to read CLIO MLS data.");
+    std::vector<std::complex<float>> values(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        values[i] = std::complex<float>(real[i], imaginary[i]);
+    return values;
+}
+
+}

@@ -1,0 +1,50 @@
+#include "mlssareader.h"
+
+#include "binaryinput.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace ZevAlgo {
+
+namespace {
+
+constexpr qint32 identificationTag = -17186;
+
+}
+
+MlssaReader::MlssaReader(const std::string &path)
+    : m_stream(path, std::ios::in | std::ios::binary)
+    , m_sampling(-1.0, 8193, 0.0)
+{
+    if (!m_stream.is_open())
+        throw MlssaReadError("Could not open " + path + ".");
+    const auto tag = BinaryInput::readValue<qint32>(m_stream);
+    const auto step = BinaryInput::readValue<float>(m_stream);
+    const auto count = BinaryInput::readValue<qint32>(m_stream);
+    if (tag != identificationTag)
+        throw MlssaReadError("Wrong IdentificationTag.");
+    // Written so that a NaN step is refused as well.
+    if (!(step > 0.0f) || !std::isfinite(step) || count <= 0)
+        throw MlssaReadError("Failed to read MLSSA FRQ header.");
+    // (2000 N - 2000) d: the product in 64 bits so that large counts do not
+    // overflow, then multiplied in float as the format's files expect.
+    const std::int64_t scaledIntervals = 2000 * std::int64_t(count) - 2000;
+    const float rate = float(scaledIntervals) * step;
+    m_sampling = SamplingMetaData(double(rate), count, 0.0);
+}
+
+std::vector<std::complex<float>> MlssaReader::readData()
+{
+    const std::uint64_t count = std::uint64_t(m_sampling.pointCount);
+    std::vector<float> pairs;
+    if (count > BinaryInput::maxPointCount || !BinaryInput::readFloats(m_stream, 2 * count, pairs))
+        throw MlssaReadError("Failed to read MLSSA FRQ data.");
+    const float scale = 0.001f;
+    std::vector<std::complex<float>> values(count);
+    for (std::uint64_t i = 0; i < count; ++i)
+        values[i] = std::complex<float>(pairs[2 * i] * scale, pairs[2 * i + 1] * scale);
+    return values;
+}
+
+}
