@@ -1,6 +1,7 @@
 #include "cliocrpreader.h"
 
 #include "binaryinput.h"
+#include "clioheader.h"
 #include "realfft.h"
 
 #include <algorithm>
@@ -12,12 +13,6 @@ namespace {
 
 constexpr std::streamoff headerStart = 824;
 constexpr std::streamsize headerGap = 263;  // up to the samples at 1110
-constexpr std::uint32_t minimumRate = 32000;
-
-std::string headerError(const std::string &reason)
-{
-    return "Failed to read CLIO CRP header: " + reason;
-}
 
 std::string readError(const std::string &reason)
 {
@@ -36,12 +31,7 @@ ClioCrpReader::ClioCrpReader(const std::string &path)
     m_stream.ignore(headerGap);
     m_size = BinaryInput::valueAt<quint32>(m_header.data() + 4);  // at 828
     m_rate = BinaryInput::valueAt<quint32>(m_header.data() + 8);  // at 832
-    if (m_rate < minimumRate)
-        throw ClioCrpReadError(headerError(std::to_string(m_rate) + " is not a valid sampling rate"));
-    if (m_size < 16 || m_size % 2 != 0)
-        throw ClioCrpReadError(headerError(std::to_string(m_size) + " is not a valid size"));
-    if (m_stream.fail())
-        throw ClioCrpReadError(headerError("file readstate = " + std::to_string(int(m_stream.rdstate()))));
+    checkClioHeader<ClioCrpReadError>("Failed to read CLIO CRP header: ", m_rate, m_size, m_stream);
 }
 
 SamplingMetaData ClioCrpReader::frequencyGrid() const

@@ -1,6 +1,7 @@
 #include "cliomlsreader.h"
 
 #include "binaryinput.h"
+#include "clioheader.h"
 
 #include <cstdint>
 
@@ -11,12 +12,6 @@ namespace {
 constexpr std::streamoff headerStart = 797;
 constexpr std::streamsize headerLength = 19;
 constexpr std::streamsize headerGap = 140;  // up to the data at 956
-constexpr std::uint32_t minimumRate = 32000;
-
-std::string headerError(const std::string &reason)
-{
-    return "Failed to read CLIO MLS header: " + reason;
-}
 
 }
 
@@ -32,12 +27,7 @@ ClioMlsReader::ClioMlsReader(const std::string &path)
     m_stream.ignore(headerGap);
     const auto size = BinaryInput::valueAt<quint32>(header + 11);  // at 808
     const auto rate = BinaryInput::valueAt<quint16>(header + 15);  // at 812
-    if (rate < minimumRate)
-        throw ClioMlsReadError(headerError(std::to_string(rate) + " is not a valid sampling rate"));
-    if (size < 16 || size % 2 != 0)
-        throw ClioMlsReadError(headerError(std::to_string(size) + " is not a valid size"));
-    if (m_stream.fail())
-        throw ClioMlsReadError(headerError("file readstate = " + std::to_string(int(m_stream.rdstate()))));
+    checkClioHeader<ClioMlsReadError>("Failed to read CLIO MLS header: ", rate, size, m_stream);
     m_pointCount = size / 2 + 1;
     // A size beyond the cap keeps a bounded point count here; readData refuses it.
     m_sampling = SamplingMetaData(rate, int(std::min<std::uint64_t>(m_pointCount, BinaryInput::maxPointCount + 1)));
