@@ -9,6 +9,7 @@ packages=(
   libqwt-qt5-dev
   libarmadillo-dev libboost-dev libfftw3-dev libssl-dev
   libbenchmark-dev
+  fonts-dejavu-core
   libxml2-utils python3 python3-numpy python3-scipy python3-crcmod openssl sqlite3
 )
 
