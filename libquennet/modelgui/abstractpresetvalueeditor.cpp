@@ -1,0 +1,10 @@
+#include "abstractpresetvalueeditor.h"
+
+AbstractPresetValueEditor::AbstractPresetValueEditor(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void AbstractPresetValueEditor::setRange(double, double)
+{
+}
