@@ -3,6 +3,8 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort Sq
 find_package(Armadillo REQUIRED)
 find_package(Boost 1.74 REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+# The engine behind Qt's QSQLITE driver, for what the driver does not offer.
+find_package(SQLite3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 # fftw3f.pc leaves out the threads library that makes the planner thread-safe.

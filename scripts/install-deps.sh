@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev
   libqwt-qt5-dev
-  libarmadillo-dev libboost-dev libfftw3-dev libssl-dev
+  libarmadillo-dev libboost-dev libfftw3-dev libssl-dev libsqlite3-dev
   libbenchmark-dev
   fonts-dejavu-core
   libxml2-utils python3 python3-numpy python3-scipy python3-crcmod openssl sqlite3

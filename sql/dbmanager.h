@@ -1,0 +1,133 @@
+#pragma once
+
+#include "abstractprojectdatabase.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+class AmplifierCharacteristic;
+class DefaultFlatMeasurementListModel;
+class DemoDeviceSingletonTable;
+class MeasurementListModel;
+class ORVDeviceConfigRepo;
+class OrvPresetContext;
+class ProjectSettings;
+class QJsonObject;
+struct ProjectFileInfo;
+
+// The project database object: one SQLite connection, the table objects that
+// read and write the project's tables, the project's preset context and its
+// amplifier characteristic.
+//
+// Two kinds exist: the working project, a read-write file "project" in the
+// application's local data folder (connection "working_project"), created
+// and migrated to the current file version when opened; and read-only
+// instances on other files ("readonly_db_<n>"), which never write, create or
+// migrate the file. Callers ask fileState() before they use an instance.
+//
+// GUI thread only.
+class DbManager : public QObject, public AbstractProjectDatabase
+{
+    Q_OBJECT
+
+public:
+    enum FileState {
+        Valid = 0,           // the required tables exist, file version 0 to 5
+        VersionMinusOne = 1, // the required tables exist, file version -1
+        Invalid = 2,         // a required table or the version is unusable
+        PresetsUnreadable = 3,
+        NotOpen = 4,         // the connection is not open
+    };
+    Q_ENUM(FileState)
+
+    static const QString WorkingProjectConnectionName;
+
+    // Registers the connection; the table objects stay null until built. The
+    // registry is not owned and must outlive the object.
+    DbManager(const QString &connectionName, const ORVDeviceConfigRepo *registry,
+              QObject *parent = nullptr);
+    // Closes the connection and removes its name from Qt's registry.
+    ~DbManager() override;
+
+    // The working project, created with its parent folders when missing and
+    // migrated when older. A migration that fails leaves the file as it was
+    // and the instance Invalid, so that the caller resets it.
+    static std::unique_ptr<DbManager> openWorkingProject(const ORVDeviceConfigRepo *registry);
+    // A read-only instance on the file; a path that is no existing file gives
+    // NotOpen. Table objects exist only when the file verifies as Valid or
+    // VersionMinusOne.
+    static std::unique_ptr<DbManager> openReadOnly(const ORVDeviceConfigRepo *registry,
+                                                   const QString &path);
+    // Opens the file read-only, summarises it and closes it again.
+    static ProjectFileInfo readProjectFileInfo(const ORVDeviceConfigRepo *registry,
+                                               const QString &path);
+    // "project" in the application's local data folder, absolute.
+    static QString workingProjectPath();
+
+    // Valid, VersionMinusOne, Invalid or NotOpen for any connection.
+    static FileState verifyApplicationDatabase(const QSqlDatabase &database);
+    // The verdict on this instance's database.
+    FileState fileState() const;
+    // "file_version" of the settings row; 0 without project settings.
+    int fileVersion() const;
+    // The connection's file name.
+    QString databaseName() const;
+    QSqlDatabase database() const { return m_database; }
+
+    // Table objects, owned by this object; null until built.
+    DemoDeviceSingletonTable *demoDeviceTable() const { return m_demoDeviceTable; }
+    ProjectSettings *projectSettings() const { return m_projectSettings; }
+    DefaultFlatMeasurementListModel *measurementListModel() const { return m_measurementList; }
+    MeasurementListModel *extraMeasurementListModel() const { return m_extraMeasurementList; }
+    OrvPresetContext *presetContext() const { return m_presetContext.get(); }
+
+    // Write through the project settings, then select the amplifier
+    // characteristic again. False when the write failed.
+    bool setDeviceTypeId(int deviceTypeId);
+    bool setDeviceConfiguration(const QJsonObject &configuration);
+
+    // Selects the amplifier characteristic of the project's device type and
+    // "bridging_mode" and tells the preset context.
+    void updateAmplifierCharacteristic();
+    // After the rows changed under the table objects: the amplifier
+    // characteristic, both measurement lists and the cached settings rows.
+    void refreshTableObjects();
+    // Empties the project: presets, measurements and the demo device row go
+    // (the default demo row comes back), the model becomes none (65535) for
+    // the vendors without models and 1 otherwise.
+    void clearTables();
+
+    // AbstractProjectDatabase
+    int projectDeviceTypeId() const override;
+    const AbstractMeasurementList *measurementList() const override;
+    const AmplifierCharacteristic *amplifierCharacteristic() const override;
+
+private:
+    void createSchemaIfNecessary(const QString &path);
+    bool insertOrIgnoreDemoDevice();
+    void buildTableObjects();
+    void performSchemaUpdateIfNecessary();
+
+    QSqlDatabase m_database;
+    DemoDeviceSingletonTable *m_demoDeviceTable = nullptr;
+    ProjectSettings *m_projectSettings = nullptr;
+    DefaultFlatMeasurementListModel *m_measurementList = nullptr;
+    MeasurementListModel *m_extraMeasurementList = nullptr;
+    std::unique_ptr<AmplifierCharacteristic> m_amplifierCharacteristic;
+    const ORVDeviceConfigRepo *m_registry = nullptr;
+    std::unique_ptr<OrvPresetContext> m_presetContext;
+    QString m_connectionName;
+    bool m_migrationFailed = false;
+};
+
+// What the project open dialog needs to know of a project file.
+struct ProjectFileInfo
+{
+    DbManager::FileState state = DbManager::NotOpen;
+    quint8 vendorId = 255;
+    int deviceTypeId = 0;
+    int modelId = 0xFFFF;
+};

@@ -1,0 +1,64 @@
+#include "projectsettings.h"
+
+#include "sqlnames.h"
+
+#include <QJsonDocument>
+#include <QStringList>
+
+namespace {
+
+const QString settingsTable = QStringLiteral("project_settings");
+const QString deviceTypeIdColumn = QStringLiteral("device_type_id");
+const QString deviceConfigurationColumn = QStringLiteral("device_configuration");
+const QString vendorIdColumn = QStringLiteral("vendor_id");
+const QString modelIdColumn = QStringLiteral("model_id");
+const QString modelNameColumn = QStringLiteral("model_name");
+
+} // namespace
+
+ProjectSettings::ProjectSettings(QSqlDatabase connection, QObject *parent)
+    : SqlSingeltonTable(connection, settingsTable, parent)
+{
+    discoverColumns();
+}
+
+ProjectSettings::~ProjectSettings() = default;
+
+void ProjectSettings::discoverColumns()
+{
+    const QStringList columns = Sql::tableColumns(database(), settingsTable);
+    m_hasDeviceConfiguration = columns.contains(deviceConfigurationColumn);
+    m_hasVendorColumns = columns.contains(vendorIdColumn);
+}
+
+int ProjectSettings::deviceTypeId() const
+{
+    return get(deviceTypeIdColumn).toInt();
+}
+
+int ProjectSettings::vendorId() const
+{
+    return get(vendorIdColumn).toInt();
+}
+
+int ProjectSettings::modelId() const
+{
+    return m_hasVendorColumns ? get(modelIdColumn).toInt() : NoModelId;
+}
+
+QString ProjectSettings::modelName() const
+{
+    return m_hasVendorColumns ? get(modelNameColumn).toString() : QString();
+}
+
+QJsonObject ProjectSettings::deviceConfiguration() const
+{
+    const QByteArray text =
+        m_hasDeviceConfiguration ? get(deviceConfigurationColumn).toByteArray() : QByteArray();
+    return QJsonDocument::fromJson(text).object();
+}
+
+bool ProjectSettings::setDeviceConfiguration(const QJsonObject &configuration)
+{
+    return set(deviceConfigurationColumn, QJsonDocument(configuration).toJson(QJsonDocument::Indented));
+}

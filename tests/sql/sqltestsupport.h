@@ -1,0 +1,176 @@
+#pragma once
+
+// Helpers of the project database tests: fixtures built and read back by the
+// sqlite3 command-line tool (independent of our code), a counter of the
+// statements a connection runs, and a recorder of log messages.
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QString>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace SqlTest {
+
+inline QString fixtureScript(int fileVersion)
+{
+    return QStringLiteral(SORVANE_TEST_DATA_DIR "/project-v%1.sql").arg(fileVersion);
+}
+
+// Runs the sqlite3 tool on the file with the arguments; stdin from a file
+// when one is given. Returns its standard output; sets error on failure.
+inline QByteArray runSqlite(const QStringList &arguments, QString *error,
+                            const QString &inputFile = QString())
+{
+    QProcess sqlite;
+    if (!inputFile.isEmpty())
+        sqlite.setStandardInputFile(inputFile);
+    sqlite.start(QStringLiteral("sqlite3"), arguments);
+    if (!sqlite.waitForFinished(30000) || sqlite.exitStatus() != QProcess::NormalExit
+        || sqlite.exitCode() != 0) {
+        *error = QStringLiteral("sqlite3 %1 failed: %2%3")
+                     .arg(arguments.join(QLatin1Char(' ')), sqlite.errorString(),
+                          QString::fromLocal8Bit(sqlite.readAllStandardError()));
+        return {};
+    }
+    return sqlite.readAllStandardOutput();
+}
+
+// Builds a project file from a SQL script with the sqlite3 tool.
+inline bool buildFromScript(const QString &databasePath, const QString &script, QString *error)
+{
+    runSqlite({QStringLiteral("-batch"), QStringLiteral("-bail"), databasePath}, error, script);
+    return error->isEmpty();
+}
+
+inline bool buildFixture(const QString &databasePath, int fileVersion, QString *error)
+{
+    return buildFromScript(databasePath, fixtureScript(fileVersion), error);
+}
+
+// Runs SQL on the file with the sqlite3 tool, read-only, and returns the rows
+// as JSON objects (column name to value).
+inline QJsonArray queryRows(const QString &databasePath, const QString &sql, QString *error)
+{
+    const QByteArray out = runSqlite({QStringLiteral("-readonly"), QStringLiteral("-json"),
+                                      databasePath, sql},
+                                     error);
+    if (!error->isEmpty() || out.trimmed().isEmpty())
+        return {};
+    return QJsonDocument::fromJson(out).array();
+}
+
+// Column names of a table as the sqlite3 tool reports them, in order.
+inline QStringList columnsOf(const QString &databasePath, const QString &table, QString *error)
+{
+    QStringList names;
+    const QJsonArray rows =
+        queryRows(databasePath, QStringLiteral("PRAGMA table_info(%1);").arg(table), error);
+    for (const QJsonValue &row : rows)
+        names.append(row.toObject().value(QStringLiteral("name")).toString());
+    return names;
+}
+
+inline QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Counts, and keeps the text of, every statement that a connection starts
+// (sqlite3_trace_v2), while it lives.
+class StatementCounter
+{
+public:
+    explicit StatementCounter(const QSqlDatabase &database)
+    {
+        const QVariant handle = database.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementCounter::trace, this);
+    }
+    ~StatementCounter()
+    {
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    }
+    StatementCounter(const StatementCounter &) = delete;
+    StatementCounter &operator=(const StatementCounter &) = delete;
+
+    bool isAttached() const { return m_handle != nullptr; }
+    int count() const { return m_statements.size(); }
+    const QStringList &statements() const { return m_statements; }
+    void reset() { m_statements.clear(); }
+
+private:
+    static int trace(unsigned, void *context, void *, void *text)
+    {
+        const char *sql = static_cast<const char *>(text);
+        // Statements that triggers run arrive as "-- " comments; only
+        // statements of our own count.
+        if (sql && qstrncmp(sql, "--", 2) != 0) {
+            // Qt's driver may name positional placeholders (":a", ":bb");
+            // they count as the "?" that the statement was written with.
+            static const QRegularExpression named(QStringLiteral(":[a-z]+\\b"));
+            static_cast<StatementCounter *>(context)->m_statements.append(
+                QString::fromUtf8(sql).replace(named, QStringLiteral("?")));
+        }
+        return 0;
+    }
+
+    sqlite3 *m_handle = nullptr;
+    QStringList m_statements;
+};
+
+// Records the messages logged while it lives (one at a time).
+class MessageRecorder
+{
+public:
+    MessageRecorder() { s_current = this; m_previous = qInstallMessageHandler(&MessageRecorder::handler); }
+    ~MessageRecorder()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
+
+    QStringList messages(QtMsgType type) const
+    {
+        QStringList texts;
+        for (const auto &message : m_messages) {
+            if (message.first == type)
+                texts.append(message.second);
+        }
+        return texts;
+    }
+    int count(QtMsgType type) const { return messages(type).size(); }
+    void clear() { m_messages.clear(); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (s_current)
+            s_current->m_messages.append({type, text});
+    }
+
+    static inline MessageRecorder *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QList<QPair<QtMsgType, QString>> m_messages;
+};
+
+} // namespace SqlTest

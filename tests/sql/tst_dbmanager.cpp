@@ -1,0 +1,665 @@
+#include "amplifiercharacteristic.h"
+#include "dbmanager.h"
+#include "defaultflatmeasurementlistmodel.h"
+#include "demodevicesingletontable.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvpresetcontext.h"
+#include "projectsettings.h"
+#include "sqltestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace SqlTest;
+
+Q_DECLARE_METATYPE(DbManager::FileState)
+
+namespace {
+
+// PRAGMA table_info rows "name|type|notnull|default|pk" of the current schema.
+QMap<QString, QStringList> currentSchema()
+{
+    const QStringList measurements{"id|INTEGER|0||1", "name|TEXT|1||0", "spk|BLOB|1||0",
+                                   "offset_ms|REAL|1||0", "measurement_voltage|REAL|1|2.83|0"};
+    return {
+        {"presets", {"id|INTEGER|0||1", "name|TEXT|1||0", "xml|TEXT|1||0", "pos|INTEGER|0||0"}},
+        {"measurements", measurements},
+        {"extra_measurements", measurements},
+        {"project_settings",
+         {"id|INTEGER|0||1", "file_version|INTEGER|1||0", "device_type_id|INTEGER|1||0",
+          "spl_range_lo|REAL|1||0", "spl_range_hi|REAL|1||0", "group_delay_range_lo|REAL|1||0",
+          "group_delay_range_hi|REAL|1||0", "device_configuration|TEXT|0||0",
+          "model_id|INTEGER|1|1|0", "model_name|TEXT|1|''|0", "vendor_id|INTEGER|1|255|0"}},
+        {"demo_devices",
+         {"id|INTEGER|0||1", "name|TEXT|1||0", "has_analog2|INTEGER|1||0", "has_aes|INTEGER|1||0",
+          "has_dante|INTEGER|1||0"}},
+    };
+}
+
+QString text(const QJsonValue &value)
+{
+    return value.isNull() ? QString() : value.toVariant().toString();
+}
+
+// Each row as its values joined by "|", in the order of the given columns.
+QStringList rowTexts(const QJsonArray &rows, const QStringList &columns)
+{
+    QStringList texts;
+    for (const QJsonValue &row : rows) {
+        QStringList values;
+        for (const QString &column : columns)
+            values.append(text(row.toObject().value(column)));
+        texts.append(values.join(QLatin1Char('|')));
+    }
+    return texts;
+}
+
+QStringList schemaOf(const QString &path, const QString &table, QString *error)
+{
+    return rowTexts(queryRows(path, QStringLiteral("PRAGMA table_info(%1);").arg(table), error),
+                    {"name", "type", "notnull", "dflt_value", "pk"});
+}
+
+QStringList select(const QString &path, const QString &sql, const QStringList &columns)
+{
+    QString error;
+    const QStringList rows = rowTexts(queryRows(path, sql, &error), columns);
+    if (!error.isEmpty())
+        qWarning() << error;
+    return rows;
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
+bool overwritePage(const QString &path, int page, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        *error = file.errorString();
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    const int pageSize = 4096;
+    if (bytes.size() < page * pageSize) {
+        *error = QStringLiteral("no page %1").arg(page);
+        return false;
+    }
+    bytes.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, '\xff'));
+    file.seek(0);
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestDbManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    // First: the connection numbers count from the start of the process.
+    void readOnlyConnectionNamesCountFromZero();
+
+    void firstStartCreatesTheProject();
+    void reopeningKeepsTheProject();
+    void migration_data();
+    void migration();
+    void currentAndNewerFilesAreNotMigrated_data();
+    void currentAndNewerFilesAreNotMigrated();
+    void failedMigrationKeepsTheOldFile();
+    void unwritableDataFolder();
+
+    void verdicts_data();
+    void verdicts();
+    void readOnlyInstanceNeverWrites();
+    void fileInReadOnlyFolder();
+    void outsideSchemaIsNotTrusted();
+    void projectFileInfo_data();
+    void projectFileInfo();
+
+    void clearTables_data();
+    void clearTables();
+    void amplifierCharacteristicFollowsSettings();
+    void presetContextReadsTheProject();
+
+private:
+    // Builds a file of the version at the path, changed by the SQL (if any).
+    bool makeFixture(const QString &path, int fileVersion, const QString &change = QString());
+    QString workingPath() const;
+
+    ORVDeviceConfigRepo *m_registry = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDbManager::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    m_registry = new ORVDeviceConfigRepo(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
+                                         QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
+                                         QStringLiteral(":/vmconfig"));
+}
+
+void TestDbManager::cleanupTestCase()
+{
+    delete m_registry;
+}
+
+void TestDbManager::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // Parents that do not exist yet: opening the project makes them.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("home/share"))));
+}
+
+void TestDbManager::cleanup()
+{
+    QVERIFY(!QSqlDatabase::contains(DbManager::WorkingProjectConnectionName));
+    m_dir.reset();
+}
+
+QString TestDbManager::workingPath() const
+{
+    return m_dir->filePath(QStringLiteral("home/share/TELV/Sorvane/project"));
+}
+
+bool TestDbManager::makeFixture(const QString &path, int fileVersion, const QString &change)
+{
+    QString error;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (buildFixture(path, fileVersion, &error) && !change.isEmpty())
+        runSqlite({QStringLiteral("-bail"), path, change}, &error);
+    if (!error.isEmpty())
+        qWarning() << error;
+    return error.isEmpty();
+}
+
+void TestDbManager::readOnlyConnectionNamesCountFromZero()
+{
+    const QString path = m_dir->filePath(QStringLiteral("a.orvp"));
+    QVERIFY(makeFixture(path, 5));
+    {
+        const std::unique_ptr<DbManager> first = DbManager::openReadOnly(m_registry, path);
+        const std::unique_ptr<DbManager> second = DbManager::openReadOnly(m_registry, path);
+        QCOMPARE(first->database().connectionName(), QStringLiteral("readonly_db_0"));
+        QCOMPARE(second->database().connectionName(), QStringLiteral("readonly_db_1"));
+        QCOMPARE(first->fileState(), DbManager::Valid);
+        QCOMPARE(second->fileState(), DbManager::Valid);
+    }
+    // Destroyed instances leave no connection behind.
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("readonly_db_0")));
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("readonly_db_1")));
+}
+
+void TestDbManager::firstStartCreatesTheProject()
+{
+    QVERIFY(!QFileInfo::exists(QFileInfo(workingPath()).absolutePath()));
+    {
+        const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+        QCOMPARE(db->database().connectionName(), QStringLiteral("working_project"));
+        QCOMPARE(db->databaseName(), workingPath());
+        QCOMPARE(DbManager::workingProjectPath(), workingPath());
+        QCOMPARE(db->fileState(), DbManager::Valid);
+        QCOMPARE(db->fileVersion(), 5);
+        QVERIFY(db->projectSettings() && db->demoDeviceTable() && db->measurementListModel()
+                && db->extraMeasurementListModel() && db->presetContext());
+        QCOMPARE(db->projectSettings()->deviceConfiguration(), QJsonObject());
+        QCOMPARE(db->projectSettings()->modelId(), 0);
+        QCOMPARE(db->measurementListModel()->rowCount(), 1);
+        QCOMPARE(db->extraMeasurementListModel()->rowCount(), 0);
+    }
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("working_project")));
+
+    QString error;
+    const QMap<QString, QStringList> schema = currentSchema();
+    QCOMPARE(select(workingPath(), "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;", {"name"}),
+             (QStringList{"demo_devices", "extra_measurements", "measurements", "presets", "project_settings"}));
+    for (auto it = schema.cbegin(); it != schema.cend(); ++it) {
+        QCOMPARE(schemaOf(workingPath(), it.key(), &error), it.value());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QCOMPARE(select(workingPath(), "SELECT * FROM project_settings;",
+                    {"id", "file_version", "device_type_id", "spl_range_lo", "spl_range_hi",
+                     "group_delay_range_lo", "group_delay_range_hi", "device_configuration", "model_id",
+                     "model_name", "vendor_id"}),
+             QStringList{"1|5|0|60|120|0|10||0||255"});
+    QCOMPARE(select(workingPath(), "SELECT typeof(device_configuration) AS t FROM project_settings;", {"t"}),
+             QStringList{"text"});
+    QCOMPARE(select(workingPath(), "SELECT * FROM demo_devices;", {"id", "name", "has_analog2", "has_aes", "has_dante"}),
+             QStringList{"1|DEMO|1|1|1"});
+}
+
+void TestDbManager::reopeningKeepsTheProject()
+{
+    {
+        const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+        QVERIFY(db->setDeviceTypeId(64));
+        QVERIFY(db->demoDeviceTable()->setDemoDevice(QStringLiteral("Stage"), false, true, false));
+    }
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(db->projectSettings()->deviceTypeId(), 64);
+    QCOMPARE(db->demoDeviceTable()->get(QStringLiteral("name")).toString(), QStringLiteral("Stage"));
+    QCOMPARE(db->demoDeviceTable()->get(QStringLiteral("has_aes")).toBool(), true);
+    QCOMPARE(select(workingPath(), "SELECT count(*) AS n FROM project_settings;", {"n"}), QStringList{"1"});
+    QCOMPARE(select(workingPath(), "SELECT count(*) AS n FROM demo_devices;", {"n"}), QStringList{"1"});
+}
+
+void TestDbManager::migration_data()
+{
+    QTest::addColumn<int>("fileVersion");
+    for (int version = -1; version <= 4; ++version)
+        QTest::addRow("version %d", version) << version;
+}
+
+void TestDbManager::migration()
+{
+    QFETCH(int, fileVersion);
+    QVERIFY(makeFixture(workingPath(), fileVersion));
+    const std::unique_ptr<DbManager> db = [this] {
+        MessageRecorder log; // an older settings row refuses the new default row
+        return DbManager::openWorkingProject(m_registry);
+    }();
+
+    QCOMPARE(db->fileState(), DbManager::Valid);
+    QCOMPARE(db->fileVersion(), 5);
+
+    // The sqlite3 tool sees the schema of a new project, data kept.
+    QString error;
+    const QMap<QString, QStringList> schema = currentSchema();
+    for (auto it = schema.cbegin(); it != schema.cend(); ++it) {
+        QCOMPARE(schemaOf(workingPath(), it.key(), &error), it.value());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QCOMPARE(select(workingPath(), "SELECT id, pos FROM presets ORDER BY id;", {"id", "pos"}),
+             (fileVersion <= 0 ? QStringList{"3|3", "7|7"} : QStringList{"3|2", "7|1"}));
+    QCOMPARE(select(workingPath(), "SELECT id, measurement_voltage AS v FROM measurements ORDER BY id;", {"id", "v"}),
+             (fileVersion < 3 ? QStringList{"1|2.83", "4|2.83"} : QStringList{"1|4", "4|2"}));
+    QCOMPARE(select(workingPath(), "SELECT id, measurement_voltage AS v FROM extra_measurements;", {"id", "v"}),
+             QStringList{fileVersion < 3 ? "2|2.83" : "2|8"});
+    QCOMPARE(select(workingPath(), "SELECT * FROM project_settings;",
+                    {"file_version", "device_type_id", "device_configuration", "model_id", "model_name", "vendor_id"}),
+             QStringList{QStringLiteral("5|136|%1|%2")
+                             .arg(fileVersion < 2 ? QString() : QStringLiteral("{\"bridging_mode\": 3}"),
+                                  fileVersion < 4 ? QStringLiteral("1||255") : QStringLiteral("17|R506|7"))});
+    QCOMPARE(select(workingPath(), "SELECT * FROM demo_devices;", {"id", "name", "has_analog2", "has_aes", "has_dante"}),
+             QStringList{"1|DEMO|1|1|1"});
+
+    // The objects see the migrated file for the rest of the run.
+    ProjectSettings *settings = db->projectSettings();
+    QVERIFY(settings->hasVendorColumns());
+    QVERIFY(settings->hasDeviceConfiguration());
+    QCOMPARE(settings->modelId(), fileVersion < 4 ? 1 : 17);
+    QCOMPARE(settings->vendorId(), fileVersion < 4 ? 255 : 7);
+    QCOMPARE(db->measurementListModel()->measurementVoltageForId(4), fileVersion < 3 ? 2.83 : 2.0);
+    QCOMPARE(db->amplifierCharacteristic()->deviceTypeId(), 136);
+    QCOMPARE(db->amplifierCharacteristic()->channelCount(), fileVersion < 2 ? 4 : 2);
+}
+
+void TestDbManager::currentAndNewerFilesAreNotMigrated_data()
+{
+    QTest::addColumn<int>("fileVersion");
+    QTest::addColumn<DbManager::FileState>("state");
+
+    QTest::newRow("version 5") << 5 << DbManager::Valid;
+    QTest::newRow("version 6") << 6 << DbManager::Invalid;
+}
+
+void TestDbManager::currentAndNewerFilesAreNotMigrated()
+{
+    QFETCH(int, fileVersion);
+    QFETCH(DbManager::FileState, state);
+
+    QVERIFY(makeFixture(workingPath(), fileVersion));
+    QString error;
+    const QMap<QString, QStringList> schemaBefore{{"presets", schemaOf(workingPath(), "presets", &error)},
+                                                  {"project_settings", schemaOf(workingPath(), "project_settings", &error)}};
+    MessageRecorder log;
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(log.count(QtCriticalMsg), 0);
+    QCOMPARE(db->fileState(), state);
+    QCOMPARE(db->fileVersion(), fileVersion);
+    for (auto it = schemaBefore.cbegin(); it != schemaBefore.cend(); ++it)
+        QCOMPARE(schemaOf(workingPath(), it.key(), &error), it.value());
+    QCOMPARE(select(workingPath(), "SELECT file_version, model_id, vendor_id FROM project_settings;",
+                    {"file_version", "model_id", "vendor_id"}),
+             QStringList{QStringLiteral("%1|17|7").arg(fileVersion)});
+    QCOMPARE(select(workingPath(), "SELECT name FROM demo_devices;", {"name"}), QStringList{"Stage"});
+}
+
+void TestDbManager::failedMigrationKeepsTheOldFile()
+{
+    // A version-0 file that already has the column of the last step: every
+    // step before it succeeds, then the last one fails.
+    QVERIFY(makeFixture(workingPath(), 0, "ALTER TABLE project_settings ADD COLUMN vendor_id INTEGER;"));
+    QString error;
+    const QStringList presetsBefore = schemaOf(workingPath(), "presets", &error);
+    const QStringList measurementsBefore = schemaOf(workingPath(), "measurements", &error);
+    const QStringList settingsBefore = schemaOf(workingPath(), "project_settings", &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    MessageRecorder log;
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    const QStringList critical = log.messages(QtCriticalMsg).filter(QStringLiteral("File upgrade failed:"));
+    QCOMPARE(critical.size(), 1);
+    QVERIFY2(critical.at(0).contains(QLatin1String("duplicate column name: vendor_id")), qPrintable(critical.at(0)));
+
+    // The manager window resets a working project that is not valid.
+    QCOMPARE(db->fileState(), DbManager::Invalid);
+    QCOMPARE(db->fileVersion(), 0);
+    QVERIFY(!db->projectSettings()->hasDeviceConfiguration());
+
+    QCOMPARE(schemaOf(workingPath(), "presets", &error), presetsBefore);
+    QCOMPARE(schemaOf(workingPath(), "measurements", &error), measurementsBefore);
+    QCOMPARE(schemaOf(workingPath(), "project_settings", &error), settingsBefore);
+    QCOMPARE(select(workingPath(), "SELECT file_version FROM project_settings;", {"file_version"}), QStringList{"0"});
+    QCOMPARE(select(workingPath(), "SELECT id, name FROM presets ORDER BY id;", {"id", "name"}),
+             (QStringList{"3|Main", "7|Sub"}));
+}
+
+void TestDbManager::unwritableDataFolder()
+{
+    // A regular file where the data folder's parent should be: no folder and
+    // no database can be made there, whoever runs the test.
+    const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + QStringLiteral("/share")));
+
+    MessageRecorder log;
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(db->fileState(), DbManager::NotOpen);
+    QCOMPARE(DbManager::verifyApplicationDatabase(db->database()), DbManager::NotOpen);
+    QVERIFY(db->projectSettings());
+    QCOMPARE(db->projectDeviceTypeId(), 0);
+    QVERIFY(log.count(QtCriticalMsg) >= 1);
+    QVERIFY(QFileInfo(blocker).isFile());
+}
+
+void TestDbManager::verdicts_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("fileVersion");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<DbManager::FileState>("state");
+
+    QTest::newRow("version 5") << "fixture" << 5 << "" << DbManager::Valid;
+    QTest::newRow("version 0") << "fixture" << 0 << "" << DbManager::Valid;
+    QTest::newRow("version -1") << "fixture" << -1 << "" << DbManager::VersionMinusOne;
+    QTest::newRow("version 6") << "fixture" << 6 << "" << DbManager::Invalid;
+    QTest::newRow("version -2") << "fixture" << 5 << "UPDATE project_settings SET file_version=-2;"
+                                << DbManager::Invalid;
+    QTest::newRow("no extra_measurements") << "fixture" << 5 << "DROP TABLE extra_measurements;" << DbManager::Invalid;
+    QTest::newRow("no presets") << "fixture" << 3 << "DROP TABLE presets;" << DbManager::Invalid;
+    QTest::newRow("no demo_devices") << "fixture" << 5 << "DROP TABLE demo_devices;" << DbManager::Valid;
+    QTest::newRow("settings without a row") << "fixture" << 5 << "DELETE FROM project_settings;" << DbManager::Valid;
+    QTest::newRow("settings page damaged") << "damaged settings" << 5 << "" << DbManager::Invalid;
+    QTest::newRow("empty file") << "empty" << 0 << "" << DbManager::Invalid;
+    QTest::newRow("truncated to one page") << "truncated" << 5 << "" << DbManager::Invalid;
+    QTest::newRow("truncated header") << "truncated header" << 5 << "" << DbManager::Invalid;
+    QTest::newRow("not a database") << "text" << 0 << "" << DbManager::Invalid;
+    QTest::newRow("missing file") << "missing" << 0 << "" << DbManager::NotOpen;
+    QTest::newRow("a folder") << "folder" << 0 << "" << DbManager::NotOpen;
+}
+
+void TestDbManager::verdicts()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, fileVersion);
+    QFETCH(QString, change);
+    QFETCH(DbManager::FileState, state);
+
+    const QString folder = m_dir->filePath(QStringLiteral("files"));
+    const QString path = folder + QStringLiteral("/checked.orvp");
+    QVERIFY(QDir().mkpath(folder));
+    QString error;
+    if (kind == QLatin1String("fixture")) {
+        QVERIFY(makeFixture(path, fileVersion, change));
+    } else if (kind == QLatin1String("damaged settings")) {
+        QVERIFY(makeFixture(path, fileVersion));
+        const QStringList root = select(path, "SELECT rootpage FROM sqlite_master WHERE name='project_settings';", {"rootpage"});
+        QCOMPARE(root.size(), 1);
+        QVERIFY2(overwritePage(path, root.at(0).toInt(), &error), qPrintable(error));
+    } else if (kind.startsWith(QLatin1String("truncated"))) {
+        QVERIFY(makeFixture(path, fileVersion));
+        QVERIFY(QFile::resize(path, kind == QLatin1String("truncated") ? 4096 : 60));
+    } else if (kind == QLatin1String("empty") || kind == QLatin1String("text")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("text"))
+            file.write(QByteArray("name,spk\nWoofer,0102\n").repeated(300));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    }
+    const QByteArray hashBefore = fileHash(path);
+    const QStringList entriesBefore = folderEntries(folder);
+
+    {
+        MessageRecorder log;
+        const std::unique_ptr<DbManager> db = DbManager::openReadOnly(m_registry, path);
+        QCOMPARE(db->fileState(), state);
+        if (state != DbManager::NotOpen)
+            QCOMPARE(DbManager::verifyApplicationDatabase(db->database()), state);
+        const bool usable = state == DbManager::Valid || state == DbManager::VersionMinusOne;
+        QCOMPARE(db->projectSettings() != nullptr, usable);
+        QCOMPARE(db->measurementListModel() != nullptr, usable);
+        if (usable)
+            QCOMPARE(db->projectDeviceTypeId(), kind == QLatin1String("fixture") && !change.startsWith("DELETE") ? 136 : 0);
+    }
+    // Looked at, never touched: no byte changed, no file made or left behind.
+    QCOMPARE(fileHash(path), hashBefore);
+    QCOMPARE(folderEntries(folder), entriesBefore);
+}
+
+void TestDbManager::readOnlyInstanceNeverWrites()
+{
+    const QString path = m_dir->filePath(QStringLiteral("project.orvp"));
+    QVERIFY(makeFixture(path, 5));
+    const QByteArray hashBefore = fileHash(path);
+    {
+        MessageRecorder log;
+        const std::unique_ptr<DbManager> db = DbManager::openReadOnly(m_registry, path);
+        QCOMPARE(db->fileState(), DbManager::Valid);
+        QVERIFY(!db->setDeviceTypeId(64));
+        QVERIFY(!db->demoDeviceTable()->setDemoDevice(QStringLiteral("X"), true, true, true));
+        db->clearTables();
+        QCOMPARE(db->measurementListModel()->insertMeasurement(QStringLiteral("m"), "x", 0, 1), false);
+        QVERIFY(log.count(QtCriticalMsg) >= 3);
+        QCOMPARE(db->projectSettings()->deviceTypeId(), 136);
+    }
+    QCOMPARE(fileHash(path), hashBefore);
+}
+
+void TestDbManager::fileInReadOnlyFolder()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("locked"));
+    const QString path = folder + QStringLiteral("/project.orvp");
+    QVERIFY(makeFixture(path, 4));
+    const QByteArray hashBefore = fileHash(path);
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    {
+        const std::unique_ptr<DbManager> db = DbManager::openReadOnly(m_registry, path);
+        QCOMPARE(db->fileState(), DbManager::Valid);
+        QCOMPARE(db->projectSettings()->deviceTypeId(), 136);
+        QCOMPARE(db->measurementListModel()->rowCount(), 3);
+        QCOMPARE(DbManager::readProjectFileInfo(m_registry, path).modelId, 17);
+    }
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QCOMPARE(fileHash(path), hashBefore);
+    QCOMPARE(folderEntries(folder), QStringList{"project.orvp"});
+}
+
+void TestDbManager::outsideSchemaIsNotTrusted()
+{
+    const QString path = m_dir->filePath(QStringLiteral("project.orvp"));
+    QVERIFY(makeFixture(path, 5));
+    const std::unique_ptr<DbManager> db = DbManager::openReadOnly(m_registry, path);
+    QSqlQuery query(db->database());
+    QVERIFY(query.exec(QStringLiteral("PRAGMA trusted_schema;")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 0);
+}
+
+void TestDbManager::projectFileInfo_data()
+{
+    QTest::addColumn<int>("fileVersion"); // -100: no file
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<DbManager::FileState>("state");
+    QTest::addColumn<int>("vendorId");
+    QTest::addColumn<int>("deviceTypeId");
+    QTest::addColumn<int>("modelId");
+
+    QTest::newRow("version 5") << 5 << "" << DbManager::Valid << 7 << 136 << 17;
+    QTest::newRow("version 3: no vendor columns") << 3 << "" << DbManager::Valid << 255 << 136 << 0xFFFF;
+    QTest::newRow("version -1") << -1 << "" << DbManager::VersionMinusOne << 255 << 136 << 0xFFFF;
+    QTest::newRow("vendor 300") << 5 << "UPDATE project_settings SET vendor_id=300;" << DbManager::Valid << 255 << 136 << 17;
+    QTest::newRow("vendor -4") << 5 << "UPDATE project_settings SET vendor_id=-4;" << DbManager::Valid << 255 << 136 << 17;
+    QTest::newRow("vendor 0") << 5 << "UPDATE project_settings SET vendor_id=0;" << DbManager::Valid << 0 << 136 << 17;
+    QTest::newRow("version 6") << 6 << "" << DbManager::Invalid << 255 << 0 << 0xFFFF;
+    QTest::newRow("missing file") << -100 << "" << DbManager::NotOpen << 255 << 0 << 0xFFFF;
+}
+
+void TestDbManager::projectFileInfo()
+{
+    QFETCH(int, fileVersion);
+    QFETCH(QString, change);
+    QFETCH(DbManager::FileState, state);
+    QFETCH(int, vendorId);
+    QFETCH(int, deviceTypeId);
+    QFETCH(int, modelId);
+
+    const QString path = m_dir->filePath(QStringLiteral("project.orvp"));
+    if (fileVersion != -100)
+        QVERIFY(makeFixture(path, fileVersion, change));
+    MessageRecorder log;
+    const ProjectFileInfo info = DbManager::readProjectFileInfo(m_registry, path);
+    QCOMPARE(info.state, state);
+    QCOMPARE(int(info.vendorId), vendorId);
+    QCOMPARE(info.deviceTypeId, deviceTypeId);
+    QCOMPARE(info.modelId, modelId);
+    QCOMPARE(QFileInfo::exists(path), fileVersion != -100);
+}
+
+void TestDbManager::clearTables_data()
+{
+    QTest::addColumn<int>("vendorId");
+    QTest::addColumn<int>("modelId");
+
+    QTest::newRow("vendor 7") << 7 << 1;
+    QTest::newRow("vendor 0") << 0 << 1;
+    QTest::newRow("vendor 1: no models") << 1 << 0xFFFF;
+    QTest::newRow("no vendor") << 255 << 0xFFFF;
+    QTest::newRow("vendor 300 counts as none") << 300 << 0xFFFF;
+}
+
+void TestDbManager::clearTables()
+{
+    QFETCH(int, vendorId);
+    QFETCH(int, modelId);
+
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    ProjectSettings *settings = db->projectSettings();
+    QVERIFY(settings->setValues({{"vendor_id", vendorId}, {"model_id", 3}, {"model_name", "R506"}}));
+    QVERIFY(db->measurementListModel()->insertMeasurement("Woofer", "spk", 1.5, 2.83));
+    QVERIFY(db->extraMeasurementListModel()->insertMeasurement("Room", "spk", 0, 2.83));
+    QVERIFY(db->demoDeviceTable()->setDemoDevice("Stage", false, false, true));
+    QSqlQuery insert(db->database());
+    QVERIFY(insert.exec("INSERT INTO presets (name, xml, pos) VALUES ('Main', 'x', 1);"));
+    db->refreshTableObjects();
+    QCOMPARE(db->measurementListModel()->rowCount(), 2);
+    QCOMPARE(settings->modelId(), 3);
+    QCOMPARE(db->demoDeviceTable()->get("name").toString(), QStringLiteral("Stage"));
+
+    db->clearTables();
+    db->refreshTableObjects();
+
+    for (const char *table : {"presets", "measurements", "extra_measurements"})
+        QCOMPARE(select(workingPath(), QStringLiteral("SELECT count(*) AS n FROM %1;").arg(table), {"n"}), QStringList{"0"});
+    QCOMPARE(select(workingPath(), "SELECT * FROM demo_devices;", {"id", "name", "has_analog2", "has_aes", "has_dante"}),
+             QStringList{"1|DEMO|1|1|1"});
+    QCOMPARE(select(workingPath(), "SELECT model_id, model_name, vendor_id FROM project_settings;",
+                    {"model_id", "model_name", "vendor_id"}),
+             QStringList{QStringLiteral("%1||%2").arg(modelId).arg(vendorId)});
+    QCOMPARE(settings->modelId(), modelId);
+    QCOMPARE(settings->modelName(), QString());
+    QCOMPARE(db->measurementListModel()->rowCount(), 1);
+    QCOMPARE(db->extraMeasurementListModel()->rowCount(), 0);
+    QCOMPARE(db->demoDeviceTable()->get("name").toString(), QStringLiteral("DEMO"));
+}
+
+void TestDbManager::amplifierCharacteristicFollowsSettings()
+{
+    {
+        const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+        const AmplifierCharacteristic *amplifier = db->amplifierCharacteristic();
+        QCOMPARE(amplifier->deviceTypeId(), 0);
+        QVERIFY(amplifier->isEmpty());
+        QSignalSpy spy(db->presetContext(), &PresetContext::valueChanged);
+
+        QVERIFY(db->setDeviceTypeId(136));
+        QCOMPARE(amplifier->deviceTypeId(), 136);
+        QCOMPARE(amplifier->channelCount(), 4);
+        QStringList changed;
+        for (const QList<QVariant> &arguments : spy)
+            changed.append(arguments.at(0).value<TreeItemAddress>().toString());
+        QCOMPARE(changed, (QStringList{OrvPresetContext::deviceTypeIdAddress().toString(),
+                                       OrvPresetContext::availableInputsAddress().toString(),
+                                       OrvPresetContext::amplifierCharacteristicAddress().toString()}));
+
+        spy.clear();
+        QVERIFY(db->setDeviceConfiguration(QJsonObject{{"bridging_mode", 3}}));
+        QCOMPARE(amplifier->bridgingMode(), 3);
+        QCOMPARE(amplifier->channelCount(), 2);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).value<TreeItemAddress>(), OrvPresetContext::amplifierCharacteristicAddress());
+
+        // A mode the device type does not have selects its single-ended row.
+        QVERIFY(db->setDeviceConfiguration(QJsonObject{{"bridging_mode", 9}}));
+        QCOMPARE(amplifier->bridgingMode(), 0);
+        QVERIFY(db->setDeviceConfiguration(QJsonObject{{"bridging_mode", 3}}));
+    }
+    // Selected again from the stored settings when the project opens.
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(db->amplifierCharacteristic()->deviceTypeId(), 136);
+    QCOMPARE(db->amplifierCharacteristic()->bridgingMode(), 3);
+}
+
+void TestDbManager::presetContextReadsTheProject()
+{
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    const OrvPresetContext *context = db->presetContext();
+    QVERIFY(db->setDeviceTypeId(134));
+    QCOMPARE(context->value(OrvPresetContext::deviceTypeIdAddress()).toInt(), 134);
+    QCOMPARE(context->value(OrvPresetContext::amplifierCharacteristicAddress()).value<const AmplifierCharacteristic *>(),
+             db->amplifierCharacteristic());
+
+    QVERIFY(db->measurementListModel()->insertMeasurement("Woofer", "spk", 2.5, 4.0));
+    db->refreshTableObjects();
+    const int id = db->measurementListModel()->data(db->measurementListModel()->index(1, 0)).toInt();
+    QVERIFY(context->has(OrvPresetContext::measurementDelayAddress(id)));
+    QCOMPARE(context->value(OrvPresetContext::measurementDelayAddress(id)).toDouble(), 2.5);
+    QCOMPARE(context->value(OrvPresetContext::measurementVoltageAddress(id)).toDouble(), 4.0);
+    QVERIFY(context->has(OrvPresetContext::measurementDelayAddress(0))); // the flat row
+    QCOMPARE(context->value(OrvPresetContext::measurementVoltageAddress(0)).toDouble(), 0.0);
+    QVERIFY(!context->has(OrvPresetContext::measurementDelayAddress(id + 1)));
+}
+
+QTEST_GUILESS_MAIN(TestDbManager)
+#include "tst_dbmanager.moc"
