@@ -34,6 +34,8 @@ inline QByteArray runSqlite(const QStringList &arguments, QString *error,
                             const QString &inputFile = QString())
 {
     QProcess sqlite;
+    // Fixture scripts ".read" each other by file name.
+    sqlite.setWorkingDirectory(QStringLiteral(SORVANE_TEST_DATA_DIR));
     if (!inputFile.isEmpty())
         sqlite.setStandardInputFile(inputFile);
     sqlite.start(QStringLiteral("sqlite3"), arguments);
