@@ -102,7 +102,8 @@ std::unique_ptr<FirFilter> designFirFilter(const std::vector<std::complex<float>
         window = halfHannWindow(L, static_cast<float>(a / 2), static_cast<float>(r / 2));
     }
 
-    const arma::fvec taps = directFirTaps(hermitianExtend(D), window);
+    const arma::fvec taps = p.useOptimizer ? optimisedFirTaps(D, g, window, Ms, p.targetDelay)
+                                           : directFirTaps(hermitianExtend(D), window);
     if (!taps.is_finite()) {
         throw FilterDesignError(QStringLiteral("The FIR design gave taps that are not numbers: "
                                                "the measurement may be silent or the target undefined."));

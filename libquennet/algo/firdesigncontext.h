@@ -1,9 +1,11 @@
 #ifndef FIRDESIGNCONTEXT_H
 #define FIRDESIGNCONTEXT_H
 
+#include "armadillofwd.h"
 #include "realfft.h"
 #include "samplingmetadata.h"
 
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -22,8 +24,17 @@ struct FirDesignContext
     // A FIR filter of the taps on the held sampling, through the held transform.
     std::unique_ptr<FirFilter> makeFirFilter(const std::vector<float> &taps);
 
+    // The response that makeFirFilter(taps) would have, bit for bit, computed
+    // in buffers of the context and valid until the next call: rating a trial
+    // then allocates nothing.
+    const std::vector<std::complex<float>> &sampledResponse(const arma::fvec &taps);
+
     SamplingMetaData sampling;
     RealFft fft;
+
+private:
+    std::vector<float> m_samples;
+    std::vector<std::complex<float>> m_response;
 };
 
 }

@@ -3,10 +3,12 @@
 // cases, its failures, and designs run side by side in the thread pool.
 #include "filterdesignerror.h"
 #include "firdesign.h"
+#include "firdesigncontext.h"
 #include "firdesignfixtures.h"
 #include "firdesignsteps.h"
 #include "firfilter.h"
 #include "pythonreference.h"
+#include "simplexsearch.h"
 
 #include <QHash>
 #include <QThreadPool>
@@ -151,6 +153,14 @@ bool sameBits(const std::vector<std::complex<float>> &a, const std::vector<std::
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
 }
 
+// The points of the Legendre basis of a 301-tap design, as the design
+// spaces them.
+const int legendreTaps301 = 301;
+arma::fvec legendreBasisPoints()
+{
+    return arma::linspace<arma::fvec>(-1.0f, 1.0f, legendreTaps301);
+}
+
 // First and last index of the window's samples below 1 in [from, to).
 QPair<int, int> rampBounds(const std::vector<float> &window, int from, int to)
 {
@@ -195,8 +205,14 @@ private slots:
 
     void concurrentDesignsEqualLoneDesigns();
 
+    void legendreBasisMatchesScipy();
+    void errorOfPureDelays();
+    void magnitudeDbFloorsAt80dBBelowOne();
+    void optimisedDesignImprovesOnDirect();
+
 private:
     QHash<QString, QJsonObject> m_reference;
+    QJsonObject m_legendreReference;
 };
 
 void TestFirDesign::initTestCase()
@@ -205,11 +221,16 @@ void TestFirDesign::initTestCase()
     const auto named = referenceCases();
     for (const auto &entry : named)
         cases.append(designCaseToJson(entry.second));
+    QJsonArray x;
+    for (float v : arma::fvec(legendreBasisPoints()))
+        x.append(double(v));
+    cases.append(QJsonObject{{"kind", "legendre"}, {"x", x}, {"degrees", legendreTermCount}});
     QString error;
     const QJsonArray results = runPythonReference(cases, &error, QStringLiteral("firdesign_reference.py"));
     QVERIFY2(!results.isEmpty(), qPrintable(error));
-    for (int i = 0; i < results.size(); ++i)
+    for (int i = 0; i < named.size(); ++i)
         m_reference.insert(named.at(i).first, results.at(i).toObject());
+    m_legendreReference = results.last().toObject();
 }
 
 void TestFirDesign::matchesReference_data()
@@ -498,6 +519,103 @@ void TestFirDesign::concurrentDesignsEqualLoneDesigns()
         QVERIFY2(sameBits(alone->window(), together->window()), qPrintable(QString::number(i)));
         QVERIFY2(sameBits(alone->sampledResponse(), together->sampledResponse()), qPrintable(QString::number(i)));
     }
+}
+
+void TestFirDesign::legendreBasisMatchesScipy()
+{
+    // scipy's lpmv carries the Condon-Shortley phase, as Boost's legendre_p does.
+    const arma::fmat basis = legendreBasis(legendreTaps301);
+    QCOMPARE(int(basis.n_rows), legendreTaps301);
+    QCOMPARE(int(basis.n_cols), legendreTermCount);
+    const QJsonArray degrees = m_legendreReference.value("p").toArray();
+    QCOMPARE(degrees.size(), legendreTermCount);
+    for (int l = 1; l <= legendreTermCount; ++l) {
+        const std::vector<double> expected = doublesFromJson(degrees.at(l - 1));
+        QCOMPARE(int(expected.size()), legendreTaps301);
+        for (int j = 0; j < legendreTaps301; ++j) {
+            const double tolerance = 2e-6 * std::max(1.0, std::abs(expected[j]));
+            QVERIFY2(std::abs(basis(j, l - 1) - expected[j]) <= tolerance,
+                     qPrintable(QStringLiteral("P(%1, 1) at tap %2: %3, scipy %4")
+                                    .arg(l)
+                                    .arg(j)
+                                    .arg(double(basis(j, l - 1)))
+                                    .arg(expected[j])));
+        }
+        // Zero at both ends, so that the optimiser keeps the first and last taps.
+        QCOMPARE(basis(0, l - 1), 0.0f);
+        QCOMPARE(basis(legendreTaps301 - 1, l - 1), 0.0f);
+    }
+}
+
+void TestFirDesign::errorOfPureDelays()
+{
+    // R M a pure delay of 5 ms with the magnitude of D: no level error, and a
+    // phase slope of -5 ms in every bin, which is 10 ms from the latency of
+    // +5 ms; a slope of +5 ms meets it.
+    const SamplingMetaData g = firDesignGrid(sampleRate);
+    const arma::vec absD(g.pointCount, arma::fill::ones);
+    const arma::cx_vec M(g.pointCount, arma::fill::ones);
+    arma::cx_vec delayed(g.pointCount), advanced(g.pointCount);
+    for (int i = 0; i < g.pointCount; ++i) {
+        delayed[i] = std::polar(1.0, -i * g.angularStep * 0.005);
+        advanced[i] = std::conj(delayed[i]);
+    }
+    const arma::vec slope = phaseSlope(delayed, g);
+    QCOMPARE(slope[0], 0.0);
+    QVERIFY(arma::approx_equal(slope.tail(g.pointCount - 1), arma::vec(g.pointCount - 1, arma::fill::value(-0.005)),
+                               "absdiff", 1e-12));
+
+    double e2 = 0.0;
+    for (int i = 1; i < g.pointCount; ++i)
+        e2 += 0.01 * 0.01 / std::clamp(i * g.angularStep / (2 * M_PI), 20.0, 20000.0);
+    QVERIFY(std::abs(firDesignError(absD, delayed, M, g, 0.005) - std::sqrt(1000 * e2)) < 1e-9);
+    QVERIFY(firDesignError(absD, advanced, M, g, 0.005) < 1e-9);
+}
+
+void TestFirDesign::magnitudeDbFloorsAt80dBBelowOne()
+{
+    const arma::vec level = magnitudeDb(arma::vec{0.0, 1e-5, 1e-4, 1.0, 10.0});
+    QVERIFY(arma::approx_equal(level, arma::vec{-80.0, -80.0, -80.0, 0.0, 20.0}, "absdiff", 1e-12));
+}
+
+void TestFirDesign::optimisedDesignImprovesOnDirect()
+{
+    // Without equalisation the design spectrum is the spliced target and the
+    // speaker is 1, so the search can be repeated here step by step.
+    DesignCase c{BandTarget(highPass100, lowPass2k), SamplingMetaData(), {}, parameters(256, 0.004, false)};
+    const std::unique_ptr<FirFilter> direct = design(c);
+    c.params.useOptimizer = true;
+    const std::unique_ptr<FirFilter> optimised = design(c);
+
+    const SamplingMetaData g = firDesignGrid(sampleRate);
+    const arma::cx_vec D = replaceTargetPhaseByDelay(targetOnGrid(c.target, g), g, c.params.targetDelay);
+    const arma::cx_vec Ms(g.pointCount, arma::fill::ones);
+    const arma::fvec window(direct->window());
+    SimplexResult search;
+    const arma::fvec taps = optimisedFirTaps(D, g, window, Ms, c.params.targetDelay, &search);
+    QVERIFY(sameBits(arma::conv_to<std::vector<float>>::from(taps), optimised->coefficients()));
+    QVERIFY(sameBits(direct->window(), optimised->window()));
+
+    const std::vector<float> &before = direct->coefficients();
+    const std::vector<float> &after = optimised->coefficients();
+    QVERIFY(arma::fvec(after).is_finite());
+    QCOMPARE(after.front(), before.front());
+    QCOMPARE(after.back(), before.back());
+    QVERIFY(!sameBits(after, before));
+
+    // The search rates trials in the context's buffers, as the filters of
+    // those taps would answer.
+    FirDesignContext context(g);
+    QVERIFY(sameBits(context.sampledResponse(taps), context.makeFirFilter(after)->sampledResponse()));
+
+    // The search starts at the direct design and keeps its best vertex.
+    const arma::fmat basis = legendreBasis(int(window.n_elem));
+    const double directError = firDesignObjective(arma::vec(legendreTermCount, arma::fill::zeros), arma::fvec(before),
+                                                  basis, context, arma::abs(D), Ms, c.params.targetDelay);
+    QVERIFY2(search.value <= directError, qPrintable(QStringLiteral("%1 > %2").arg(search.value).arg(directError)));
+    QVERIFY(std::isfinite(search.value));
+    QVERIFY2(search.evaluations <= 200u * legendreTermCount + legendreTermCount + 1,
+             qPrintable(QString::number(search.evaluations)));
 }
 
 QTEST_GUILESS_MAIN(TestFirDesign)
