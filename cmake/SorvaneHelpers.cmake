@@ -61,10 +61,58 @@ function(sorvane_add_tests)
     sorvane_target_defaults(${target})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${base})
     add_test(NAME ${rel}/${base} COMMAND ${target})
+    sorvane_test_environment(environment)
     set_tests_properties(${rel}/${base} PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
+      ENVIRONMENT "${environment}")
   endforeach()
+endfunction()
+
+# The environment every test runs in: headless, without debug logs, and in
+# sanitizer builds with LeakSanitizer told about Qt's own start-up
+# allocations (tests/lsan.supp) and nothing else.
+function(sorvane_test_environment out)
+  set(environment "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=*.debug=false")
+  if(SORVANE_SANITIZE OR SORVANE_FUZZ)
+    list(APPEND environment
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  set(${out} "${environment}" PARENT_SCOPE)
+endfunction()
+
+# sorvane_add_fuzz_target(name LINKS ... [TIMEOUT seconds])
+# The fuzz target fuzz/fuzz_<name>.cpp (see fuzz/README.md). Always builds
+# fuzz_<name>_replay, registered with CTest as fuzz/<name>: it runs the target
+# over its committed corpus fuzz/corpus/<name> and its seeds, with the normal
+# compiler and no fuzzer. With SORVANE_FUZZ (clang) also builds the libFuzzer
+# binary fuzz_<name>, which scripts/fuzz.sh runs.
+function(sorvane_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINKS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(source "${CMAKE_CURRENT_SOURCE_DIR}/fuzz_${name}.cpp")
+  set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
+  if(NOT EXISTS "${corpus}")
+    message(FATAL_ERROR "fuzz target ${name} has no corpus folder ${corpus}")
+  endif()
+
+  add_executable(fuzz_${name}_replay ${source})
+  target_link_libraries(fuzz_${name}_replay PRIVATE sorvane_fuzzsupport sorvane_fuzzreplay ${ARG_LINKS})
+  target_compile_definitions(fuzz_${name}_replay PRIVATE SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  sorvane_target_defaults(fuzz_${name}_replay)
+  add_test(NAME fuzz/${name} COMMAND fuzz_${name}_replay "${corpus}")
+  sorvane_test_environment(environment)
+  set_tests_properties(fuzz/${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+
+  if(SORVANE_FUZZ)
+    add_executable(fuzz_${name} ${source})
+    target_link_libraries(fuzz_${name} PRIVATE sorvane_fuzzsupport ${ARG_LINKS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_compile_definitions(fuzz_${name} PRIVATE SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    sorvane_target_defaults(fuzz_${name})
+  endif()
 endfunction()
 
 # Adds tests/<dir> when it has a CMakeLists.txt of its own.
