@@ -1,0 +1,3 @@
+#include "abstractdataexchanger.h"
+
+AbstractDataExchanger::~AbstractDataExchanger() = default;

@@ -1,0 +1,3 @@
+#include "abstractheader.h"
+
+AbstractHeader::~AbstractHeader() = default;

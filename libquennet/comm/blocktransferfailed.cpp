@@ -1,0 +1,6 @@
+#include "blocktransferfailed.h"
+
+BlockTransferFailed::BlockTransferFailed(const QString &message)
+    : ZevException(message)
+{
+}

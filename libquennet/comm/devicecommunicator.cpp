@@ -1,0 +1,22 @@
+#include "devicecommunicator.h"
+
+#include "serialportinfo.h"
+
+DeviceCommunicator::DeviceCommunicator(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<DeviceCommand>("DeviceCommand");
+    qRegisterMetaType<AbstractHeaderPtr>("AbstractHeaderPtr");
+    qRegisterMetaType<BasicHeader>("BasicHeader");
+    qRegisterMetaType<SerialPortInfo>("SerialPortInfo");
+}
+
+DeviceCommunicator::~DeviceCommunicator() = default;
+
+void DeviceCommunicator::queueCmd(DeviceCommand)
+{
+}
+
+void DeviceCommunicator::cancelCmd(DeviceCommand)
+{
+}
