@@ -1,0 +1,107 @@
+#pragma once
+
+// The Python device peer (orvpeer.py beside this header) as tests run it: a
+// process that owns a pseudo-terminal and answers as a device of the family.
+// Switches that make it misbehave are passed as its arguments.
+
+#include "serialportinfo.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+
+class OrvPeer
+{
+public:
+    // Spins the event loop until the condition holds or the time is up.
+    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+    explicit OrvPeer(const QStringList &arguments = QStringList())
+    {
+        m_process.setProgram(QStringLiteral(SORVANE_PYTHON3));
+        m_process.setArguments(QStringList{QStringLiteral(SORVANE_SOURCE_DIR "/tests/tools/orvpeer.py")} + arguments);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
+            m_errorText += QString::fromLatin1(m_process.readAllStandardError());
+        });
+    }
+
+    ~OrvPeer() { stop(); }
+
+    // Starts the peer and reads the pty path it prints; false on failure.
+    bool start()
+    {
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(10000))
+                return false;
+        }
+        m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        return m_path.startsWith(QLatin1Char('/'));
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    // Waits until the peer has exited by itself (e.g. --exit-after-blocks).
+    bool waitForExit(int timeoutMs = 5000)
+    {
+        return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+
+    QString path() const { return m_path; }
+    SerialPortInfo port() const { return SerialPortInfo(m_path); }
+    QString errorText()
+    {
+        m_errorText += QString::fromLatin1(m_process.readAllStandardError());
+        return m_errorText;
+    }
+
+    // The "EVENT <name> key=value ..." lines the peer wrote so far.
+    QStringList events(const QString &name)
+    {
+        m_errorText += QString::fromLatin1(m_process.readAllStandardError());
+        const QString prefix = QStringLiteral("EVENT ") + name + QLatin1Char(' ');
+        QStringList found;
+        const QStringList lines = m_errorText.split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            if (line.startsWith(prefix))
+                found << line.mid(prefix.size());
+        }
+        return found;
+    }
+
+    // Spins the event loop until the peer has reported `count` events of a name.
+    bool waitForEvents(const QString &name, int count = 1, int timeoutMs = 5000)
+    {
+        return waitUntil([&] { return events(name).size() >= count; }, timeoutMs);
+    }
+
+private:
+    QProcess m_process;
+    QString m_path;
+    QString m_errorText;
+};

@@ -1,0 +1,690 @@
+#!/usr/bin/python3
+"""A device of the ORV family on a pseudo-terminal, for tests.
+
+Written from the protocol descriptions alone, with the standard library only,
+so that it checks our side of the wire independently: it opens a
+pseudo-terminal (os.openpty), prints the slave's path on the first line of
+standard output, and answers on the master side as a device of the family
+answers over USB serial:
+
+- SLIP frames (RFC 1055) behind the 8-byte big-endian port header with its
+  RFC 1071 checksum; the device listens on port 5001 and answers to the
+  sender's port. Frames with a wrong port, length or checksum are dropped.
+- Second-generation messages (12-byte little-endian header: type, version 1,
+  flags RES EXP REQ ERR BLS BLO WAI, unique id, sequence number, component).
+  Every answer is a copy of the command's header with RES set and EXP
+  cleared and the device's unique id.
+- Data that answers a request (device data, preset list, presets) goes by
+  block transfer: an answer with BLS and the size, then one 512-byte block
+  per block request. Uploads (commands with BLS) are taken the same way:
+  block request 0, 1, ... n, then the final answer.
+- Message types: 0 ping, 1 live records, 2 device data (read/write),
+  3 preset list (reordering is refused with ERR), 4 active preset / recall,
+  5 delete, 6 preset transfer (download/upload), 7 erase flash,
+  9 connection pulse; anything else is refused with ERR.
+- A cancel request (the command's header with only RES) stops a transfer.
+- A repeated command (same sequence number) gets the last message sent for
+  it again; a repeated block gets the last block request again.
+
+Switches that make it misbehave on purpose (N counts frames or answers from
+the start; see --help):
+  --silent, --drop N, --bad-checksum N, --wrong-port N, --wrong-length N,
+  --split, --glue, --change-uid-after N, --wait CS, --delay MS,
+  --reject TYPE:CODE, --repeat-blocks, --exit-after-blocks N.
+--baud B paces both directions to a line of B baud (10 bits per byte).
+
+It writes one line per event to standard error, "EVENT <name> key=value ...",
+for tests that check what the device saw (cancel, stored, bad-frame, ...).
+Later device tests extend this same script.
+"""
+
+import argparse
+import heapq
+import os
+import select
+import struct
+import sys
+import time
+import tty
+
+END, ESC, ESC_END, ESC_ESC = 0xC0, 0xDB, 0xDC, 0xDD
+DEVICE_PORT = 5001
+HEADER_SIZE = 12
+BLOCK_SIZE = 512
+MAX_FRAME = 0xFFFF
+
+RES, EXP, REQ, ERR, BLS, BLO, WAI = (1 << bit for bit in range(7))
+FLAG_NAMES = ["RES", "EXP", "REQ", "ERR", "BLS", "BLO", "WAI"]
+
+WORKING = (255, False)
+
+
+def event(name, **fields):
+    text = " ".join("%s=%s" % (key, value) for key, value in fields.items())
+    sys.stderr.write("EVENT %s %s\n" % (name, text))
+    sys.stderr.flush()
+
+
+# --- SLIP and the port header -------------------------------------------
+
+def slip_encode(frame):
+    out = bytearray([END])
+    for byte in frame:
+        if byte == END:
+            out += bytes([ESC, ESC_END])
+        elif byte == ESC:
+            out += bytes([ESC, ESC_ESC])
+        else:
+            out.append(byte)
+    out.append(END)
+    return bytes(out)
+
+
+class SlipDecoder:
+    """Frames from line bytes; yields (frame, index of its closing END)."""
+
+    def __init__(self):
+        self.frame = bytearray()
+        self.escaped = False
+        self.overflow = False
+
+    def feed(self, data):
+        for index, byte in enumerate(data):
+            if byte == END:
+                if self.frame and not self.overflow:
+                    yield bytes(self.frame), index
+                self.frame = bytearray()
+                self.escaped = False
+                self.overflow = False
+            elif byte == ESC:
+                self.escaped = True
+            else:
+                if self.escaped:
+                    byte = {ESC_END: END, ESC_ESC: ESC}.get(byte, byte)
+                    self.escaped = False
+                if len(self.frame) >= MAX_FRAME:
+                    self.overflow = True
+                if not self.overflow:
+                    self.frame.append(byte)
+
+
+def internet_sum(data):
+    """RFC 1071 ones'-complement sum of big-endian words, end-around carry."""
+    if len(data) % 2:
+        data = data + b"\0"
+    total = sum(struct.unpack(">%dH" % (len(data) // 2), data))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return total or 0xFFFF
+
+
+def port_frame(payload, source, destination):
+    head = struct.pack(">HHHH", source, destination, len(payload) + 8, 0)
+    checksum = (~internet_sum(head + payload)) & 0xFFFF or 0xFFFF
+    return head[:6] + struct.pack(">H", checksum) + payload
+
+
+def parse_port_frame(frame):
+    """(payload, source port) or None with a reason."""
+    if len(frame) < 8:
+        return None, "short"
+    source, destination, length, checksum = struct.unpack(">HHHH", frame[:8])
+    if destination != DEVICE_PORT:
+        return None, "port"
+    if length != len(frame):
+        return None, "length"
+    if checksum and internet_sum(frame) != 0xFFFF:
+        return None, "checksum"
+    return (frame[8:], source), None
+
+
+# --- Messages --------------------------------------------------------------
+
+class Message:
+    def __init__(self, raw):
+        self.raw = bytearray(raw)
+
+    @staticmethod
+    def is_message(raw):
+        return len(raw) >= HEADER_SIZE and raw[1] == 1
+
+    @property
+    def type(self):
+        return self.raw[0]
+
+    @property
+    def flags(self):
+        return struct.unpack_from("<H", self.raw, 2)[0]
+
+    @flags.setter
+    def flags(self, value):
+        struct.pack_into("<H", self.raw, 2, value)
+
+    @property
+    def seq(self):
+        return struct.unpack_from("<H", self.raw, 8)[0]
+
+    @property
+    def component(self):
+        return self.raw[10]
+
+    @property
+    def payload(self):
+        return bytes(self.raw[HEADER_SIZE:])
+
+    def has(self, flag):
+        return bool(self.flags & flag)
+
+    def answer(self, unique_id, keep_payload=True):
+        """A copy with RES set, EXP cleared and our unique id."""
+        copy = Message(self.raw if keep_payload else self.raw[:HEADER_SIZE])
+        copy.flags = (copy.flags | RES) & ~EXP
+        struct.pack_into("<I", copy.raw, 4, unique_id)
+        return copy
+
+    def with_payload(self, payload):
+        copy = Message(self.raw[:HEADER_SIZE])
+        copy.raw += payload
+        return copy
+
+    def describe(self):
+        names = "|".join(n for i, n in enumerate(FLAG_NAMES) if self.flags & (1 << i))
+        return "type=%d flags=%s seq=0x%x size=%d" % (self.type, names or "-", self.seq, len(self.payload))
+
+
+def block_payload(block_no, n_blocks, data=b""):
+    return struct.pack("<HH", block_no & 0xFFFF, n_blocks & 0xFFFF) + data
+
+
+# --- The device ------------------------------------------------------------
+
+def default_record(args):
+    record = bytearray(68)
+    struct.pack_into("<H", record, 0, args.device_type)
+    struct.pack_into("<I", record, 4, args.firmware)
+    struct.pack_into("<H", record, 8, args.serial)
+    record[26] = 0xFF
+    record[27] = args.component_count
+    name = args.name.encode("latin-1")[:31]
+    record[33:33 + len(name)] = name
+    record[65] = args.vendor_id
+    return record
+
+
+def default_extension():
+    selection = bytes([0x01, 0x04, 0x00, 0x00])
+    gain = bytes([0x03, 0x06]) + struct.pack("<HH", 800, 0)
+    identity = bytearray(50)
+    identity[0:2] = bytes([0x04, 0x32])
+    model = b"Virtual Device"
+    identity[2:2 + len(model)] = model
+    struct.pack_into("<H", identity, 26, 0xFFFF)
+    return bytearray(selection + gain + bytes(identity))
+
+
+def pattern_bytes(size, seed):
+    """The contents of a preset given by --preset: byte i is (i*31 + seed) & 0xFF."""
+    return bytes((i * 31 + seed) & 0xFF for i in range(size))
+
+
+class Transfer:
+    """One block transfer of a command, either way."""
+
+    def __init__(self, command, sending, data=b"", total=0, on_done=None):
+        self.command = command
+        self.sending = sending          # device -> host
+        self.data = bytearray(data)
+        self.total = total              # upload: announced size
+        self.n_blocks = (len(data) + BLOCK_SIZE - 1) // BLOCK_SIZE if sending else max(1, (total + BLOCK_SIZE - 1) // BLOCK_SIZE)
+        self.next_block = 0             # upload: the block wanted next
+        self.served = -1                # download: the block sent last
+        self.on_done = on_done
+
+
+class Device:
+    def __init__(self, args, link):
+        self.args = args
+        self.link = link
+        self.unique_id = args.unique_id
+        self.record = default_record(args)
+        self.extension = default_extension()
+        self.store = {}
+        self.names = {}
+        self.active = WORKING
+        self.base = (0, False)
+        self.modified = False
+        self.transfer = None
+        self.last_seq = None
+        self.last_sent = []
+        self.answers = 0
+        self.blocks = 0
+        for spec in args.preset:
+            slot, flag, size = (int(part, 0) for part in spec.split(":"))
+            self.store[(slot, bool(flag))] = pattern_bytes(size, slot)
+            self.names[(slot, bool(flag))] = "Preset %d" % slot
+
+    # Sending
+
+    def send(self, messages, answer=True):
+        """Sends messages as one reply; an answer counts for --change-uid-after."""
+        self.last_sent = messages
+        self.link.send_reply([m.raw for m in messages])
+        if answer:
+            self.answers += 1
+            if self.args.change_uid_after and self.answers == self.args.change_uid_after:
+                self.unique_id = (self.unique_id + 1) & 0xFFFFFFFF
+                event("uid-changed", uid="0x%x" % self.unique_id)
+
+    def count_block(self):
+        self.blocks += 1
+        if self.args.exit_after_blocks and self.blocks >= self.args.exit_after_blocks:
+            event("exit", blocks=self.blocks)
+            self.link.close_and_exit()
+
+    # Receiving
+
+    def handle(self, raw):
+        if not Message.is_message(raw):
+            event("not-a-message", size=len(raw))
+            return
+        msg = Message(raw)
+        if msg.has(BLO):
+            self.handle_block(msg)
+            return
+        if msg.flags == RES:
+            # A cancel request: the command's header with only RES.
+            event("cancel", seq="0x%x" % msg.seq)
+            if self.transfer and msg.seq == self.transfer.command.seq:
+                self.transfer = None
+            return
+        if msg.seq == self.last_seq and self.last_sent:
+            event("repeat", seq="0x%x" % msg.seq)
+            self.send(self.last_sent, answer=False)
+            return
+        self.last_seq = msg.seq
+        self.transfer = None
+        event("command", **{"type": msg.type, "seq": "0x%x" % msg.seq, "size": len(msg.payload)})
+        if self.args.wait:
+            wai = msg.answer(self.unique_id, keep_payload=False)
+            wai.flags = (wai.flags | WAI) & ~(BLS)
+            wai.raw += struct.pack("<BBH", 0, 0, self.args.wait)
+            self.link.send_reply([wai.raw])
+        self.link.later(self.args.delay / 1000.0, lambda: self.execute(msg))
+
+    def execute(self, msg):
+        for spec in self.args.reject:
+            rejected_type, code = (int(part, 0) for part in spec.split(":"))
+            if msg.type == rejected_type:
+                self.reject(msg, struct.pack("<I", code))
+                return
+        handler = {
+            0: self.ping, 1: self.live, 2: self.device_data, 3: self.preset_list,
+            4: self.active_preset, 5: self.delete, 6: self.preset_transfer,
+            7: self.erase, 9: self.pulse,
+        }.get(msg.type)
+        if handler is None:
+            event("unsupported", type=msg.type)
+            self.reject(msg)
+            return
+        handler(msg)
+
+    def ack(self, msg):
+        answer = msg.answer(self.unique_id)
+        answer.flags &= ~BLS
+        self.send([answer])
+
+    def reject(self, msg, payload=None):
+        answer = msg.answer(self.unique_id)
+        if payload is not None:
+            answer = answer.with_payload(payload)
+        answer.flags |= ERR
+        self.send([answer])
+
+    def send_data(self, msg, data):
+        """Answers a request with its data by block transfer."""
+        self.transfer = Transfer(msg, sending=True, data=data)
+        start = msg.answer(self.unique_id, keep_payload=False)
+        start.flags |= BLS | EXP
+        start.raw += struct.pack("<I", len(data))
+        self.send([start])
+
+    def handle_block(self, msg):
+        transfer = self.transfer
+        if transfer is None or msg.seq != transfer.command.seq:
+            event("stray-block", seq="0x%x" % msg.seq)
+            return
+        payload = msg.payload
+        if len(payload) < 4:
+            event("short-block", size=len(payload))
+            return
+        block_no, n_blocks = struct.unpack_from("<HH", payload)
+        if transfer.sending:
+            if block_no >= transfer.n_blocks:
+                event("download-done", blocks=transfer.n_blocks, size=len(transfer.data))
+                self.transfer = None
+                return
+            if block_no == transfer.served:
+                # A second request for the block just sent (the host saw it
+                # twice); a lost block is asked for again by the command.
+                event("duplicate-request", block=block_no)
+                return
+            transfer.served = block_no
+            data = bytes(transfer.data[block_no * BLOCK_SIZE:(block_no + 1) * BLOCK_SIZE])
+            block = transfer.command.answer(self.unique_id, keep_payload=False)
+            block.flags |= BLO | EXP
+            block.raw += block_payload(block_no, transfer.n_blocks, data)
+            self.send([block])
+            if self.args.repeat_blocks:
+                self.send([block], answer=False)
+            self.count_block()
+            return
+        # Upload: the host sends blocks, we ask for the next one.
+        if block_no != transfer.next_block:
+            event("unexpected-block", got=block_no, want=transfer.next_block)
+            self.send(self.last_sent, answer=False)
+            return
+        transfer.data += payload[4:]
+        transfer.next_block += 1
+        self.count_block()
+        request = transfer.command.answer(self.unique_id, keep_payload=False)
+        request.flags = (request.flags | BLO | EXP) & ~BLS
+        request.raw += block_payload(transfer.next_block, transfer.n_blocks)
+        if transfer.next_block < transfer.n_blocks:
+            self.send([request])
+            return
+        self.transfer = None
+        final = transfer.command.answer(self.unique_id)
+        final.flags &= ~BLS
+        transfer.on_done(bytes(transfer.data))
+        self.send([request, final])
+
+    def receive_data(self, msg, on_done):
+        """Takes the data of a command with BLS by block transfer."""
+        total = struct.unpack_from("<I", msg.payload)[0] if len(msg.payload) >= 4 else 0
+        self.transfer = Transfer(msg, sending=False, total=total, on_done=on_done)
+        request = msg.answer(self.unique_id, keep_payload=False)
+        request.flags = (request.flags | BLO | EXP) & ~BLS
+        request.raw += block_payload(0, self.transfer.n_blocks)
+        self.send([request])
+
+    # Operations
+
+    def ping(self, msg):
+        self.send([msg.answer(self.unique_id)])
+
+    def live(self, msg):
+        event("live", records=len(msg.payload) // 16)
+        self.ack(msg)
+
+    def device_data(self, msg):
+        if msg.has(REQ):
+            self.send_data(msg, bytes(2) + bytes(self.record) + bytes(self.extension))
+            return
+        payload = msg.payload
+        if len(payload) >= 2 and not payload[0] & 1 and len(payload) >= 70:
+            self.record = bytearray(payload[2:70])
+            event("device-data", name=bytes(self.record[33:65]).split(b"\0")[0].decode("latin-1"))
+        elif len(payload) >= 2 and payload[0] & 1:
+            self.replace_items(payload[2:])
+        self.ack(msg)
+
+    def replace_items(self, items):
+        position = 0
+        while position + 2 <= len(items):
+            tag, length = items[position], items[position + 1]
+            if length < 2 or position + length > len(items):
+                break
+            stored = 0
+            while stored + 2 <= len(self.extension):
+                if self.extension[stored] == tag and self.extension[stored + 1] == length:
+                    self.extension[stored:stored + length] = items[position:position + length]
+                    event("item", tag=tag)
+                    break
+                stored += max(2, self.extension[stored + 1])
+            position += length
+
+    def directory(self):
+        positions = sorted((p for p in self.store if p != WORKING), key=lambda p: (p[1], p[0]))
+        entries = b""
+        for slot, flag in positions:
+            name = self.names.get((slot, flag), "Preset %d" % slot).encode("latin-1")[:23]
+            entries += bytes([slot, int(flag), 0]) + name.ljust(23, b"\0")
+        return entries
+
+    def preset_list(self, msg):
+        if not msg.has(REQ):
+            event("unsupported", type=msg.type, what="reorder")
+            self.reject(msg)
+            return
+        active = self.active[0] if self.active != WORKING else 0xFF
+        self.send_data(msg, bytes([0, 0, active, 0]) + self.directory())
+
+    def active_preset(self, msg):
+        if msg.has(REQ):
+            status = (1 if self.modified else 0) | (2 if self.active[1] else 0) | 4
+            answer = msg.answer(self.unique_id, keep_payload=False)
+            answer.raw += bytes([0, status, self.active[0], self.base[0]])
+            self.send([answer])
+            return
+        payload = msg.payload
+        if len(payload) >= 4:
+            self.active = (payload[2], bool(payload[1] & 2))
+            if not self.active[1]:
+                self.base = self.active
+            self.modified = False
+            event("recall", slot=self.active[0], flag=int(self.active[1]))
+        self.ack(msg)
+
+    @staticmethod
+    def position(msg):
+        payload = msg.payload
+        offset = 4 if msg.has(BLS) else 0
+        if len(payload) < offset + 4:
+            return WORKING
+        return (payload[offset + 2], bool(payload[offset] & 1))
+
+    def delete(self, msg):
+        position = self.position(msg)
+        if position[1] and position == self.active:
+            self.active = self.base
+            self.modified = True
+        self.store.pop(position, None)
+        self.names.pop(position, None)
+        event("deleted", slot=position[0], flag=int(position[1]))
+        self.ack(msg)
+
+    def preset_transfer(self, msg):
+        position = self.position(msg)
+        if msg.has(REQ):
+            self.send_data(msg, self.store.get(position, b""))
+            return
+        if msg.has(BLS):
+            def store(data):
+                self.store[position] = data
+                self.names.setdefault(position, "Preset %d" % position[0])
+                event("stored", slot=position[0], flag=int(position[1]), size=len(data))
+            self.receive_data(msg, store)
+            return
+        self.ack(msg)
+
+    def erase(self, msg):
+        self.store.clear()
+        self.names.clear()
+        event("erased")
+        self.ack(msg)
+
+    def pulse(self, msg):
+        payload = msg.payload
+        if len(payload) >= 5:
+            timeout, period = struct.unpack_from("<H", payload, 2)[0], payload[4]
+            event("pulse", timeout=timeout, period=period)
+        self.ack(msg)
+
+
+# --- The line ---------------------------------------------------------------
+
+class Link:
+    """The master side of the pty, with optional pacing and misbehaviour."""
+
+    def __init__(self, args):
+        self.args = args
+        self.master, self.slave = os.openpty()
+        # Raw from the start: no echo, no line editing of binary frames.
+        tty.setraw(self.slave)
+        self.decoder = SlipDecoder()
+        self.timers = []
+        self.counter = 0
+        self.rx_clock = 0.0
+        self.tx_clock = 0.0
+        self.frames_sent = 0
+        self.frames_received = 0
+        self.reply_port = 5002
+        self.device = Device(args, self)
+
+    @property
+    def byte_time(self):
+        return 10.0 / self.args.baud if self.args.baud else 0.0
+
+    def later(self, delay, action):
+        self.at(time.monotonic() + delay, action)
+
+    def at(self, when, action):
+        self.counter += 1
+        heapq.heappush(self.timers, (when, self.counter, action))
+
+    def close_and_exit(self):
+        sys.stdout.flush()
+        os.close(self.master)
+        os._exit(0)
+
+    # Receiving, paced: a frame counts as arrived when its last byte would
+    # have come down the line.
+
+    def on_readable(self):
+        try:
+            chunk = os.read(self.master, 65536)
+        except OSError:
+            time.sleep(0.01)
+            return
+        now = time.monotonic()
+        start = max(self.rx_clock, now)
+        self.rx_clock = start + len(chunk) * self.byte_time
+        for frame, index in self.decoder.feed(chunk):
+            arrival = start + (index + 1) * self.byte_time
+            self.at(arrival, lambda frame=frame: self.on_frame(frame))
+
+    def on_frame(self, frame):
+        self.frames_received += 1
+        if self.args.silent:
+            return
+        if self.frames_received <= self.args.drop:
+            event("dropped", frame=self.frames_received)
+            return
+        parsed, reason = parse_port_frame(frame)
+        if parsed is None:
+            event("bad-frame", reason=reason, size=len(frame))
+            return
+        payload, self.reply_port = parsed
+        self.device.handle(payload)
+
+    # Sending, paced: a frame is written when its last byte would arrive.
+
+    def frame_bytes(self, payload):
+        self.frames_sent += 1
+        count = self.frames_sent
+        source, destination = DEVICE_PORT, self.reply_port
+        if count <= self.args.wrong_port:
+            destination = (destination + 1) & 0xFFFF
+        frame = bytearray(port_frame(payload, source, destination))
+        if count <= self.args.wrong_length:
+            struct.pack_into(">H", frame, 4, len(frame) + 1)
+        if count <= self.args.bad_checksum:
+            checksum = struct.unpack_from(">H", frame, 6)[0]
+            struct.pack_into(">H", frame, 6, checksum ^ 0x0101)
+        return slip_encode(bytes(frame))
+
+    def send_reply(self, payloads):
+        if self.args.glue:
+            monitoring = bytearray(HEADER_SIZE)
+            monitoring[0], monitoring[1] = 10, 1
+            struct.pack_into("<I", monitoring, 4, self.device.unique_id)
+            payloads = [bytes(monitoring)] + list(payloads)
+            self.schedule_write(b"".join(self.frame_bytes(p) for p in payloads))
+            return
+        for payload in payloads:
+            self.schedule_write(self.frame_bytes(payload))
+
+    def schedule_write(self, line):
+        now = time.monotonic()
+        if self.args.split:
+            step = max(self.byte_time, 0.0002)
+            start = max(self.tx_clock, now)
+            for i, byte in enumerate(line):
+                self.at(start + (i + 1) * step, lambda b=bytes([byte]): self.write(b))
+            self.tx_clock = start + len(line) * step
+            return
+        self.tx_clock = max(self.tx_clock, now) + len(line) * self.byte_time
+        self.at(self.tx_clock, lambda: self.write(line))
+
+    def write(self, data):
+        view = memoryview(data)
+        while view:
+            written = os.write(self.master, view)
+            view = view[written:]
+
+    def run(self):
+        sys.stdout.write(os.ttyname(self.slave) + "\n")
+        sys.stdout.flush()
+        while True:
+            timeout = None
+            if self.timers:
+                timeout = max(0.0, self.timers[0][0] - time.monotonic())
+            readable, _, _ = select.select([self.master], [], [], timeout)
+            if readable:
+                self.on_readable()
+            now = time.monotonic()
+            while self.timers and self.timers[0][0] <= now:
+                _, _, action = heapq.heappop(self.timers)
+                action()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    number = lambda text: int(text, 0)
+    parser.add_argument("--unique-id", type=number, default=0x0BADC0DE, help="the device's unique id")
+    parser.add_argument("--name", default="ORV Peer", help="device name (Latin-1, 1 to 31 characters)")
+    parser.add_argument("--device-type", type=number, default=0x84)
+    parser.add_argument("--firmware", type=number, default=0x00090A00, help="firmware word")
+    parser.add_argument("--serial", type=number, default=12345)
+    parser.add_argument("--component-count", type=number, default=0)
+    parser.add_argument("--vendor-id", type=number, default=1)
+    parser.add_argument("--preset", action="append", default=[], metavar="SLOT:FLAG:SIZE",
+                        help="a stored preset of SIZE bytes, byte i = (i*31 + SLOT) & 0xFF")
+    parser.add_argument("--baud", type=number, default=0, help="pace both directions to this line rate")
+    parser.add_argument("--silent", action="store_true", help="never answer")
+    parser.add_argument("--drop", type=number, default=0, metavar="N", help="ignore the first N frames received")
+    parser.add_argument("--bad-checksum", type=number, default=0, metavar="N",
+                        help="spoil the checksum of the first N frames sent")
+    parser.add_argument("--wrong-port", type=number, default=0, metavar="N",
+                        help="send the first N frames to another port")
+    parser.add_argument("--wrong-length", type=number, default=0, metavar="N",
+                        help="give the first N frames a wrong length field")
+    parser.add_argument("--split", action="store_true", help="write frames one byte at a time")
+    parser.add_argument("--glue", action="store_true",
+                        help="write each reply in one piece, behind an unasked monitoring message")
+    parser.add_argument("--change-uid-after", type=number, default=0, metavar="N",
+                        help="take another unique id after N answers")
+    parser.add_argument("--wait", type=number, default=0, metavar="CS",
+                        help="send a wait message of CS x 10 ms before each answer")
+    parser.add_argument("--delay", type=number, default=0, metavar="MS", help="answer each command MS ms late")
+    parser.add_argument("--reject", action="append", default=[], metavar="TYPE:CODE",
+                        help="refuse commands of TYPE with ERR and CODE")
+    parser.add_argument("--repeat-blocks", action="store_true", help="send every download block twice")
+    parser.add_argument("--exit-after-blocks", type=number, default=0, metavar="N",
+                        help="close the line after N blocks of any transfer")
+    args = parser.parse_args()
+    Link(args).run()
+
+
+if __name__ == "__main__":
+    main()
