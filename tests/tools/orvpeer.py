@@ -34,7 +34,9 @@ the start; see --help):
 --baud B paces both directions to a line of B baud (10 bits per byte).
 
 It writes one line per event to standard error, "EVENT <name> key=value ...",
-for tests that check what the device saw (cancel, stored, bad-frame, ...).
+for tests that check what the device saw (cancel, stored, bad-frame, ...);
+each "command" event carries the bytes read (rx, this command included) and
+written (tx) on the line so far.
 Later device tests extend this same script.
 """
 
@@ -303,7 +305,8 @@ class Device:
             return
         self.last_seq = msg.seq
         self.transfer = None
-        event("command", **{"type": msg.type, "seq": "0x%x" % msg.seq, "size": len(msg.payload)})
+        event("command", **{"type": msg.type, "seq": "0x%x" % msg.seq, "size": len(msg.payload),
+                            "rx": self.link.rx_bytes, "tx": self.link.tx_bytes})
         if self.args.wait:
             wai = msg.answer(self.unique_id, keep_payload=False)
             wai.flags = (wai.flags | WAI) & ~(BLS)
@@ -539,6 +542,9 @@ class Link:
         self.frames_sent = 0
         self.frames_received = 0
         self.reply_port = 5002
+        # Bytes on the line so far, each way, as they went: escapes and ENDs included.
+        self.rx_bytes = 0
+        self.tx_bytes = 0
         self.device = Device(args, self)
 
     @property
@@ -566,6 +572,7 @@ class Link:
         except OSError:
             time.sleep(0.01)
             return
+        self.rx_bytes += len(chunk)
         now = time.monotonic()
         start = max(self.rx_clock, now)
         self.rx_clock = start + len(chunk) * self.byte_time
@@ -627,6 +634,7 @@ class Link:
         self.at(self.tx_clock, lambda: self.write(line))
 
     def write(self, data):
+        self.tx_bytes += len(data)
         view = memoryview(data)
         while view:
             written = os.write(self.master, view)

@@ -113,18 +113,19 @@ void TestAbstractDEProtocol::givesUpAfterTheFourthTimeout()
     const DeviceCommand next = v2Command(3, {BasicHeader::EXP, BasicHeader::REQ}, 0x1389);
     protocol.queueCmd(command);
     protocol.queueCmd(next);
+    // The timers run for real; the order of events is what is checked.
     QTRY_COMPARE(exchanger.timedOut.size(), 1);
     QCOMPARE(exchanger.timedOut.at(0), command);
     // Sent once, resent three times, all the same bytes.
     QCOMPARE(exchanger.sent.count(command.header()->bytes()), 4);
-    QCOMPARE(log.linesStartingWith(QStringLiteral("Resend: try #")),
+    // (The next command may have begun its own resends meanwhile.)
+    QCOMPARE(log.linesStartingWith(QStringLiteral("Resend: try #")).mid(0, 3),
              (QStringList{QStringLiteral("Resend: try # 1"), QStringLiteral("Resend: try # 2"),
                           QStringLiteral("Resend: try # 3")}));
     QCOMPARE(log.count(command.toString() + QStringLiteral(" timed out after 30 ms.")), 4);
-    // The next command starts with a fresh count.
+    // The next command goes out after the first one is given up.
     QCOMPARE(protocol.currentCmd(), next);
-    QCOMPARE(protocol.resendCount(), 0);
-    QVERIFY(protocol.isBusy());
+    QCOMPARE(exchanger.sent.indexOf(next.header()->bytes()), 4);
     protocol.failAllCmds();
 }
 
@@ -133,11 +134,16 @@ void TestAbstractDEProtocol::answerAfterResendsIsReportedOnce()
     RecordingExchanger exchanger;
     ScriptedProtocol protocol(&exchanger);
     protocol.disableConnectionSupervision();
+    protocol.timeout = 5000;
     QSignalSpy responses(&protocol, &AbstractDEProtocol::receivedResponse);
 
     const DeviceCommand command = v2Command(4, {BasicHeader::EXP}, 7);
+    const DeviceCommand next = v2Command(5, {BasicHeader::EXP}, 8);
     protocol.queueCmd(command);
-    QTRY_COMPARE(exchanger.sent.size(), 3);
+    // Two waits end without an answer.
+    protocol.onCmdTimeout();
+    protocol.onCmdTimeout();
+    QCOMPARE(exchanger.sent.size(), 3);
     QCOMPARE(protocol.resendCount(), 2);
     const QByteArray answer = v2Answer(command, {});
     protocol.processIncomingData(answer);
@@ -147,9 +153,14 @@ void TestAbstractDEProtocol::answerAfterResendsIsReportedOnce()
     // A late copy of the answer (to a resend) does not end the command again.
     protocol.processIncomingData(answer);
     QCOMPARE(responses.size(), 1);
-    QTest::qWait(protocol.timeout * 2);
     QVERIFY(exchanger.timedOut.isEmpty());
-    QCOMPARE(exchanger.sent.size(), 3);
+    // The next command gets its own four waits.
+    protocol.queueCmd(next);
+    for (int i = 0; i < 3; ++i)
+        protocol.onCmdTimeout();
+    QVERIFY(exchanger.timedOut.isEmpty());
+    protocol.onCmdTimeout();
+    QCOMPARE(exchanger.timedOut, QList<DeviceCommand>{next});
 }
 
 void TestAbstractDEProtocol::progressRestartsTheWait()
@@ -157,25 +168,29 @@ void TestAbstractDEProtocol::progressRestartsTheWait()
     RecordingExchanger exchanger;
     ScriptedProtocol protocol(&exchanger);
     protocol.disableConnectionSupervision();
-    protocol.timeout = 60;
+    protocol.timeout = 1000;
     QSignalSpy progress(&protocol, &AbstractDEProtocol::cmdProgressed);
 
     const DeviceCommand command = v2Command(6, {BasicHeader::EXP, BasicHeader::REQ}, 9);
     protocol.queueCmd(command);
-    // Let a resend happen first, so that the count has something to reset.
-    QTRY_COMPARE(protocol.resendCount(), 1);
-    // Wait messages well inside each wait carry the command far beyond the
-    // four waits it would otherwise get.
-    for (int i = 0; i < 8; ++i) {
-        QTest::qWait(protocol.timeout / 3);
+    protocol.onCmdTimeout();
+    QCOMPARE(protocol.resendCount(), 1);
+    // Wait messages well inside each wait carry the command past the wait it
+    // had when it started.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1300) {
+        QTest::qWait(150);
         protocol.processIncomingData(v2Answer(command, {BasicHeader::WAI}, QByteArray(4, '\0')));
         QCOMPARE(protocol.resendCount(), 0);
     }
-    QCOMPARE(progress.size(), 8);
+    QVERIFY(progress.size() >= 8);
     QCOMPARE(progress.at(0).at(1).toDouble(), 0.5);
+    QCOMPARE(progress.at(0).at(0).value<DeviceCommand>(), command);
+    QCOMPARE(exchanger.sent.size(), 2);
     QVERIFY(exchanger.timedOut.isEmpty());
     QVERIFY(protocol.isBusy());
-    QTRY_COMPARE(exchanger.timedOut.size(), 1);
+    protocol.failAllCmds();
 }
 
 void TestAbstractDEProtocol::unaskedAnswersAreDropped()
@@ -306,8 +321,10 @@ void TestAbstractDEProtocol::connectionSupervision()
 {
     RecordingExchanger exchanger;
     ScriptedProtocol protocol(&exchanger);
-    protocol.timeout = 5000;
-    protocol.setConnectionTimeout(80);
+    // Shorter than the connection time-out, so that the connection timer is
+    // not extended; the connection time-out comes before the fourth wait.
+    protocol.timeout = 70;
+    protocol.setConnectionTimeout(150);
     QSignalSpy online(&protocol, &AbstractDEProtocol::onlineStateChanged);
 
     const DeviceCommand command = v2Command(9, {BasicHeader::EXP}, 1);

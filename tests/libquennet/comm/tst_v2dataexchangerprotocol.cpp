@@ -278,23 +278,28 @@ void TestV2DataExchangerProtocol::blocksInTheWrongStateAreIgnored()
 void TestV2DataExchangerProtocol::resendRepeatsTheLastBlock()
 {
     Fixture f;
-    f.protocol.setBaseWaitTimeout(150);
     const QByteArray data = patternBytes(600);
     const DeviceCommand command = upload(data);
     f.protocol.queueCmd(command);
     // Before the device's first request: block 0xFFFF without data, not the command again.
-    QTRY_COMPARE(f.exchanger.sent.size(), 2);
+    f.protocol.onCmdTimeout();
+    QCOMPARE(f.exchanger.sent.size(), 2);
     QCOMPARE(f.exchanger.lastSent().payload(), blockHead(0xFFFF, 2));
     f.protocol.processIncomingData(v2Answer(command, {BasicHeader::EXP, BasicHeader::BLO}, blockHead(0, 2)));
     QCOMPARE(f.exchanger.sent.size(), 3);
     const QByteArray block0 = f.exchanger.sent.last();
-    QTRY_COMPARE(f.exchanger.sent.size(), 4);
+    f.protocol.onCmdTimeout();
+    QCOMPARE(f.exchanger.sent.size(), 4);
     QCOMPARE(f.exchanger.sent.last(), block0);
     // A request out of turn is ignored.
     f.protocol.processIncomingData(v2Answer(command, {BasicHeader::EXP, BasicHeader::BLO}, blockHead(5, 2)));
     QCOMPARE(f.exchanger.sent.size(), 4);
-    QTRY_COMPARE(f.exchanger.timedOut.size(), 1);
+    for (int i = 0; i < 3; ++i)
+        f.protocol.onCmdTimeout();
+    QCOMPARE(f.exchanger.timedOut, QList<DeviceCommand>{command});
     QCOMPARE(f.exchanger.sent.count(command.header()->bytes()), 1);
+    // Sent once and resent three times.
+    QCOMPARE(f.exchanger.sent.count(block0), 4);
 }
 
 void TestV2DataExchangerProtocol::abort_data()
