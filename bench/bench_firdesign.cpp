@@ -2,6 +2,12 @@
 // direct design at the tap counts the designer offers, six outputs designed
 // in a row and side by side in the global thread pool, and the optimised
 // design.
+//
+// A design allocates a few MB of spectra; glibc returns them to the kernel
+// after each design, so the next one faults its pages in again. Where page
+// faults are expensive (virtual machines) that dominates; run with
+// MALLOC_TRIM_THRESHOLD_=268435456 MALLOC_MMAP_THRESHOLD_=67108864 to see the
+// computation alone.
 #include "../tests/libquennet/algo/firdesignfixtures.h"
 #include "firdesign.h"
 #include "firfilter.h"

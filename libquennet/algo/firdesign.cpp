@@ -60,22 +60,24 @@ arma::vec equalisedMagnitude(arma::vec A, const FirDesignParameters &p, double b
     return arma::max(A, arma::vec(A.n_elem, arma::fill::value(A.max() / 100)));
 }
 
-}
-
-std::unique_ptr<FirFilter> designFirFilter(const std::vector<std::complex<float>> &measurement,
-                                           const SamplingMetaData &measurementSampling,
-                                           const FirDesignParameters &p, const CrossoverTarget &target,
-                                           const SamplingMetaData &outputSampling)
+struct DesignedTaps
 {
-    checkArguments(p, outputSampling);
-    const double fs = outputSampling.sampleRate;
+    std::vector<float> taps;
+    std::vector<float> window;
+};
+
+// The taps and window of a design on the grid of the sample rate fs. Every
+// spectrum is freed before the caller transforms the taps for the result, so
+// that a design's memory peaks lower.
+DesignedTaps designTaps(const std::vector<std::complex<float>> &measurement,
+                        const SamplingMetaData &measurementSampling, const FirDesignParameters &p,
+                        const CrossoverTarget &target, double fs)
+{
     const SamplingMetaData g = firDesignGrid(fs);
     const arma::uword n = static_cast<arma::uword>(g.pointCount);
     const double binSpacingHz = g.angularStep / (2 * M_PI);
 
-    const arma::cx_vec T = replaceTargetPhaseByDelay(targetOnGrid(target, g), g, p.targetDelay);
-
-    arma::cx_vec D = T;
+    arma::cx_vec D = replaceTargetPhaseByDelay(targetOnGrid(target, g), g, p.targetDelay);
     arma::cx_vec Ms(n, arma::fill::ones);
     double centroid = 0.0;
     if (p.equalizeMeasurement && !measurement.empty()) {
@@ -88,7 +90,7 @@ std::unique_ptr<FirFilter> designFirFilter(const std::vector<std::complex<float>
             const double magnitude = std::abs(O[i]);
             Ms[i] = magnitude > 0 ? O[i] / magnitude * A[i] : std::complex<double>(A[i], 0.0);
         }
-        D = T * pressure / Ms;
+        D = D * pressure / Ms;
     }
 
     const int L = p.taps;
@@ -108,8 +110,19 @@ std::unique_ptr<FirFilter> designFirFilter(const std::vector<std::complex<float>
         throw FilterDesignError(QStringLiteral("The FIR design gave taps that are not numbers: "
                                                "the measurement may be silent or the target undefined."));
     }
-    return firFromTaps(arma::conv_to<std::vector<float>>::from(taps), outputSampling,
-                       arma::conv_to<std::vector<float>>::from(window));
+    return {arma::conv_to<std::vector<float>>::from(taps), arma::conv_to<std::vector<float>>::from(window)};
+}
+
+}
+
+std::unique_ptr<FirFilter> designFirFilter(const std::vector<std::complex<float>> &measurement,
+                                           const SamplingMetaData &measurementSampling,
+                                           const FirDesignParameters &p, const CrossoverTarget &target,
+                                           const SamplingMetaData &outputSampling)
+{
+    checkArguments(p, outputSampling);
+    const DesignedTaps designed = designTaps(measurement, measurementSampling, p, target, outputSampling.sampleRate);
+    return firFromTaps(designed.taps, outputSampling, designed.window);
 }
 
 std::unique_ptr<FirFilter> identityFir(int n, const SamplingMetaData &sampling)
