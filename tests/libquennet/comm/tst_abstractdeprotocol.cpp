@@ -45,7 +45,19 @@ public:
     int resets = 0;
 };
 
-const QString portPath = QStringLiteral("/dev/ttyTEST0");
+// An engine without connection supervision (as on serial links), whose
+// waits last `timeout` ms.
+struct Engine
+{
+    explicit Engine(int timeout = 30)
+    {
+        protocol.disableConnectionSupervision();
+        protocol.timeout = timeout;
+    }
+
+    RecordingExchanger exchanger;
+    ScriptedProtocol protocol{&exchanger};
+};
 
 } // namespace
 
@@ -73,9 +85,9 @@ private slots:
 
 void TestAbstractDEProtocol::sendsOneCommandAtATime()
 {
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
+    Engine engine;
+    RecordingExchanger &exchanger = engine.exchanger;
+    ScriptedProtocol &protocol = engine.protocol;
     QSignalSpy responses(&protocol, &AbstractDEProtocol::receivedResponse);
 
     const DeviceCommand first = v2Command(2, {BasicHeader::EXP, BasicHeader::REQ}, 10);
@@ -104,9 +116,9 @@ void TestAbstractDEProtocol::sendsOneCommandAtATime()
 
 void TestAbstractDEProtocol::givesUpAfterTheFourthTimeout()
 {
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
+    Engine engine;
+    RecordingExchanger &exchanger = engine.exchanger;
+    ScriptedProtocol &protocol = engine.protocol;
     LogCapture log;
 
     const DeviceCommand command = v2Command(2, {BasicHeader::EXP, BasicHeader::REQ}, 0x1388);
@@ -131,10 +143,9 @@ void TestAbstractDEProtocol::givesUpAfterTheFourthTimeout()
 
 void TestAbstractDEProtocol::answerAfterResendsIsReportedOnce()
 {
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    protocol.timeout = 5000;
+    Engine engine(5000);
+    RecordingExchanger &exchanger = engine.exchanger;
+    ScriptedProtocol &protocol = engine.protocol;
     QSignalSpy responses(&protocol, &AbstractDEProtocol::receivedResponse);
 
     const DeviceCommand command = v2Command(4, {BasicHeader::EXP}, 7);
@@ -165,10 +176,9 @@ void TestAbstractDEProtocol::answerAfterResendsIsReportedOnce()
 
 void TestAbstractDEProtocol::progressRestartsTheWait()
 {
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    protocol.timeout = 1000;
+    Engine engine(1000);
+    RecordingExchanger &exchanger = engine.exchanger;
+    ScriptedProtocol &protocol = engine.protocol;
     QSignalSpy progress(&protocol, &AbstractDEProtocol::cmdProgressed);
 
     const DeviceCommand command = v2Command(6, {BasicHeader::EXP, BasicHeader::REQ}, 9);
@@ -195,10 +205,8 @@ void TestAbstractDEProtocol::progressRestartsTheWait()
 
 void TestAbstractDEProtocol::unaskedAnswersAreDropped()
 {
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    protocol.timeout = 5000;
+    Engine engine(5000);
+    ScriptedProtocol &protocol = engine.protocol;
     QSignalSpy responses(&protocol, &AbstractDEProtocol::receivedResponse);
     LogCapture log;
 
@@ -219,10 +227,8 @@ void TestAbstractDEProtocol::unaskedAnswersAreDropped()
 
 void TestAbstractDEProtocol::cancelRemovesTheFirstEqualQueuedCommand()
 {
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    protocol.timeout = 5000;
+    Engine engine(5000);
+    ScriptedProtocol &protocol = engine.protocol;
 
     const DeviceCommand inFlight = v2Command(4, {BasicHeader::EXP}, 1);
     const DeviceCommand queued = v2Command(5, {BasicHeader::EXP}, 2);
@@ -260,10 +266,9 @@ void TestAbstractDEProtocol::cancelOfTheCommandInFlight()
 {
     QFETCH(bool, abortWorks);
 
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    protocol.timeout = 5000;
+    Engine engine(5000);
+    RecordingExchanger &exchanger = engine.exchanger;
+    ScriptedProtocol &protocol = engine.protocol;
     protocol.abortWorks = abortWorks;
     QSignalSpy responses(&protocol, &AbstractDEProtocol::receivedResponse);
 
@@ -285,10 +290,9 @@ void TestAbstractDEProtocol::cancelOfTheCommandInFlight()
 
 void TestAbstractDEProtocol::uniqueIdIsLearnedOnceAndWatched()
 {
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    protocol.timeout = 5000;
+    Engine engine(5000);
+    RecordingExchanger &exchanger = engine.exchanger;
+    ScriptedProtocol &protocol = engine.protocol;
     QSignalSpy started(&protocol, &AbstractDEProtocol::newProtocolStarted);
     QSignalSpy online(&protocol, &AbstractDEProtocol::onlineStateChanged);
     QSignalSpy responses(&protocol, &AbstractDEProtocol::receivedResponse);
@@ -394,10 +398,9 @@ void TestAbstractDEProtocol::unreachableDeviceFailsAtOnce()
 
 void TestAbstractDEProtocol::failAllCmdsReportsEverything()
 {
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    protocol.timeout = 5000;
+    Engine engine(5000);
+    RecordingExchanger &exchanger = engine.exchanger;
+    ScriptedProtocol &protocol = engine.protocol;
     const QList<DeviceCommand> commands{v2Command(2, {BasicHeader::EXP}, 1), v2Command(3, {BasicHeader::EXP}, 2),
                                         v2Command(4, {BasicHeader::EXP}, 3)};
     for (const DeviceCommand &command : commands)
@@ -413,10 +416,9 @@ void TestAbstractDEProtocol::failAllCmdsReportsEverything()
 
 void TestAbstractDEProtocol::blockTransferFailureGivesUp()
 {
-    RecordingExchanger exchanger;
-    ScriptedProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    protocol.timeout = 30;
+    Engine engine(30);
+    RecordingExchanger &exchanger = engine.exchanger;
+    ScriptedProtocol &protocol = engine.protocol;
     protocol.failResend = true;
 
     const DeviceCommand upload = v2Command(6, {BasicHeader::EXP, BasicHeader::BLS}, 1, QByteArray(4, '\0'), "data");
