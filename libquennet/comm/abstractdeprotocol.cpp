@@ -139,6 +139,10 @@ void AbstractDEProtocol::finishCurrentCmd()
 
 void AbstractDEProtocol::reportProgress(double progress)
 {
+    // A late wait message must not bring back a command that has ended: it
+    // would be sent again and reported timed out after its answer.
+    if (!isBusy())
+        return;
     m_resendCount = 0;
     m_cmdTimer->start(currentTimeout());
     emit cmdProgressed(m_currentCmd, progress);

@@ -96,9 +96,10 @@ public:
     virtual int currentTimeout() const = 0;
 
 protected:
-    // Block traffic or a wait message moved the command on: the wait starts
-    // again from zero with currentTimeout(), the resend count returns to 0,
-    // and cmdProgressed reports the fraction.
+    // Block traffic or a wait message moved the command in flight on: the
+    // wait starts again from zero with currentTimeout(), the resend count
+    // returns to 0, and cmdProgressed reports the fraction. Nothing happens
+    // when no command is in flight.
     void reportProgress(double progress);
     // Sends bytes through the exchanger; false when it refuses them.
     bool transmit(const QByteArray &bytes);

@@ -70,6 +70,7 @@ private slots:
     void givesUpAfterTheFourthTimeout();
     void answerAfterResendsIsReportedOnce();
     void progressRestartsTheWait();
+    void lateWaitMessageDoesNotReviveACommand();
     void unaskedAnswersAreDropped();
     void cancelRemovesTheFirstEqualQueuedCommand();
     void cancelOfTheCommandInFlight_data();
@@ -201,6 +202,29 @@ void TestAbstractDEProtocol::progressRestartsTheWait()
     QVERIFY(exchanger.timedOut.isEmpty());
     QVERIFY(protocol.isBusy());
     protocol.failAllCmds();
+}
+
+void TestAbstractDEProtocol::lateWaitMessageDoesNotReviveACommand()
+{
+    Engine engine;
+    RecordingExchanger &exchanger = engine.exchanger;
+    ScriptedProtocol &protocol = engine.protocol;
+    QSignalSpy progress(&protocol, &AbstractDEProtocol::cmdProgressed);
+
+    const DeviceCommand command = v2Command(4, {BasicHeader::EXP}, 0x30);
+    protocol.queueCmd(command);
+    protocol.processIncomingData(v2Answer(command, {}));
+    QVERIFY(!protocol.isBusy());
+    // A wait message for the answered command comes late (it answered a resend).
+    protocol.processIncomingData(v2Answer(command, {BasicHeader::WAI}, QByteArray(4, '\0')));
+    QVERIFY(!protocol.isBusy());
+    QCOMPARE(progress.size(), 0);
+    // Nothing is sent again and nothing times out.
+    QTest::qWait(4 * protocol.timeout + 50);
+    QCOMPARE(exchanger.sent.size(), 1);
+    QVERIFY(exchanger.timedOut.isEmpty());
+    protocol.failAllCmds();
+    QVERIFY(exchanger.timedOut.isEmpty());
 }
 
 void TestAbstractDEProtocol::unaskedAnswersAreDropped()
