@@ -124,9 +124,17 @@ void TestSlipDataExchanger::deviceDataArrivesByBlockTransfer()
     Link link({QStringLiteral("--name"), QStringLiteral("Stage left")});
     QVERIFY(link.started);
     const DeviceCommand command = link.command(deviceDataType, request);
-    link.exchanger.queueCmd(command);
-    QVERIFY(link.exchanger.isBusy(link.peer.port()));
+    // As requests do: a queued call in, and the answer through a queued connection.
+    AbstractHeaderPtr queuedHeader;
+    connect(&link.exchanger, &DeviceCommunicator::receivedResponse, &link.exchanger,
+            [&](const DeviceCommand &, const AbstractHeaderPtr &header, const QByteArray &) { queuedHeader = header; },
+            Qt::QueuedConnection);
+    QVERIFY(QMetaObject::invokeMethod(&link.exchanger, "queueCmd", Qt::QueuedConnection, Q_ARG(DeviceCommand, command)));
+    QVERIFY(!link.exchanger.isBusy(link.peer.port()));
+    QTRY_VERIFY(link.exchanger.isBusy(link.peer.port()) || !link.responses.isEmpty());
     QTRY_COMPARE(link.responses.size(), 1);
+    QTRY_VERIFY(queuedHeader);
+    QCOMPARE(queuedHeader->seqNo(), quint16(command.seqNo()));
     QCOMPARE(link.answered(0), command);
     QCOMPARE(link.answer(0).uniqueId(), 0x0BADC0DEu);
     const QByteArray data = link.data(0);
