@@ -1,0 +1,24 @@
+#pragma once
+
+#include <qwt_plot.h>
+
+class CurvePlotCurve;
+class QPen;
+class QString;
+
+// Base of every curve plot: a Qwt plot with the style's background grid,
+// titled x and y axes, the canvas aligned to the scales and a factory for
+// curves. Scale engines, scales, scale draws and pickers are the business of
+// the subclass (frequencyScaleDiv and FrequencyScaleDraw give the audio
+// frequency axis).
+class CurvePlot : public QwtPlot
+{
+    Q_OBJECT
+
+public:
+    CurvePlot(QWidget *parent, const QString &xTitle, const QString &yTitle);
+
+    // A new curve attached to and owned by this plot, drawn antialiased with
+    // `pen`, shown. An empty title leaves the curve untitled.
+    CurvePlotCurve *addCurve(const QPen &pen, const QString &title = QString());
+};
