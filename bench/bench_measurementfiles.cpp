@@ -51,6 +51,11 @@ void BM_SpkWriteFile(benchmark::State &state)
     const Values values = noise(points);
     const std::string path = benchPath();
     for (auto _ : state) {
+        // A new file each time: truncating the last one would wait for its
+        // write-back to the disk, which is not the writer's work.
+        state.PauseTiming();
+        std::remove(path.c_str());
+        state.ResumeTiming();
         SpkWriter writer(path, SamplingMetaData(48000.0, points, 0.0), channels);
         writeSpk(writer, channels, values);
         writer.flush();
@@ -58,7 +63,7 @@ void BM_SpkWriteFile(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * fileSize(channels, points));
     std::remove(path.c_str());
 }
-BENCHMARK(BM_SpkWriteFile)->Args({2, 65537})->Args({1, 1000000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpkWriteFile)->Args({2, 65537})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SpkReadFile(benchmark::State &state)
 {
@@ -77,7 +82,7 @@ void BM_SpkReadFile(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * fileSize(channels, points));
     std::remove(path.c_str());
 }
-BENCHMARK(BM_SpkReadFile)->Args({2, 65537})->Args({1, 1000000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpkReadFile)->Args({2, 65537})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SpkWriteMemory(benchmark::State &state)
 {
@@ -88,11 +93,11 @@ void BM_SpkWriteMemory(benchmark::State &state)
         auto memory = std::make_shared<std::ostringstream>();
         SpkWriter writer(memory, SamplingMetaData(48000.0, points, 0.0), channels);
         writeSpk(writer, channels, values);
-        benchmark::DoNotOptimize(memory->str().size());
+        benchmark::DoNotOptimize(memory->tellp());
     }
     state.SetBytesProcessed(state.iterations() * fileSize(channels, points));
 }
-BENCHMARK(BM_SpkWriteMemory)->Args({2, 65537})->Args({1, 1000000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpkWriteMemory)->Args({2, 65537})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SpkReadMemory(benchmark::State &state)
 {
@@ -111,7 +116,7 @@ void BM_SpkReadMemory(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * fileSize(channels, points));
 }
-BENCHMARK(BM_SpkReadMemory)->Args({2, 65537})->Args({1, 1000000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpkReadMemory)->Args({2, 65537})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }
 

@@ -8,12 +8,17 @@ namespace BinaryInput {
 
 namespace {
 
-// Floats per piece when the stream cannot tell how much it holds.
-constexpr std::uint64_t pieceLength = 1 << 16;
+// Floats per piece: small enough to stay in the cache.
+constexpr std::uint64_t pieceLength = 1 << 14;
 
-void fromLittleEndian(float *values, std::uint64_t count)
+bool readPiece(std::istream &in, std::uint64_t count, float *values)
 {
+    const std::streamsize bytes = std::streamsize(4 * count);
+    in.read(reinterpret_cast<char *>(values), bytes);
+    if (in.gcount() != bytes)
+        return false;
     qFromLittleEndian<float>(values, qsizetype(count), values);
+    return true;
 }
 
 }
@@ -38,38 +43,30 @@ std::int64_t remainingBytes(std::istream &in)
     return std::max<std::int64_t>(0, std::int64_t(end) - std::int64_t(here));
 }
 
-bool readFloats(std::istream &in, std::uint64_t count, std::vector<float> &values)
+bool readFloats(std::istream &in, std::uint64_t count, float *values)
 {
-    values.clear();
     if (count > std::uint64_t(std::numeric_limits<std::streamsize>::max() / 4)) {
         in.setstate(std::ios::failbit);
         return false;
     }
-    const std::int64_t remaining = remainingBytes(in);
-    if (remaining >= 0) {
-        if (std::uint64_t(remaining) < 4 * count) {
-            in.setstate(std::ios::failbit);
+    return readPiece(in, count, values);
+}
+
+bool readComplexPart(std::istream &in, std::uint64_t count, int part, std::vector<std::complex<float>> &values)
+{
+    std::vector<float> piece(std::min(count, pieceLength));
+    for (std::uint64_t done = 0; done < count;) {
+        const std::uint64_t length = std::min(pieceLength, count - done);
+        if (!readPiece(in, length, piece.data()))
             return false;
-        }
-        values.resize(count);
-        in.read(reinterpret_cast<char *>(values.data()), std::streamsize(4 * count));
-        if (in.gcount() != std::streamsize(4 * count))
-            return false;
-        fromLittleEndian(values.data(), count);
-        return true;
+        if (values.size() < done + length)
+            values.resize(done + length);
+        // std::complex<float> is laid out as two floats, real part first.
+        float *parts = reinterpret_cast<float *>(values.data() + done) + part;
+        for (std::uint64_t i = 0; i < length; ++i)
+            parts[2 * i] = piece[i];
+        done += length;
     }
-    std::uint64_t done = 0;
-    while (done < count) {
-        const std::uint64_t piece = std::min(pieceLength, count - done);
-        values.resize(done + piece);
-        in.read(reinterpret_cast<char *>(values.data() + done), std::streamsize(4 * piece));
-        if (in.gcount() != std::streamsize(4 * piece)) {
-            values.clear();
-            return false;
-        }
-        done += piece;
-    }
-    fromLittleEndian(values.data(), count);
     return true;
 }
 

@@ -3,8 +3,8 @@
 
 #include <QtEndian>
 
+#include <complex>
 #include <cstdint>
-#include <cstring>
 #include <istream>
 #include <vector>
 
@@ -39,11 +39,15 @@ T readValue(std::istream &in)
     return valueAt<T>(bytes);
 }
 
-// Reads count little-endian float32 values into values. Returns false, with
-// the stream's failbit set, when the stream holds fewer; a stream that cannot
-// tell its size is read in bounded pieces, so a false count never allocates
-// more than the data that is there.
-bool readFloats(std::istream &in, std::uint64_t count, std::vector<float> &values);
+// Reads count little-endian float32 values into values, which holds at least
+// count. Returns false when the stream ends first.
+bool readFloats(std::istream &in, std::uint64_t count, float *values);
+
+// Reads a block of count little-endian float32 values into the real (part 0)
+// or imaginary (part 1) parts of values, piece by piece; values grows as the
+// data arrive, so a stream that cannot tell its size is never trusted with
+// more memory than it delivers. Returns false when the stream ends first.
+bool readComplexPart(std::istream &in, std::uint64_t count, int part, std::vector<std::complex<float>> &values);
 
 // Moves the read position by bytes (>= 0); the caller has checked that they
 // are there.

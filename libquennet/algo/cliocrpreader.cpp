@@ -45,8 +45,10 @@ SamplingMetaData ClioCrpReader::frequencyGrid() const
 
 std::vector<std::complex<float>> ClioCrpReader::readData()
 {
-    std::vector<float> samples;
-    if (m_size > BinaryInput::maxPointCount || !BinaryInput::readFloats(m_stream, m_size, samples))
+    if (m_size > BinaryInput::maxPointCount || BinaryInput::remainingBytes(m_stream) < std::int64_t(4) * m_size)
+        throw ClioCrpReadError("Failed to read CLIO CRP data.");
+    std::vector<float> samples(m_size);
+    if (!BinaryInput::readFloats(m_stream, m_size, samples.data()))
         throw ClioCrpReadError("Failed to read CLIO CRP data.");
     const std::uint32_t start = BinaryInput::valueAt<quint32>(m_header.data() + 13);  // at 837
     const std::uint32_t end = BinaryInput::valueAt<quint32>(m_header.data() + 17);    // at 841

@@ -42,18 +42,15 @@ std::vector<std::complex<float>> ClioMlsReader::readData()
     const std::int64_t remaining = BinaryInput::remainingBytes(m_stream);
     if (n > BinaryInput::maxPointCount || remaining < std::int64_t(32 * (n - 1)))
         throw ClioMlsReadError("Failed to read CLIO MLS data.");
-    std::vector<float> real;
-    std::vector<float> imaginary;
+    std::vector<std::complex<float>> values;
+    values.reserve(n);
     BinaryInput::skip(m_stream, std::int64_t(16 * (n - 1)));
-    const bool realRead = BinaryInput::readFloats(m_stream, n, real);
+    const bool realRead = BinaryInput::readComplexPart(m_stream, n, 0, values);
     BinaryInput::skip(m_stream, std::int64_t(4 * n - 8));
-    const bool imaginaryRead = realRead && BinaryInput::readFloats(m_stream, n, imaginary);
+    const bool imaginaryRead = realRead && BinaryInput::readComplexPart(m_stream, n, 1, values);
     BinaryInput::skip(m_stream, std::int64_t(4 * n - 8));
     if (!imaginaryRead || m_stream.fail())
         throw ClioMlsReadError("Failed to read CLIO MLS data.");
-    std::vector<std::complex<float>> values(n);
-    for (std::uint64_t i = 0; i < n; ++i)
-        values[i] = std::complex<float>(real[i], imaginary[i]);
     return values;
 }
 

@@ -37,13 +37,15 @@ MlssaReader::MlssaReader(const std::string &path)
 std::vector<std::complex<float>> MlssaReader::readData()
 {
     const std::uint64_t count = std::uint64_t(m_sampling.pointCount);
-    std::vector<float> pairs;
-    if (count > BinaryInput::maxPointCount || !BinaryInput::readFloats(m_stream, 2 * count, pairs))
+    if (count > BinaryInput::maxPointCount || BinaryInput::remainingBytes(m_stream) < std::int64_t(8 * count))
+        throw MlssaReadError("Failed to read MLSSA FRQ data.");
+    std::vector<std::complex<float>> values(count);
+    // The file holds (real, imaginary) pairs, as std::complex<float> does.
+    if (!BinaryInput::readFloats(m_stream, 2 * count, reinterpret_cast<float *>(values.data())))
         throw MlssaReadError("Failed to read MLSSA FRQ data.");
     const float scale = 0.001f;
-    std::vector<std::complex<float>> values(count);
-    for (std::uint64_t i = 0; i < count; ++i)
-        values[i] = std::complex<float>(pairs[2 * i] * scale, pairs[2 * i + 1] * scale);
+    for (std::complex<float> &v : values)
+        v = std::complex<float>(v.real() * scale, v.imag() * scale);
     return values;
 }
 

@@ -32,13 +32,16 @@ std::vector<std::complex<float>> SpkReader::readChannel()
 {
     std::istream &in = *m_stream;
     const std::uint64_t count = std::uint64_t(m_sampling.pointCount);
-    std::vector<float> real;
-    std::vector<float> imaginary;
-    if (!in.good() || !BinaryInput::readFloats(in, count, real) || !BinaryInput::readFloats(in, count, imaginary)
+    const std::int64_t remaining = BinaryInput::remainingBytes(in);
+    if (!in.good() || (remaining >= 0 && std::uint64_t(remaining) < 8 * count)) {
+        in.setstate(std::ios::failbit);
+        throw SpkReadError("Could not read channel.");
+    }
+    std::vector<std::complex<float>> values;
+    if (remaining >= 0)
+        values.reserve(count);
+    if (!BinaryInput::readComplexPart(in, count, 0, values) || !BinaryInput::readComplexPart(in, count, 1, values)
         || !in.good())
         throw SpkReadError("Could not read channel.");
-    std::vector<std::complex<float>> values(count);
-    for (std::uint64_t i = 0; i < count; ++i)
-        values[i] = std::complex<float>(real[i], imaginary[i]);
     return values;
 }

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -45,15 +46,25 @@ void SpkWriter::writeChannel(const std::vector<std::complex<float>> &values)
     const std::size_t count = std::size_t(std::max(0, m_sampling.pointCount));
     if (values.size() < count)
         throw std::out_of_range("SpkWriter::writeChannel: fewer values than the sampling's points");
-    m_buffer.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        m_buffer[i] = values[i].real();
-    qToLittleEndian<float>(m_buffer.data(), qsizetype(count), m_buffer.data());
-    m_stream->write(reinterpret_cast<const char *>(m_buffer.data()), std::streamsize(4 * count));
-    for (std::size_t i = 0; i < count; ++i)
-        m_buffer[i] = values[i].imag();
-    qToLittleEndian<float>(m_buffer.data(), qsizetype(count), m_buffer.data());
-    m_stream->write(reinterpret_cast<const char *>(m_buffer.data()), std::streamsize(4 * count));
+    writeParts(values.data(), count, 0);
+    writeParts(values.data(), count, 1);
+}
+
+void SpkWriter::writeParts(const std::complex<float> *values, std::size_t count, int part)
+{
+    // In pieces small enough to stay in the cache, however long the curve.
+    constexpr std::size_t pieceLength = 1 << 14;
+    m_buffer.resize(std::min(count, pieceLength));
+    // std::complex<float> is laid out as two floats, real part first.
+    const float *parts = reinterpret_cast<const float *>(values) + part;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t length = std::min(pieceLength, count - done);
+        for (std::size_t i = 0; i < length; ++i)
+            m_buffer[i] = parts[2 * (done + i)];
+        qToLittleEndian<float>(m_buffer.data(), qsizetype(length), m_buffer.data());
+        m_stream->write(reinterpret_cast<const char *>(m_buffer.data()), std::streamsize(4 * length));
+        done += length;
+    }
 }
 
 bool SpkWriter::flush()

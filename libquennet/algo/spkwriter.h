@@ -30,10 +30,12 @@ public:
 
 private:
     void writeHeader(int channelCount);
+    // Writes the real (part 0) or imaginary (part 1) parts of count values.
+    void writeParts(const std::complex<float> *values, std::size_t count, int part);
 
     std::shared_ptr<std::ostream> m_stream;
     ZevAlgo::SamplingMetaData m_sampling;
-    std::vector<float> m_buffer;
+    std::vector<float> m_buffer;  // one piece of parts in file order
 };
 
 #endif // SPKWRITER_H
