@@ -116,7 +116,7 @@ QByteArray fileBytes(const QString &path)
 // Bit for bit, so that signed zeros and NaNs count as well.
 bool sameBits(const Values &a, const Values &b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
 }
 
 Values expectedValues(const QString &path)
