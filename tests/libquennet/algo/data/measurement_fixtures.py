@@ -15,7 +15,8 @@
       writes the channels as complex64 to FILE.raw and prints
       {"count", "rate", "channels", "headerErrors": [...]} as JSON.
   measurement_fixtures.py seeds DIR
-      Writes one small valid file per format, the seeds of the fuzz targets.
+      Writes one small valid file per format as seeds of the fuzz target
+      "measurementfiles", each behind the byte that chooses its format.
 
 Only struct and numpy; everything is little-endian.
 """
@@ -378,15 +379,15 @@ def write_seeds(folder):
     samples = np.random.default_rng(9).normal(size=16).astype(np.float32)
     samples[4] = 3.0
     seeds = {
-        "spk_two_channels": spk_bytes(48000.0, [values, values * 2]),
-        "frq_small": frq_bytes(0.5, values),
-        "mls_16": mls_bytes(16, 48000, values),
-        "crp_16_half_hann": crp_bytes(samples, 48000, 1, 15, 1),
-        "crp_16_rectangle": crp_bytes(samples, 48000, 0, 16, 0),
+        "spk_two_channels": (0, spk_bytes(48000.0, [values, values * 2])),
+        "frq_small": (1, frq_bytes(0.5, values)),
+        "mls_16": (2, mls_bytes(16, 48000, values)),
+        "crp_16_half_hann": (3, crp_bytes(samples, 48000, 1, 15, 1)),
+        "crp_16_rectangle": (3, crp_bytes(samples, 48000, 0, 16, 0)),
     }
-    for name, data in seeds.items():
-        with open(os.path.join(folder, name), "wb") as out:
-            out.write(data)
+    for name, (selector, data) in seeds.items():
+        with open(os.path.join(folder, "script-" + name), "wb") as out:
+            out.write(bytes([selector]) + data)
 
 
 def main():
