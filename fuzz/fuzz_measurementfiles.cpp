@@ -12,6 +12,8 @@
 #include "spkreader.h"
 #include "spkwriter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cstring>
@@ -58,10 +60,14 @@ void spk(const QByteArray &bytes)
         FUZZ_CHECK(sameBits(again.readChannel(), channel));
 }
 
-// The readers of the other formats open a named file.
+// The readers of the other formats open a named file; in memory where the
+// system offers a memory file system, since rewriting a disk file every run
+// costs more than the reading.
 QString asFile(const QByteArray &bytes)
 {
-    static QTemporaryFile file;
+    static QTemporaryFile file(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                   ? QStringLiteral("/dev/shm/sorvane-fuzz-XXXXXX")
+                                   : QDir::tempPath() + QStringLiteral("/sorvane-fuzz-XXXXXX"));
     if (!file.isOpen())
         FUZZ_CHECK(file.open());
     FUZZ_CHECK(file.resize(0) && file.seek(0));

@@ -52,6 +52,8 @@ void SpkWriter::writeChannel(const std::vector<std::complex<float>> &values)
 
 void SpkWriter::writeParts(const std::complex<float> *values, std::size_t count, int part)
 {
+    if (count == 0)
+        return;  // values may be null
     // In pieces small enough to stay in the cache, however long the curve.
     constexpr std::size_t pieceLength = 1 << 14;
     m_buffer.resize(std::min(count, pieceLength));
