@@ -2,6 +2,7 @@
 function(sorvane_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_compile_definitions(${target} PRIVATE
+    QT_MESSAGELOGCONTEXT
     QT_NO_FOREACH
     QT_DISABLE_DEPRECATED_BEFORE=0x050F00
     QT_USE_QSTRINGBUILDER)
@@ -14,11 +15,13 @@ macro(sorvane_layer dir)
   endif()
 endmacro()
 
-# sorvane_add_library(name [DIRS d1 d2 ...] [LINKS ...] [RESOURCES ...])
+# sorvane_add_library(name [DIRS d1 d2 ...] [LINKS ...] [RESOURCES ...] [EXCLUDE f1 ...])
 # One static library from every .cpp/.h of the given folders (relative to the
-# current one; default "."). Each folder is a public include directory.
+# current one; default "."), but the EXCLUDE files (names relative to the
+# current folder, such as an executable's main.cpp). Each folder is a public
+# include directory.
 function(sorvane_add_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINKS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LINKS;RESOURCES;EXCLUDE" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -29,6 +32,10 @@ function(sorvane_add_library name)
     file(GLOB found CONFIGURE_DEPENDS "${abs}/*.cpp" "${abs}/*.h")
     list(APPEND sources ${found})
     list(APPEND includes "${abs}")
+  endforeach()
+  foreach(f IN LISTS ARG_EXCLUDE)
+    get_filename_component(abs "${CMAKE_CURRENT_SOURCE_DIR}/${f}" ABSOLUTE)
+    list(REMOVE_ITEM sources "${abs}")
   endforeach()
   add_library(${name} STATIC ${sources} ${ARG_RESOURCES})
   target_include_directories(${name} PUBLIC ${includes})

@@ -10,7 +10,7 @@ packages=(
   libarmadillo-dev libboost-dev libfftw3-dev libssl-dev libsqlite3-dev
   libbenchmark-dev
   fonts-dejavu-core
-  libxml2-utils python3 python3-numpy python3-scipy python3-crcmod openssl sqlite3
+  libxml2-utils python3 python3-numpy python3-scipy python3-crcmod openssl sqlite3 socat
 )
 
 missing=()

@@ -1,0 +1,111 @@
+#include "startup.h"
+
+#include "logfile.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvmanagerwindow.h"
+#include "prompter.h"
+#include "startoptions.h"
+#include "terminationsignalwatcher.h"
+#include "zevapplication.h"
+
+#include <QCommandLineParser>
+#include <QDebug>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// The parser's own answers to the version option and to faulty arguments,
+// with its texts and exit codes. QCommandLineParser::process() would call
+// exit() and so leave the single-instance segment behind; returning lets the
+// application object release it.
+bool parseArguments(QCommandLineParser &parser, const QStringList &arguments, int *exitCode)
+{
+    if (!parser.parse(arguments)) {
+        const QString text = QCoreApplication::applicationName() + QStringLiteral(": ") + parser.errorText();
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        *exitCode = 1;
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        const QString text =
+            QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+        std::printf("%s\n", qPrintable(text));
+        std::fflush(stdout);
+        *exitCode = 0;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int handOverToRunningInstance(ZevApplication &application, const QByteArray &message)
+{
+    if (application.sendMessage(message, Sorvane::handOverTimeoutMs))
+        return 0;
+    const QString organisation = QCoreApplication::organizationName();
+    const QString name = QCoreApplication::applicationName();
+    Prompter::current().critical(
+        nullptr, QCoreApplication::translate("Startup", "%1 %2 Not Responding").arg(organisation, name),
+        QCoreApplication::translate("Startup",
+                                    "There seems to be antoher open instance of %1 %2, but it is not responding.")
+            .arg(organisation, name));
+    return -1;
+}
+
+void prepareFirstInstance(const StartOptions &options)
+{
+    installLogHandler(options.loggingMode);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    qDebug().noquote() << "Starting" << QCoreApplication::organizationName()
+                       << QGuiApplication::applicationDisplayName() << ", version"
+                       << QCoreApplication::applicationVersion();
+}
+
+int runSorvane(int &argc, char **argv)
+{
+    QApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    QApplication::setStyle(QString::fromLatin1(Sorvane::widgetStyle));
+    ZevApplication application(QString::fromLatin1(Sorvane::organisationName),
+                               QString::fromLatin1(Sorvane::applicationName), argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(Sorvane::applicationVersion));
+
+    QCommandLineParser parser;
+    addStartOptions(parser);
+    int exitCode = 0;
+    if (!parseArguments(parser, QCoreApplication::arguments(), &exitCode))
+        return exitCode;
+    const StartOptions options = readStartOptions(parser);
+
+    if (application.isRunning())
+        return handOverToRunningInstance(application, options.startMessage);
+
+    // SIGTERM, SIGINT and SIGHUP end the event loop as closing the window
+    // does, so that the run's end is not lost and the lock is released.
+    TerminationSignalWatcher terminationWatcher;
+
+    prepareFirstInstance(options);
+    ORVDeviceConfigRepo registry(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
+                                 QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
+                                 QStringLiteral(":/vmconfig"));
+
+    OrvManagerWindow window(&registry, options.flashSizeMbit, options.interfaceAddress, options.developerMode);
+    // The window lies below the application object's layer, so the entry
+    // point wires the two together.
+    QObject::connect(&application, &ZevApplication::receivedMessage, &window,
+                     &OrvManagerWindow::processApplicationMessage);
+    QObject::connect(&application, &ZevApplication::fileOpenRequested, &window, &OrvManagerWindow::openFile);
+    window.show();
+
+    // A file on the first instance's own command line is answered like one
+    // sent by a later start, once the window is up.
+    if (!options.files.isEmpty()) {
+        const QByteArray message = options.startMessage;
+        QTimer::singleShot(0, &window, [&window, message] { window.processApplicationMessage(message); });
+    }
+
+    return application.exec();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+class ZevApplication;
+struct StartOptions;
+
+// The program's identity, set once at start. The display name is not set
+// separately, so it equals the application name.
+namespace Sorvane {
+inline constexpr char organisationName[] = "TELV";
+inline constexpr char applicationName[] = "Sorvane";
+inline constexpr char applicationVersion[] = SORVANE_VERSION;
+inline constexpr char widgetStyle[] = "fusion";
+// How long a later start waits for the running instance to take its message.
+inline constexpr int handOverTimeoutMs = 100;
+} // namespace Sorvane
+
+// The whole run of the program: toolkit, application object, command line,
+// hand-over to a running instance or the full start of the first one, event
+// loop. Returns the exit code.
+int runSorvane(int &argc, char **argv);
+
+// A later start: sends the start message to the running instance. 0 when it
+// was delivered; otherwise the "Not Responding" box and -1.
+int handOverToRunningInstance(ZevApplication &application, const QByteArray &message);
+
+// The first instance's preparations before anything is built: the log
+// handler that the "log" option names, INI as the default settings format,
+// and the "Starting" line.
+void prepareFirstInstance(const StartOptions &options);

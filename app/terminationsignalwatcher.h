@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Ends the event loop (exit code 0) when the process receives SIGTERM,
+// SIGINT or SIGHUP, as closing the last window does: the end of the run then
+// goes through the normal shutdown, and the single-instance lock is released
+// instead of being left to the next start. The signal handler only writes a
+// byte into a socket pair; the GUI thread reads it through a notifier. One
+// watcher at a time; the previous handlers return when it is destroyed.
+class TerminationSignalWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TerminationSignalWatcher(QObject *parent = nullptr);
+    ~TerminationSignalWatcher() override;
+
+private:
+    void onSignal();
+
+    QSocketNotifier *m_notifier = nullptr;
+};

@@ -1,0 +1,393 @@
+#include "isolatedenvironment.h"
+#include "logchecker.h"
+#include "zevapplication.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString received = QStringLiteral("Received application message: ");
+
+// The built program, started with its own arguments in the test's isolated
+// environment (offscreen, debug lines on). Stops it on destruction.
+class SorvaneRun
+{
+public:
+    explicit SorvaneRun(const QStringList &arguments)
+    {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.remove(QStringLiteral("QT_LOGGING_RULES"));
+        variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(variables);
+        m_process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
+    }
+    ~SorvaneRun() { stop(); }
+
+    QProcess &process() { return m_process; }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+
+    QString standardError()
+    {
+        m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_stderr;
+    }
+    QString standardOutput()
+    {
+        m_stdout += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        return m_stdout;
+    }
+
+    bool waitForEnd(int timeoutMs = 20000)
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+    }
+    // SIGTERM, as a session end sends it; the program quits its event loop.
+    // Returns the exit code, -2 when it had to be killed.
+    int stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+        m_process.terminate();
+        if (m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit)
+            return m_process.exitCode();
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return -2;
+    }
+
+private:
+    QProcess m_process;
+    QString m_stderr;
+    QString m_stdout;
+};
+
+// A start that is expected to end on its own: its exit code, -2 when it did
+// not end or crashed.
+int runToEnd(SorvaneRun &run)
+{
+    if (!run.waitForEnd() || run.process().exitStatus() != QProcess::NormalExit)
+        return -2;
+    return run.process().exitCode();
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestSorvaneProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void secondStartDeliversItsMessage_data();
+    void secondStartDeliversItsMessage();
+    void socatReachesTheInstance();
+    void twoStartsAtOnceLeaveOneInstance();
+    void commandLineIsAnsweredBeforeHandOver();
+    void secondStartWritesNoLogAndNoSettings();
+    void logModesOnDisk_data();
+    void logModesOnDisk();
+    void restartEmptiesSessionAndContinuesDailyFile_data();
+    void restartEmptiesSessionAndContinuesDailyFile();
+    void outdatedDailyFilesGoAtStart();
+    void killedInstanceDoesNotBlockTheNextStart();
+    void fileOnFirstStartIsAnsweredAfterStart();
+
+private:
+    QString socketPath() const;
+    QString logsFolder() const { return m_environment->appLocalData() + QStringLiteral("/logs"); }
+    // Starts an instance and waits until it listens for later starts.
+    bool startInstance(SorvaneRun &run);
+    bool waitForText(SorvaneRun &run, const QString &text);
+
+    std::unique_ptr<IsolatedEnvironment> m_environment;
+};
+
+void TestSorvaneProcess::init()
+{
+    m_environment = std::make_unique<IsolatedEnvironment>();
+}
+
+void TestSorvaneProcess::cleanup()
+{
+    m_environment.reset();
+}
+
+QString TestSorvaneProcess::socketPath() const
+{
+    return m_environment->tmp() + QLatin1Char('/')
+           + ZevApplication::instanceKey(QStringLiteral("TELV"), QStringLiteral("Sorvane"));
+}
+
+bool TestSorvaneProcess::startInstance(SorvaneRun &run)
+{
+    return QTest::qWaitFor([&] { return QFileInfo::exists(socketPath()) || !run.isRunning(); }, 20000)
+           && run.isRunning();
+}
+
+bool TestSorvaneProcess::waitForText(SorvaneRun &run, const QString &text)
+{
+    return QTest::qWaitFor([&] { return run.standardError().contains(text); }, 20000);
+}
+
+void TestSorvaneProcess::secondStartDeliversItsMessage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no file: raise") << QStringList() << "\"raise\"";
+    QTest::newRow("one file") << QStringList{"room.orvp"} << "\"open:room.orvp\"";
+    QTest::newRow("two files: the first") << QStringList{"../a/first.ddd", "second.ddd"} << "\"open:../a/first.ddd\"";
+}
+
+void TestSorvaneProcess::secondStartDeliversItsMessage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+    QVERIFY(startInstance(instance));
+    SorvaneRun second(arguments);
+    QCOMPARE(runToEnd(second), 0);
+    QVERIFY2(waitForText(instance, received + message), qPrintable(instance.standardError()));
+    QCOMPARE(instance.standardError().count(received), 1);
+    // The instance keeps running, and a session end quits it cleanly.
+    QVERIFY(instance.isRunning());
+    QCOMPARE(instance.stop(), 0);
+}
+
+void TestSorvaneProcess::socatReachesTheInstance()
+{
+    const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+    QVERIFY2(!socat.isEmpty(), "socat is missing: run scripts/install-deps.sh");
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+    QVERIFY(startInstance(instance));
+
+    QProcess client;
+    client.start(socat, {QStringLiteral("-u"), QStringLiteral("STDIN"),
+                         QStringLiteral("UNIX-CONNECT:") + socketPath()});
+    QVERIFY(client.waitForStarted(10000));
+    client.write("raise");
+    client.closeWriteChannel();
+    QVERIFY(client.waitForFinished(10000));
+    QCOMPARE(client.exitCode(), 0);
+    QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
+}
+
+void TestSorvaneProcess::twoStartsAtOnceLeaveOneInstance()
+{
+    for (int round = 0; round < 3; ++round) {
+        SorvaneRun a({QStringLiteral("--log"), QStringLiteral("console")});
+        SorvaneRun b({QStringLiteral("--log"), QStringLiteral("console")});
+        QVERIFY(QTest::qWaitFor([&] { return !a.isRunning() || !b.isRunning(); }, 20000));
+        SorvaneRun &later = a.isRunning() ? b : a;
+        SorvaneRun &instance = a.isRunning() ? a : b;
+        QCOMPARE(runToEnd(later), 0);
+        QVERIFY(instance.isRunning());
+        QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")),
+                 qPrintable(instance.standardError()));
+        QVERIFY(!later.standardError().contains(QStringLiteral("Starting")));
+        QCOMPARE(instance.stop(), 0);
+    }
+}
+
+void TestSorvaneProcess::commandLineIsAnsweredBeforeHandOver()
+{
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        int exitCode;
+        QString standardOutput;
+        QString standardError;
+    };
+    const Case cases[] = {
+        {"version", {"--version"}, 0, "Sorvane 1.0.1\n", ""},
+        {"version, short form, with a file", {"-v", "room.orvp"}, 0, "Sorvane 1.0.1\n", ""},
+        {"unknown option", {"--bogus"}, 1, "", "Sorvane: Unknown option 'bogus'.\n"},
+        {"no help option", {"--help"}, 1, "", "Sorvane: Unknown option 'help'.\n"},
+        {"missing value", {"--log"}, 1, "", "Sorvane: Missing value after '--log'.\n"},
+    };
+
+    // One running instance for every case: none of them may reach it.
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+    QVERIFY(startInstance(instance));
+    for (const Case &c : cases) {
+        SorvaneRun start(c.arguments);
+        const QByteArray name(c.name);
+        QVERIFY2(runToEnd(start) == c.exitCode, name.constData());
+        QVERIFY2(start.standardOutput() == c.standardOutput, qPrintable(c.name + QStringLiteral(": ") + start.standardOutput()));
+        QVERIFY2(start.standardError() == c.standardError, qPrintable(c.name + QStringLiteral(": ") + start.standardError()));
+    }
+
+    // Nothing was handed over: the next message is the instance's first.
+    SorvaneRun probe({});
+    QCOMPARE(runToEnd(probe), 0);
+    QVERIFY(waitForText(instance, received));
+    QCOMPARE(instance.standardError().count(received), 1);
+}
+
+void TestSorvaneProcess::secondStartWritesNoLogAndNoSettings()
+{
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+    QVERIFY(startInstance(instance));
+    SorvaneRun second({QStringLiteral("--log"), QStringLiteral("session")});
+    QCOMPARE(runToEnd(second), 0);
+    QVERIFY(waitForText(instance, received));
+    QCOMPARE(instance.stop(), 0);
+
+    QVERIFY2(!QFileInfo::exists(m_environment->dataHome() + QStringLiteral("/TELV")), "a log was written");
+    QVERIFY2(QDir(m_environment->configHome()).isEmpty(), "settings were written");
+}
+
+void TestSorvaneProcess::logModesOnDisk_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("logFile"); // below the logs folder; empty: standard error
+
+    const QString today = QStringLiteral("day_%1.log").arg(QDate::currentDate().toString(Qt::ISODate));
+    QTest::newRow("console") << "console" << "";
+    QTest::newRow("session") << "session" << "session.log";
+    QTest::newRow("circular") << "circular" << today;
+    QTest::newRow("letter case differs: circular") << "Session" << today;
+    QTest::newRow("empty value: circular") << "" << today;
+}
+
+void TestSorvaneProcess::logModesOnDisk()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, logFile);
+
+    SorvaneRun instance({QStringLiteral("--log=") + mode});
+    QVERIFY(startInstance(instance));
+    SorvaneRun second({});
+    QCOMPARE(runToEnd(second), 0);
+
+    const QString starting = QStringLiteral("Starting TELV Sorvane , version 1.0.1");
+    if (logFile.isEmpty()) {
+        QVERIFY(waitForText(instance, received));
+        QCOMPARE(instance.stop(), 0);
+        QVERIFY2(!QFileInfo::exists(m_environment->dataHome() + QStringLiteral("/TELV")), "console mode made files");
+        QVERIFY(instance.standardError().contains(starting));
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        captured.write(instance.standardError().toLocal8Bit());
+        captured.close();
+        const QString complaint = checkLogLayout(QStringLiteral("console"), captured.fileName());
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+        return;
+    }
+
+    const QString path = logsFolder() + QLatin1Char('/') + logFile;
+    QVERIFY(QTest::qWaitFor([&] { return readAll(path).contains(received); }, 20000));
+    QCOMPARE(instance.stop(), 0);
+    QCOMPARE(QDir(logsFolder()).entryList(QDir::Files), QStringList{logFile});
+    QVERIFY(readAll(path).contains(starting));
+    QVERIFY2(instance.standardError().isEmpty(), qPrintable(instance.standardError()));
+    const QString complaint = checkLogLayout(QStringLiteral("file"), path);
+    QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+}
+
+void TestSorvaneProcess::restartEmptiesSessionAndContinuesDailyFile_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("logFile");
+
+    QTest::newRow("session") << "session" << "session.log";
+    QTest::newRow("circular") << "circular"
+                              << QStringLiteral("day_%1.log").arg(QDate::currentDate().toString(Qt::ISODate));
+}
+
+void TestSorvaneProcess::restartEmptiesSessionAndContinuesDailyFile()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, logFile);
+
+    const bool session = mode == QLatin1String("session");
+    const QString path = logsFolder() + QLatin1Char('/') + logFile;
+    const QString starting = QStringLiteral("Starting TELV Sorvane");
+    const QString earlier = QStringLiteral("a line of an earlier run\n");
+    QVERIFY(QDir().mkpath(logsFolder()));
+    for (int run = 1; run <= 2; ++run) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(earlier.toUtf8());
+        file.close();
+
+        SorvaneRun instance({QStringLiteral("--log"), mode});
+        // This run has started once its own "Starting" line is in the file.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QString text = readAll(path);
+                return session ? !text.contains(earlier) && text.contains(starting) : text.count(starting) == run;
+            },
+            20000));
+        QCOMPARE(instance.stop(), 0);
+    }
+    const QString text = readAll(path);
+    QCOMPARE(text.count(earlier), session ? 0 : 2);
+    QCOMPARE(text.count(starting), session ? 1 : 2);
+}
+
+void TestSorvaneProcess::outdatedDailyFilesGoAtStart()
+{
+    QVERIFY(QDir().mkpath(logsFolder()));
+    const QDate today = QDate::currentDate();
+    const auto dayFile = [this](const QDate &date) -> QString {
+        return logsFolder() + QStringLiteral("/day_%1.log").arg(date.toString(Qt::ISODate));
+    };
+    for (const QString &path : {dayFile(today.addDays(-7)), dayFile(today.addDays(-8)),
+                                QString(logsFolder() + QStringLiteral("/day_notadate.log"))}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    SorvaneRun instance({});
+    QVERIFY(startInstance(instance));
+    QVERIFY(QTest::qWaitFor([&] { return readAll(dayFile(today)).contains(QStringLiteral("Starting")); }, 20000));
+    QCOMPARE(instance.stop(), 0);
+
+    QVERIFY(QFileInfo::exists(dayFile(today.addDays(-7))));
+    QVERIFY(!QFileInfo::exists(dayFile(today.addDays(-8))));
+    QVERIFY(QFileInfo::exists(logsFolder() + QStringLiteral("/day_notadate.log")));
+}
+
+void TestSorvaneProcess::killedInstanceDoesNotBlockTheNextStart()
+{
+    {
+        SorvaneRun crashed({QStringLiteral("--log"), QStringLiteral("console")});
+        QVERIFY(startInstance(crashed));
+        QVERIFY(waitForText(crashed, QStringLiteral("Starting")));
+        crashed.process().kill();
+        QVERIFY(crashed.waitForEnd());
+    }
+    // Its segment and socket file are left behind; the next start must still
+    // become the instance instead of finding it "Not Responding".
+    QVERIFY(QFileInfo::exists(socketPath()));
+    SorvaneRun next({QStringLiteral("--log"), QStringLiteral("console")});
+    QVERIFY2(waitForText(next, QStringLiteral("Starting")), qPrintable(next.standardError()));
+    SorvaneRun later({});
+    QCOMPARE(runToEnd(later), 0);
+    QVERIFY2(waitForText(next, received + QStringLiteral("\"raise\"")), qPrintable(next.standardError()));
+    QCOMPARE(next.stop(), 0);
+}
+
+void TestSorvaneProcess::fileOnFirstStartIsAnsweredAfterStart()
+{
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console"), QStringLiteral("notes.txt")});
+    const QString answer = received + QStringLiteral("\"open:notes.txt\"");
+    QVERIFY2(waitForText(instance, answer), qPrintable(instance.standardError()));
+    const QString output = instance.standardError();
+    QVERIFY(output.indexOf(QStringLiteral("Starting")) < output.indexOf(answer));
+}
+
+QTEST_GUILESS_MAIN(TestSorvaneProcess)
+
+#include "tst_sorvaneprocess.moc"

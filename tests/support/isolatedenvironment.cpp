@@ -1,0 +1,74 @@
+#include "isolatedenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+IsolatedEnvironment::IsolatedEnvironment()
+    : m_root(QDir::tempPath() + QStringLiteral("/sorvane-test-XXXXXX"))
+{
+    if (!m_root.isValid())
+        qFatal("IsolatedEnvironment: cannot make a temporary folder: %s", qPrintable(m_root.errorString()));
+    for (const QString &dir : {tmp(), dataHome(), configHome(), QString(home() + QStringLiteral("/.cache"))}) {
+        if (!QDir().mkpath(dir))
+            qFatal("IsolatedEnvironment: cannot make %s", qPrintable(dir));
+    }
+    set("HOME", home());
+    set("TMPDIR", tmp());
+    set("XDG_DATA_HOME", dataHome());
+    set("XDG_CONFIG_HOME", configHome());
+    set("XDG_CACHE_HOME", home() + QStringLiteral("/.cache"));
+    // Qt insists on a private runtime folder and warns about any other.
+    const QString runtime = root() + QStringLiteral("/runtime");
+    if (!QDir().mkpath(runtime)
+        || !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        qFatal("IsolatedEnvironment: cannot make %s", qPrintable(runtime));
+    set("XDG_RUNTIME_DIR", runtime);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configHome());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configHome());
+}
+
+IsolatedEnvironment::~IsolatedEnvironment()
+{
+    for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+        if (it->second.isNull())
+            qunsetenv(it->first.constData());
+        else
+            qputenv(it->first.constData(), it->second);
+    }
+    const QString configLocation = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configLocation);
+}
+
+QString IsolatedEnvironment::tmp() const
+{
+    return root() + QStringLiteral("/tmp");
+}
+
+QString IsolatedEnvironment::home() const
+{
+    return root() + QStringLiteral("/home");
+}
+
+QString IsolatedEnvironment::dataHome() const
+{
+    return home() + QStringLiteral("/.local/share");
+}
+
+QString IsolatedEnvironment::configHome() const
+{
+    return home() + QStringLiteral("/.config");
+}
+
+QString IsolatedEnvironment::appLocalData() const
+{
+    return dataHome() + QStringLiteral("/TELV/Sorvane");
+}
+
+void IsolatedEnvironment::set(const char *name, const QString &value)
+{
+    m_saved.append({QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
+    qputenv(name, QFile::encodeName(value));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTemporaryDir>
+
+// Gives a test its own TMPDIR, HOME, XDG_DATA_HOME, XDG_CONFIG_HOME,
+// XDG_CACHE_HOME and XDG_RUNTIME_DIR, all inside one fresh temporary folder,
+// so that tests running side by side never share the single-instance key
+// (its socket and key file lie in TMPDIR), settings, log files or the working
+// project. Child processes started while it lives inherit it.
+//
+// Make it before anything reads those places: before the application object
+// in a test's main(), or as a member of the test object made in init(). Qt
+// reads these variables at each use, except QSettings, which reads its
+// folders once per process: the fixture also points QSettings (INI and
+// native format, user scope) at its config folder.
+//
+// Under the root: "tmp", "home", "home/.local/share", "home/.config",
+// "home/.cache", "runtime" (owner only). The variables are restored and the
+// folder removed on destruction.
+class IsolatedEnvironment
+{
+public:
+    IsolatedEnvironment();
+    ~IsolatedEnvironment();
+    IsolatedEnvironment(const IsolatedEnvironment &) = delete;
+    IsolatedEnvironment &operator=(const IsolatedEnvironment &) = delete;
+
+    bool isValid() const { return m_root.isValid(); }
+    QString root() const { return m_root.path(); }
+    QString tmp() const;
+    QString home() const;
+    QString dataHome() const;
+    QString configHome() const;
+
+    // The application's local data location as the program computes it
+    // ("TELV"/"Sorvane" below XDG_DATA_HOME), where logs and the working
+    // project lie.
+    QString appLocalData() const;
+
+private:
+    void set(const char *name, const QString &value);
+
+    QTemporaryDir m_root;
+    QList<QPair<QByteArray, QByteArray>> m_saved; // name, value ("unset" kept as null)
+};

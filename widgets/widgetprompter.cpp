@@ -1,0 +1,39 @@
+#include "widgetprompter.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+
+int WidgetPrompter::ask(QWidget *parent, const PromptMessage &message)
+{
+    QMessageBox box(message.icon, message.title, message.text, QMessageBox::NoButton, parent);
+    box.setTextFormat(message.textFormat);
+    QList<QAbstractButton *> buttons;
+    for (const PromptButton &spec : message.buttons) {
+        QAbstractButton *button = nullptr;
+        if (spec.standardButton != QMessageBox::NoButton) {
+            button = box.addButton(spec.standardButton);
+            if (!spec.text.isEmpty())
+                button->setText(spec.text);
+        } else {
+            button = box.addButton(spec.text, spec.role);
+        }
+        button->setVisible(!spec.hidden);
+        buttons.append(button);
+    }
+    if (message.defaultButton >= 0 && message.defaultButton < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(message.defaultButton)));
+    box.exec();
+    return buttons.indexOf(box.clickedButton());
+}
+
+QString WidgetPrompter::openFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                     const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+}
+
+QString WidgetPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                     const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+}
