@@ -3,6 +3,7 @@
 #include "logfile.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvmanagerwindow.h"
+#include "plotstyle.h"
 #include "prompter.h"
 #include "startoptions.h"
 #include "terminationsignalwatcher.h"
@@ -91,6 +92,8 @@ int runSorvane(int &argc, char **argv)
     ORVDeviceConfigRepo registry(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
                                  QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
                                  QStringLiteral(":/vmconfig"));
+    // Every window built from here on relies on the plot style.
+    setUpPlotStyle();
 
     OrvManagerWindow window(&registry, options.flashSizeMbit, options.interfaceAddress, options.developerMode);
     // The window lies below the application object's layer, so the entry

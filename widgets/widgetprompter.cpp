@@ -9,7 +9,13 @@ int WidgetPrompter::ask(QWidget *parent, const PromptMessage &message)
     box.setTextFormat(message.textFormat);
     QList<QAbstractButton *> buttons;
     for (const PromptButton &spec : message.buttons) {
+        // A hidden button keeps its index but is not added: the box shows
+        // every button it holds when it appears.
         QAbstractButton *button = nullptr;
+        if (spec.hidden) {
+            buttons.append(nullptr);
+            continue;
+        }
         if (spec.standardButton != QMessageBox::NoButton) {
             button = box.addButton(spec.standardButton);
             if (!spec.text.isEmpty())
@@ -17,13 +23,13 @@ int WidgetPrompter::ask(QWidget *parent, const PromptMessage &message)
         } else {
             button = box.addButton(spec.text, spec.role);
         }
-        button->setVisible(!spec.hidden);
         buttons.append(button);
     }
     if (message.defaultButton >= 0 && message.defaultButton < buttons.size())
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(message.defaultButton)));
     box.exec();
-    return buttons.indexOf(box.clickedButton());
+    QAbstractButton *clicked = box.clickedButton();
+    return clicked ? buttons.indexOf(clicked) : -1;
 }
 
 QString WidgetPrompter::openFileName(QWidget *parent, const QString &caption, const QString &directory,

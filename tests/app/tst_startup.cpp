@@ -207,6 +207,8 @@ void TestStartup::firstInstancePreparations()
 
 int main(int argc, char *argv[])
 {
+    // CTest turns debug lines off, and the "Starting" line is one.
+    qunsetenv("QT_LOGGING_RULES");
     IsolatedEnvironment environment;
     const QString key = ZevApplication::instanceKey(QStringLiteral("TELV"), QStringLiteral("Sorvane"));
     QSharedMemory runningInstance(key);
