@@ -1,5 +1,6 @@
 #include "orvmanagerwindow.h"
 
+#include "applicationmessage.h"
 #include "prompter.h"
 #include "uiscalefactor.h"
 
@@ -26,13 +27,18 @@ OrvManagerWindow::~OrvManagerWindow() = default;
 void OrvManagerWindow::processApplicationMessage(const QByteArray &message)
 {
     qDebug() << "Received application message:" << message;
-    if (message.startsWith("raise")) {
+    const ApplicationMessage parsed = ApplicationMessage::parse(message);
+    switch (parsed.kind) {
+    case ApplicationMessage::Raise:
         activateWindow();
         raise();
-    } else if (message.startsWith("open:")) {
-        openFile(QString::fromUtf8(message.mid(5)));
-    } else {
+        break;
+    case ApplicationMessage::Open:
+        openFile(parsed.path);
+        break;
+    case ApplicationMessage::NotUnderstood:
         qWarning() << "Message is not understood. Ignoring.";
+        break;
     }
 }
 
