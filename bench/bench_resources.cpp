@@ -6,6 +6,7 @@
 #include "resourceset.h"
 #include "treeitem.h"
 #include "treeitemaddress.h"
+#include "widgetbenchmain.h"
 
 #include <QApplication>
 
@@ -98,16 +99,4 @@ BENCHMARK(allFitOf200Presets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(overviewRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(valueEditWithOverview)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char **argv)
-{
-    // The panel needs a widget application but no screen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initBuiltinDescriptions();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+SORVANE_WIDGET_BENCHMARK_MAIN()

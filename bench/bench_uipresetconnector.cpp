@@ -1,8 +1,9 @@
-#include "builtinresources.h"
 #include "devicepreset.h"
 #include "orvpresetdescription.h"
+#include "treeitem.h"
 #include "treeitemaddress.h"
 #include "uipresetconnector.h"
+#include "widgetbenchmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,7 +95,7 @@ struct Page
         QCoreApplication::processEvents();
     }
 
-    UiPresetConnector *bind(DevicePreset *preset) const
+    UiPresetConnector *bind(DevicePreset *preset, bool withStates = true) const
     {
         auto *connector = new UiPresetConnector(preset);
         connector->setBaseAddress(deviceAddress());
@@ -113,8 +114,11 @@ struct Page
             connector->setConverters(
                 band.quality, [](const QVariant &v) { return QVariant(v.toInt() / 100.0); },
                 [](const QVariant &v) { return QVariant(qRound(v.toDouble() * 100)); });
-            connector->connectBoxWithState(band.active, relative.subAddress(QStringLiteral("active")),
-                                           activeState);
+            if (withStates)
+                connector->connectBoxWithState(band.active, relative.subAddress(QStringLiteral("active")),
+                                               activeState);
+            else
+                connector->connectBox(band.active, relative.subAddress(QStringLiteral("active")));
             connector->connectBox(band.type, relative.subAddress(QStringLiteral("eqtype")));
         }
         connector->updateAllBoxes();
@@ -140,13 +144,15 @@ void bindPage(benchmark::State &state)
     }
 }
 
+enum class Binding { None, Boxes, BoxesAndStates };
+
 // Alternating values of every band's gain, frequency and active flag.
-void changeValues(benchmark::State &state, bool withPage)
+void changeValues(benchmark::State &state, Binding binding)
 {
     std::unique_ptr<DevicePreset> preset = makePreset();
     Page page;
-    if (withPage)
-        page.bind(preset.get());
+    if (binding != Binding::None)
+        page.bind(preset.get(), binding == Binding::BoxesAndStates);
     const QStringList tags{"gain", "frequency", "active"};
     long long n = 0;
     for (auto _ : state) {
@@ -161,35 +167,30 @@ void changeValues(benchmark::State &state, bool withPage)
         benchmark::DoNotOptimize(preset->setValue(address, value));
         ++n;
     }
-    state.counters["boxes"] = withPage ? 500 : 0;
 }
 
 void valueChangeWithPage(benchmark::State &state)
 {
-    changeValues(state, true);
+    changeValues(state, Binding::BoxesAndStates);
 }
 
+// The same page without its 100 state functions.
+void valueChangeWithPageWithoutStates(benchmark::State &state)
+{
+    changeValues(state, Binding::Boxes);
+}
+
+// The preset alone, for comparison.
 void valueChangeWithoutPage(benchmark::State &state)
 {
-    changeValues(state, false);
+    changeValues(state, Binding::None);
 }
 
 } // namespace
 
 BENCHMARK(bindPage)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(valueChangeWithPage)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
+BENCHMARK(valueChangeWithPageWithoutStates)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 BENCHMARK(valueChangeWithoutPage)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 
-int main(int argc, char **argv)
-{
-    // Boxes need a widget application but no screen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initBuiltinDescriptions();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+SORVANE_WIDGET_BENCHMARK_MAIN()

@@ -115,6 +115,8 @@ struct AddressHash
 
 struct UiPresetConnector::BoxRecord
 {
+    // The box's "addr", kept up to date by the event filter.
+    TreeItemAddress relative;
     int boundEntries = 0;
     int submitEntries = 0;
     int rangeEntries = 0;
@@ -189,7 +191,8 @@ void UiPresetConnector::setBaseAddress(const TreeItemAddress &baseAddress)
 
 TreeItemAddress UiPresetConnector::fullAddress(const QWidget *box) const
 {
-    return m_baseAddress + boxAddress(box);
+    const BoxRecord *record = findRecord(box);
+    return m_baseAddress + (record ? record->relative : boxAddress(box));
 }
 
 UiPresetConnector::BoxRecord &UiPresetConnector::recordFor(QWidget *widget)
@@ -201,7 +204,9 @@ UiPresetConnector::BoxRecord &UiPresetConnector::recordFor(QWidget *widget)
     // changed "addr" is noticed, so that the address index stays true.
     connect(widget, &QObject::destroyed, this, [this, widget] { forgetWidget(widget); });
     widget->installEventFilter(this);
-    return *m_records.emplace(widget, std::make_unique<BoxRecord>()).first->second;
+    BoxRecord &record = *m_records.emplace(widget, std::make_unique<BoxRecord>()).first->second;
+    record.relative = boxAddress(widget);
+    return record;
 }
 
 const UiPresetConnector::BoxRecord *UiPresetConnector::findRecord(const QWidget *widget) const
@@ -225,8 +230,12 @@ void UiPresetConnector::forgetWidget(QWidget *widget)
 bool UiPresetConnector::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::DynamicPropertyChange
-        && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == addressProperty)
+        && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == addressProperty) {
+        const auto it = m_records.find(static_cast<QWidget *>(watched));
+        if (it != m_records.end())
+            it->second->relative = boxAddress(it->first);
         m_indexStale = true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -595,7 +604,7 @@ QVector<QWidget *> UiPresetConnector::boxesAt(const TreeItemAddress &address, Bo
             map.clear();
         for (BoxList l : {BoundList, SubmitList, RangeList}) {
             for (QWidget *box : boxList(l))
-                m_index->lists[l][boxAddress(box)].append(box);
+                m_index->lists[l][findRecord(box)->relative].append(box);
         }
         m_indexStale = false;
     }

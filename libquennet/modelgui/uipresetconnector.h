@@ -21,8 +21,8 @@ class TreeItem;
 // Binds ordinary Qt widgets ("boxes") to the values of one DevicePreset.
 //
 // Every box carries its address, relative to the connector's base address, in
-// the dynamic property "addr"; the full address is read anew at every use, so
-// setBaseAddress() or a changed "addr" moves a box. A bound box writes a user
+// the dynamic property "addr"; setBaseAddress() or a changed "addr" moves a box
+// at once. A bound box writes a user
 // change into the preset at once; a submit box only marks itself "dirty" until
 // the submit button writes it. Preset changes are shown in every box at the
 // changed address. A state function per widget hides, disables or enables it

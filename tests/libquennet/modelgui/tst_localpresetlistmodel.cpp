@@ -1,5 +1,6 @@
 #include "abstractlocalpresetlistmodel.h"
 #include "abstractpresetlibrary.h"
+#include "debugoutput.h"
 #include "guitest.h"
 #include "testpresetdescription.h"
 
@@ -7,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QTableView>
 
 #include <memory>
@@ -120,18 +120,6 @@ protected:
     }
 };
 
-class DebugOutput
-{
-public:
-    DebugOutput() : m_was(QLoggingCategory::defaultCategory()->isDebugEnabled())
-    {
-        QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
-    }
-    ~DebugOutput() { QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, m_was); }
-
-private:
-    bool m_was;
-};
 
 QAction *actionNamed(const QList<QAction *> &actions, const QString &text)
 {

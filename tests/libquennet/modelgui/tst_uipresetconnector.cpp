@@ -1,4 +1,5 @@
 #include "delayeditor.h"
+#include "debugoutput.h"
 #include "guitest.h"
 #include "testpresetdescription.h"
 #include "uipresetconnector.h"
@@ -11,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -55,19 +55,6 @@ public:
     void report() { emit valueChanged(QVariant(1.0)); }
 };
 
-// ctest turns debug output off; a test that checks a debug line turns it on.
-class DebugOutput
-{
-public:
-    DebugOutput() : m_was(QLoggingCategory::defaultCategory()->isDebugEnabled())
-    {
-        QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
-    }
-    ~DebugOutput() { QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, m_was); }
-
-private:
-    bool m_was;
-};
 
 // What a box shows, read by its kind.
 QVariant shownValue(QWidget *box)
