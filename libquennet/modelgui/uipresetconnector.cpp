@@ -300,16 +300,16 @@ void UiPresetConnector::setConverters(QWidget *box, Converter toPreset, Converte
 
 void UiPresetConnector::setSubmitButtons(QAbstractButton *submit, QAbstractButton *revert)
 {
-    if (m_submitButton)
-        disconnect(m_submitButton, nullptr, this, nullptr);
-    if (m_revertButton)
-        disconnect(m_revertButton, nullptr, this, nullptr);
+    disconnect(m_submitConnection);
+    disconnect(m_revertConnection);
     m_submitButton = submit;
     m_revertButton = revert;
     if (submit)
-        connect(submit, &QAbstractButton::clicked, this, &UiPresetConnector::submitChanges);
+        m_submitConnection =
+            connect(submit, &QAbstractButton::clicked, this, &UiPresetConnector::submitChanges);
     if (revert)
-        connect(revert, &QAbstractButton::clicked, this, &UiPresetConnector::updateAllBoxes);
+        m_revertConnection =
+            connect(revert, &QAbstractButton::clicked, this, &UiPresetConnector::updateAllBoxes);
     updateSubmitButtons();
 }
 

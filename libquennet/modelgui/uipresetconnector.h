@@ -178,6 +178,8 @@ private:
     std::unordered_map<const QWidget *, std::unique_ptr<BoxRecord>> m_records;
     QPointer<QAbstractButton> m_submitButton;
     QPointer<QAbstractButton> m_revertButton;
+    QMetaObject::Connection m_submitConnection;
+    QMetaObject::Connection m_revertConnection;
     // Boxes by relative address; rebuilt after a list or an "addr" changed.
     std::unique_ptr<AddressIndex> m_index;
     bool m_indexStale = true;

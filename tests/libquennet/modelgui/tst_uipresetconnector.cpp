@@ -20,6 +20,7 @@
 #include <QStyleOptionGroupBox>
 
 #include <climits>
+#include <stdexcept>
 #include <cmath>
 #include <memory>
 
@@ -114,6 +115,7 @@ private slots:
     void useDataComboWritesItemData();
     void baseAddressMovesEveryBox();
     void submitAndRevertButtons();
+    void submitButtonsReplacedOrDestroyed();
     void rangeViolation_data();
     void rangeViolation();
     void rangeViolationFollowsTheRecommendedRange();
@@ -123,6 +125,7 @@ private slots:
     void rangeWatchOfAnotherKindIsFatal();
     void groupBoxStates();
     void stateFunctions();
+    void flagsAreRestoredAfterExceptions();
     void destroyedBoxesAreDropped();
     void deletedPresetTakesItsConnector();
     void freeFunctions();
@@ -585,6 +588,30 @@ void TestUiPresetConnector::submitAndRevertButtons()
     QVERIFY(!submit->isEnabled());
 }
 
+void TestUiPresetConnector::submitButtonsReplacedOrDestroyed()
+{
+    auto *headroom = box<QDoubleSpinBox>("headroom");
+    auto *oldSubmit = box<QPushButton>("submit");
+    auto *submit = new QPushButton(QStringLiteral("Apply"), m_form.get());
+    submit->show();
+    QSignalSpy submitted(m_connector, &UiPresetConnector::submittedChangesToPreset);
+    m_connector->setSubmitButtons(submit, nullptr);
+    QVERIFY(!submit->isEnabled());
+
+    typeInto(headroom, QStringLiteral("12"));
+    QVERIFY(submit->isEnabled());
+    oldSubmit->setEnabled(true);
+    QTest::mouseClick(oldSubmit, Qt::LeftButton);
+    QCOMPARE(submitted.count(), 0);
+    QTest::mouseClick(submit, Qt::LeftButton);
+    QCOMPARE(submitted.count(), 1);
+    QCOMPARE(m_preset->value(TestPresetDescription::headroomAddress()), QVariant(12.0));
+
+    delete submit;
+    typeInto(headroom, QStringLiteral("13"));
+    QVERIFY(headroom->property("dirty").toBool());
+}
+
 void TestUiPresetConnector::rangeViolation_data()
 {
     QTest::addColumn<double>("gain");
@@ -765,6 +792,36 @@ void TestUiPresetConnector::stateFunctions()
     QVERIFY(proxy.isValidAddress(TestPresetDescription::outputAt(1, "level")));
     QVERIFY(!proxy.isValidAddress(TestPresetDescription::outputAt(2, "level")));
     QCOMPARE(proxy.value(TestPresetDescription::outputAt(3, "level")), QVariant());
+}
+
+void TestUiPresetConnector::flagsAreRestoredAfterExceptions()
+{
+    const auto throwing = [](const QVariant &) -> QVariant { throw std::runtime_error("converter"); };
+    auto *slider = box<QSlider>("gainSlider");
+    m_connector->setConverters(slider, {}, throwing);
+    QVERIFY_EXCEPTION_THROWN(m_connector->updateAllBoxes(), std::runtime_error);
+    m_connector->setConverters(slider, {}, {});
+    // Writing is not blocked any more.
+    QSignalSpy changed(m_preset.get(), &DevicePreset::valueChanged);
+    typeInto(box<QSpinBox>("taps"), QStringLiteral("40"));
+    QCOMPARE(changed.count(), 1);
+
+    auto *label = new QLabel(m_form.get());
+    QVERIFY_EXCEPTION_THROWN(
+        m_connector->setStateFunction(label,
+                                      [](const UiPresetConnector::PresetProxy &) -> UiPresetConnector::ElementState {
+                                          throw std::runtime_error("state");
+                                      }),
+        std::runtime_error);
+    int runs = 0;
+    m_connector->setStateFunction(label, [&runs](const UiPresetConnector::PresetProxy &) {
+        ++runs;
+        return UiPresetConnector::ShownEnabled;
+    });
+    // Reads outside a first evaluation are not recorded any more.
+    UiPresetConnector::PresetProxy(label, m_connector).value(TestPresetDescription::gainAddress());
+    QVERIFY(m_preset->setValue(TestPresetDescription::gainAddress(), 2.0));
+    QCOMPARE(runs, 1);
 }
 
 void TestUiPresetConnector::destroyedBoxesAreDropped()
