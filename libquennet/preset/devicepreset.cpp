@@ -340,7 +340,12 @@ QString DevicePreset::sanitizeName(const QString &text)
     name.replace(forbidden, QStringLiteral("_"));
     if (name.isEmpty())
         return QCoreApplication::translate("DevicePreset", "(unnamed)");
-    return name.left(MaxNameLength);
+    // The limit counts UTF-16 units; a cut inside a surrogate pair would
+    // leave half a character, which isValidName() refuses.
+    int length = qMin(name.size(), int(MaxNameLength));
+    if (length < name.size() && name.at(length - 1).isHighSurrogate())
+        --length;
+    return name.left(length);
 }
 
 void DevicePreset::save(const QString &filePath) const

@@ -26,6 +26,8 @@ class ParsingError : public std::exception
 const QString configurationTag = QStringLiteral("configuration");
 const QString subtreeTag = QStringLiteral("subtree");
 const QString routingConnectionTag = QStringLiteral("routing-connection");
+// The one element under the document element that a preset takes as its tree.
+const QString deviceTag = QStringLiteral("device");
 
 int parseInt(const QString &text)
 {
@@ -193,6 +195,12 @@ std::unique_ptr<TreeItem> PresetXmlReader::read(const PresetDescription *descrip
         const TreeItemDescription *itemDescription = description->itemDescription(name().toString());
         if (!itemDescription)
             return nullptr;
+        // Any other element would be hung under the root beside the device
+        // the preset adds, and the saved file would not load again.
+        if (name() != deviceTag) {
+            qWarning() << "The preset file holds" << name() << "where the device belongs. Cannot parse.";
+            return nullptr;
+        }
         if (result) {
             qWarning() << "There seems to be more than one device defined in the file. Cannot parse.";
             return nullptr;

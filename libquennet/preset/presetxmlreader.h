@@ -17,8 +17,9 @@ class TreeItemDescription;
 // DevicePreset. Reading is tolerant: elements without a description are
 // skipped, missing elements keep or get their defaults, a value that does not
 // parse keeps the item's value. A document that breaks the description's
-// structure, holds a value the description rejects, or is not well-formed
-// gives no preset.
+// structure, holds a value the description rejects, holds anything but one
+// "device" (and routing connections) under its document element, or is not
+// well-formed gives no preset.
 class PresetXmlReader : public QXmlStreamReader
 {
 public:

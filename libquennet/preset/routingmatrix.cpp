@@ -27,7 +27,6 @@ RoutingMatrix::RoutingMatrix(QObject *parent)
 
 RoutingItem RoutingMatrix::entry(int input, int output) const
 {
-    Q_ASSERT(contains(input, output));
     return m_rows.value(input).value(output);
 }
 

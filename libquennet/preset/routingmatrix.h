@@ -24,8 +24,8 @@ public:
     // The length of the first row: 0 without inputs, whatever width was asked for.
     int outputCount() const { return m_rows.isEmpty() ? 0 : m_rows.first().size(); }
 
-    // The entry at (input, output); both must lie inside the grid (outside, a
-    // default entry is returned).
+    // The entry at (input, output); a default entry outside the grid, in every
+    // build type.
     RoutingItem entry(int input, int output) const;
 
     // A copy of the entry named by the first "input" and the first "output"

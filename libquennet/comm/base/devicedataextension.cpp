@@ -6,7 +6,7 @@ QByteArray find(const DeviceDataExtension &extension, quint8 tag, int maxSize)
 {
     const int size = extension.size();
     int position = 0;
-    while (position < size - headerSize) {
+    while (position <= size - headerSize) {
         const quint8 itemTag = static_cast<quint8>(extension.at(position));
         const int itemLength = static_cast<quint8>(extension.at(position + 1));
         // The lengths come from a device: an item that does not cover its own

@@ -46,8 +46,6 @@ int DevicePresetList::count(int component) const
 
 DevicePresetList::EntryPtr DevicePresetList::entryAt(int i, int component) const
 {
-    Q_ASSERT(component >= 0 && component < m_components.size());
-    Q_ASSERT(i >= 0 && i < count(component));
     return m_components.value(component).value(i);
 }
 

@@ -28,8 +28,8 @@ static_assert(sizeof(tPresetListEntry) == tPresetListEntry::size, "tPresetListEn
 // The preset directory of a device: per component the list of its entries, and
 // the active slot. Entries are never changed once added, so copies of a
 // directory share them.
-// Index arguments must be valid (callers check count() first); an index out of
-// range reads as a missing entry.
+// An index or component out of range reads as a missing entry (an empty
+// name, the working preset's position), in every build type.
 class DevicePresetList
 {
 public:

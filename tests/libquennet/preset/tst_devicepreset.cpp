@@ -519,6 +519,12 @@ void TestDevicePreset::sanitizeName_data()
     QTest::newRow("30 characters") << QString(30, QLatin1Char('z')) << QString(22, QLatin1Char('z'));
     QTest::newRow("already valid") << "(A) b_c" << "(A) b_c";
     QTest::newRow("tab inside") << "a\tb" << "a_b";
+    // U+1D400 takes two UTF-16 units: a cut after 22 units would split the
+    // eleventh pair, so the name keeps ten of them.
+    const QString bold = QString::fromUcs4(U"\U0001D400");
+    QTest::newRow("cut before a surrogate pair") << QLatin1String("a") + bold.repeated(11)
+                                                 << QLatin1String("a") + bold.repeated(10);
+    QTest::newRow("eleven pairs fit") << bold.repeated(11) << bold.repeated(11);
 }
 
 void TestDevicePreset::sanitizeName()

@@ -280,6 +280,17 @@ void TestPresetXml::loadFailures_data()
     QTest::newRow("two devices")
         << "<configuration preset-type-id=\"42\">" + device + device + "</configuration>"
         << "There seems to be more than one device defined in the file. Cannot parse.";
+    // Anything else under the document element would sit beside the device
+    // the preset adds, and the preset, once saved, would not load again.
+    const QString notDevice = QStringLiteral("The preset file holds");
+    QTest::newRow("output where the device belongs")
+        << QByteArray("<configuration preset-type-id=\"42\"><output/></configuration>") << notDevice;
+    QTest::newRow("nested configuration")
+        << QByteArray("<configuration preset-type-id=\"42\"><configuration/></configuration>") << notDevice;
+    QTest::newRow("name where the device belongs")
+        << QByteArray("<configuration preset-type-id=\"42\"><name>x</name></configuration>") << notDevice;
+    QTest::newRow("output before the device")
+        << "<configuration preset-type-id=\"42\"><output/>" + device + "</configuration>" << notDevice;
     QTest::newRow("more inputs than allowed")
         << QByteArray("<configuration preset-type-id=\"42\"><device><input/><input/><input/></device></configuration>")
         << "Failed to readSubTree (TreeItemError):";

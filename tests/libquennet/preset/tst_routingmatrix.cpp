@@ -162,6 +162,8 @@ void TestRoutingMatrix::setEntryOutsideGridIsRefused()
     QSignalSpy spy(&matrix, &RoutingMatrix::entryChanged);
     QVERIFY(!matrix.setEntry(input, output, -1.0, 1.0, true, true));
     QCOMPARE(spy.count(), 0);
+    // Reading there is tolerated too, with or without Q_ASSERT.
+    QVERIFY(isDefault(matrix.entry(input, output)));
     QCOMPARE(matrix.inputCount(), 2);
     QCOMPARE(matrix.outputCount(), 3);
     for (int i = 0; i < 2; ++i) {

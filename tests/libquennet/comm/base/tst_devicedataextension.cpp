@@ -55,6 +55,10 @@ void TestDeviceDataExtension::find_data()
     QTest::newRow("wanted item with length 0") << item(3, 0, 'x') + item(3, 6, 'g') << 3 << 255 << QByteArray();
     QTest::newRow("empty extension") << QByteArray() << 1 << 255 << QByteArray();
     QTest::newRow("lone header") << QByteArray("\x01\x04", 2) << 1 << 255 << QByteArray();
+    // An item made only of its header that ends exactly where the data end.
+    QTest::newRow("header-only item at the end") << item(1, 4, 'i') + item(7, 2, 'x') << 7 << 255
+                                                 << item(7, 2, 'x');
+    QTest::newRow("header-only item alone") << item(7, 2, 'x') << 7 << 255 << item(7, 2, 'x');
 }
 
 void TestDeviceDataExtension::find()

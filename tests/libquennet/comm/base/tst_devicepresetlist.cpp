@@ -28,6 +28,8 @@ private slots:
     void positionsDifferByFlag();
     void missingPositionIsNotFound();
     void nameNeverReadsPastItsEntry();
+    void indexOutsideReadsAsMissing_data();
+    void indexOutsideReadsAsMissing();
     void deviceCountIsBounded_data();
     void deviceCountIsBounded();
     void activeSlot_data();
@@ -89,6 +91,28 @@ void TestDevicePresetList::nameNeverReadsPastItsEntry()
     list.addComponent(entry(1, 0, QByteArray(23, 'a')) + entry(2, 0, "Next"), 0);
     QCOMPARE(list.nameAt(0), QString(23, QLatin1Char('a')));
     QCOMPARE(list.nameAt(1), QStringLiteral("Next"));
+}
+
+void TestDevicePresetList::indexOutsideReadsAsMissing_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("component");
+
+    QTest::newRow("index -1") << -1 << 0;
+    QTest::newRow("index equal to the count") << 2 << 0;
+    QTest::newRow("component -1") << 0 << -1;
+    QTest::newRow("component equal to the component count") << 0 << 1;
+}
+
+void TestDevicePresetList::indexOutsideReadsAsMissing()
+{
+    QFETCH(int, index);
+    QFETCH(int, component);
+
+    DevicePresetList list;
+    list.addComponent(entry(1, 0x01, "One") + entry(2, 0x00, "Two"), 0);
+    QVERIFY(list.nameAt(index, component).isEmpty());
+    QCOMPARE(list.positionAt(index, component), PresetPosition::workingPreset());
 }
 
 void TestDevicePresetList::deviceCountIsBounded_data()
