@@ -65,25 +65,43 @@ function(sorvane_add_tests)
       SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
       SORVANE_PYTHON3="${SORVANE_PYTHON3}")
+    if(SORVANE_SANITIZE)
+      # Time limits of tests do not hold under the sanitizers.
+      target_compile_definitions(${target} PRIVATE SORVANE_SANITIZED)
+    endif()
     sorvane_target_defaults(${target})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${base})
     add_test(NAME ${rel}/${base} COMMAND ${target})
-    sorvane_test_environment(environment)
+    # Tests with a QApplication load Qt's platform plugin.
+    file(STRINGS "${src}" gui REGEX "QTEST_MAIN|SORVANE_GUITEST_MAIN")
+    if(gui)
+      sorvane_test_environment(environment GUI)
+    else()
+      sorvane_test_environment(environment)
+    endif()
     set_tests_properties(${rel}/${base} PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
       ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
 
+# sorvane_test_environment(out [GUI])
 # The environment every test runs in: headless, without debug logs, and in
-# sanitizer builds with LeakSanitizer told about Qt's own start-up
-# allocations (tests/lsan.supp) and nothing else.
+# sanitizer builds with LeakSanitizer told about what Qt's offscreen platform
+# plugin keeps until exit (tests/lsan.supp) and nothing else. That plugin is
+# built without frame pointers, so the fast unwinder loses the frames that
+# name it; GUI tests (the ones that load it) record allocations with the full
+# unwinder instead, which the suppression needs.
 function(sorvane_test_environment out)
+  cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
   set(environment "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=*.debug=false")
   if(SORVANE_SANITIZE OR SORVANE_FUZZ)
     list(APPEND environment
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    if(ARG_GUI)
+      list(APPEND environment "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+    endif()
   endif()
   set(${out} "${environment}" PARENT_SCOPE)
 endfunction()

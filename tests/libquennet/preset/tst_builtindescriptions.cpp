@@ -941,6 +941,9 @@ void BuiltinDescriptionsTest::readerLoadTime()
         QCOMPARE(elements, 75 + 19 + 30 + 72 + 56);
     }
     qInfo("Reading the five built-in descriptions took %.2f ms", best / 1e6);
+#ifdef SORVANE_SANITIZED
+    QSKIP("The sanitizers slow reading several times over; the time above is for information.");
+#endif
     QVERIFY2(best < 50 * 1000 * 1000, qPrintable(QStringLiteral("%1 ms").arg(best / 1e6)));
 }
 
