@@ -9,6 +9,7 @@
 #include "zevexception.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QRegularExpression>
 
 // Word characters of preset names: letters and digits of any script,
@@ -357,13 +358,26 @@ void DevicePreset::save(const QString &filePath) const
 
 void DevicePreset::onItemChanged(const QList<TreeItem *> &line)
 {
+    // A preset being read (a file, an image, a project of many presets)
+    // changes every item before anyone listens: the address and the
+    // dependent ranges are worked out only for listeners.
+    static const QMetaMethod valueChangedSignal = QMetaMethod::fromSignal(&DevicePreset::valueChanged);
+    static const QMetaMethod rangeChangedSignal =
+        QMetaMethod::fromSignal(&DevicePreset::recommendedRangeChanged);
+    const bool valueListened = isSignalConnected(valueChangedSignal);
+    const bool rangeListened = isSignalConnected(rangeChangedSignal);
     TreeItemAddress address;
-    for (int i = line.size() - 2; i >= 0; --i) {
-        const TreeItem *changed = line.at(i);
-        address.append(TreeItemAddress{changed->xmlTag(), changed->siblingIndex()});
+    if (valueListened || rangeListened) {
+        for (int i = line.size() - 2; i >= 0; --i) {
+            const TreeItem *changed = line.at(i);
+            address.append(TreeItemAddress{changed->xmlTag(), changed->siblingIndex()});
+        }
     }
-    emit valueChanged(address);
+    if (valueListened)
+        emit valueChanged(address);
     emit itemChanged(line);
+    if (!rangeListened)
+        return;
     const QList<TreeItemAddress> dependents =
         expandAddresses(m_description->dependentAddresses(address));
     for (const TreeItemAddress &dependent : dependents)
