@@ -8,8 +8,6 @@
 #include "devicepreset.h"
 #include "zevexception.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 
 #include <memory>
 
@@ -28,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(again->presetTypeId() == preset->presetTypeId());
         FUZZ_CHECK(converter.toBinary(*again) == image);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Fuzz::runDeferredDeletes();
     return 0;
 }
 

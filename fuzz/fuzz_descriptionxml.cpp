@@ -8,10 +8,9 @@
 #include "presetdescriptionxmlreader.h"
 #include "treeitem.h"
 #include "treeitemdescription.h"
+#include "zevexception.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -27,12 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reader.read(&buffer);
     for (const TreeItemDescription *item : description.itemDescriptions()) {
         FUZZ_CHECK(description.itemDescription(item->xmlTag()) == item);
-        // Items made from any description keep to its value list and range.
-        TreeItem tree(item, true, nullptr);
-        (void)tree.value();
+        try {
+            const TreeItem tree(item, true, nullptr);
+            FUZZ_CHECK(tree.description() == item);
+        } catch (const IllegalItemData &) {
+            // A default the description itself refuses, as documented.
+        }
     }
     (void)description.name();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Fuzz::runDeferredDeletes();
     return 0;
 }
 

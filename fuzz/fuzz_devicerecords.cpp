@@ -12,13 +12,12 @@
 #include "devicepresetlist.h"
 #include "livecmd.h"
 #include "monitoringdata.h"
+#include "presetdescription.h"
 #include "treeitem.h"
 #include "userpresetcontext.h"
 #include "userpresetsync.h"
 #include "zevexception.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QHash>
 
 #include <memory>
@@ -122,8 +121,11 @@ UserPreset makeUserPreset(Fuzz::Input &input)
 {
     const ORVDeviceConfigRepo &registry = Fuzz::registry();
     std::unique_ptr<DevicePreset> base(registry.createPreset(Orv::AmplifierPresetType));
-    base->setChildCount(deviceAddress(), QStringLiteral("input"), input.intInRange(1, 4));
-    base->setOutputCount(input.intInRange(1, 8));
+    const PresetDescription &description = *base->description();
+    const QString device = QStringLiteral("device");
+    base->setChildCount(deviceAddress(), QStringLiteral("input"),
+                        input.intInRange(1, description.maxChildren(device, QStringLiteral("input"))));
+    base->setOutputCount(input.intInRange(1, description.maxChildren(device, QStringLiteral("output"))));
     const quint32 specialBits = input.uint32();
     int bit = 0;
     for (TreeItem *output : base->deviceItem()->children(QStringLiteral("output"))) {
@@ -186,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         live(input);
         break;
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Fuzz::runDeferredDeletes();
     return 0;
 }
 

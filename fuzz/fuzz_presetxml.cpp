@@ -11,8 +11,6 @@
 #include "routingmatrix.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QEvent>
 
 #include <memory>
 
@@ -44,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(reloaded->presetTypeId() == preset->presetTypeId());
         FUZZ_CHECK(PresetXmlWriter::writeToArray(*reloaded) == saved);
     }
-    // Removed tree items go through deleteLater.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Fuzz::runDeferredDeletes();
     return 0;
 }
 

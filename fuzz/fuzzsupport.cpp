@@ -1,6 +1,7 @@
 #include "fuzzsupport.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,11 @@ void initialize()
         static char *argv[] = {name, nullptr};
         static std::unique_ptr<QCoreApplication> app(new QCoreApplication(argc, argv));
     }
+}
+
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 quint8 Input::byte()

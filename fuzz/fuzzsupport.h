@@ -33,6 +33,11 @@ struct Seed
 // Safe to call more than once.
 void initialize();
 
+// Deletes the objects handed to deleteLater() (tree items that a preset
+// removed): there is no event loop to do it, and they would pile up across
+// inputs. Call at the end of a target that builds presets.
+void runDeferredDeletes();
+
 // The input as bytes, without copying; valid for the call only.
 inline QByteArray bytes(const uint8_t *data, size_t size)
 {
