@@ -1,0 +1,205 @@
+#include "levelmeter.h"
+
+#include "uistyle.h"
+
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qint64 steadyMilliseconds()
+{
+    static const QElapsedTimer start = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return start.elapsed();
+}
+
+// Fills `bar` as a rounded rectangle, its left half square when asked.
+void fillBar(QPainter &painter, const QRect &bar, double radius, bool leftSideUnrounded)
+{
+    if (bar.isEmpty())
+        return;
+    painter.drawRoundedRect(bar, radius, radius, Qt::AbsoluteSize);
+    if (leftSideUnrounded)
+        painter.drawRect(QRect(bar.left(), bar.top(), bar.width() / 2, bar.height()));
+}
+
+// The rows between two horizontal edges, in either order, across `r`.
+QRect between(const QRect &r, int edge1, int edge2)
+{
+    return QRect(r.left(), std::min(edge1, edge2), r.width(), std::abs(edge2 - edge1));
+}
+
+} // namespace
+
+LevelMeter::LevelMeter(QWidget *parent)
+    : QWidget(parent)
+    , m_redrawTimer(new QTimer(this))
+    , m_clock(steadyMilliseconds)
+{
+    const UiStyle &style = UiStyle::instance();
+    m_lowColour = style.meterLowColour();
+    m_middleColour = style.meterMidColour();
+    m_highColour = style.meterHighColour();
+
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
+    setMinimumWidth(10);
+    m_levelTime = m_peakTime = now();
+    connect(m_redrawTimer, &QTimer::timeout, this, &LevelMeter::onRedrawTimout);
+    m_redrawTimer->start(redrawIntervalMs);
+}
+
+void LevelMeter::setClock(MonotonicClock clock)
+{
+    m_clock = clock ? std::move(clock) : MonotonicClock(steadyMilliseconds);
+    m_levelTime = m_peakTime = now();
+}
+
+qint64 LevelMeter::now() const
+{
+    return m_clock();
+}
+
+bool LevelMeter::isAnimating() const
+{
+    return m_redrawTimer->isActive();
+}
+
+void LevelMeter::reset()
+{
+    m_level = 0;
+    m_shownLevel = 0;
+    m_peak = 0;
+    update();
+}
+
+void LevelMeter::setLevel(double level)
+{
+    if (std::isnan(level))
+        return;
+    // The fall subtracts from the level, which would never move an infinity.
+    if (std::isinf(level))
+        level = level > 0 ? 1.0 : 0.0;
+
+    if (m_peakHoldMode == NoPeakHold || level > m_shownLevel) {
+        m_level = m_shownLevel = level;
+        m_levelTime = now();
+    }
+    if (m_peakHoldMode != NoPeakHold && level > m_peak) {
+        m_peak = m_shownLevel;
+        m_peakTime = now();
+    }
+    update();
+}
+
+void LevelMeter::setInverted(bool inverted)
+{
+    m_inverted = inverted;
+    update();
+}
+
+void LevelMeter::setColorScheme(QColor colorLow, QColor colorMid, QColor colorHigh, double sectionColorMid)
+{
+    m_lowColour = colorLow;
+    m_middleColour = colorMid;
+    m_highColour = colorHigh;
+    m_middleSectionPosition = sectionColorMid;
+    update();
+}
+
+void LevelMeter::setPeakHold(PeakHoldMode mode)
+{
+    m_peakHoldMode = mode;
+    if (mode == NoPeakHold)
+        m_redrawTimer->stop();
+    else
+        m_redrawTimer->start(redrawIntervalMs);
+}
+
+void LevelMeter::setWidth(int width)
+{
+    setMinimumWidth(width);
+}
+
+void LevelMeter::setCornerRadius(double radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
+void LevelMeter::setLeftSideUnrounded(bool unrounded)
+{
+    m_leftSideUnrounded = unrounded;
+    update();
+}
+
+void LevelMeter::onRedrawTimout()
+{
+    // From the time the level was set rather than by steps, so that missed
+    // ticks do not slow the fall.
+    const qint64 time = now();
+    m_shownLevel = std::max(0.0, m_level - fallRate * static_cast<double>(time - m_levelTime));
+    if (time - m_peakTime > peakHoldMs && (m_peakHoldMode != HoldClipping || m_peak < 1.0)) {
+        m_peak = m_shownLevel;
+        m_peakTime = time;
+    }
+    update();
+}
+
+void LevelMeter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const UiStyle &style = UiStyle::instance();
+    const QRect r = contentsRect();
+
+    if (!isEnabled()) {
+        QBrush background = style.meterBackground();
+        background.setStyle(Qt::Dense4Pattern);
+        painter.setBrush(background);
+        fillBar(painter, r, m_cornerRadius, m_leftSideUnrounded);
+        return;
+    }
+
+    painter.setBrush(isClipped() ? QBrush(style.meterHighColour().darker(200)) : style.meterBackground());
+    fillBar(painter, r, m_cornerRadius, m_leftSideUnrounded);
+
+    // The bar starts at the bottom edge and grows upwards, or from the top
+    // edge downwards when inverted: then the edges swap and the height turns
+    // negative. Edges lie between pixel rows.
+    int top = r.top();
+    int bottom = r.top() + r.height();
+    if (m_inverted)
+        std::swap(top, bottom);
+    const int height = bottom - top;
+    // Clamped to the bar, so that no level reaches the int conversion
+    // outside the bar's range.
+    const auto edgeAt = [&](double fraction) {
+        return top + static_cast<int>(height * std::clamp(1.0 - fraction, 0.0, 1.0));
+    };
+
+    QLinearGradient gradient(QPointF(r.left(), bottom), QPointF(r.left(), top));
+    gradient.setColorAt(0, m_lowColour);
+    gradient.setColorAt(m_middleSectionPosition, m_middleColour);
+    gradient.setColorAt(1, m_highColour);
+    painter.setBrush(gradient);
+
+    // A 4-pixel peak marker inside the bar's end.
+    const int peakEdge = edgeAt(m_peak);
+    const int markerEnd = m_inverted ? std::max(bottom, peakEdge - 4) : std::min(bottom, peakEdge + 4);
+    const QRect marker = between(r, peakEdge, markerEnd);
+    if (!marker.isEmpty())
+        painter.drawRect(marker);
+
+    fillBar(painter, between(r, edgeAt(m_shownLevel), bottom), m_cornerRadius, m_leftSideUnrounded);
+}
