@@ -1,5 +1,6 @@
 #include "axisadjuster.h"
 #include "curveplot.h"
+#include "eventcounter.h"
 #include "frequencyscaledraw.h"
 #include "plotstyle.h"
 #include "scalelevelmeter.h"
@@ -15,21 +16,6 @@
 
 namespace {
 
-// Counts paint events, so that a figure shows that painting took place.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // One 20 ms tick of the controller's 16 meters: each computes its fall from
 // the clock and repaints its bar. The bars fall from staggered levels on a
 // clock that advances 20 ms per tick; new levels arrive every 5 ticks, as
@@ -40,7 +26,8 @@ void levelMeterTick(benchmark::State &state)
     QWidget panel;
     auto *layout = new QHBoxLayout(&panel);
     qint64 now = 0;
-    PaintCounter counter;
+    // A figure that shows that painting took place.
+    EventCounter counter(QEvent::Paint);
     std::vector<ScaleLevelMeter *> meters;
     for (int i = 0; i < 16; ++i) {
         auto *meter = new ScaleLevelMeter(&panel);
@@ -59,7 +46,7 @@ void levelMeterTick(benchmark::State &state)
     // No event loop runs below: the meters' own timers stay silent and the
     // benchmark drives the ticks.
     QCoreApplication::processEvents();
-    counter.paints = 0;
+    counter.count = 0;
 
     int tick = 0;
     for (auto _ : state) {
@@ -73,7 +60,7 @@ void levelMeterTick(benchmark::State &state)
             meter->meter()->repaint();
         }
     }
-    state.counters["meter paints"] = benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
+    state.counters["meter paints"] = benchmark::Counter(counter.count, benchmark::Counter::kAvgIterations);
 }
 
 // A designer plot with its grid, the frequency axis and the gain axis's
@@ -92,7 +79,8 @@ void curvePlotResize(benchmark::State &state)
     plot.show();
     adjuster->showEditors(true);
     QCoreApplication::processEvents();
-    PaintCounter counter;
+    // A figure that shows that painting took place.
+    EventCounter counter(QEvent::Paint);
     plot.canvas()->installEventFilter(&counter);
 
     bool wide = false;
@@ -101,7 +89,7 @@ void curvePlotResize(benchmark::State &state)
         plot.resize(wide ? QSize(1100, 480) : QSize(900, 400));
         plot.repaint();
     }
-    state.counters["canvas paints"] = benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
+    state.counters["canvas paints"] = benchmark::Counter(counter.count, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "configurationglassoverlay.h"
+#include "eventcounter.h"
 #include "glassoverlay.h"
 #include "guitest.h"
 
@@ -29,21 +30,6 @@ QLabel *labelWithStyle(QWidget *parent, const QString &styleSheet)
     }
     return nullptr;
 }
-
-// Counts the show events of a widget.
-class ShowCounter : public QObject
-{
-public:
-    int shows = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            ++shows;
-        return false;
-    }
-};
 
 // Something for the overlays to cover: a form of a configuration page.
 QWidget *formPage()
@@ -162,17 +148,17 @@ void TestGlassOverlay::showingAgainOnlyChangesTheText()
 {
     QMainWindow window;
     auto *overlay = new GlassOverlay(&window);
-    ShowCounter counter;
+    EventCounter counter(QEvent::Show);
     overlay->installEventFilter(&counter);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     overlay->showDownloading(QStringLiteral("A"));
-    QCOMPARE(counter.shows, 1);
+    QCOMPARE(counter.count, 1);
     QSignalSpy started(overlay->movie(), &QMovie::started);
     overlay->showDownloading(QStringLiteral("B"));
     overlay->showComputingFir(QStringLiteral("C"));
     QCOMPARE(overlay->text(), QStringLiteral("computing FIR for \"C\""));
-    QCOMPARE(counter.shows, 1);
+    QCOMPARE(counter.count, 1);
     QCOMPARE(started.count(), 0);
     QCOMPARE(overlay->movie()->state(), QMovie::Running);
 }
