@@ -8,11 +8,14 @@
 
 #include <qwt_scale_engine.h>
 
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QMovie>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -56,6 +59,7 @@ class TestExtendedBusyAnimation : public QObject
 private slots:
     void initTestCase();
     void movieFileIsALoopingGif();
+    void scriptDrawsTheCommittedMovie();
     void headRunsClockwise();
     void framesOnDarkAndLight();
     void construction();
@@ -88,6 +92,28 @@ void TestExtendedBusyAnimation::movieFileIsALoopingGif()
         ++frames;
     }
     QCOMPARE(frames, 12);
+}
+
+void TestExtendedBusyAnimation::scriptDrawsTheCommittedMovie()
+{
+    // The committed picture is the script's output, byte for byte: a change
+    // to either shows up here until the other follows.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString drawn = dir.filePath(QStringLiteral("busy.gif"));
+    QProcess python;
+    python.start(QStringLiteral(SORVANE_PYTHON3),
+                 {QStringLiteral(SORVANE_SOURCE_DIR "/scripts/draw_busy_gif.py"), drawn});
+    QVERIFY(python.waitForFinished(30000));
+    QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
+             python.readAllStandardError().constData());
+    QFile drawnFile(drawn);
+    QFile movie(movieFile);
+    QVERIFY(drawnFile.open(QIODevice::ReadOnly));
+    QVERIFY(movie.open(QIODevice::ReadOnly));
+    const QByteArray bytes = drawnFile.readAll();
+    QVERIFY(bytes.startsWith("GIF89a"));
+    QVERIFY(bytes == movie.readAll());
 }
 
 void TestExtendedBusyAnimation::headRunsClockwise()
