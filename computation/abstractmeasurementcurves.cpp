@@ -1,0 +1,3 @@
+#include "abstractmeasurementcurves.h"
+
+AbstractMeasurementCurves::~AbstractMeasurementCurves() = default;

@@ -1,0 +1,92 @@
+#ifndef FIRCURVECALCULATOR_H
+#define FIRCURVECALCULATOR_H
+
+#include "curvecalculatorbase.h"
+#include "delaytime.h"
+#include "samplingmetadata.h"
+
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+template<typename T> class QFutureWatcher;
+
+class FirSourceCurveCalculator;
+
+namespace ZevAlgo {
+class FirFilter;
+}
+
+// The FIR filter of one output ({Fir, Output, n}). A bypassed FIR ("active"
+// off in "crossover-fir", or the output's input "Off") is one unit tap; a
+// non-zero "algorithm-id" takes the taps stored in the output's "fir" item;
+// otherwise the filter is designed from the pre-FIR curve, the output's
+// crossover target and its "crossover-fir" settings, in a task of the global
+// thread pool whose result returns to the GUI thread. A design that fails
+// leaves the identity FIR in place (with a warning) and still completes, so
+// that everything waiting for the curve carries on.
+//
+// Results: the filter, its response on the simulation's grid with the
+// output's pre-FIR delay, and that response on any sampling.
+class FirCurveCalculator : public CurveCalculatorBase
+{
+    Q_OBJECT
+
+public:
+    // The sampling of the bypass filter: 48000 Hz, 8193 points.
+    static ZevAlgo::SamplingMetaData bypassSampling();
+    // The sampling of stored and designed filters: 48000 Hz, 32769 points.
+    static ZevAlgo::SamplingMetaData designSampling();
+
+    // grid: the simulation's grid frequencies (Hz). outputAddress:
+    // /device[0]/output[n]. Watches the output, the crossover locks that
+    // name it and their neighbouring outputs' "crossover-fir" items.
+    FirCurveCalculator(std::shared_ptr<FirSourceCurveCalculator> source, const QVector<double> &grid,
+                       DevicePreset *preset, const TreeItemAddress &outputAddress, QObject *parent = nullptr);
+    // A design still running finishes on its own; its filter is dropped.
+    ~FirCurveCalculator() override;
+
+    QList<ResultFormat> resultFormats() const override;
+    // Null before the first computation.
+    const ZevAlgo::FirFilter *firFilter() const override;
+    GridResult gridResult() const override;
+    // The filter's interpolated response with the pre-FIR delay on the
+    // sampling's bins; 0 above the filter's own grid. Empty before the first
+    // computation.
+    SampledResult resampledResult(const ZevAlgo::SamplingMetaData &sampling) const override;
+
+    // The output's pre-FIR delay of the last computation that was not
+    // bypassed (0 s at first).
+    const UnitConverters::DelayTime &preFirDelay() const { return m_preFirDelay; }
+
+protected:
+    void actuallyCompute() override;
+    // Changes under "crossover-fir" (but its "algorithm-id"), the output's
+    // "pre-fir-delay" and a lock's overlap settings; not the output's gain,
+    // its stored taps or anything else.
+    bool isRelevantChange(const TreeItemAddress &changed) const override;
+
+private:
+    // What a design task hands back: the filter, or why there is none.
+    struct DesignOutcome
+    {
+        std::shared_ptr<ZevAlgo::FirFilter> filter;
+        QString error;
+    };
+
+    void onDesignFinished();
+    // Warns and installs the identity FIR of the design sampling.
+    void installIdentityAfterFailure(const QString &reason);
+    void updateGridResponse();
+
+    TreeItemAddress m_outputAddress;
+    std::shared_ptr<FirSourceCurveCalculator> m_source;
+    QVector<double> m_grid;
+    std::shared_ptr<const ZevAlgo::FirFilter> m_filter;
+    GridResult m_gridResult;
+    UnitConverters::DelayTime m_preFirDelay;
+    QFutureWatcher<DesignOutcome> *m_designWatcher;
+};
+
+#endif // FIRCURVECALCULATOR_H

@@ -1,0 +1,153 @@
+#pragma once
+
+// Fixtures of the curve calculator tests and benchmarks: an ORV preset made
+// through the device-type registry, read through the real ORV preset context
+// from a measurement list double, and the calculator chain of an output.
+
+#include "../presetlogic/contextdoubles.h"
+#include "abstractmeasurementcurves.h"
+#include "devicepreset.h"
+#include "fircurvecalculator.h"
+#include "firsourcecurvecalculator.h"
+#include "measurementcurvecalculator.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvpresetcontext.h"
+#include "presetaddresses.h"
+#include "treeitem.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+#include <cmath>
+#include <memory>
+
+// The measurement list as the calculators and the ORV context read it: curves
+// by id (id 0 answers the flat 1 Pa curve of the built-in row unless a test
+// sets another), drive voltages by id, and the voltage change, which reaches
+// every connected slot whose receiver is still alive.
+class MeasurementCurvesDouble : public AbstractMeasurementCurves, public AbstractMeasurementList
+{
+public:
+    SampledResult curveForId(int measurementId) const override
+    {
+        ++curveRequests;
+        if (curves.contains(measurementId))
+            return curves.value(measurementId);
+        if (measurementId == 0)
+            return SampledResult(QVector<std::complex<float>>(8193, 1.0f), ZevAlgo::SamplingMetaData());
+        return emptySampledResult();
+    }
+    QMetaObject::Connection connectMeasurementVoltageChanged(QObject *receiver,
+                                                             std::function<void(int, double)> slot) const override
+    {
+        m_listeners.append({QPointer<QObject>(receiver), std::move(slot)});
+        return QMetaObject::Connection();
+    }
+
+    int rowForId(int measurementId) const override
+    {
+        return measurementId == 0 || curves.contains(measurementId) ? 0 : -1;
+    }
+    double offsetMsForId(int) const override { return 0.0; }
+    double measurementVoltageForId(int measurementId) const override { return voltages.value(measurementId, 0.0); }
+
+    void setVoltage(int measurementId, double volts)
+    {
+        voltages[measurementId] = volts;
+        const QVector<Listener> listeners = m_listeners;
+        for (const Listener &listener : listeners) {
+            if (listener.receiver)
+                listener.slot(measurementId, volts);
+        }
+    }
+
+    QHash<int, SampledResult> curves;
+    QHash<int, double> voltages;
+    mutable int curveRequests = 0;
+
+private:
+    struct Listener
+    {
+        QPointer<QObject> receiver;
+        std::function<void(int, double)> slot;
+    };
+    mutable QVector<Listener> m_listeners;
+};
+
+// The simulation's logarithmic grid: 20 e^(i / 145) Hz, 1000 points.
+inline QVector<double> simulationGrid()
+{
+    QVector<double> grid;
+    for (int i = 0; i < 1000; ++i)
+        grid.append(20.0 * std::exp(i / 145.0));
+    return grid;
+}
+
+inline const ORVDeviceConfigRepo &deviceRegistry()
+{
+    static const ORVDeviceConfigRepo registry(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
+                                              QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
+                                              QStringLiteral(":/vmconfig"));
+    return registry;
+}
+
+// A preset of an ORV 1000-4 (device type 0x91) with `outputs` outputs and a
+// project context over the measurement double.
+struct OrvPresetFixture
+{
+    static constexpr int deviceType = 0x91;
+
+    explicit OrvPresetFixture(int outputs = 2)
+        : context(&database)
+        , preset(std::make_unique<DevicePreset>(deviceRegistry().descriptionForDeviceType(deviceType)))
+    {
+        database.deviceTypeId = deviceType;
+        database.measurements = &measurements;
+        preset->setPresetTypeId(deviceRegistry().presetTypeForDeviceType(deviceType));
+        preset->setContext(&context);
+        preset->setOutputCount(outputs);
+    }
+
+    TreeItemAddress output(int n, const char *tag = nullptr, int index = 0) const
+    {
+        TreeItemAddress address = outputAddress(n);
+        if (tag)
+            address.append(TreeItemAddress{QLatin1String(tag), index});
+        return address;
+    }
+    TreeItemAddress crossoverFir(int n, const char *tag, int index = 0) const
+    {
+        return outputAddress(n) + TreeItemAddress{"crossover-fir", QLatin1String(tag), index};
+    }
+    void set(const TreeItemAddress &address, const QVariant &value)
+    {
+        if (!preset->setValue(address, value) && !preset->item(address)->valueEquals(value))
+            qFatal("preset refused %s at %s", qPrintable(value.toString()), qPrintable(address.toString()));
+    }
+
+    MeasurementCurvesDouble measurements;
+    FakeProjectDatabase database;
+    OrvPresetContext context;
+    std::unique_ptr<DevicePreset> preset;
+};
+
+// The three calculators of one output, built as the routing simulation
+// builds them.
+struct OutputChain
+{
+    OutputChain(OrvPresetFixture &fixture, int n, const QVector<double> &grid = simulationGrid())
+        : measurement(std::make_shared<MeasurementCurveCalculator>(
+            &fixture.measurements, fixture.preset.get(), fixture.output(n, "measurement-id"),
+            TreeItemAddress{deviceAddress(), "measurement-mic-distance"}))
+        , source(std::make_shared<FirSourceCurveCalculator>(measurement, fixture.preset.get(), outputAddress(n),
+                                                            &fixture.measurements))
+        , fir(std::make_shared<FirCurveCalculator>(source, grid, fixture.preset.get(), outputAddress(n)))
+    {
+    }
+
+    std::shared_ptr<MeasurementCurveCalculator> measurement;
+    std::shared_ptr<FirSourceCurveCalculator> source;
+    std::shared_ptr<FirCurveCalculator> fir;
+};
