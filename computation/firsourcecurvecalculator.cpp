@@ -78,7 +78,7 @@ void FirSourceCurveCalculator::actuallyCompute()
     if (applyOutputEqs(r)) {
         applyLevel(r);
     } else {
-        qWarning() << "No pre-FIR curve for" << curveId().toString() << ": its output is gone";
+        qWarning().noquote() << "No pre-FIR curve for" << curveId().toString() << "- its output is gone";
         r = emptySampledResult();
     }
     m_result = r;

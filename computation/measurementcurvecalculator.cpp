@@ -49,7 +49,7 @@ void MeasurementCurveCalculator::actuallyCompute()
     if (!idItem || !distanceItem || !m_source) {
         // The output went away before the curve was asked for; the rebuilt
         // calculators will show the new layout.
-        qWarning() << "No measurement for" << curveId().toString() << ": its preset items are gone";
+        qWarning().noquote() << "No measurement for" << curveId().toString() << "- its preset items are gone";
         m_result = emptySampledResult();
         reportComputationFinished();
         return;
