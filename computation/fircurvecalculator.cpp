@@ -183,7 +183,7 @@ void FirCurveCalculator::actuallyCompute()
         return;
     }
 
-    qDebug() << "FIR design started for" << curveId().toString();
+    qDebug().noquote() << "FIR design started for" << curveId().toString();
     // The task reads only its own copies; an exception never leaves it.
     const QVector<std::complex<float>> measurement = src.first;
     const SamplingMetaData measurementSampling = src.second;

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QVector>
 
 #include <cmath>
@@ -151,3 +152,21 @@ struct OutputChain
     std::shared_ptr<FirSourceCurveCalculator> source;
     std::shared_ptr<FirCurveCalculator> fir;
 };
+
+// Lets the queued signals of a chain out (one pass per link), as the event
+// loop does between two user actions.
+inline void deliverQueued()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Asks the calculator for its result, as the routing simulation and the
+// plots do after an invalidation has arrived, and waits for it.
+inline bool computeAndWait(CurveCalculator &calculator, int timeoutMs = 20000)
+{
+    deliverQueued();
+    QSignalSpy completed(&calculator, &CurveCalculator::resultCompleted);
+    calculator.compute();
+    return completed.wait(timeoutMs);
+}

@@ -45,12 +45,6 @@ protected:
     }
 };
 
-// Lets every queued signal of the calculators out.
-void deliverQueued()
-{
-    QCoreApplication::processEvents();
-}
-
 }
 
 class TestCurveCalculatorBase : public QObject

@@ -24,13 +24,6 @@ SampledResult rampCurve(const SamplingMetaData &sampling)
     return SampledResult(values, sampling);
 }
 
-bool computeAndWait(CurveCalculator &calculator)
-{
-    QSignalSpy completed(&calculator, &CurveCalculator::resultCompleted);
-    calculator.compute();
-    return completed.wait();
-}
-
 }
 
 class TestMeasurementCalculators : public QObject
@@ -126,7 +119,7 @@ void TestMeasurementCalculators::watchedValuesInvalidate()
     fixture.measurements.voltages[3] = 2.0;
     OutputChain chain(fixture, 1);
     QVERIFY(computeAndWait(*chain.source));
-    QCoreApplication::processEvents();
+    deliverQueued();
     QSignalSpy measurementInvalidated(chain.measurement.get(), &CurveCalculator::resultInvalidated);
     QSignalSpy sourceInvalidated(chain.source.get(), &CurveCalculator::resultInvalidated);
 
@@ -234,11 +227,11 @@ void TestMeasurementCalculators::voltageChangeOfOwnMeasurementOnly()
     OutputChain chain(fixture, 0);
     QVERIFY(computeAndWait(*chain.source));
     const std::complex<float> before = chain.source->sampledResult().first.at(100);
-    QCoreApplication::processEvents();
+    deliverQueued();
     QSignalSpy invalidated(chain.source.get(), &CurveCalculator::resultInvalidated);
 
     fixture.measurements.setVoltage(9, 4.0);
-    QCoreApplication::processEvents();
+    deliverQueued();
     QCOMPARE(invalidated.count(), 0);
     QCOMPARE(chain.source->status(), int(CurveCalculator::Complete));
 
