@@ -17,8 +17,10 @@
 
 #include <QHash>
 #include <QObject>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
-#include <QSignalSpy>
+#include <QTimer>
 #include <QVector>
 
 #include <cmath>
@@ -162,11 +164,19 @@ inline void deliverQueued()
 }
 
 // Asks the calculator for its result, as the routing simulation and the
-// plots do after an invalidation has arrived, and waits for it.
+// plots do after an invalidation has arrived, and runs the event loop until
+// it completes (false when it does not within the time).
 inline bool computeAndWait(CurveCalculator &calculator, int timeoutMs = 20000)
 {
     deliverQueued();
-    QSignalSpy completed(&calculator, &CurveCalculator::resultCompleted);
+    QEventLoop loop;
+    bool completed = false;
+    QObject::connect(&calculator, &CurveCalculator::resultCompleted, &loop, [&] {
+        completed = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     calculator.compute();
-    return completed.wait(timeoutMs);
+    loop.exec();
+    return completed;
 }
