@@ -6,9 +6,11 @@
 #include "eqmarker.h"
 #include "eqtabledelegate.h"
 #include "eqtablemodel.h"
+#include "eventcounter.h"
 #include "plotstyle.h"
 #include "presetdescription.h"
 #include "treeitemaddress.h"
+#include "treeitemdescription.h"
 #include "widgetbenchmain.h"
 
 #include <qwt_plot_canvas.h>
@@ -88,6 +90,12 @@ void dragWritingEveryMove(benchmark::State &state)
     const QPoint start = marker->pos() + marker->centreOffset() + canvas;
     QMouseEvent press(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&plot, &press);
+    // A figure that shows that each move was painted.
+    EventCounter counter(QEvent::Paint);
+    plot.canvas()->installEventFilter(&counter);
+    // And one that shows that each move was written into the preset.
+    int writes = 0;
+    QObject::connect(preset.get(), &DevicePreset::valueChanged, [&writes] { ++writes; });
 
     std::vector<double> milliseconds;
     milliseconds.reserve(state.max_iterations);
@@ -105,6 +113,8 @@ void dragWritingEveryMove(benchmark::State &state)
     QMouseEvent release(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&plot, &release);
     setTimingCounters(state, milliseconds);
+    state.counters["canvas paints"] = benchmark::Counter(counter.count, benchmark::Counter::kAvgIterations);
+    state.counters["preset writes"] = benchmark::Counter(writes, benchmark::Counter::kAvgIterations);
 }
 
 // Painting a 20-row dynamic EQ table: painted cells, check boxes and remove
@@ -123,15 +133,20 @@ void paintTwentyRowTable(benchmark::State &state)
     view.show();
     QCoreApplication::processEvents();
     // The first paint makes the index widgets; it is not measured.
-    view.repaint();
+    view.viewport()->repaint();
+    EventCounter counter(QEvent::Paint);
+    view.viewport()->installEventFilter(&counter);
 
     std::vector<double> milliseconds;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
-        view.repaint();
+        // The cells live on the viewport: repainting the view's frame alone
+        // would not paint them.
+        view.viewport()->repaint();
         milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     }
     setTimingCounters(state, milliseconds);
+    state.counters["viewport paints"] = benchmark::Counter(counter.count, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace
