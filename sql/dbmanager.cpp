@@ -150,8 +150,12 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     // keeps its row; the migration brings it up to date.
     QSqlQuery insert(m_database);
     insert.prepare(QStringLiteral(
-        "INSERT OR IGNORE INTO project_settings VALUES (1, ?, 0, 60, 120, 0, 10, '', 0, ?, ?);"));
+        "INSERT OR IGNORE INTO project_settings VALUES (1, ?, 0, ?, ?, ?, ?, '', 0, ?, ?);"));
     insert.addBindValue(ProjectSchema::CurrentFileVersion);
+    insert.addBindValue(ProjectSettings::SplRange.newProjectLo);
+    insert.addBindValue(ProjectSettings::SplRange.newProjectHi);
+    insert.addBindValue(ProjectSettings::GroupDelayRange.newProjectLo);
+    insert.addBindValue(ProjectSettings::GroupDelayRange.newProjectHi);
     insert.addBindValue(QString(QLatin1String("")));
     insert.addBindValue(ProjectSchema::NoVendorId);
     if (!insert.exec())

@@ -16,6 +16,11 @@ const QString modelNameColumn = QStringLiteral("model_name");
 
 } // namespace
 
+const StoredAxisRangeColumns ProjectSettings::SplRange{
+    QStringLiteral("spl_range_lo"), QStringLiteral("spl_range_hi"), 60.0, 120.0};
+const StoredAxisRangeColumns ProjectSettings::GroupDelayRange{
+    QStringLiteral("group_delay_range_lo"), QStringLiteral("group_delay_range_hi"), 0.0, 10.0};
+
 ProjectSettings::ProjectSettings(QSqlDatabase connection, QObject *parent)
     : SqlSingeltonTable(connection, settingsTable, parent)
 {

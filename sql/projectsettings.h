@@ -4,20 +4,36 @@
 
 #include <QJsonObject>
 
+// One stored axis range of the designer's plots: its two REAL columns and the
+// range a new project starts with.
+struct StoredAxisRangeColumns
+{
+    QString loColumn;
+    QString hiColumn;
+    double newProjectLo;
+    double newProjectHi;
+};
+
 // The one row of "project_settings": the project's device type, device
 // configuration, model and vendor, plot ranges and file version. Files of
 // older versions lack optional columns; the object finds out which ones it
 // has and answers neutral values for the missing ones.
 //
-// Columns that have no typed reader here ("file_version", "spl_range_lo",
-// "spl_range_hi", "group_delay_range_lo", "group_delay_range_hi",
-// "ddd_signature") are read and written by name through the base.
+// Columns that have no typed reader here ("file_version", the plot ranges
+// of SplRange and GroupDelayRange, "ddd_signature") are read and written by
+// name through the base.
 class ProjectSettings : public SqlSingeltonTable
 {
     Q_OBJECT
 
 public:
     static constexpr int NoModelId = 0xFFFF;
+    // The amplitude plot's range, dB SPL: "spl_range_lo" and "spl_range_hi",
+    // 60 to 120 in a new project.
+    static const StoredAxisRangeColumns SplRange;
+    // The group-delay plot's range, ms: "group_delay_range_lo" and
+    // "group_delay_range_hi", 0 to 10 in a new project.
+    static const StoredAxisRangeColumns GroupDelayRange;
 
     explicit ProjectSettings(QSqlDatabase connection, QObject *parent = nullptr);
     ~ProjectSettings() override;
