@@ -1,6 +1,7 @@
 #include "measurementlistmodel.h"
 
 #include "projectschema.h"
+#include "spkreader.h"
 #include "sqlnames.h"
 
 #include <QDebug>
@@ -8,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sstream>
 
 MeasurementListModel::MeasurementListModel(const QString &tableName, QSqlDatabase database,
                                            QObject *parent)
@@ -69,6 +72,27 @@ double MeasurementListModel::readDouble(const QString &column, int measurementId
         return 0.0;
     }
     return query.value(0).toDouble();
+}
+
+SampledResult MeasurementListModel::curveForId(int measurementId) const
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT spk FROM %1 WHERE id=?").arg(Sql::quotedIdentifier(m_tableName)));
+    query.addBindValue(measurementId);
+    if (query.exec() && query.next()) {
+        const QByteArray spk = query.value(0).toByteArray();
+        try {
+            SpkReader reader(std::make_unique<std::istringstream>(spk.toStdString()));
+            if (reader.channelCount() > 0) {
+                const std::vector<std::complex<float>> channel = reader.readChannel();
+                return {QVector<std::complex<float>>(channel.begin(), channel.end()), reader.sampling()};
+            }
+        } catch (const SpkReadError &) {
+            // Reported below like a missing row: the stored bytes are no curve.
+        }
+    }
+    qCritical() << "Couldn't retrieve spk from database.";
+    return emptySampledResult();
 }
 
 bool MeasurementListModel::insertMeasurement(const QString &name, const QByteArray &spk,

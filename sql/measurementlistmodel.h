@@ -1,6 +1,7 @@
 #pragma once
 
 #include "abstractmeasurementlist.h"
+#include "samplingmetadata.h"
 
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
@@ -38,6 +39,12 @@ public:
 
     // Appends a measurement; the spk bytes are a .spk curve file. False when
     // the insert failed. Does not refresh.
+    // The stored measurement with the id: the first channel of its .spk
+    // bytes with their sampling. An empty curve on the default sampling
+    // (48000 Hz, 0 points), with a critical log, when the table has no such
+    // row or its bytes are no readable .spk curve.
+    virtual SampledResult curveForId(int measurementId) const;
+
     bool insertMeasurement(const QString &name, const QByteArray &spk, double offsetMs,
                            double voltage);
 

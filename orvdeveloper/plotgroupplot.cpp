@@ -1,0 +1,98 @@
+#include "plotgroupplot.h"
+
+#include "curvepens.h"
+#include "curveplotcurve.h"
+#include "finiteplotsamples.h"
+#include "frequencyscaledraw.h"
+
+#include <qwt_scale_div.h>
+#include <qwt_scale_engine.h>
+
+#include <QDebug>
+
+PlotGroupPlot::PlotGroupPlot(const QString &yTitle, bool rightAxis, QWidget *parent)
+    : CurvePlot(parent, tr("frequency [Hz]"), yTitle)
+    , m_rightAxis(rightAxis)
+{
+    if (m_rightAxis)
+        enableAxis(yRight);
+    setAxisScaleEngine(xBottom, new QwtLogScaleEngine(10));
+    setAxisScale(xBottom, 20, 20000);
+    setAxisScaleDiv(xBottom, frequencyScaleDiv());
+    setAxisScaleDraw(xBottom, new FrequencyScaleDraw);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+PlotGroupPlot::~PlotGroupPlot() = default;
+
+void PlotGroupPlot::createCurves(const QList<FullCurveId> &ids)
+{
+    for (const FullCurveId &id : ids) {
+        CurvePlotCurve *curve = addCurve(curvePen(id), curveDisplayName(id));
+        m_curves.insert(id, curve);
+        if (m_rightAxis && isFilterCurve(id)) {
+            curve->setBrush(curveBrush(id));
+            curve->setYAxis(yRight);
+        }
+        m_items.insert(id, curve);
+        const QList<QwtPlotItem *> extras = extraItems(id);
+        for (QwtPlotItem *item : extras)
+            m_items.insert(id, item);
+    }
+}
+
+void PlotGroupPlot::setCurveData(const FullCurveId &id, const QVector<double> &x, const QVector<double> &y)
+{
+    CurvePlotCurve *target = curve(id);
+    if (!target) {
+        warnNoCurve("setCurveData", id);
+        return;
+    }
+    if (x.isEmpty()) {
+        target->setVisible(false);
+    } else {
+        setFiniteSamples(target, x, y);
+        target->setVisible(true);
+    }
+    replot();
+}
+
+void PlotGroupPlot::setShownCurves(const QSet<FullCurveId> &ids)
+{
+    const QList<FullCurveId> keys = m_items.uniqueKeys();
+    for (const FullCurveId &id : keys) {
+        const bool visible = ids.contains(id);
+        bool changed = false;
+        const auto range = m_items.equal_range(id);
+        for (auto it = range.first; it != range.second; ++it) {
+            if ((*it)->isVisible() != visible) {
+                (*it)->setVisible(visible);
+                changed = true;
+            }
+        }
+        if (changed)
+            curveVisibilityChanged(id, visible);
+    }
+    replot();
+}
+
+void PlotGroupPlot::curveVisibilityChanged(const FullCurveId &, bool)
+{
+}
+
+QList<QwtPlotItem *> PlotGroupPlot::extraItems(const FullCurveId &)
+{
+    return {};
+}
+
+void PlotGroupPlot::setFiniteSamples(QwtPlotCurve *curve, QVector<double> x, QVector<double> y)
+{
+    FinitePlotSamples::makeFinite(x, y);
+    curve->setSamples(x, y);
+}
+
+void PlotGroupPlot::warnNoCurve(const char *operation, const FullCurveId &id) const
+{
+    qWarning().noquote() << metaObject()->className() << operation << "ignores" << id.toString()
+                         << ": the plot has no such curve";
+}

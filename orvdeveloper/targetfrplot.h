@@ -1,0 +1,48 @@
+#pragma once
+
+#include "curveplot.h"
+
+#include <QList>
+#include <QVector>
+
+class CurvePlotCurve;
+
+namespace ZevAlgo {
+class CrossoverTarget;
+}
+
+// The crossover page's plot of the target responses of up to six outputs:
+// the gain in dB of each output's crossover target, on a fixed axis from -30
+// to 10 dB, in the colour of the output's total curve.
+class TargetFrPlot : public CurvePlot
+{
+    Q_OBJECT
+
+public:
+    static constexpr int curveCount = 6;
+    static constexpr int gridSize = 500;
+
+    explicit TargetFrPlot(QWidget *parent = nullptr);
+    ~TargetFrPlot() override;
+
+    // Curve n becomes 20 log10 |T(2 pi f)| over the plot's grid; a zero
+    // response is drawn below the axis. Replots. Ignored (with a warning) for
+    // n outside 0 to 5 or no target.
+    void setCurveFromFilter(int n, const ZevAlgo::CrossoverTarget *target);
+    // Shows or hides curve n (a hidden curve leaves the legend). Replots.
+    // Ignored (with a warning) for n outside 0 to 5. The flag comes first.
+    void setCurveVisible(bool visible, int n);
+    // The swapped order would silently hide the wrong curve.
+    void setCurveVisible(int n, bool visible) = delete;
+
+    // f[i] = 20 exp(i / 72.5) Hz, i = 0 to 499: 20 Hz to about 19506 Hz.
+    const QVector<double> &frequencies() const { return m_frequencies; }
+    // Curve n; null outside 0 to 5.
+    CurvePlotCurve *curve(int n) const;
+
+private:
+    bool checkIndex(const char *operation, int n) const;
+
+    QVector<double> m_frequencies;
+    QList<CurvePlotCurve *> m_curves;
+};
