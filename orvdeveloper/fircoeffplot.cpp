@@ -43,11 +43,6 @@ void FirCoeffPlot::setWindowCurve(const FullCurveId &id, const QVector<double> &
         warnNoCurve("setWindowCurve", id);
         return;
     }
-    if (y.isEmpty()) {
-        window->setVisible(false);
-    } else {
-        setFiniteSamples(window, x, y);
-        window->setVisible(true);
-    }
+    setSamplesOrHide(window, x, y, y.isEmpty());
     replot();
 }

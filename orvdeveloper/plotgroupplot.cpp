@@ -48,12 +48,7 @@ void PlotGroupPlot::setCurveData(const FullCurveId &id, const QVector<double> &x
         warnNoCurve("setCurveData", id);
         return;
     }
-    if (x.isEmpty()) {
-        target->setVisible(false);
-    } else {
-        setFiniteSamples(target, x, y);
-        target->setVisible(true);
-    }
+    setSamplesOrHide(target, x, y, x.isEmpty());
     replot();
 }
 
@@ -85,10 +80,18 @@ QList<QwtPlotItem *> PlotGroupPlot::extraItems(const FullCurveId &)
     return {};
 }
 
-void PlotGroupPlot::setFiniteSamples(QwtPlotCurve *curve, QVector<double> x, QVector<double> y)
+void PlotGroupPlot::setSamplesOrHide(QwtPlotCurve *curve, const QVector<double> &x, const QVector<double> &y,
+                                     bool hide)
 {
-    FinitePlotSamples::makeFinite(x, y);
-    curve->setSamples(x, y);
+    if (hide) {
+        curve->setVisible(false);
+        return;
+    }
+    QVector<double> finiteX = x;
+    QVector<double> finiteY = y;
+    FinitePlotSamples::makeFinite(finiteX, finiteY);
+    curve->setSamples(finiteX, finiteY);
+    curve->setVisible(true);
 }
 
 void PlotGroupPlot::warnNoCurve(const char *operation, const FullCurveId &id) const

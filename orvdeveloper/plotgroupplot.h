@@ -59,8 +59,10 @@ protected:
     // it. None here.
     virtual QList<QwtPlotItem *> extraItems(const FullCurveId &id);
 
-    // The samples with non-finite values dropped or moved to the floor.
-    static void setFiniteSamples(QwtPlotCurve *curve, QVector<double> x, QVector<double> y);
+    // Hides the curve when `hide`; otherwise gives it the samples, with
+    // non-finite values dropped or moved to the floor, and shows it.
+    static void setSamplesOrHide(QwtPlotCurve *curve, const QVector<double> &x, const QVector<double> &y,
+                                 bool hide);
     // Logs that the key has no curve of the plot; `operation` names the caller.
     void warnNoCurve(const char *operation, const FullCurveId &id) const;
 

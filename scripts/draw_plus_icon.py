@@ -7,9 +7,10 @@ Usage: draw_plus_icon.py OUTPUT.png
 Coverage is estimated by 8x8 supersampling per pixel, so the edges are
 anti-aliased without any imaging library.
 """
-import struct
 import sys
-import zlib
+
+# The script's own folder is on the path: the PNG writer of the EQ markers.
+from draw_eq_markers import png
 
 SIZE, SUB = 32, 8
 
@@ -42,17 +43,6 @@ def pixel(px, py):
                 hits += 1
     alpha = round(255 * hits / (SUB * SUB))
     return COLOUR + (alpha,) if alpha else (0, 0, 0, 0)
-
-
-def png(rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():

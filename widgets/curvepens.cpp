@@ -82,14 +82,7 @@ QPen thinCurvePen(const FullCurveId &id)
 
 QBrush curveBrush(const FullCurveId &id)
 {
-    switch (id.curveType) {
-    case CurveType::Iir:
-    case CurveType::Fir:
-    case CurveType::NetFilter:
-    case CurveType::MasterEq:
-    case CurveType::RoomEq:
-        return QBrush(QColor::fromHsv(hueOf(id), isOutput(id) ? 130 : 5, 200, 40), Qt::SolidPattern);
-    default:
+    if (!isFilterCurve(id))
         return QBrush();
-    }
+    return QBrush(QColor::fromHsv(hueOf(id), isOutput(id) ? 130 : 5, 200, 40), Qt::SolidPattern);
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-// Data of the designer plot tests: a 3-way ORV preset (crossover-fir bands
+// Data of the designer plot tests (the ":/config" description comes from
+// configpreset.h, loadConfigDescription): a 3-way ORV preset (crossover-fir bands
 // with EQ and overlap-compensated crossover locks), speaker models of its
 // three drivers, FIR filters designed against the preset's crossover targets,
 // and every curve of one input and its outputs on the simulation's
 // logarithmic grid, computed with the filter classes and the curve math.
 
 #include "biquadfilter.h"
-#include "builtinresources.h"
 #include "channelcrossovertarget.h"
+#include "configpreset.h"
 #include "curvemath.h"
 #include "devicepreset.h"
 #include "firdesign.h"
@@ -17,8 +18,9 @@
 #include "iirfilter.h"
 #include "orvcrossovertargets.h"
 #include "presetaddresses.h"
-#include "presetdescription.h"
 #include "serialfilter.h"
+
+#include <qwt_plot_curve.h>
 
 #include <QHash>
 #include <QList>
@@ -43,15 +45,21 @@ inline FullCurveId inputCurve(CurveType type, int n = 0)
     return FullCurveId(type, ChannelKind::Input, n);
 }
 
-// The ":/config" description of the ORV family.
-inline std::unique_ptr<PresetDescription> configDescription()
+// The x or y values of a curve's samples, in order.
+inline QVector<double> curveXs(const QwtPlotCurve *curve)
 {
-    initBuiltinDescriptions();
-    auto description = std::make_unique<PresetDescription>();
-    QString error;
-    if (!description->readFile(QStringLiteral(":/config"), &error))
-        qFatal("cannot read :/config: %s", qPrintable(error));
-    return description;
+    QVector<double> x;
+    for (size_t i = 0; i < curve->dataSize(); ++i)
+        x.append(curve->sample(int(i)).x());
+    return x;
+}
+
+inline QVector<double> curveYs(const QwtPlotCurve *curve)
+{
+    QVector<double> y;
+    for (size_t i = 0; i < curve->dataSize(); ++i)
+        y.append(curve->sample(int(i)).y());
+    return y;
 }
 
 struct Cut

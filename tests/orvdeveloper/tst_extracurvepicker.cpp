@@ -1,13 +1,11 @@
 // The extra-curve box over a real project database: the form, choosing and
 // importing curves (through an import function, so no file dialog opens),
 // and the gain offset.
-#include "dbmanager.h"
 #include "extracurvepicker.h"
 #include "guitest.h"
-#include "isolatedenvironment.h"
 #include "measurementlistmodel.h"
-#include "orvdeviceconfigrepo.h"
 #include "spkwriter.h"
+#include "workingproject.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -47,8 +45,6 @@ class TestExtraCurvePicker : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -72,33 +68,17 @@ private:
     // when it is empty, and records its calls.
     ExtraCurvePicker::ImportFunction importing(const QString &name);
 
-    MeasurementListModel *model() const { return m_db->extraMeasurementListModel(); }
+    MeasurementListModel *model() const { return m_project->db()->extraMeasurementListModel(); }
 
-    ORVDeviceConfigRepo *m_registry = nullptr;
-    std::unique_ptr<IsolatedEnvironment> m_environment;
-    std::unique_ptr<DbManager> m_db;
+    std::unique_ptr<WorkingProject> m_project;
     QStringList m_importTitles;
     QList<QWidget *> m_importParents;
 };
 
-void TestExtraCurvePicker::initTestCase()
-{
-    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-    m_registry = new ORVDeviceConfigRepo(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
-                                         QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
-                                         QStringLiteral(":/vmconfig"));
-}
-
-void TestExtraCurvePicker::cleanupTestCase()
-{
-    delete m_registry;
-}
-
 void TestExtraCurvePicker::init()
 {
-    m_environment = std::make_unique<IsolatedEnvironment>();
-    m_db = DbManager::openWorkingProject(m_registry);
+    m_project = std::make_unique<WorkingProject>();
+    QVERIFY(m_project->isValid());
     QVERIFY(model());
     QCOMPARE(model()->rowCount(), 0);
     m_importTitles.clear();
@@ -107,8 +87,7 @@ void TestExtraCurvePicker::init()
 
 void TestExtraCurvePicker::cleanup()
 {
-    m_db.reset();
-    m_environment.reset();
+    m_project.reset();
 }
 
 int TestExtraCurvePicker::addMeasurement(const QString &name, float level)

@@ -24,14 +24,6 @@ using namespace PlotFixtures;
 
 namespace {
 
-QVector<double> samplesY(const QwtPlotCurve *curve)
-{
-    QVector<double> y;
-    for (size_t i = 0; i < curve->dataSize(); ++i)
-        y.append(curve->sample(int(i)).y());
-    return y;
-}
-
 QJsonArray toJson(const QVector<double> &values)
 {
     QJsonArray array;
@@ -174,7 +166,7 @@ void TestPhasePlot::rotationAgreesWithNumpy()
         for (int k = 0; k < offsets.size(); ++k) {
             plot.control()->setPhaseOffset(offsets.at(k));
             QCOMPARE(plot.timeOffset(), offsets.at(k));
-            const QVector<double> drawn = samplesY(plot.curve(id));
+            const QVector<double> drawn = curveYs(plot.curve(id));
             QCOMPARE(drawn.size(), f.size());
             for (int i = 0; i < f.size(); ++i) {
                 if (std::abs(drawn.at(i) - expected.at(k).at(i)) > 1e-9)
@@ -185,7 +177,7 @@ void TestPhasePlot::rotationAgreesWithNumpy()
             }
         }
         // The static function draws the same.
-        QCOMPARE(PhasePlot::rotatedPhase(f, phase, offsets.last()), samplesY(plot.curve(id)));
+        QCOMPARE(PhasePlot::rotatedPhase(f, phase, offsets.last()), curveYs(plot.curve(id)));
     }
 }
 
@@ -216,7 +208,7 @@ void TestPhasePlot::rotationEdgeCases()
     plot.createCurves({id});
     plot.control()->setPhaseOffset(offsetMs);
     plot.setCurveData(id, {frequency}, {phase});
-    QCOMPARE(samplesY(plot.curve(id)), QVector<double>{drawn});
+    QCOMPARE(curveYs(plot.curve(id)), QVector<double>{drawn});
 }
 
 void TestPhasePlot::otherCurvesKeepTheirPhase()
@@ -233,7 +225,7 @@ void TestPhasePlot::otherCurvesKeepTheirPhase()
     for (double offset : {0.0, 0.5, 3.3}) {
         plot.control()->setPhaseOffset(offset);
         for (const FullCurveId &id : unrotated)
-            QCOMPARE(samplesY(plot.curve(id)), phase);
+            QCOMPARE(curveYs(plot.curve(id)), phase);
     }
 }
 
@@ -260,7 +252,7 @@ void TestPhasePlot::hiddenCurveDropsItsData()
     QVERIFY(!plot.hasStoredCurve(total));
     plot.setCurveData(total, {500}, {0});
     QVERIFY(plot.curve(total)->isVisible());
-    QCOMPARE(samplesY(plot.curve(total)), QVector<double>{-180});
+    QCOMPARE(curveYs(plot.curve(total)), QVector<double>{-180});
 }
 
 void TestPhasePlot::emptyDataHides()
@@ -338,7 +330,7 @@ void TestPhasePlot::automaticOffset()
         const QVector<double> expected = isTotalCurve(id) && offset != 0.0
             ? PhasePlot::rotatedPhase({250, 500}, delivered, offset)
             : delivered;
-        QCOMPARE(samplesY(plot.curve(id)), expected);
+        QCOMPARE(curveYs(plot.curve(id)), expected);
     }
 }
 
@@ -390,7 +382,7 @@ void TestPhasePlot::untickingKeepsTheOffset()
 
 void TestPhasePlot::picture()
 {
-    const auto description = configDescription();
+    const auto description = loadConfigDescription();
     const auto preset = threeWayPreset(description.get());
     const ThreeWayCurves curves = threeWayCurves(preset.get());
 

@@ -4,6 +4,7 @@
 #include "curveplotcurve.h"
 #include "finiteplotsamples.h"
 #include "guitest.h"
+#include "plotfixtures.h"
 #include "plotgroupplot.h"
 
 #include <qwt_plot_curve.h>
@@ -14,17 +15,9 @@
 #include <limits>
 
 
+using namespace PlotFixtures;
+
 namespace {
-
-FullCurveId out(CurveType type, int n)
-{
-    return FullCurveId(type, ChannelKind::Output, n);
-}
-
-FullCurveId in(CurveType type, int n = 0)
-{
-    return FullCurveId(type, ChannelKind::Input, n);
-}
 
 // A plot that records its hooks and replots and gives FIR keys one extra
 // curve.
@@ -57,22 +50,6 @@ protected:
         return {extra};
     }
 };
-
-QVector<double> samplesY(const QwtPlotCurve *curve)
-{
-    QVector<double> y;
-    for (size_t i = 0; i < curve->dataSize(); ++i)
-        y.append(curve->sample(int(i)).y());
-    return y;
-}
-
-QVector<double> samplesX(const QwtPlotCurve *curve)
-{
-    QVector<double> x;
-    for (size_t i = 0; i < curve->dataSize(); ++i)
-        x.append(curve->sample(int(i)).x());
-    return x;
-}
 
 } // namespace
 
@@ -123,18 +100,18 @@ void TestPlotGroupPlot::curvesOfEachKey_data()
     QTest::addColumn<FullCurveId>("id");
     QTest::addColumn<bool>("filledOnTheRight");
 
-    QTest::newRow("measurement, right axis") << true << out(CurveType::Measurement, 1) << false;
-    QTest::newRow("total, right axis") << true << out(CurveType::Net, 2) << false;
-    QTest::newRow("input total, right axis") << true << in(CurveType::Net) << false;
-    QTest::newRow("sum, right axis") << true << in(CurveType::Sum) << false;
-    QTest::newRow("IIR, right axis") << true << out(CurveType::Iir, 0) << true;
-    QTest::newRow("FIR, right axis") << true << out(CurveType::Fir, 1) << true;
-    QTest::newRow("total filter, right axis") << true << out(CurveType::NetFilter, 2) << true;
-    QTest::newRow("master EQ, right axis") << true << in(CurveType::MasterEq) << true;
-    QTest::newRow("room EQ, right axis") << true << in(CurveType::RoomEq) << true;
-    QTest::newRow("IIR, no right axis") << false << out(CurveType::Iir, 0) << false;
-    QTest::newRow("FIR, no right axis") << false << out(CurveType::Fir, 1) << false;
-    QTest::newRow("total, no right axis") << false << out(CurveType::Net, 2) << false;
+    QTest::newRow("measurement, right axis") << true << outputCurve(CurveType::Measurement, 1) << false;
+    QTest::newRow("total, right axis") << true << outputCurve(CurveType::Net, 2) << false;
+    QTest::newRow("input total, right axis") << true << inputCurve(CurveType::Net) << false;
+    QTest::newRow("sum, right axis") << true << inputCurve(CurveType::Sum) << false;
+    QTest::newRow("IIR, right axis") << true << outputCurve(CurveType::Iir, 0) << true;
+    QTest::newRow("FIR, right axis") << true << outputCurve(CurveType::Fir, 1) << true;
+    QTest::newRow("total filter, right axis") << true << outputCurve(CurveType::NetFilter, 2) << true;
+    QTest::newRow("master EQ, right axis") << true << inputCurve(CurveType::MasterEq) << true;
+    QTest::newRow("room EQ, right axis") << true << inputCurve(CurveType::RoomEq) << true;
+    QTest::newRow("IIR, no right axis") << false << outputCurve(CurveType::Iir, 0) << false;
+    QTest::newRow("FIR, no right axis") << false << outputCurve(CurveType::Fir, 1) << false;
+    QTest::newRow("total, no right axis") << false << outputCurve(CurveType::Net, 2) << false;
 }
 
 void TestPlotGroupPlot::curvesOfEachKey()
@@ -144,7 +121,7 @@ void TestPlotGroupPlot::curvesOfEachKey()
     QFETCH(bool, filledOnTheRight);
 
     PlotGroupPlot plot(QStringLiteral("y"), rightAxis);
-    plot.createCurves({out(CurveType::Measurement, 0), id});
+    plot.createCurves({outputCurve(CurveType::Measurement, 0), id});
     CurvePlotCurve *curve = plot.curve(id);
     QVERIFY(curve);
     QCOMPARE(curve->plot(), &plot);
@@ -154,12 +131,12 @@ void TestPlotGroupPlot::curvesOfEachKey()
     QCOMPARE(curve->yAxis(), filledOnTheRight ? int(QwtPlot::yRight) : int(QwtPlot::yLeft));
     QCOMPARE(curve->brush(), filledOnTheRight ? curveBrush(id) : QBrush());
     QCOMPARE(plot.items(id), QList<QwtPlotItem *>{curve});
-    QVERIFY(!plot.curve(out(CurveType::Measurement, 5)));
+    QVERIFY(!plot.curve(outputCurve(CurveType::Measurement, 5)));
 }
 
 void TestPlotGroupPlot::keyGivenTwice()
 {
-    const FullCurveId id = out(CurveType::Net, 0);
+    const FullCurveId id = outputCurve(CurveType::Net, 0);
     PlotGroupPlot plot(QStringLiteral("y"), false);
     plot.createCurves({id});
     CurvePlotCurve *first = plot.curve(id);
@@ -175,8 +152,8 @@ void TestPlotGroupPlot::keyGivenTwice()
 
 void TestPlotGroupPlot::dataShowsAndEmptyDataHides()
 {
-    const FullCurveId id = out(CurveType::Net, 1);
-    const FullCurveId other = out(CurveType::Measurement, 1);
+    const FullCurveId id = outputCurve(CurveType::Net, 1);
+    const FullCurveId other = outputCurve(CurveType::Measurement, 1);
     RecordingPlot plot(QStringLiteral("y"), true);
     plot.createCurves({id, other});
 
@@ -184,8 +161,8 @@ void TestPlotGroupPlot::dataShowsAndEmptyDataHides()
     plot.setCurveData(id, {100, 1000, 10000}, {80, 90, 85});
     QCOMPARE(plot.replots, 1);
     QVERIFY(plot.curve(id)->isVisible());
-    QCOMPARE(samplesX(plot.curve(id)), (QVector<double>{100, 1000, 10000}));
-    QCOMPARE(samplesY(plot.curve(id)), (QVector<double>{80, 90, 85}));
+    QCOMPARE(curveXs(plot.curve(id)), (QVector<double>{100, 1000, 10000}));
+    QCOMPARE(curveYs(plot.curve(id)), (QVector<double>{80, 90, 85}));
 
     plot.setCurveData(id, {}, {});
     QCOMPARE(plot.replots, 2);
@@ -194,7 +171,7 @@ void TestPlotGroupPlot::dataShowsAndEmptyDataHides()
 
     plot.setCurveData(id, {200, 2000}, {70, 75});
     QVERIFY(plot.curve(id)->isVisible());
-    QCOMPARE(samplesY(plot.curve(id)), (QVector<double>{70, 75}));
+    QCOMPARE(curveYs(plot.curve(id)), (QVector<double>{70, 75}));
 }
 
 void TestPlotGroupPlot::nonFiniteValuesNeverReachQwt_data()
@@ -232,31 +209,31 @@ void TestPlotGroupPlot::nonFiniteValuesNeverReachQwt()
     QFETCH(QVector<double>, expectedX);
     QFETCH(QVector<double>, expectedY);
 
-    const FullCurveId id = out(CurveType::Iir, 0);
+    const FullCurveId id = outputCurve(CurveType::Iir, 0);
     PlotGroupPlot plot(QStringLiteral("y"), true);
     plot.createCurves({id});
     plot.setCurveData(id, x, y);
-    QCOMPARE(samplesX(plot.curve(id)), expectedX);
-    QCOMPARE(samplesY(plot.curve(id)), expectedY);
+    QCOMPARE(curveXs(plot.curve(id)), expectedX);
+    QCOMPARE(curveYs(plot.curve(id)), expectedY);
 }
 
 void TestPlotGroupPlot::keyWithoutCurveIsIgnored()
 {
     RecordingPlot plot(QStringLiteral("y"), false);
-    plot.createCurves({out(CurveType::Net, 0)});
+    plot.createCurves({outputCurve(CurveType::Net, 0)});
     const int replots = plot.replots;
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("setCurveData ignores FullCurveId\\(Net, Output, 3\\)"));
-    plot.setCurveData(out(CurveType::Net, 3), {1, 2}, {3, 4});
+    plot.setCurveData(outputCurve(CurveType::Net, 3), {1, 2}, {3, 4});
     QCOMPARE(plot.replots, replots);
-    QVERIFY(!plot.curve(out(CurveType::Net, 3)));
+    QVERIFY(!plot.curve(outputCurve(CurveType::Net, 3)));
 }
 
 void TestPlotGroupPlot::shownCurves()
 {
-    const FullCurveId fir = out(CurveType::Fir, 0);
-    const FullCurveId net = out(CurveType::Net, 0);
-    const FullCurveId measurement = out(CurveType::Measurement, 0);
+    const FullCurveId fir = outputCurve(CurveType::Fir, 0);
+    const FullCurveId net = outputCurve(CurveType::Net, 0);
+    const FullCurveId measurement = outputCurve(CurveType::Measurement, 0);
     RecordingPlot plot(QStringLiteral("y"), false);
     plot.createCurves({fir, net, measurement});
     QwtPlotItem *window = plot.extras.value(fir);
@@ -266,7 +243,7 @@ void TestPlotGroupPlot::shownCurves()
 
     // Everything starts shown: showing two keys hides one, whose extra goes with it.
     plot.replots = 0;
-    plot.setShownCurves({net, measurement, out(CurveType::Net, 9)});
+    plot.setShownCurves({net, measurement, outputCurve(CurveType::Net, 9)});
     QCOMPARE(plot.replots, 1);
     QCOMPARE(plot.visibilityChanges, (QList<QPair<FullCurveId, bool>>{{fir, false}}));
     QVERIFY(!plot.curve(fir)->isVisible());

@@ -4,17 +4,15 @@
 #include "axisadjuster.h"
 #include "curvepens.h"
 #include "curveplotcurve.h"
-#include "dbmanager.h"
 #include "eqplot.h"
 #include "fircoeffplot.h"
 #include "groupdelayplot.h"
 #include "guitest.h"
-#include "isolatedenvironment.h"
-#include "orvdeviceconfigrepo.h"
 #include "plotfixtures.h"
 #include "projectsettings.h"
 #include "sqltestsupport.h"
 #include "storedaxisrange.h"
+#include "workingproject.h"
 
 #include <qwt_scale_draw.h>
 #include <qwt_scale_engine.h>
@@ -61,8 +59,6 @@ class TestResponsePlots : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -83,42 +79,23 @@ private slots:
     void pictures();
 
 private:
-    QString projectPath() const { return m_db->databaseName(); }
+    QString projectPath() const { return m_project->db()->databaseName(); }
     // The ranges of the file as the sqlite3 tool reads them.
     QJsonObject storedRanges();
 
-    ORVDeviceConfigRepo *m_registry = nullptr;
-    std::unique_ptr<IsolatedEnvironment> m_environment;
-    std::unique_ptr<DbManager> m_db;
+    std::unique_ptr<WorkingProject> m_project;
 };
-
-void TestResponsePlots::initTestCase()
-{
-    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-    m_registry = new ORVDeviceConfigRepo(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
-                                         QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
-                                         QStringLiteral(":/vmconfig"));
-}
-
-void TestResponsePlots::cleanupTestCase()
-{
-    delete m_registry;
-}
 
 void TestResponsePlots::init()
 {
-    m_environment = std::make_unique<IsolatedEnvironment>();
-    QVERIFY(m_environment->isValid());
-    m_db = DbManager::openWorkingProject(m_registry);
-    QCOMPARE(m_db->fileState(), DbManager::Valid);
-    QVERIFY(m_db->projectSettings());
+    m_project = std::make_unique<WorkingProject>();
+    QVERIFY(m_project->isValid());
+    QVERIFY(m_project->db()->projectSettings());
 }
 
 void TestResponsePlots::cleanup()
 {
-    m_db.reset();
-    m_environment.reset();
+    m_project.reset();
 }
 
 QJsonObject TestResponsePlots::storedRanges()
@@ -143,8 +120,8 @@ void TestResponsePlots::newProjectRanges()
     QCOMPARE(stored.value("group_delay_range_lo").toDouble(), 0.0);
     QCOMPARE(stored.value("group_delay_range_hi").toDouble(), 10.0);
 
-    EqPlot eq(m_db->projectSettings());
-    GroupDelayPlot groupDelay(m_db->projectSettings());
+    EqPlot eq(m_project->db()->projectSettings());
+    GroupDelayPlot groupDelay(m_project->db()->projectSettings());
     eq.reloadRange();
     groupDelay.reloadRange();
     QCOMPARE(interval(eq, QwtPlot::yLeft), QwtInterval(60, 120));
@@ -166,13 +143,13 @@ void TestResponsePlots::burstOfLimitChangesWritesOnce()
     AxisAdjuster *adjuster = nullptr;
     StoredAxisRange *range = nullptr;
     if (groupDelay) {
-        auto gd = std::make_unique<GroupDelayPlot>(m_db->projectSettings());
+        auto gd = std::make_unique<GroupDelayPlot>(m_project->db()->projectSettings());
         gd->reloadRange();
         adjuster = gd->rangeAdjuster();
         range = gd->storedRange();
         plot = std::move(gd);
     } else {
-        auto eq = std::make_unique<EqPlot>(m_db->projectSettings());
+        auto eq = std::make_unique<EqPlot>(m_project->db()->projectSettings());
         eq->reloadRange();
         adjuster = eq->rangeAdjuster();
         range = eq->storedRange();
@@ -181,9 +158,9 @@ void TestResponsePlots::burstOfLimitChangesWritesOnce()
     QCOMPARE(range->saveTimer()->interval(), 90);
     QVERIFY(range->saveTimer()->isSingleShot());
 
-    StatementCounter counter(m_db->database());
+    StatementCounter counter(m_project->db()->database());
     QVERIFY(counter.isAttached());
-    QSignalSpy changes(m_db->projectSettings(), &SqlSingeltonTable::somethingChanged);
+    QSignalSpy changes(m_project->db()->projectSettings(), &SqlSingeltonTable::somethingChanged);
 
     // Three edits in a row: the axis follows each at once, the row waits.
     const QVector<QPair<double, double>> edits = groupDelay
@@ -212,9 +189,9 @@ void TestResponsePlots::burstOfLimitChangesWritesOnce()
 
 void TestResponsePlots::reloadDropsAPendingSave()
 {
-    EqPlot plot(m_db->projectSettings());
+    EqPlot plot(m_project->db()->projectSettings());
     plot.reloadRange();
-    StatementCounter counter(m_db->database());
+    StatementCounter counter(m_project->db()->database());
     typeRange(plot.rangeAdjuster(), 70, 110);
     QVERIFY(plot.storedRange()->saveTimer()->isActive());
     plot.reloadRange();
@@ -258,8 +235,7 @@ void TestResponsePlots::unusableStoredRange()
     QFETCH(bool, criticalLogs);
 
     // The working project's file, changed by the sqlite3 tool and opened anew.
-    const QString path = projectPath();
-    m_db.reset();
+    const QString path = m_project->close();
     QString error;
     runSqlite({QStringLiteral("-bail"), path, change}, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -307,7 +283,7 @@ void TestResponsePlots::withoutSettingsRow()
     QTRY_VERIFY(!eq.storedRange()->saveTimer()->isActive());
 
     // A settings row that goes away with its project.
-    auto settings = std::make_unique<ProjectSettings>(m_db->database());
+    auto settings = std::make_unique<ProjectSettings>(m_project->db()->database());
     GroupDelayPlot groupDelay(settings.get());
     typeRange(groupDelay.rangeAdjuster(), 1, 9);
     settings.reset();
@@ -331,7 +307,7 @@ void TestResponsePlots::gainAxisSpansTheSplRange()
     QFETCH(double, lo);
     QFETCH(double, hi);
     QFETCH(double, halfSpan);
-    EqPlot plot(m_db->projectSettings());
+    EqPlot plot(m_project->db()->projectSettings());
     QCOMPARE(plot.axisTitle(QwtPlot::yLeft).text(), QStringLiteral("SPL [dB]"));
     QCOMPARE(plot.axisTitle(QwtPlot::yRight).text(), QStringLiteral("gain [dB]"));
     QVERIFY(plot.axisEnabled(QwtPlot::yRight));
@@ -436,7 +412,7 @@ void TestResponsePlots::firWindowCurves()
 
 void TestResponsePlots::pictures()
 {
-    const auto description = configDescription();
+    const auto description = loadConfigDescription();
     const auto preset = threeWayPreset(description.get());
     const ThreeWayCurves curves = threeWayCurves(preset.get());
     const QList<FullCurveId> keys = curves.keys();
@@ -444,8 +420,8 @@ void TestResponsePlots::pictures()
     QWidget window;
     window.resize(960, 1100);
     auto *layout = new QVBoxLayout(&window);
-    auto *eq = new EqPlot(m_db->projectSettings());
-    auto *groupDelay = new GroupDelayPlot(m_db->projectSettings());
+    auto *eq = new EqPlot(m_project->db()->projectSettings());
+    auto *groupDelay = new GroupDelayPlot(m_project->db()->projectSettings());
     auto *fir = new FirCoeffPlot;
     for (PlotGroupPlot *plot : {static_cast<PlotGroupPlot *>(eq), static_cast<PlotGroupPlot *>(groupDelay),
                                 static_cast<PlotGroupPlot *>(fir)}) {

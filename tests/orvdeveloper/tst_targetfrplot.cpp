@@ -28,14 +28,6 @@ private:
     std::complex<double> m_value;
 };
 
-QVector<double> samplesY(const QwtPlotCurve *curve)
-{
-    QVector<double> y;
-    for (size_t i = 0; i < curve->dataSize(); ++i)
-        y.append(curve->sample(int(i)).y());
-    return y;
-}
-
 // Whether setCurveVisible(A, B) compiles.
 template <typename A, typename B, typename = void>
 struct CanSetVisible : std::false_type
@@ -114,7 +106,7 @@ void TestTargetFrPlot::constantTargets()
     // The phase plays no part.
     const ConstantTarget target(std::polar(magnitude, 0.7));
     plot.setCurveFromFilter(3, &target);
-    const QVector<double> y = samplesY(plot.curve(3));
+    const QVector<double> y = curveYs(plot.curve(3));
     QCOMPARE(y.size(), 500);
     for (double v : y)
         QVERIFY2(std::abs(v - gain) < 1e-9, qPrintable(QString::number(v)));
@@ -131,8 +123,8 @@ void TestTargetFrPlot::newDataReplacesOneCurve()
     plot.setCurveFromFilter(0, &flat);
     plot.setCurveFromFilter(1, &low);
     plot.setCurveFromFilter(0, &half);
-    QCOMPARE(samplesY(plot.curve(0)).first(), 20 * std::log10(0.5));
-    QCOMPARE(samplesY(plot.curve(1)).first(), -20.0);
+    QCOMPARE(curveYs(plot.curve(0)).first(), 20 * std::log10(0.5));
+    QCOMPARE(curveYs(plot.curve(1)).first(), -20.0);
     QCOMPARE(plot.curve(2)->dataSize(), size_t(0));
 }
 
@@ -152,7 +144,7 @@ void TestTargetFrPlot::visibility()
 
     plot.setCurveVisible(true, 4);
     QVERIFY(curve->isVisible());
-    QCOMPARE(samplesY(curve).first(), -20.0);
+    QCOMPARE(curveYs(curve).first(), -20.0);
 }
 
 void TestTargetFrPlot::indexOutsideTheSixCurves()
@@ -175,7 +167,7 @@ void TestTargetFrPlot::indexOutsideTheSixCurves()
 
 void TestTargetFrPlot::targetsOfAThreeWayPreset()
 {
-    const auto description = configDescription();
+    const auto description = loadConfigDescription();
     const auto preset = threeWayPreset(description.get());
     TargetFrPlot plot;
     QVector<ZevAlgo::ChannelCrossoverTarget> targets;
@@ -188,7 +180,7 @@ void TestTargetFrPlot::targetsOfAThreeWayPreset()
 
     const QVector<double> &f = plot.frequencies();
     for (int n = 0; n < 3; ++n) {
-        const QVector<double> y = samplesY(plot.curve(n));
+        const QVector<double> y = curveYs(plot.curve(n));
         QCOMPARE(y.size(), 500);
         for (int i = 0; i < f.size(); ++i) {
             const double expected = 20 * std::log10(std::abs(targets.at(n).response(2 * M_PI * f.at(i))));
@@ -196,7 +188,7 @@ void TestTargetFrPlot::targetsOfAThreeWayPreset()
         }
     }
     auto gainAt = [&](int n, double hz) {
-        const QVector<double> y = samplesY(plot.curve(n));
+        const QVector<double> y = curveYs(plot.curve(n));
         int nearest = 0;
         for (int i = 0; i < f.size(); ++i) {
             if (std::abs(std::log(f.at(i) / hz)) < std::abs(std::log(f.at(nearest) / hz)))
@@ -217,7 +209,7 @@ void TestTargetFrPlot::targetsOfAThreeWayPreset()
 
 void TestTargetFrPlot::picture()
 {
-    const auto description = configDescription();
+    const auto description = loadConfigDescription();
     const auto preset = threeWayPreset(description.get());
     TargetFrPlot plot;
     plot.resize(720, 360);
