@@ -6,10 +6,9 @@
 #include "phaseplot.h"
 #include "phaseplotcontrol.h"
 #include "targetfrplot.h"
+#include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <cmath>
 
@@ -102,7 +101,7 @@ BENCHMARK(BM_PhaseOffsetRedrawsTotals)->Unit(benchmark::kMillisecond);
 // with overlap-compensated locks, and the same three again.
 void BM_TargetFrPlotSixTargets(benchmark::State &state)
 {
-    const auto description = PlotFixtures::configDescription();
+    const auto description = loadConfigDescription();
     const auto preset = PlotFixtures::threeWayPreset(description.get());
     QVector<ZevAlgo::ChannelCrossoverTarget> targets;
     for (int n = 0; n < 3; ++n)
@@ -120,13 +119,4 @@ BENCHMARK(BM_TargetFrPlotSixTargets)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SORVANE_WIDGET_BENCHMARK_MAIN()

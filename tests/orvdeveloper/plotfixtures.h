@@ -9,7 +9,7 @@
 
 #include "biquadfilter.h"
 #include "channelcrossovertarget.h"
-#include "configpreset.h"
+#include "../libquennet/algo/preset/configpreset.h"
 #include "curvemath.h"
 #include "devicepreset.h"
 #include "firdesign.h"
