@@ -101,7 +101,7 @@ BENCHMARK(BM_PhaseOffsetRedrawsTotals)->Unit(benchmark::kMillisecond);
 // with overlap-compensated locks, and the same three again.
 void BM_TargetFrPlotSixTargets(benchmark::State &state)
 {
-    const auto description = loadConfigDescription();
+    const auto description = PlotFixtures::configDescription();
     const auto preset = PlotFixtures::threeWayPreset(description.get());
     QVector<ZevAlgo::ChannelCrossoverTarget> targets;
     for (int n = 0; n < 3; ++n)

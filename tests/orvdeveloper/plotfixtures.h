@@ -1,15 +1,14 @@
 #pragma once
 
-// Data of the designer plot tests (the ":/config" description comes from
-// configpreset.h, loadConfigDescription): a 3-way ORV preset (crossover-fir bands
+// Data of the designer plot tests and their benchmark: a 3-way ORV preset (crossover-fir bands
 // with EQ and overlap-compensated crossover locks), speaker models of its
 // three drivers, FIR filters designed against the preset's crossover targets,
 // and every curve of one input and its outputs on the simulation's
 // logarithmic grid, computed with the filter classes and the curve math.
 
 #include "biquadfilter.h"
+#include "builtinresources.h"
 #include "channelcrossovertarget.h"
-#include "../libquennet/algo/preset/configpreset.h"
 #include "curvemath.h"
 #include "devicepreset.h"
 #include "firdesign.h"
@@ -18,6 +17,7 @@
 #include "iirfilter.h"
 #include "orvcrossovertargets.h"
 #include "presetaddresses.h"
+#include "presetdescription.h"
 #include "serialfilter.h"
 
 #include <qwt_plot_curve.h>
@@ -60,6 +60,18 @@ inline QVector<double> curveYs(const QwtPlotCurve *curve)
     for (size_t i = 0; i < curve->dataSize(); ++i)
         y.append(curve->sample(int(i)).y());
     return y;
+}
+
+// The ":/config" description of the ORV family. Without Qt Test, unlike
+// the algorithm tests' loader, so that the benchmark can share it.
+inline std::unique_ptr<PresetDescription> configDescription()
+{
+    initBuiltinDescriptions();
+    auto description = std::make_unique<PresetDescription>();
+    QString error;
+    if (!description->readFile(QStringLiteral(":/config"), &error))
+        qFatal("cannot read :/config: %s", qPrintable(error));
+    return description;
 }
 
 struct Cut

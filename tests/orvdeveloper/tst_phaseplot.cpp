@@ -382,7 +382,7 @@ void TestPhasePlot::untickingKeepsTheOffset()
 
 void TestPhasePlot::picture()
 {
-    const auto description = loadConfigDescription();
+    const auto description = configDescription();
     const auto preset = threeWayPreset(description.get());
     const ThreeWayCurves curves = threeWayCurves(preset.get());
 

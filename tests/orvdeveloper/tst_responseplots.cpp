@@ -412,7 +412,7 @@ void TestResponsePlots::firWindowCurves()
 
 void TestResponsePlots::pictures()
 {
-    const auto description = loadConfigDescription();
+    const auto description = configDescription();
     const auto preset = threeWayPreset(description.get());
     const ThreeWayCurves curves = threeWayCurves(preset.get());
     const QList<FullCurveId> keys = curves.keys();

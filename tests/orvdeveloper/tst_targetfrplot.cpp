@@ -167,7 +167,7 @@ void TestTargetFrPlot::indexOutsideTheSixCurves()
 
 void TestTargetFrPlot::targetsOfAThreeWayPreset()
 {
-    const auto description = loadConfigDescription();
+    const auto description = configDescription();
     const auto preset = threeWayPreset(description.get());
     TargetFrPlot plot;
     QVector<ZevAlgo::ChannelCrossoverTarget> targets;
@@ -209,7 +209,7 @@ void TestTargetFrPlot::targetsOfAThreeWayPreset()
 
 void TestTargetFrPlot::picture()
 {
-    const auto description = loadConfigDescription();
+    const auto description = configDescription();
     const auto preset = threeWayPreset(description.get());
     TargetFrPlot plot;
     plot.resize(720, 360);
