@@ -63,7 +63,7 @@ void BM_EqPlotNewDataAndRepaint(benchmark::State &state)
     for (auto _ : state) {
         for (int k = 0; k < keys.size(); ++k)
             plot.setCurveData(keys.at(k), f, data[pass].at(k));
-        plot.repaint();
+        benchmark::DoNotOptimize(plot.grab());
         pass = 1 - pass;
     }
     state.counters["points"] = curveCount * pointCount;
@@ -90,7 +90,7 @@ void BM_PhaseOffsetRedrawsTotals(benchmark::State &state)
     int pass = 0;
     for (auto _ : state) {
         plot.control()->setPhaseOffset(offsets[pass]);
-        plot.repaint();
+        benchmark::DoNotOptimize(plot.grab());
         pass = 1 - pass;
     }
     state.counters["points"] = curveCount * pointCount;
@@ -112,7 +112,7 @@ void BM_TargetFrPlotSixTargets(benchmark::State &state)
     for (auto _ : state) {
         for (int n = 0; n < TargetFrPlot::curveCount; ++n)
             plot.setCurveFromFilter(n, &targets.at(n % 3));
-        plot.repaint();
+        benchmark::DoNotOptimize(plot.grab());
     }
 }
 BENCHMARK(BM_TargetFrPlotSixTargets)->Unit(benchmark::kMillisecond);
