@@ -61,3 +61,5 @@ private:
 };
 
 Q_DECLARE_METATYPE(DeviceCommand)
+// A local address crosses threads in the call "localIpForIpAddr".
+Q_DECLARE_METATYPE(QHostAddress)

@@ -9,6 +9,7 @@ DeviceCommunicator::DeviceCommunicator(QObject *parent)
     qRegisterMetaType<AbstractHeaderPtr>("AbstractHeaderPtr");
     qRegisterMetaType<BasicHeader>("BasicHeader");
     qRegisterMetaType<SerialPortInfo>("SerialPortInfo");
+    qRegisterMetaType<QHostAddress>("QHostAddress");
 }
 
 DeviceCommunicator::~DeviceCommunicator() = default;

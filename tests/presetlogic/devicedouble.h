@@ -11,6 +11,8 @@ class FakeDevice : public Device
 public:
     DeviceData deviceData() const override { return data; }
     DeviceDataExtension deviceDataExtension() const override { return extension; }
+    QList<const AbstractDeviceCommandFactory *> commandFactories() const override { return {}; }
+    QObject *communicator() const override { return nullptr; }
 
     void setIdentity(const QString &name, quint16 deviceTypeId, quint8 vendorId = 0, quint32 hwFeatures = 0)
     {

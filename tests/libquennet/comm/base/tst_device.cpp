@@ -10,6 +10,8 @@ class HeldDevice : public Device
 public:
     DeviceData deviceData() const override { return data; }
     DeviceDataExtension deviceDataExtension() const override { return extension; }
+    QList<const AbstractDeviceCommandFactory *> commandFactories() const override { return {}; }
+    QObject *communicator() const override { return nullptr; }
 
     DeviceData data;
     DeviceDataExtension extension;

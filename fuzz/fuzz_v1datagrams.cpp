@@ -1,0 +1,147 @@
+// First-generation datagrams from a device, as a network transport hands them
+// to a V1 protocol engine: a command is in flight (a download, an upload of a
+// few blocks, or a plain query, chosen by the input), and the input's
+// datagrams arrive one after the other. The engine may ignore them, but
+// what it sends back stays well formed, nothing is written outside a
+// transfer's buffer, and a command ends at most once.
+
+#include "fuzzsupport.h"
+
+#include "abstractdataexchanger.h"
+#include "blocktransfer.h"
+#include "dataexchangerprotocol.h"
+#include "devicecommand.h"
+#include "responseheader.h"
+#include "v1datagram.h"
+#include "v1devicecommandfactory.h"
+
+#include <QtEndian>
+
+namespace {
+
+constexpr int maxDatagram = 1024;
+
+class CheckingExchanger : public AbstractDataExchanger
+{
+public:
+    bool transmit(AbstractDEProtocol *, const QByteArray &bytes) override
+    {
+        switch (V1Datagram::classify(bytes)) {
+        case V1Datagram::BlockTxResponse:
+            FUZZ_CHECK(bytes.size() == V1Datagram::headerSize);
+            break;
+        case V1Datagram::BlockData:
+            FUZZ_CHECK(bytes.size() <= V1Datagram::blockHeadSize + V1Datagram::blockDataSize);
+            FUZZ_CHECK(V1Datagram::blockIndex(bytes) < V1Datagram::maxBlocks);
+            break;
+        default:
+            // The command itself: its record, behind the prefix or not.
+            FUZZ_CHECK(bytes.size() == 12 || bytes.size() == 16);
+        }
+        return true;
+    }
+    bool reachable(AbstractDEProtocol *) override { return true; }
+    void reportCmdTimeout(const DeviceCommand &) override { ++timedOut; }
+    void rememberRoute(AbstractDEProtocol *, const DeviceCommand &) override {}
+
+    int timedOut = 0;
+};
+
+const DeviceAddress fuzzAddress(QHostAddress(QStringLiteral("127.0.0.1")));
+
+DeviceCommand command(int kind)
+{
+    const V1DeviceCommandFactory factory(fuzzAddress, 2);
+    if (kind == 0)
+        return factory.retrievePresetCmd(3, 1, false);
+    if (kind == 1)
+        return factory.submitPresetCmd(3, QByteArray(1300, 'u'), 1, false);
+    return factory.activePresetIdCmd();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Fuzz::Input input(data, size);
+    const int kind = input.intInRange(0, 2);
+
+    CheckingExchanger exchanger;
+    DataExchangerProtocol protocol(&exchanger);
+    protocol.disableConnectionSupervision();
+    int responses = 0;
+    QObject::connect(&protocol, &AbstractDEProtocol::receivedResponse,
+                     [&](const DeviceCommand &, const AbstractHeaderPtr &header, const QByteArray &blockData) {
+                         ++responses;
+                         FUZZ_CHECK(header && header->isFinalResponse());
+                         FUZZ_CHECK(blockData.size() < V1Datagram::maxTransferSize);
+                     });
+    const DeviceCommand cmd = command(kind);
+    protocol.queueCmd(cmd);
+    while (!input.atEnd()) {
+        QByteArray datagram = input.block(maxDatagram);
+        // Answers carry the command's sequence number, so that inputs reach
+        // what follows a matching answer.
+        if (datagram.size() >= 10 && V1Datagram::classify(datagram) == V1Datagram::Response)
+            qToLittleEndian(quint16(cmd.seqNo()), datagram.data() + 8);
+        const V1Datagram::Kind datagramKind = V1Datagram::classify(datagram);
+        if (datagramKind == V1Datagram::Response) {
+            const ResponseHeader header(datagram);
+            FUZZ_CHECK(header.bytes().size() == ResponseHeader::size);
+            FUZZ_CHECK(header.payload().size() == 2);
+        }
+        protocol.processIncomingData(datagram);
+        if (const BlockTransfer *transfer = protocol.blockTransfer()) {
+            FUZZ_CHECK(transfer->data().size() < V1Datagram::maxTransferSize);
+            FUZZ_CHECK(transfer->progress() >= 0.0 && transfer->progress() <= 1.0);
+        }
+    }
+    FUZZ_CHECK(responses <= 1);
+    protocol.failAllCmds();
+    FUZZ_CHECK(!protocol.isBusy());
+    FUZZ_CHECK(exchanger.timedOut == (responses == 0 ? 1 : 0));
+    return 0;
+}
+
+QList<Fuzz::Seed> sorvaneFuzzSeeds()
+{
+    const auto u32 = [](quint32 value) -> QByteArray {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian(value, bytes.data());
+        return bytes;
+    };
+    // One datagram as the input carries it: its size, then its bytes.
+    const auto datagram = [&](const QByteArray &bytes) -> QByteArray { return u32(quint32(bytes.size())) + bytes; };
+    const auto response = [&](quint16 code, quint16 flags, const QByteArray &payload) -> QByteArray {
+        QByteArray bytes(12, '\0');
+        qToLittleEndian(code, bytes.data());
+        qToLittleEndian(flags, bytes.data() + 2);
+        qToLittleEndian<quint32>(0x0BADC0DE, bytes.data() + 4);
+        bytes.replace(10, 2, payload.left(2));
+        return datagram(bytes);
+    };
+    QByteArray download = u32(0) + datagram(V1Datagram::blockTxResponse(0x7));
+    download += datagram(V1Datagram::blockData(0, QByteArray(504, 'a')));
+    download += datagram(V1Datagram::blockData(2, QByteArray(100, 'c')));
+    download += datagram(V1Datagram::blockData(2, QByteArray(100, 'c')));
+    download += datagram(V1Datagram::blockData(1, QByteArray(504, 'b')));
+    download += response(1, 0xC000, QByteArray(2, '\0'));
+    QByteArray upload = u32(1) + datagram(V1Datagram::blockTxResponse(0x7));
+    upload += datagram(V1Datagram::blockTxResponse(0x6)) + datagram(V1Datagram::blockTxResponse(0x4));
+    upload += datagram(V1Datagram::blockTxResponse(0)) + response(1, 0xC000, QByteArray(2, '\0'));
+    QByteArray command(12, '\0');
+    qToLittleEndian<quint16>(47, command.data());
+    qToLittleEndian(V1Datagram::crc16(command.constData(), 10), command.data() + 10);
+    return {
+        {QStringLiteral("download"), download},
+        {QStringLiteral("upload"), upload},
+        {QStringLiteral("active-preset"), u32(2) + response(47, 0xC000, QByteArray::fromHex("0501"))},
+        {QStringLiteral("rejected"), u32(2) + response(47, 0xE000, QByteArray(2, '\0'))},
+        {QStringLiteral("bad-blocks"), u32(0) + datagram(V1Datagram::blockTxResponse(0x3))
+                                           + datagram(V1Datagram::blockData(5, "far"))
+                                           + datagram(V1Datagram::blockData(1, QByteArray(505, 'x')))
+                                           + datagram(V1Datagram::blockTxResponse(0))},
+        {QStringLiteral("command-and-noise"), u32(2) + datagram(command) + datagram("short")
+                                                  + datagram(QByteArray::fromHex("060100000000000000000000"))},
+    };
+}

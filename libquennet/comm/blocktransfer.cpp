@@ -1,0 +1,201 @@
+#include "blocktransfer.h"
+
+#include "abstractdataexchanger.h"
+#include "blocktransferfailed.h"
+#include "blocktransferstates.h"
+#include "v1datagram.h"
+
+#include <QDebug>
+
+using V1Datagram::blockDataSize;
+using V1Datagram::maxBlocks;
+
+BlockTransfer::BlockTransfer(const DeviceCommand &command, AbstractDataExchanger *dataExchanger,
+                             AbstractDEProtocol *engine)
+    : m_command(command)
+    , m_dataExchanger(dataExchanger)
+    , m_engine(engine)
+{
+    const AbstractHeaderPtr header = command.header();
+    if (header && header->isRequest()) {
+        m_state = std::make_unique<InitialTransferState>(this);
+        return;
+    }
+    const QByteArray payload = command.payload();
+    // A size that is a multiple of 504 still ends with an (empty) block.
+    const int blockCount = payload.size() / blockDataSize + 1;
+    if (blockCount > maxBlocks) {
+        throw BlockTransferFailed(QStringLiteral("Upload of %1 bytes needs %2 blocks, more than the %3 a transfer can count.")
+                                      .arg(payload.size())
+                                      .arg(blockCount)
+                                      .arg(maxBlocks));
+    }
+    m_data = payload;
+    m_blockCount = blockCount;
+    m_state = std::make_unique<SendingTransferState>(this);
+}
+
+BlockTransfer::~BlockTransfer() = default;
+
+void BlockTransfer::setState(std::unique_ptr<TransferState> state)
+{
+    m_state = std::move(state);
+}
+
+void BlockTransfer::onBlockTxResponse(quint64 mask)
+{
+    m_state->onBlockTxResponse(mask);
+}
+
+void BlockTransfer::handleBlockData(const QByteArray &packet)
+{
+    m_state->handleBlockData(packet);
+}
+
+bool BlockTransfer::isFinished() const
+{
+    return m_state->isFinished();
+}
+
+bool BlockTransfer::hasReceivedData() const
+{
+    const auto *finished = dynamic_cast<const FinishedTransferState *>(m_state.get());
+    return finished && finished->hasReceivedData();
+}
+
+double BlockTransfer::progress() const
+{
+    return m_state->progress();
+}
+
+bool BlockTransfer::resendLastPacket()
+{
+    if (m_lastPacket.isEmpty())
+        return false;
+    sendPacket(m_lastPacket);
+    return true;
+}
+
+bool BlockTransfer::sendPacket(const QByteArray &packet)
+{
+    if (!m_dataExchanger->transmit(m_engine, packet)) {
+        qCritical() << "sendData called while udpSocket unavailable.";
+        return false;
+    }
+    m_lastPacket = packet;
+    return true;
+}
+
+QString BlockTransfer::addressText() const
+{
+    return m_command.deviceAddress().toString();
+}
+
+int BlockTransfer::lowestPendingBlock() const
+{
+    return m_pendingMask ? int(qCountTrailingZeroBits(m_pendingMask)) : -1;
+}
+
+// State base
+
+BlockTransfer::TransferState::~TransferState() = default;
+
+double BlockTransfer::TransferState::progress() const
+{
+    const int lowest = m_transfer->lowestPendingBlock();
+    if (lowest < 0 || m_transfer->m_blockCount <= 0)
+        return 0.0;
+    return qBound(0.0, double(lowest) / m_transfer->m_blockCount, 1.0);
+}
+
+// Initial: a download waits for the device to announce its blocks.
+
+void BlockTransfer::InitialTransferState::onBlockTxResponse(quint64 mask)
+{
+    BlockTransfer *transfer = m_transfer;
+    transfer->m_pendingMask = mask;
+    transfer->m_blockCount = mask ? 64 - int(qCountLeadingZeroBits(mask)) : 0;
+    if (mask) {
+        transfer->m_data = QByteArray(transfer->m_blockCount * blockDataSize, '\0');
+        transfer->setState(std::make_unique<ReceivingTransferState>(transfer));
+    } else {
+        transfer->setState(std::make_unique<FinishedTransferState>(transfer, true));
+    }
+    // `this` is gone; the transfer sends the echo.
+    transfer->sendPacket(V1Datagram::blockTxResponse(mask));
+}
+
+void BlockTransfer::InitialTransferState::handleBlockData(const QByteArray &)
+{
+    qWarning().noquote() << "Received BlockData from" << m_transfer->addressText()
+                         << "in InitialTransferState. Ignoring.";
+}
+
+// Sending: each mask asks for the lowest block still wanted.
+
+void BlockTransfer::SendingTransferState::onBlockTxResponse(quint64 mask)
+{
+    BlockTransfer *transfer = m_transfer;
+    transfer->m_pendingMask = mask;
+    if (!mask) {
+        transfer->setState(std::make_unique<FinishedTransferState>(transfer, false));
+        return;
+    }
+    const int index = transfer->lowestPendingBlock();
+    transfer->sendPacket(V1Datagram::blockData(index, transfer->m_data.mid(index * blockDataSize, blockDataSize)));
+}
+
+void BlockTransfer::SendingTransferState::handleBlockData(const QByteArray &)
+{
+    qWarning().noquote() << "Received BlockData from" << m_transfer->addressText()
+                         << "in SendingTransferState. Ignoring.";
+}
+
+// Receiving: each block goes to its place, and the remaining mask goes back.
+
+void BlockTransfer::ReceivingTransferState::onBlockTxResponse(quint64)
+{
+    // The mask is ours while receiving; a stray one must not mark blocks as
+    // arrived that never came.
+    qWarning().noquote() << "Received BlockTxResponse from" << m_transfer->addressText()
+                         << "in ReceivingTransferState. Ignoring.";
+}
+
+void BlockTransfer::ReceivingTransferState::handleBlockData(const QByteArray &packet)
+{
+    BlockTransfer *transfer = m_transfer;
+    const int index = V1Datagram::blockIndex(packet);
+    const int size = packet.size() - V1Datagram::blockHeadSize;
+    const int count = transfer->m_blockCount;
+    if (index < 0 || index >= count || size > blockDataSize) {
+        qWarning().noquote() << "Dropping block" << index << "of" << size << "bytes from" << transfer->addressText()
+                             << ": the transfer has" << count << "blocks of at most" << blockDataSize << "bytes.";
+        return;
+    }
+    if (index == count - 1)
+        transfer->m_data.resize((count - 1) * blockDataSize + size);
+    else if (size != blockDataSize)
+        qWarning() << "Received block with unexpected size:" << size << "(expected" << blockDataSize << ")";
+    // Every block but the last ends at or before (count - 1) x 504, which the
+    // buffer always holds; the last one has just sized it.
+    transfer->m_data.replace(index * blockDataSize, size, packet.constData() + V1Datagram::blockHeadSize, size);
+    transfer->m_pendingMask &= ~(quint64(1) << index);
+    const quint64 remaining = transfer->m_pendingMask;
+    if (!remaining)
+        transfer->setState(std::make_unique<FinishedTransferState>(transfer, true));
+    transfer->sendPacket(V1Datagram::blockTxResponse(remaining));
+}
+
+// Finished
+
+void BlockTransfer::FinishedTransferState::onBlockTxResponse(quint64)
+{
+    qWarning().noquote() << "Received BlockTxResponse from" << m_transfer->addressText()
+                         << "in FinishedTransferState. Ignoring.";
+}
+
+void BlockTransfer::FinishedTransferState::handleBlockData(const QByteArray &)
+{
+    qWarning().noquote() << "Received BlockData from" << m_transfer->addressText()
+                         << "in FinishedTransferState. Ignoring.";
+}
