@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                      [&](const DeviceCommand &, const AbstractHeaderPtr &header, const QByteArray &blockData) {
                          ++responses;
                          FUZZ_CHECK(header && header->isFinalResponse());
-                         FUZZ_CHECK(blockData.size() < V1Datagram::maxTransferSize);
+                         FUZZ_CHECK(blockData.size() <= V1Datagram::maxTransferSize);
                      });
     const DeviceCommand cmd = command(kind);
     protocol.queueCmd(cmd);
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         protocol.processIncomingData(datagram);
         if (const BlockTransfer *transfer = protocol.blockTransfer()) {
-            FUZZ_CHECK(transfer->data().size() < V1Datagram::maxTransferSize);
+            FUZZ_CHECK(transfer->data().size() <= V1Datagram::maxTransferSize);
             FUZZ_CHECK(transfer->progress() >= 0.0 && transfer->progress() <= 1.0);
         }
     }

@@ -32,7 +32,8 @@ constexpr int headerSize = 12;
 constexpr int blockDataSize = 504;
 constexpr int blockHeadSize = 8;
 constexpr int maxBlocks = 64;
-// One transfer stays below this many bytes.
+// 64 full blocks: a download holds at most this many bytes; an upload stays
+// below it, since its last block is never full.
 constexpr int maxTransferSize = maxBlocks * blockDataSize;
 constexpr quint16 blockTxResponseMagic = 0xFEDC;
 constexpr quint16 blockTxResponseTail = 0x8000;
