@@ -13,6 +13,7 @@
 #include "orvdeviceconfigrepo.h"
 #include "orvpresetcontext.h"
 #include "presetaddresses.h"
+#include "routingsimulation.h"
 #include "treeitem.h"
 
 #include <QHash>
@@ -82,10 +83,7 @@ private:
 // The simulation's logarithmic grid: 20 e^(i / 145) Hz, 1000 points.
 inline QVector<double> simulationGrid()
 {
-    QVector<double> grid;
-    for (int i = 0; i < 1000; ++i)
-        grid.append(20.0 * std::exp(i / 145.0));
-    return grid;
+    return RoutingSimulation::gridFrequencies();
 }
 
 inline const ORVDeviceConfigRepo &deviceRegistry()
@@ -96,19 +94,19 @@ inline const ORVDeviceConfigRepo &deviceRegistry()
     return registry;
 }
 
-// A preset of an ORV 1000-4 (device type 0x91) with `outputs` outputs and a
-// project context over the measurement double.
+// A preset of an ORV 1000-4 (device type 0x91, or the type given) with
+// `outputs` outputs and a project context over the measurement double.
 struct OrvPresetFixture
 {
     static constexpr int deviceType = 0x91;
 
-    explicit OrvPresetFixture(int outputs = 2)
+    explicit OrvPresetFixture(int outputs = 2, int type = deviceType)
         : context(&database)
-        , preset(std::make_unique<DevicePreset>(deviceRegistry().descriptionForDeviceType(deviceType)))
+        , preset(std::make_unique<DevicePreset>(deviceRegistry().descriptionForDeviceType(type)))
     {
-        database.deviceTypeId = deviceType;
+        database.deviceTypeId = type;
         database.measurements = &measurements;
-        preset->setPresetTypeId(deviceRegistry().presetTypeForDeviceType(deviceType));
+        preset->setPresetTypeId(deviceRegistry().presetTypeForDeviceType(type));
         preset->setContext(&context);
         preset->setOutputCount(outputs);
     }
