@@ -14,6 +14,8 @@
 #include "orvpresetcontext.h"
 #include "presetaddresses.h"
 #include "routingsimulation.h"
+#include "filter.h"
+#include "filterfromitem.h"
 #include "treeitem.h"
 
 #include <QHash>
@@ -177,4 +179,43 @@ inline bool computeAndWait(CurveCalculator &calculator, int timeoutMs = 20000)
     calculator.compute();
     loop.exec();
     return completed;
+}
+
+// A curve whose values differ from bin to bin, so that a shifted or
+// resampled bin shows.
+inline SampledResult rampCurve(const ZevAlgo::SamplingMetaData &sampling, float slope = 0.001f)
+{
+    QVector<std::complex<float>> values(sampling.pointCount);
+    for (int i = 0; i < values.size(); ++i)
+        values[i] = std::complex<float>(1.0f + i * slope, -0.5f * i / values.size());
+    return SampledResult(values, sampling);
+}
+
+// The product of the responses of the active items at f Hz, computed
+// directly from the filters.
+inline std::complex<double> filterItemsResponse(const QList<TreeItem *> &items, double f)
+{
+    std::complex<double> product(1.0, 0.0);
+    for (const TreeItem *item : items) {
+        if (item->childValue(QStringLiteral("active")).toBool())
+            product *= filterFromItem(item)->response(2.0 * M_PI * f);
+    }
+    return product;
+}
+
+// Relative closeness of two complex values (absolute below magnitude 1).
+inline bool nearlyEqual(std::complex<double> actual, std::complex<double> expected, double tolerance = 1e-5)
+{
+    return std::abs(actual - expected) <= tolerance * std::max(1.0, std::abs(expected));
+}
+
+inline QString describePoint(const QString &what, int i, std::complex<double> actual, std::complex<double> expected)
+{
+    return QStringLiteral("%1 at point %2: (%3, %4), expected (%5, %6)")
+        .arg(what)
+        .arg(i)
+        .arg(actual.real())
+        .arg(actual.imag())
+        .arg(expected.real())
+        .arg(expected.imag());
 }

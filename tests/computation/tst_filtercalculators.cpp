@@ -19,20 +19,13 @@ using ZevAlgo::SamplingMetaData;
 
 namespace {
 
-bool computeAndWait(CurveCalculator &calculator)
-{
-    QSignalSpy completed(&calculator, &CurveCalculator::resultCompleted);
-    calculator.compute();
-    return completed.wait();
-}
-
 // The product of the responses of the items at the addresses, at f Hz.
 std::complex<double> itemsResponse(const DevicePreset &preset, const QList<TreeItemAddress> &items, double f)
 {
-    std::complex<double> product(1.0, 0.0);
+    QList<TreeItem *> resolved;
     for (const TreeItemAddress &address : items)
-        product *= filterFromItem(preset.item(address))->response(2.0 * M_PI * f);
-    return product;
+        resolved.append(preset.item(address));
+    return filterItemsResponse(resolved, f);
 }
 
 // Adds an active EQ (a bell of `gain` dB at `frequency` Hz) to a channel;
@@ -64,30 +57,6 @@ TreeItemAddress addFilter(OrvPresetFixture &fixture, int output, double frequenc
         fixture.set(filter + TreeItemAddress{"filtertype"}, 1);  // High Pass
     fixture.set(filter + TreeItemAddress{"active"}, true);
     return filter;
-}
-
-// Relative closeness of two complex values (absolute near zero).
-bool near(std::complex<double> actual, std::complex<double> expected, double tolerance = 1e-5)
-{
-    return std::abs(actual - expected) <= tolerance * std::max(1.0, std::abs(expected));
-}
-
-QString describe(int i, std::complex<double> actual, std::complex<double> expected)
-{
-    return QStringLiteral("point %1: (%2, %3), expected (%4, %5)")
-        .arg(i)
-        .arg(actual.real())
-        .arg(actual.imag())
-        .arg(expected.real())
-        .arg(expected.imag());
-}
-
-SampledResult rampCurve(const SamplingMetaData &sampling)
-{
-    QVector<std::complex<float>> values(sampling.pointCount);
-    for (int i = 0; i < values.size(); ++i)
-        values[i] = std::complex<float>(1.0f + i * 0.001f, -0.5f * i / values.size());
-    return SampledResult(values, sampling);
 }
 
 }
@@ -215,7 +184,7 @@ void TestFilterCalculators::iirSelectsEqs()
     QCOMPARE(r.first.size(), 1000);
     for (int i = 0; i < grid.size(); i += 37) {
         const std::complex<double> expected = itemsResponse(*fixture.preset, expectedItems, grid.at(i));
-        QVERIFY2(near(r.first.at(i), expected, 1e-12), qPrintable(describe(i, r.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(r.first.at(i), expected, 1e-12), qPrintable(describePoint(QString(), i, r.first.at(i), expected)));
     }
     const SamplingMetaData sampling(44100.0, 4097);
     const SampledResult resampled = iir.resampledResult(sampling);
@@ -223,7 +192,7 @@ void TestFilterCalculators::iirSelectsEqs()
     const QVector<double> bins = ZevAlgo::binFrequencies(sampling);
     for (int i = 1; i < bins.size(); i += 211) {
         const std::complex<double> expected = itemsResponse(*fixture.preset, expectedItems, bins.at(i));
-        QVERIFY2(near(resampled.first.at(i), expected), qPrintable(describe(i, resampled.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(resampled.first.at(i), expected), qPrintable(describePoint(QString(), i, resampled.first.at(i), expected)));
     }
 }
 
@@ -250,13 +219,13 @@ void TestFilterCalculators::netFilterChain()
     QCOMPARE(r.second, fir.second);
     for (int i = 0; i < r.first.size(); i += 29) {
         const std::complex<double> expected = fir.first.at(i) * itemsResponse(*fixture.preset, items, r.second.at(i)) * factor;
-        QVERIFY2(near(r.first.at(i), expected, 1e-12), qPrintable(describe(i, r.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(r.first.at(i), expected, 1e-12), qPrintable(describePoint(QString(), i, r.first.at(i), expected)));
     }
     const SampledResult resampled = netFilter.resampledResult(SamplingMetaData());
     const QVector<double> bins = ZevAlgo::binFrequencies(SamplingMetaData());
     for (int i = 1; i < bins.size(); i += 401) {
         const std::complex<double> expected = itemsResponse(*fixture.preset, items, bins.at(i)) * factor;
-        QVERIFY2(near(resampled.first.at(i), expected), qPrintable(describe(i, resampled.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(resampled.first.at(i), expected), qPrintable(describePoint(QString(), i, resampled.first.at(i), expected)));
     }
 
     // The second input's EQs concern it; the first input's do.
@@ -281,7 +250,7 @@ void TestFilterCalculators::crossoverOfBypassedFir()
     QCOMPARE(r.second, simulationGrid());
     for (int i = 0; i < r.first.size(); i += 31) {
         const std::complex<double> expected = itemsResponse(*fixture.preset, filters, r.second.at(i));
-        QVERIFY2(near(r.first.at(i), expected, 1e-6), qPrintable(describe(i, r.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(r.first.at(i), expected, 1e-6), qPrintable(describePoint(QString(), i, r.first.at(i), expected)));
     }
 }
 
@@ -324,10 +293,10 @@ void TestFilterCalculators::outputChainUpToHalfTheFirRate()
         std::complex<double> expected = preFir.first.at(i);
         if (f <= 24000.0)
             expected *= itemsResponse(*fixture.preset, filters, f) * g * std::polar(1.0, -2.0 * M_PI * f * 0.002);
-        QVERIFY2(near(r.first.at(i), expected), qPrintable(describe(i, r.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(r.first.at(i), expected), qPrintable(describePoint(QString(), i, r.first.at(i), expected)));
     }
     // The bin at exactly 24 kHz is still inside.
-    QVERIFY(near(r.first.at(4096), std::complex<double>(preFir.first.at(4096)) * itemsResponse(*fixture.preset, filters, 24000.0) * g
+    QVERIFY(nearlyEqual(r.first.at(4096), std::complex<double>(preFir.first.at(4096)) * itemsResponse(*fixture.preset, filters, 24000.0) * g
                                       * std::polar(1.0, -2.0 * M_PI * 24000.0 * 0.002)));
 
     // Resampled: the pre-FIR curve on the new sampling through the same chain.
@@ -339,7 +308,7 @@ void TestFilterCalculators::outputChainUpToHalfTheFirRate()
         const double f = coarse.at(i);
         const std::complex<double> expected = std::complex<double>(preFirResampled.first.at(i))
             * itemsResponse(*fixture.preset, filters, f) * g * std::polar(1.0, -2.0 * M_PI * f * 0.002);
-        QVERIFY2(near(resampled.first.at(i), expected), qPrintable(describe(i, resampled.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(resampled.first.at(i), expected), qPrintable(describePoint(QString(), i, resampled.first.at(i), expected)));
     }
 }
 
@@ -363,7 +332,7 @@ void TestFilterCalculators::outputChainWithDesignedFir()
         const double f = bins.at(i);
         const std::complex<double> expected = std::complex<double>(preFir.first.at(i))
             * itemsResponse(*fixture.preset, filters, f) * fir->response(2.0 * M_PI * f);
-        QVERIFY2(near(r.first.at(i), expected), qPrintable(describe(i, r.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(r.first.at(i), expected), qPrintable(describePoint(QString(), i, r.first.at(i), expected)));
     }
 }
 
@@ -394,7 +363,7 @@ void TestFilterCalculators::sumOfOutputs()
     for (int i = 1; i < bins.size(); i += 89) {
         const std::complex<double> expected =
             2.0 * std::complex<double>(one.first.at(i)) * std::polar(1.0, 2.0 * M_PI * 0.010 * bins.at(i));
-        QVERIFY2(near(r.first.at(i), expected, 1e-4), qPrintable(describe(i, r.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(r.first.at(i), expected, 1e-4), qPrintable(describePoint(QString(), i, r.first.at(i), expected)));
     }
 
     // Without sources: silence on the default sampling.
@@ -464,7 +433,7 @@ void TestFilterCalculators::totalAppliesInputChain()
     for (int i = 1; i < bins.size(); i += 113) {
         const std::complex<double> expected =
             std::complex<double>(s.first.at(i)) * itemsResponse(*fixture.preset, eqs, bins.at(i)) * g;
-        QVERIFY2(near(r.first.at(i), expected), qPrintable(describe(i, r.first.at(i), expected)));
+        QVERIFY2(nearlyEqual(r.first.at(i), expected), qPrintable(describePoint(QString(), i, r.first.at(i), expected)));
     }
     // Without active EQs the total is the sum times -10^0.3.
     for (const TreeItemAddress &eq : eqs)
@@ -473,13 +442,13 @@ void TestFilterCalculators::totalAppliesInputChain()
     QVERIFY(computeAndWait(total));
     const SampledResult plain = total.sampledResult();
     for (int i = 1; i < bins.size(); i += 113)
-        QVERIFY(near(plain.first.at(i), std::complex<double>(s.first.at(i)) * g));
+        QVERIFY(nearlyEqual(plain.first.at(i), std::complex<double>(s.first.at(i)) * g));
     // And on another sampling through the same chain.
     const SamplingMetaData sampling(48000.0, 1025);
     const SampledResult resampled = total.resampledResult(sampling);
     const SampledResult sumResampled = sum->resampledResult(sampling);
     for (int i = 1; i < sampling.pointCount; i += 50)
-        QVERIFY(near(resampled.first.at(i), std::complex<double>(sumResampled.first.at(i)) * g));
+        QVERIFY(nearlyEqual(resampled.first.at(i), std::complex<double>(sumResampled.first.at(i)) * g));
 }
 
 QTEST_GUILESS_MAIN(TestFilterCalculators)

@@ -14,16 +14,6 @@ using ZevAlgo::SamplingMetaData;
 
 namespace {
 
-// A curve whose values differ from bin to bin, so that a shifted or
-// resampled bin shows.
-SampledResult rampCurve(const SamplingMetaData &sampling)
-{
-    QVector<std::complex<float>> values(sampling.pointCount);
-    for (int i = 0; i < values.size(); ++i)
-        values[i] = std::complex<float>(1.0f + i * 0.001f, -0.5f * i / values.size());
-    return SampledResult(values, sampling);
-}
-
 }
 
 class TestMeasurementCalculators : public QObject

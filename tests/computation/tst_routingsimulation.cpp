@@ -94,41 +94,6 @@ bool computeEverything(RoutingSimulation &simulation)
     return false;
 }
 
-SampledResult rampCurve(const SamplingMetaData &sampling, float slope)
-{
-    QVector<std::complex<float>> values(sampling.pointCount);
-    for (int i = 0; i < values.size(); ++i)
-        values[i] = std::complex<float>(1.0f + i * slope, -0.5f * i / values.size());
-    return SampledResult(values, sampling);
-}
-
-std::complex<double> itemsResponse(const DevicePreset &preset, const QList<TreeItem *> &items, double f)
-{
-    std::complex<double> product(1.0, 0.0);
-    for (const TreeItem *item : items) {
-        if (item->childValue(QStringLiteral("active")).toBool())
-            product *= filterFromItem(item)->response(2.0 * M_PI * f);
-    }
-    Q_UNUSED(preset)
-    return product;
-}
-
-bool near(std::complex<double> actual, std::complex<double> expected, double tolerance)
-{
-    return std::abs(actual - expected) <= tolerance * std::max(1.0, std::abs(expected));
-}
-
-QString describe(const QString &what, int i, std::complex<double> actual, std::complex<double> expected)
-{
-    return QStringLiteral("%1 at point %2: (%3, %4), expected (%5, %6)")
-        .arg(what)
-        .arg(i)
-        .arg(actual.real())
-        .arg(actual.imag())
-        .arg(expected.real())
-        .arg(expected.imag());
-}
-
 }
 
 class TestRoutingSimulation : public QObject
@@ -446,12 +411,12 @@ void TestRoutingSimulation::everyCurveCompletesAsTheFiltersPredict()
         outputs[o].resize(bins.size());
         for (int i = 0; i < bins.size(); ++i) {
             const double f = bins.at(i);
-            outputs[o][i] = std::complex<double>(preFir.first.at(i)) * itemsResponse(preset, output->children("filter"), f)
+            outputs[o][i] = std::complex<double>(preFir.first.at(i)) * filterItemsResponse(output->children("filter"), f)
                 * fir->response(2.0 * M_PI * f) * g * std::polar(1.0, -2.0 * M_PI * f * delay);
         }
         for (int i = 0; i < bins.size(); i += 61)
-            QVERIFY2(near(net.first.at(i), outputs[o][i], 1e-4),
-                     qPrintable(describe(outputCurve(CurveType::Net, o).toString(), i, net.first.at(i), outputs[o][i])));
+            QVERIFY2(nearlyEqual(net.first.at(i), outputs[o][i], 1e-4),
+                     qPrintable(describePoint(outputCurve(CurveType::Net, o).toString(), i, net.first.at(i), outputs[o][i])));
     }
     // Each input: its outputs advanced by the 1 m flight time and added,
     // then its EQs and gain.
@@ -466,11 +431,11 @@ void TestRoutingSimulation::everyCurveCompletesAsTheFiltersPredict()
             std::complex<double> expected;
             for (int o : simulation.curvesOfInput(input))
                 expected += outputs[o][i] * std::polar(1.0, 2.0 * M_PI * flight * f);
-            QVERIFY2(near(sum.first.at(i), expected, 1e-3),
-                     qPrintable(describe(inputCurve(CurveType::Sum, input).toString(), i, sum.first.at(i), expected)));
-            expected *= itemsResponse(preset, inputItem->children("eq"), f) * g;
-            QVERIFY2(near(total.first.at(i), expected, 1e-3),
-                     qPrintable(describe(inputCurve(CurveType::Net, input).toString(), i, total.first.at(i), expected)));
+            QVERIFY2(nearlyEqual(sum.first.at(i), expected, 1e-3),
+                     qPrintable(describePoint(inputCurve(CurveType::Sum, input).toString(), i, sum.first.at(i), expected)));
+            expected *= filterItemsResponse(inputItem->children("eq"), f) * g;
+            QVERIFY2(nearlyEqual(total.first.at(i), expected, 1e-3),
+                     qPrintable(describePoint(inputCurve(CurveType::Net, input).toString(), i, total.first.at(i), expected)));
         }
     }
     // The net filter of output 2 (fed by the second input) carries the first
@@ -482,9 +447,9 @@ void TestRoutingSimulation::everyCurveCompletesAsTheFiltersPredict()
     chain.append(preset.item(inputAddress(0))->children("eq"));
     for (int i = 0; i < 1000; i += 47) {
         const std::complex<double> expected =
-            fir2.first.at(i) * itemsResponse(preset, chain, netFilter.second.at(i)) * std::pow(10.0, output2->childValue("gain").toDouble() / 20.0);
-        QVERIFY2(near(netFilter.first.at(i), expected, 1e-9),
-                 qPrintable(describe(QStringLiteral("net filter"), i, netFilter.first.at(i), expected)));
+            fir2.first.at(i) * filterItemsResponse(chain, netFilter.second.at(i)) * std::pow(10.0, output2->childValue("gain").toDouble() / 20.0);
+        QVERIFY2(nearlyEqual(netFilter.first.at(i), expected, 1e-9),
+                 qPrintable(describePoint(QStringLiteral("net filter"), i, netFilter.first.at(i), expected)));
     }
     // The input's EQ curves: master EQ the normal one, room EQ the special one.
     const TreeItem *input1 = preset.item(inputAddress(1));
@@ -492,8 +457,8 @@ void TestRoutingSimulation::everyCurveCompletesAsTheFiltersPredict()
     const GridResult room = simulation.gridResult(inputCurve(CurveType::RoomEq, 1));
     for (int i = 0; i < 1000; i += 97) {
         const double f = master.second.at(i);
-        QVERIFY(near(master.first.at(i), itemsResponse(preset, {input1->children("eq").at(0)}, f), 1e-12));
-        QVERIFY(near(room.first.at(i), itemsResponse(preset, {input1->children("eq").at(1)}, f), 1e-12));
+        QVERIFY(nearlyEqual(master.first.at(i), filterItemsResponse({input1->children("eq").at(0)}, f), 1e-12));
+        QVERIFY(nearlyEqual(room.first.at(i), filterItemsResponse({input1->children("eq").at(1)}, f), 1e-12));
     }
 }
 
