@@ -10,33 +10,6 @@
 
 namespace {
 
-std::unique_ptr<DevicePreset> maximalPreset(const Fixture::AmplifierRepo &repo)
-{
-    Fixture::Shape shape;
-    shape.inputs = 8;
-    shape.outputs = 6;
-    shape.hardwareOutputs = 6;
-    shape.stereoLinks = 3;
-    shape.inputEqs = 20;
-    shape.outputEqs = 20;
-    shape.filters = 3;
-    shape.taps = 2048;
-    std::unique_ptr<DevicePreset> preset = Fixture::makePreset(repo, Fixture::OrvType, shape, 2024);
-    TreeItem *device = preset->deviceItem();
-    device->setChildCount(QStringLiteral("xover-lock"), 5);
-    for (TreeItem *output : device->children(QStringLiteral("output"))) {
-        output->setChildCount(QStringLiteral("active"), 1);
-        output->child(QStringLiteral("crossover-fir"))->setChildCount(QStringLiteral("eq"), 10);
-        // Every filter realised: four sections each besides the 20 EQs.
-        for (TreeItem *filter : output->children(QStringLiteral("filter"))) {
-            filter->setChildValue(QStringLiteral("active"), true);
-            filter->setChildValue(QStringLiteral("is-special"), false);
-            filter->setChildValue(QStringLiteral("order"), 8);
-        }
-    }
-    return preset;
-}
-
 struct Setup
 {
     Setup()
@@ -44,7 +17,7 @@ struct Setup
         initBuiltinDescriptions();
         repo = std::make_unique<Fixture::AmplifierRepo>();
         converter = std::make_unique<BinaryConverter>(repo.get());
-        preset = maximalPreset(*repo);
+        preset = Fixture::maximalOrvPreset(*repo);
     }
     std::unique_ptr<Fixture::AmplifierRepo> repo;
     std::unique_ptr<BinaryConverter> converter;

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "device.h"
 #include "devicedataextension.h"
+#include "helddevice.h"
 
 #include <QtEndian>
 
 // A device that answers with the identity record and extension a test gives it.
-class FakeDevice : public Device
+class FakeDevice : public HeldDevice
 {
 public:
-    DeviceData deviceData() const override { return data; }
-    DeviceDataExtension deviceDataExtension() const override { return extension; }
-    QList<const AbstractDeviceCommandFactory *> commandFactories() const override { return {}; }
-    QObject *communicator() const override { return nullptr; }
-
     void setIdentity(const QString &name, quint16 deviceTypeId, quint8 vendorId = 0, quint32 hwFeatures = 0)
     {
         data.setName(name);
@@ -21,9 +16,6 @@ public:
         data.data().hwFeatures = hwFeatures;
         data.setVendorId(vendorId);
     }
-
-    DeviceData data;
-    DeviceDataExtension extension;
 };
 
 // Extension items as a device of the family sends them.

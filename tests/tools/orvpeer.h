@@ -72,6 +72,13 @@ public:
         return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     }
 
+    // A line to the peer's standard input ("recall 3 1 0", "monitor", "mute", ...).
+    void control(const QString &line)
+    {
+        m_process.write(line.toLatin1() + '\n');
+        m_process.waitForBytesWritten(1000);
+    }
+
     QString path() const { return m_path; }
     SerialPortInfo port() const { return SerialPortInfo(m_path); }
     QString errorText()

@@ -25,6 +25,25 @@ answers over USB serial:
 - A cancel request (the command's header with only RES) stops a transfer.
 - A repeated command (same sequence number) gets the last message sent for
   it again; a repeated block gets the last block request again.
+- The preset store keeps uploaded images by position; the directory names a
+  preset by the name in its image (the 24-byte name block that the image
+  header's name offset designates), "Preset N" when there is none. Recalls
+  set the active position; an upload to the working preset marks it modified.
+- While in connection mode (a pulse's time-out, renewed by each pulse) with a
+  monitoring period above 0, the device sends monitoring data (type 10, not
+  a response) at that period: 2 input and 4 output levels, option 4 with the
+  per-output status records.
+
+Lines on standard input steer the device while it runs:
+  recall SLOT FLAG DIRTY [UID]  a recall on the device itself, announced by a
+                                recall notice (type 4, not a response); with
+                                another UID only the notice is sent, as
+                                another device on the line would send it
+  monitor [UID] [COMPONENT]     one monitoring message now
+  push TYPE HEX [UID]           any unasked message with that payload
+  mute / unmute                 stop and resume answering; commands are still
+                                reported (a pulse as "pulse", others as
+                                "unanswered")
 
 Switches that make it misbehave on purpose (N counts frames or answers from
 the start; see --help):
@@ -61,9 +80,9 @@ FLAG_NAMES = ["RES", "EXP", "REQ", "ERR", "BLS", "BLO", "WAI"]
 WORKING = (255, False)
 
 
-def event(name, **fields):
+def event(kind, **fields):
     text = " ".join("%s=%s" % (key, value) for key, value in fields.items())
-    sys.stderr.write("EVENT %s %s\n" % (name, text))
+    sys.stderr.write("EVENT %s %s\n" % (kind, text))
     sys.stderr.flush()
 
 
@@ -229,6 +248,22 @@ def pattern_bytes(size, seed):
     return bytes((i * 31 + seed) & 0xFF for i in range(size))
 
 
+def image_name(image):
+    """The preset name of a binary preset image: the 24-byte Latin-1 block
+    at the header's name offset (uint32 at 16) less its offset base (uint32
+    at 0); None when the image has no such block."""
+    if len(image) < 60:
+        return None
+    base, name_offset = struct.unpack_from("<I", image, 0)[0], struct.unpack_from("<I", image, 16)[0]
+    position = name_offset - base
+    if position < 60 or position + 24 > len(image):
+        return None
+    block = image[position:position + 24]
+    if 0 not in block:
+        return None
+    return block[:block.index(0)].decode("latin-1") or None
+
+
 class Transfer:
     """One block transfer of a command, either way."""
 
@@ -260,6 +295,10 @@ class Device:
         self.last_sent = []
         self.answers = 0
         self.blocks = 0
+        self.muted = False
+        self.connection_until = 0.0
+        self.monitor_period = 0.0
+        self.monitoring = False
         for spec in args.preset:
             slot, flag, size = (int(part, 0) for part in spec.split(":"))
             self.store[(slot, bool(flag))] = pattern_bytes(size, slot)
@@ -315,6 +354,17 @@ class Device:
         self.link.later(self.args.delay / 1000.0, lambda: self.execute(msg))
 
     def execute(self, msg):
+        if msg.type == 9:
+            payload = msg.payload
+            if len(payload) >= 5:
+                event("pulse", timeout=struct.unpack_from("<H", payload, 2)[0], period=payload[4])
+        if self.muted:
+            if msg.type != 9:
+                event("unanswered", type=msg.type)
+            # Nothing was sent for this command: a repeat must not get an
+            # older answer.
+            self.last_sent = []
+            return
         for spec in self.args.reject:
             rejected_type, code = (int(part, 0) for part in spec.split(":"))
             if msg.type == rejected_type:
@@ -504,8 +554,11 @@ class Device:
         if msg.has(BLS):
             def store(data):
                 self.store[position] = data
-                self.names.setdefault(position, "Preset %d" % position[0])
-                event("stored", slot=position[0], flag=int(position[1]), size=len(data))
+                self.names[position] = image_name(data) or "Preset %d" % position[0]
+                if position == WORKING:
+                    self.modified = True
+                event("stored", slot=position[0], flag=int(position[1]), size=len(data),
+                      preset=self.names[position].replace(" ", "_"))
             self.receive_data(msg, store)
             return
         self.ack(msg)
@@ -520,8 +573,73 @@ class Device:
         payload = msg.payload
         if len(payload) >= 5:
             timeout, period = struct.unpack_from("<H", payload, 2)[0], payload[4]
-            event("pulse", timeout=timeout, period=period)
+            self.connection_until = time.monotonic() + timeout / 1000.0
+            self.monitor_period = period / 100.0
+            if self.monitor_period > 0 and timeout > 0 and not self.monitoring:
+                self.monitoring = True
+                self.link.later(self.monitor_period, self.monitor_tick)
         self.ack(msg)
+
+    # Unasked messages
+
+    def push(self, msg_type, payload, unique_id=None, component=0):
+        header = bytearray(HEADER_SIZE)
+        header[0], header[1], header[10] = msg_type, 1, component
+        struct.pack_into("<I", header, 4, self.unique_id if unique_id is None else unique_id)
+        self.link.send_reply([bytes(header) + bytes(payload)])
+        event("pushed", type=msg_type, uid="0x%x" % (self.unique_id if unique_id is None else unique_id))
+
+    @staticmethod
+    def monitoring_payload():
+        inputs, outputs = 2, 4
+        data = bytes([1, inputs, outputs, 1, 4, 2]) + bytes([0, 0])
+        data += struct.pack("<%df" % inputs, -20.0, -30.0)
+        data += struct.pack("<%df" % outputs, *(-1.0 - i for i in range(outputs)))
+        for i in range(outputs):
+            data += struct.pack("<ffB3x", 1.0, 0.5, 40 + i)
+        return data
+
+    def monitor_tick(self):
+        if self.monitor_period <= 0 or time.monotonic() >= self.connection_until:
+            self.monitoring = False
+            event("connection-mode-ended")
+            return
+        if not self.muted:
+            self.push(10, self.monitoring_payload())
+        self.link.later(self.monitor_period, self.monitor_tick)
+
+    def control(self, line):
+        words = line.split()
+        if not words:
+            return
+        number = lambda text: int(text, 0)
+        if words[0] == "recall" and len(words) >= 4:
+            slot, flag, dirty = number(words[1]), bool(number(words[2])), bool(number(words[3]))
+            unique_id = number(words[4]) if len(words) > 4 else None
+            if unique_id is None or unique_id == self.unique_id:
+                self.active = (slot, flag)
+                if not flag:
+                    self.base = self.active
+                self.modified = dirty
+                base = self.base[0]
+            else:
+                base = 0
+            status = (1 if dirty else 0) | (2 if flag else 0) | 4
+            self.push(4, bytes([0, status, slot, base]), unique_id)
+        elif words[0] == "monitor":
+            unique_id = number(words[1]) if len(words) > 1 else None
+            component = number(words[2]) if len(words) > 2 else 0
+            self.push(10, self.monitoring_payload(), unique_id, component)
+        elif words[0] == "push" and len(words) >= 3:
+            self.push(number(words[1]), bytes.fromhex(words[2]), number(words[3]) if len(words) > 3 else None)
+        elif words[0] == "mute":
+            self.muted = True
+            event("muted")
+        elif words[0] == "unmute":
+            self.muted = False
+            event("unmuted")
+        else:
+            event("unknown-control", line=line.strip().replace(" ", "_"))
 
 
 # --- The line ---------------------------------------------------------------
@@ -546,6 +664,8 @@ class Link:
         self.rx_bytes = 0
         self.tx_bytes = 0
         self.device = Device(args, self)
+        self.control_open = True
+        self.control_buffer = b""
 
     @property
     def byte_time(self):
@@ -647,9 +767,18 @@ class Link:
             timeout = None
             if self.timers:
                 timeout = max(0.0, self.timers[0][0] - time.monotonic())
-            readable, _, _ = select.select([self.master], [], [], timeout)
-            if readable:
+            sources = [self.master] + ([sys.stdin] if self.control_open else [])
+            readable, _, _ = select.select(sources, [], [], timeout)
+            if self.master in readable:
                 self.on_readable()
+            if sys.stdin in readable:
+                chunk = os.read(sys.stdin.fileno(), 4096)
+                if not chunk:
+                    self.control_open = False
+                self.control_buffer += chunk
+                while b"\n" in self.control_buffer:
+                    line, self.control_buffer = self.control_buffer.split(b"\n", 1)
+                    self.device.control(line.decode("latin-1"))
             now = time.monotonic()
             while self.timers and self.timers[0][0] <= now:
                 _, _, action = heapq.heappop(self.timers)

@@ -6,8 +6,8 @@
 
 #include "abstractdevicecommandfactory.h"
 #include "basicheader.h"
-#include "device.h"
 #include "devicecommunicator.h"
+#include "helddevice.h"
 
 #include <QList>
 #include <QSharedPointer>
@@ -45,7 +45,7 @@ public:
     QList<DeviceCommand> cancelled;
 };
 
-class FactoryDevice : public Device
+class FactoryDevice : public HeldDevice
 {
 public:
     explicit FactoryDevice(QObject *communicator) : m_communicator(communicator) {}
@@ -57,8 +57,6 @@ public:
         return m_factories.back().get();
     }
 
-    DeviceData deviceData() const override { return DeviceData(); }
-    DeviceDataExtension deviceDataExtension() const override { return DeviceDataExtension(); }
     QList<const AbstractDeviceCommandFactory *> commandFactories() const override
     {
         QList<const AbstractDeviceCommandFactory *> factories;

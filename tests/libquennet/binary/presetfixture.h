@@ -225,6 +225,35 @@ inline std::unique_ptr<DevicePreset> makePreset(const DeviceConfigRepo &repo, in
     return preset;
 }
 
+// The largest ORV image: every child count at the ORV description's maximum,
+// every filter realised, 2048 FIR taps per output.
+inline std::unique_ptr<DevicePreset> maximalOrvPreset(const DeviceConfigRepo &repo)
+{
+    Shape shape;
+    shape.inputs = 8;
+    shape.outputs = 6;
+    shape.hardwareOutputs = 6;
+    shape.stereoLinks = 3;
+    shape.inputEqs = 20;
+    shape.outputEqs = 20;
+    shape.filters = 3;
+    shape.taps = 2048;
+    std::unique_ptr<DevicePreset> preset = makePreset(repo, OrvType, shape, 2024);
+    TreeItem *device = preset->deviceItem();
+    device->setChildCount(QStringLiteral("xover-lock"), 5);
+    for (TreeItem *output : device->children(QStringLiteral("output"))) {
+        output->setChildCount(QStringLiteral("active"), 1);
+        output->child(QStringLiteral("crossover-fir"))->setChildCount(QStringLiteral("eq"), 10);
+        // Every filter realised: four sections each besides the 20 EQs.
+        for (TreeItem *filter : output->children(QStringLiteral("filter"))) {
+            filter->setChildValue(QStringLiteral("active"), true);
+            filter->setChildValue(QStringLiteral("is-special"), false);
+            filter->setChildValue(QStringLiteral("order"), 8);
+        }
+    }
+    return preset;
+}
+
 // Every value of the device subtree that an image carries, by address, as
 // binary values (FIR vectors by their bits). Elements the image does not
 // carry are left out: the device gain (never written), the crossover type

@@ -1,21 +1,8 @@
-#include "device.h"
+#include "helddevice.h"
 
 #include <QtTest>
 
 namespace {
-
-// A device that holds what a test gives it.
-class HeldDevice : public Device
-{
-public:
-    DeviceData deviceData() const override { return data; }
-    DeviceDataExtension deviceDataExtension() const override { return extension; }
-    QList<const AbstractDeviceCommandFactory *> commandFactories() const override { return {}; }
-    QObject *communicator() const override { return nullptr; }
-
-    DeviceData data;
-    DeviceDataExtension extension;
-};
 
 class RenamedDevice : public HeldDevice
 {

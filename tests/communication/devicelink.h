@@ -1,0 +1,76 @@
+#pragma once
+
+// A DirectlyConnectedDevice on the serial transport, talking to the Python
+// device peer over a pseudo-terminal, initialised as the device manager does
+// it: its identity is read first with a request of its own.
+
+#include "builtinresources.h"
+#include "directlyconnecteddevice.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvpeer.h"
+#include "retrievedevicedatarequest.h"
+#include "slipdataexchanger.h"
+#include "v2devicecommandfactory.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+struct DeviceLink
+{
+    static constexpr quint32 peerUid = 0x0BADC0DE;
+
+    explicit DeviceLink(const QStringList &peerArguments = QStringList(), int baseWaitTimeout = 0)
+        : peer(peerArguments)
+    {
+        if (baseWaitTimeout > 0)
+            exchanger.setBaseWaitTimeout(baseWaitTimeout);
+    }
+
+    static std::unique_ptr<ORVDeviceConfigRepo> makeRegistry()
+    {
+        initBuiltinDescriptions();
+        return std::make_unique<ORVDeviceConfigRepo>(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
+                                                     QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
+                                                     QStringLiteral(":/vmconfig"));
+    }
+
+    // Starts the peer, reads its identity and makes the device; false on failure.
+    bool connect(const ORVDeviceConfigRepo &registry)
+    {
+        if (!peer.start())
+            return false;
+        const DeviceAddress address(peer.port());
+        V2DeviceCommandFactory factory(address, 1, 5000);
+        auto *request = new RetrieveDeviceDataRequest(&factory, &exchanger);
+        QSignalSpy finished(request, &BasicRequest::finished);
+        DeviceData data;
+        DeviceDataExtension extension;
+        quint32 uniqueId = 0;
+        QObject::connect(request, &BasicRequest::finished, [&] {
+            data = request->deviceData();
+            extension = request->extension(0);
+            uniqueId = request->uniqueId();
+        });
+        request->send();
+        if (!finished.wait(5000))
+            return false;
+        device = std::make_unique<DirectlyConnectedDevice>(&exchanger, address, uniqueId, 1);
+        device->init(data, registry.binaryConverter(), registry.presetPreprocessor(data.deviceTypeId()), 1, extension);
+        return true;
+    }
+
+    // Runs a request that the device has sent to its end; true when it
+    // finished.
+    static bool finishes(BasicRequest *request, int timeoutMs = 10000)
+    {
+        QSignalSpy finished(request, &BasicRequest::finished);
+        QSignalSpy failed(request, &BasicRequest::failed);
+        OrvPeer::waitUntil([&] { return finished.size() + failed.size() > 0; }, timeoutMs);
+        return finished.size() == 1 && failed.isEmpty();
+    }
+
+    OrvPeer peer;
+    SlipDataExchanger exchanger;
+    std::unique_ptr<DirectlyConnectedDevice> device;
+};
