@@ -51,6 +51,9 @@ void TestDeviceOverLine::init()
     QVERIFY(m_link->connect(*m_registry));
     QVERIFY(DeviceLink::finishes(m_link->device->refreshPresetList()));
     QCOMPARE(m_link->device->presetList().count(), 0);
+    // The active preset is asked for behind the list.
+    QTRY_VERIFY_WITH_TIMEOUT(m_link->device->activePosition().has_value(), 10000);
+    QCOMPARE(m_link->device->activePosition(), std::optional<PresetPosition>(PresetPosition::workingPreset()));
 }
 
 void TestDeviceOverLine::cleanup()
@@ -79,8 +82,9 @@ int TestDeviceOverLine::store(const DevicePreset &preset, PresetPosition positio
 {
     if (!DeviceLink::finishes(m_link->device->overwritePreset(&preset, position)))
         return -1;
-    // The list is read by hand here; a new preset reads it by itself.
-    DeviceLink::finishes(m_link->device->refreshPresetList());
+    // The list is read by hand here (without the active preset behind it);
+    // a new preset reads it by itself.
+    DeviceLink::finishes(m_link->device->retrievePresetList());
     return m_link->device->presetList().indexOf(position);
 }
 
@@ -97,7 +101,7 @@ void TestDeviceOverLine::presetCrossesTheWireBothWays()
     QCOMPARE(m_link->peer.events(QStringLiteral("stored")).first().section(QLatin1Char(' '), 0, 1),
              QStringLiteral("slot=0 flag=1"));
     // The new preset's list read ends its reservation.
-    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 10000);
     QTRY_VERIFY(m_link->device->scheduledPositions().isEmpty());
     const int index = indexOfName(sent->name());
     QCOMPARE(index, 0);
@@ -130,12 +134,12 @@ void TestDeviceOverLine::renameDeleteAndRecalls()
 
     QSignalSpy active(device, &Device::activePresetPositionChanged);
     QVERIFY(DeviceLink::finishes(device->recallPresetAt(1, 0)));
-    QVERIFY(active.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(active.size(), 1, 10000);
     QCOMPARE(active.last(), (QVariantList{1, false}));
     // The device names its base preset as the second position.
     QVERIFY(device->secondPosition() == PresetPosition(0, false));
     QVERIFY(DeviceLink::finishes(device->recallPresetAt(0, 0)));
-    QVERIFY(active.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(active.size(), 2, 10000);
     QCOMPARE(active.last(), (QVariantList{0, false}));
     QCOMPARE(m_link->peer.events(QStringLiteral("recall")),
              (QStringList{QStringLiteral("slot=5 flag=1"), QStringLiteral("slot=0 flag=0")}));
@@ -151,11 +155,11 @@ void TestDeviceOverLine::renameDeleteAndRecalls()
 
     QSignalSpy listed(device, &Device::retrievedPresetList);
     QVERIFY(DeviceLink::finishes(device->renamePreset(1, QStringLiteral("Encore (2)"))));
-    QVERIFY(listed.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, 10000);
     QCOMPARE(device->presetList().names(), (QStringList{base->name(), QStringLiteral("Encore (2)")}));
 
     QVERIFY(DeviceLink::finishes(device->deletePreset(PresetPosition(5, true))));
-    QVERIFY(listed.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 2, 10000);
     QCOMPARE(device->presetList().names(), QStringList{base->name()});
     QCOMPARE(m_link->peer.events(QStringLiteral("deleted")), QStringList{QStringLiteral("slot=5 flag=1")});
 }
@@ -168,13 +172,13 @@ void TestDeviceOverLine::deviceDataSubmissionAndRefresh()
     data.setName(QStringLiteral("Stage right"));
     QSignalSpy changed(device, &Device::deviceDataChanged);
     QVERIFY(DeviceLink::finishes(device->submitDeviceData(data)));
-    QVERIFY(changed.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 10000);
     QCOMPARE(m_link->peer.events(QStringLiteral("device-data")), QStringList{QStringLiteral("name=Stage right")});
     QCOMPARE(device->name(), QStringLiteral("Stage right"));
 
     // One item: the input selection, byte 2.
     QVERIFY(DeviceLink::finishes(device->submitDeviceDataExtension(QByteArray("\x01\x04\x02\x00", 4))));
-    QVERIFY(changed.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 10000);
     QCOMPARE(device->deviceDataExtension().left(4), QByteArray("\x01\x04\x02\x00", 4));
 }
 

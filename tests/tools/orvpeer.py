@@ -557,8 +557,7 @@ class Device:
                 self.names[position] = image_name(data) or "Preset %d" % position[0]
                 if position == WORKING:
                     self.modified = True
-                event("stored", slot=position[0], flag=int(position[1]), size=len(data),
-                      preset=self.names[position].replace(" ", "_"))
+                event("stored", slot=position[0], flag=int(position[1]), size=len(data))
             self.receive_data(msg, store)
             return
         self.ack(msg)
