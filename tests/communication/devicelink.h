@@ -12,8 +12,6 @@
 #include "slipdataexchanger.h"
 #include "v2devicecommandfactory.h"
 
-#include <QSignalSpy>
-
 #include <memory>
 
 struct DeviceLink
@@ -43,17 +41,20 @@ struct DeviceLink
         const DeviceAddress address(peer.port());
         V2DeviceCommandFactory factory(address, 1, 5000);
         auto *request = new RetrieveDeviceDataRequest(&factory, &exchanger);
-        QSignalSpy finished(request, &BasicRequest::finished);
+        // Connections end with this scope, also when the answer comes late.
+        QObject scope;
+        bool read = false;
         DeviceData data;
         DeviceDataExtension extension;
         quint32 uniqueId = 0;
-        QObject::connect(request, &BasicRequest::finished, [&] {
+        QObject::connect(request, &BasicRequest::finished, &scope, [&] {
+            read = true;
             data = request->deviceData();
             extension = request->extension(0);
             uniqueId = request->uniqueId();
         });
         request->send();
-        if (!finished.wait(5000))
+        if (!OrvPeer::waitUntil([&] { return read; }, 5000))
             return false;
         device = std::make_unique<DirectlyConnectedDevice>(&exchanger, address, uniqueId, 1);
         device->init(data, registry.binaryConverter(), registry.presetPreprocessor(data.deviceTypeId()), 1, extension);
@@ -64,10 +65,13 @@ struct DeviceLink
     // finished.
     static bool finishes(BasicRequest *request, int timeoutMs = 10000)
     {
-        QSignalSpy finished(request, &BasicRequest::finished);
-        QSignalSpy failed(request, &BasicRequest::failed);
-        OrvPeer::waitUntil([&] { return finished.size() + failed.size() > 0; }, timeoutMs);
-        return finished.size() == 1 && failed.isEmpty();
+        QObject scope;
+        int finished = 0;
+        int failed = 0;
+        QObject::connect(request, &BasicRequest::finished, &scope, [&] { ++finished; });
+        QObject::connect(request, &BasicRequest::failed, &scope, [&] { ++failed; });
+        OrvPeer::waitUntil([&] { return finished + failed > 0; }, timeoutMs);
+        return finished == 1 && failed == 0;
     }
 
     OrvPeer peer;
