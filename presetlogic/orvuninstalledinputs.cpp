@@ -23,13 +23,13 @@ UninstalledInputReferences uninstalledInputReferences(const AbstractPresetList &
     // The count is read again after every row: a database-backed list may
     // fetch further rows while it is read.
     for (int row = 0; row < presets.presetCount(); ++row) {
-        const std::unique_ptr<DevicePreset> preset = presets.presetAt(row);
+        const DevicePreset *preset = presets.presetAt(row);
         if (!preset) {
             qWarning() << "Cannot read the preset of row" << row << "to check its inputs";
             continue;
         }
         const QString name = presets.presetName(row);
-        const QVector<int> used = intValues(preset.get(), inputTypes);
+        const QVector<int> used = intValues(preset, inputTypes);
         for (int inputType : used) {
             if (!installed.contains(HardwareInput(inputType)))
                 references.append({name, inputType});

@@ -2,12 +2,16 @@
 
 #include "amplifiercharacteristic.h"
 #include "commonconstants.h"
+#include "dddsignature.h"
 #include "defaultflatmeasurementlistmodel.h"
 #include "demodevicesingletontable.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvpresetcontext.h"
+#include "presetlistsqlmodel.h"
+#include "projectfiles.h"
 #include "projectschema.h"
 #include "projectsettings.h"
+#include "sqlnames.h"
 
 #include <QAtomicInt>
 #include <QDebug>
@@ -18,11 +22,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
 
 namespace {
 
 const QString fileVersionColumn = QStringLiteral("file_version");
 const QString deviceTypeIdColumn = QStringLiteral("device_type_id");
+const QString dddSignatureColumn = QStringLiteral("ddd_signature");
+const QString dddExportConnectionName = QStringLiteral("ddd_export");
 
 // A stored vendor id as the byte that devices carry; out of range is none.
 quint8 vendorByte(int vendorId)
@@ -63,6 +72,7 @@ DbManager::~DbManager()
     // name is removed, so that Qt does not find it still in use.
     delete m_extraMeasurementList;
     delete m_measurementList;
+    delete m_presetList;
     delete m_projectSettings;
     delete m_demoDeviceTable;
     m_database = QSqlDatabase();
@@ -136,11 +146,15 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     if (!QDir().mkpath(file.absolutePath()))
         qCritical() << "Failed to create the folder of the working project" << file.absolutePath();
     m_database.setDatabaseName(path);
+    // Project files are attached through read-only URIs (readProject).
+    m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!m_database.open()) {
         qCritical() << "Failed to open the working project" << path << ":"
                     << m_database.lastError().text();
         return;
     }
+    // Imports read outside files through this connection.
+    exec(m_database, QStringLiteral("PRAGMA trusted_schema=OFF;"));
 
     const QStringList statements = ProjectSchema::createStatements();
     for (const QString &statement : statements)
@@ -179,6 +193,9 @@ void DbManager::buildTableObjects()
 {
     m_projectSettings = new ProjectSettings(m_database, this);
     m_demoDeviceTable = new DemoDeviceSingletonTable(m_database, this);
+    m_presetList = new PresetListSqlModel(QStringLiteral("presets"), m_registry, m_presetContext.get(), this,
+                                          m_database);
+    m_presetList->setEditStrategy(QSqlTableModel::OnFieldChange);
     m_measurementList = new DefaultFlatMeasurementListModel(QStringLiteral("measurements"), m_database, this);
     m_extraMeasurementList = new MeasurementListModel(QStringLiteral("extra_measurements"), m_database, this);
     connect(m_projectSettings, &SqlSingeltonTable::somethingChanged, m_presetContext.get(),
@@ -218,6 +235,7 @@ void DbManager::performSchemaUpdateIfNecessary()
     // The columns (and so the row's values) may differ from what was read.
     m_projectSettings->discoverColumns();
     m_projectSettings->clearCache();
+    m_presetList->reinitTable();
 }
 
 DbManager::FileState DbManager::verifyApplicationDatabase(const QSqlDatabase &database)
@@ -261,7 +279,10 @@ DbManager::FileState DbManager::fileState() const
         return NotOpen;
     if (m_migrationFailed)
         return Invalid;
-    return verifyApplicationDatabase(m_database);
+    const FileState state = verifyApplicationDatabase(m_database);
+    if ((state == Valid || state == VersionMinusOne) && m_presetList && !m_presetList->allPresetsParsed())
+        return PresetsUnreadable;
+    return state;
 }
 
 int DbManager::fileVersion() const
@@ -311,6 +332,8 @@ void DbManager::refreshTableObjects()
         m_measurementList->refresh();
     if (m_extraMeasurementList)
         m_extraMeasurementList->refresh();
+    if (m_presetList)
+        m_presetList->select();
     if (m_demoDeviceTable)
         m_demoDeviceTable->clearCache();
 }
@@ -351,4 +374,295 @@ const AbstractMeasurementList *DbManager::measurementList() const
 const AmplifierCharacteristic *DbManager::amplifierCharacteristic() const
 {
     return m_amplifierCharacteristic.get();
+}
+
+bool DbManager::readProject(const QString &path)
+{
+    // Without URI names "?mode=ro" would become part of a new file's name.
+    if (!ProjectFiles::readsUris(m_database)) {
+        qCritical() << "Failed attach:" << m_connectionName << "does not attach files read-only";
+        return false;
+    }
+    {
+        QSqlQuery attach(m_database);
+        attach.prepare(QStringLiteral("ATTACH DATABASE ? AS loadme;"));
+        attach.addBindValue(ProjectFiles::readOnlyUri(path));
+        if (!attach.exec()) {
+            qCritical() << "Failed attach:" << attach.lastError().text();
+            return false;
+        }
+    }
+
+    bool result = false;
+    if (!m_database.transaction()) {
+        // Clearing outside a transaction could not be undone.
+        qCritical() << "Failed to begin the import of" << path << ":" << m_database.lastError().text();
+    } else {
+        clearTables();
+        result = readProjectInternal();
+        if (result) {
+            result = m_database.commit();
+            if (!result)
+                qCritical() << "Failed to commit the import of" << path << ":" << m_database.lastError().text();
+        }
+        if (!result)
+            m_database.rollback();
+    }
+
+    if (m_projectSettings)
+        m_projectSettings->clearCache();
+    if (m_demoDeviceTable)
+        m_demoDeviceTable->clearCache();
+
+    QSqlQuery detach(m_database);
+    if (!detach.exec(QStringLiteral("DETACH DATABASE loadme;")))
+        qCritical() << "Failed to detach db:" << detach.lastError().text();
+    return result;
+}
+
+bool DbManager::readProjectInternal()
+{
+    int version = 0;
+    {
+        QSqlQuery read(m_database);
+        if (!read.exec(QStringLiteral("SELECT file_version FROM loadme.project_settings;")) || !read.next()) {
+            qWarning() << "Failed to read file version." << read.lastError().text();
+            return false;
+        }
+        version = read.value(0).toInt();
+    }
+    if (version > ProjectSchema::CurrentFileVersion) {
+        qCritical() << "Attempting to load file of version" << version << ", ours is"
+                    << ProjectSchema::CurrentFileVersion;
+        return false;
+    }
+
+    QSqlQuery query(m_database);
+    const auto failed = [&query](QtMsgType type, const char *message) {
+        if (type == QtCriticalMsg)
+            qCritical() << message << query.lastError().text();
+        else
+            qWarning() << message << query.lastError().text();
+        return false;
+    };
+
+    // Files before version 3 have no voltages, before version 1 no positions:
+    // those columns take their defaults, and positions follow the ids.
+    const bool hasVoltage = version >= 3;
+    if (!query.exec(hasVoltage ? QStringLiteral("INSERT INTO measurements SELECT * FROM loadme.measurements;")
+                               : QStringLiteral("INSERT INTO measurements(id, name, spk, offset_ms) "
+                                                "SELECT * FROM loadme.measurements;")))
+        return failed(QtWarningMsg, "Failed insert meas:");
+    if (!query.exec(hasVoltage
+                        ? QStringLiteral("INSERT INTO extra_measurements SELECT * FROM loadme.extra_measurements;")
+                        : QStringLiteral("INSERT INTO extra_measurements(id, name, spk, offset_ms) "
+                                         "SELECT * FROM loadme.extra_measurements;")))
+        return failed(QtCriticalMsg, "Failed to insert extra_meas:");
+    const bool presetsStored =
+        version >= 1 ? query.exec(QStringLiteral("INSERT INTO presets SELECT * FROM loadme.presets;"))
+                     : query.exec(QStringLiteral("INSERT INTO presets(id, name, xml) SELECT * FROM loadme.presets;"))
+                && query.exec(QStringLiteral("UPDATE presets SET pos=id;"));
+    if (!presetsStored)
+        return failed(QtWarningMsg, "Failed insert preset:");
+    if (version == 5
+        && !(query.exec(QStringLiteral("DELETE FROM demo_devices;"))
+             && query.exec(QStringLiteral("INSERT INTO demo_devices SELECT * FROM loadme.demo_devices;"))))
+        return failed(QtWarningMsg, "Failed updating demo_devices:");
+
+    static const QString olderSettingsColumns = QStringLiteral(
+        "id, file_version, device_type_id, spl_range_lo, spl_range_hi, group_delay_range_lo, group_delay_range_hi");
+    bool settingsStored = query.exec(QStringLiteral("DELETE FROM project_settings;"));
+    if (version < 4) {
+        // Model and vendor take their column defaults: no model.
+        const QString columns =
+            version < 2 ? olderSettingsColumns : olderSettingsColumns + QStringLiteral(", device_configuration");
+        settingsStored = settingsStored
+            && query.exec(QStringLiteral("INSERT INTO project_settings(%1) SELECT * FROM loadme.project_settings;")
+                              .arg(columns))
+            && query.exec(QStringLiteral("UPDATE project_settings SET model_id = 0xffff;"));
+    } else {
+        settingsStored = settingsStored
+            && query.exec(QStringLiteral("INSERT INTO project_settings SELECT * FROM loadme.project_settings;"));
+    }
+    settingsStored = settingsStored
+        && query.exec(QStringLiteral("UPDATE project_settings SET file_version = %1;")
+                          .arg(ProjectSchema::CurrentFileVersion));
+    if (!settingsStored)
+        return failed(QtWarningMsg, "Failed updating project settings:");
+    return true;
+}
+
+bool DbManager::backupDb(const QString &path)
+{
+    sqlite3 *source = ProjectFiles::nativeHandle(m_database);
+    if (!source)
+        return false;
+    const QString destination = ProjectFiles::destinationFile(path);
+    const QFileInfo target(destination);
+    if (target.isDir()) {
+        qCritical() << "Failed to open db:" << destination << "is a folder";
+        return false;
+    }
+
+    // The copy is made beside the destination and renamed over it only when
+    // complete: a failed save leaves the old file as it was.
+    QTemporaryFile copy(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                        + QStringLiteral(".XXXXXX"));
+    if (!copy.open()) {
+        qCritical() << "Failed to open db: cannot write in" << target.absolutePath() << ":" << copy.errorString();
+        return false;
+    }
+    copy.setPermissions(target.exists() ? target.permissions()
+                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    copy.close();
+
+    sqlite3 *copyDb = nullptr;
+    const int opened = sqlite3_open_v2(copy.fileName().toUtf8().constData(), &copyDb, SQLITE_OPEN_READWRITE, nullptr);
+    if (opened != SQLITE_OK) {
+        qCritical() << "Failed to open db:" << opened;
+        sqlite3_close(copyDb);
+        return false;
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(copyDb, "main", source, "main");
+    if (!backup) {
+        qCritical() << "Failed to create backup object:" << sqlite3_errmsg(copyDb);
+        sqlite3_close(copyDb);
+        return false;
+    }
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    const int closed = sqlite3_close(copyDb);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK || closed != SQLITE_OK) {
+        qCritical() << "Failed to copy the project to" << destination << ": result codes" << stepped << finished
+                    << closed;
+        return false;
+    }
+    if (!ProjectFiles::replaceFile(copy.fileName(), destination))
+        return false;
+    copy.setAutoRemove(false);
+    return true;
+}
+
+bool DbManager::exportProject(const QString &path)
+{
+    const QString destination = ProjectFiles::destinationFile(path);
+    if (QFileInfo(destination).isDir()) {
+        qWarning() << "Failed to open db" << destination << "(a folder)";
+        return false;
+    }
+    // Always a new file, so that nothing of the user's is written into; it
+    // replaces the destination only when complete.
+    const QString written = ProjectFiles::firstFreeTildeName(destination);
+    bool ok = false;
+    {
+        QSqlDatabase target = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), dddExportConnectionName);
+        target.setDatabaseName(written);
+        target.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        if (target.open())
+            ok = writeDeviceDefinition(target);
+        else
+            qWarning() << "Failed to open db" << written << target.lastError().text();
+        target.close();
+    }
+    QSqlDatabase::removeDatabase(dddExportConnectionName);
+    ok = ok && ProjectFiles::replaceFile(written, destination);
+    if (!ok)
+        QFile::remove(written);
+    return ok;
+}
+
+bool DbManager::writeDeviceDefinition(QSqlDatabase &target)
+{
+    if (!m_projectSettings)
+        return false;
+    QSqlQuery query(target);
+    const auto failed = [&query](const char *message) {
+        qWarning() << message << query.lastError().text();
+        return false;
+    };
+
+    // A new file that replaces the destination only when complete: neither
+    // syncs nor a journal on disk are needed while it is written.
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=OFF;"))
+        || !query.exec(QStringLiteral("PRAGMA journal_mode=MEMORY;")))
+        return failed("Failed setting pragmas:");
+    QStringList statements = ProjectSchema::createStatements();
+    statements << QStringLiteral("ALTER TABLE project_settings ADD COLUMN ddd_signature BLOB;");
+    for (const QString &statement : qAsConst(statements)) {
+        if (!query.exec(statement))
+            return failed("Failed creating tables:");
+    }
+    query.prepare(QStringLiteral("ATTACH DATABASE ? AS src;"));
+    query.addBindValue(ProjectFiles::readOnlyUri(databaseName()));
+    if (!query.exec())
+        return failed("Failed attaching db:");
+
+    const int vendorId = m_projectSettings->vendorId();
+    const int deviceTypeId = m_projectSettings->deviceTypeId();
+    const int modelId = m_projectSettings->modelId();
+    const QString modelName = m_projectSettings->modelName();
+    bool inserted = target.transaction()
+        && query.exec(QStringLiteral("INSERT INTO presets SELECT * FROM src.presets;"))
+        && query.exec(QStringLiteral("INSERT INTO demo_devices SELECT * FROM src.demo_devices;"));
+    if (inserted) {
+        // Signed are the presets as the file holds them, in the order a
+        // reader of the file lists them.
+        DddSignature signature(modelId, modelName, vendorId, deviceTypeId);
+        QSqlQuery rows(target);
+        inserted = rows.exec(QStringLiteral("SELECT name, xml, pos FROM presets ORDER BY pos;"));
+        while (inserted && rows.next()) {
+            signature.addPreset(PresetListSqlModel::plainPresetXml(rows.value(1).toByteArray()),
+                                rows.value(0).toString(), rows.value(2).toInt());
+        }
+        rows.finish();
+        query.prepare(QStringLiteral(
+            "INSERT INTO project_settings (id, file_version, vendor_id, device_type_id, model_id, model_name, "
+            "ddd_signature, spl_range_lo, spl_range_hi, group_delay_range_lo, group_delay_range_hi) "
+            "VALUES (1, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0);"));
+        query.addBindValue(ProjectSchema::CurrentFileVersion);
+        query.addBindValue(vendorId);
+        query.addBindValue(deviceTypeId);
+        query.addBindValue(modelId);
+        query.addBindValue(modelName);
+        query.addBindValue(signature.result());
+        inserted = inserted && query.exec() && target.commit();
+    }
+    if (!inserted) {
+        const QString error = query.lastError().isValid() ? query.lastError().text() : target.lastError().text();
+        target.rollback();
+        qWarning() << "Failed inserting data:" << error;
+        return false;
+    }
+    query.finish();
+    if (!query.exec(QStringLiteral("DETACH DATABASE src;")))
+        return failed("Failed detaching db:");
+    return true;
+}
+
+QByteArray DbManager::computeDddSignature() const
+{
+    if (!m_projectSettings || !m_presetList)
+        return {};
+    // The vendor of a file without vendor columns counts as 0 (the model id
+    // then reads as none).
+    const int vendorId = m_projectSettings->hasVendorColumns() ? m_projectSettings->vendorId() : 0;
+    DddSignature signature(m_projectSettings->modelId(), m_projectSettings->modelName(), vendorId,
+                           m_projectSettings->deviceTypeId());
+    const int rows = m_presetList->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        signature.addPreset(m_presetList->rawPresetXml(row), m_presetList->presetName(row),
+                            m_presetList->presetPosition(row));
+    }
+    return signature.result();
+}
+
+bool DbManager::hasValidDddSignature() const
+{
+    if (!m_projectSettings
+        || !Sql::tableColumns(m_database, QStringLiteral("project_settings")).contains(dddSignatureColumn))
+        return false;
+    const QByteArray stored = m_projectSettings->get(dddSignatureColumn).toByteArray();
+    const QByteArray computed = computeDddSignature();
+    return !computed.isEmpty() && stored == computed;
 }

@@ -14,6 +14,7 @@ class DemoDeviceSingletonTable;
 class MeasurementListModel;
 class ORVDeviceConfigRepo;
 class OrvPresetContext;
+class PresetListSqlModel;
 class ProjectSettings;
 class QJsonObject;
 struct ProjectFileInfo;
@@ -69,7 +70,8 @@ public:
 
     // Valid, VersionMinusOne, Invalid or NotOpen for any connection.
     static FileState verifyApplicationDatabase(const QSqlDatabase &database);
-    // The verdict on this instance's database.
+    // The verdict on this instance's database; PresetsUnreadable when the
+    // file is usable but the preset list holds a preset it could not read.
     FileState fileState() const;
     // "file_version" of the settings row; 0 without project settings.
     int fileVersion() const;
@@ -80,6 +82,7 @@ public:
     // Table objects, owned by this object; null until built.
     DemoDeviceSingletonTable *demoDeviceTable() const { return m_demoDeviceTable; }
     ProjectSettings *projectSettings() const { return m_projectSettings; }
+    PresetListSqlModel *presetList() const { return m_presetList; }
     DefaultFlatMeasurementListModel *measurementListModel() const { return m_measurementList; }
     MeasurementListModel *extraMeasurementListModel() const { return m_extraMeasurementList; }
     OrvPresetContext *presetContext() const { return m_presetContext.get(); }
@@ -93,12 +96,36 @@ public:
     // "bridging_mode" and tells the preset context.
     void updateAmplifierCharacteristic();
     // After the rows changed under the table objects: the amplifier
-    // characteristic, both measurement lists and the cached settings rows.
+    // characteristic, both measurement lists, the preset list and the cached
+    // settings rows.
     void refreshTableObjects();
     // Empties the project: presets, measurements and the demo device row go
     // (the default demo row comes back), the model becomes none (65535) for
     // the vendors without models and 1 otherwise.
     void clearTables();
+
+    // Imports the project file (file version -1 to 5) into this working
+    // project, replacing its presets, measurements, settings and, from files
+    // of version 5, demo devices: all of it in one transaction, or nothing.
+    // The file is attached read-only and never written. The caller refreshes
+    // the table objects afterwards.
+    bool readProject(const QString &path);
+    // Saves a copy of this database, page for page, at the path: written
+    // beside it under a temporary name and renamed over it when complete. On
+    // failure an existing file at the path is left as it was.
+    bool backupDb(const QString &path);
+    // Writes the device-definition file of this working project at the path:
+    // its presets and demo devices, its model, vendor and device type, no
+    // measurements, and the signature. Written under the first free "~" name
+    // beside the path and renamed over it when complete; a failed export
+    // leaves nothing behind.
+    bool exportProject(const QString &path);
+    // The signature over this instance's model, vendor, device type and
+    // presets in list order; empty without project settings.
+    QByteArray computeDddSignature() const;
+    // Whether the stored "ddd_signature" equals computeDddSignature(); false
+    // for a file without the column.
+    bool hasValidDddSignature() const;
 
     // AbstractProjectDatabase
     int projectDeviceTypeId() const override;
@@ -110,10 +137,14 @@ private:
     bool insertOrIgnoreDemoDevice();
     void buildTableObjects();
     void performSchemaUpdateIfNecessary();
+    bool readProjectInternal();
+    // Fills the open export connection from this working project.
+    bool writeDeviceDefinition(QSqlDatabase &target);
 
     QSqlDatabase m_database;
     DemoDeviceSingletonTable *m_demoDeviceTable = nullptr;
     ProjectSettings *m_projectSettings = nullptr;
+    PresetListSqlModel *m_presetList = nullptr;
     DefaultFlatMeasurementListModel *m_measurementList = nullptr;
     MeasurementListModel *m_extraMeasurementList = nullptr;
     std::unique_ptr<AmplifierCharacteristic> m_amplifierCharacteristic;

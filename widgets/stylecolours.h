@@ -9,3 +9,7 @@
 inline constexpr QColor complementWhite{255, 255, 255};
 inline constexpr QColor complementDark{64, 64, 64};
 inline constexpr QColor complementBlack{0, 0, 0};
+
+// Qt's red: problem markers (names of unusable presets, failed device rows,
+// level and state drawing of the controller).
+inline constexpr QColor styleRed{255, 0, 0};

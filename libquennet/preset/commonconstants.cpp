@@ -1,6 +1,7 @@
 #include "commonconstants.h"
 
 #include <QSettings>
+#include <QtDebug>
 
 namespace Orv {
 
@@ -65,4 +66,40 @@ const QByteArray &cipherKeyText()
         return readCipherKeyText(settings);
     }();
     return keyText;
+}
+
+const char defaultDddSignatureConstant[] = "Rk4!Tz8#Wm2@Hq6$Vn9%";
+
+const char dddSignatureConstantSettingsKey[] = "Security/dddSignatureConstant";
+
+static_assert(sizeof(defaultDddSignatureConstant) == dddSignatureConstantLength + 1,
+              "the signature constant has 20 characters");
+
+QByteArray readDddSignatureConstant(const QSettings &settings)
+{
+    const QByteArray configured =
+        settings.value(QLatin1String(dddSignatureConstantSettingsKey)).toString().toUtf8();
+    if (configured.isEmpty())
+        return QByteArray(defaultDddSignatureConstant);
+    bool printable = configured.size() == dddSignatureConstantLength;
+    for (const char c : configured)
+        printable = printable && c >= 0x21 && c <= 0x7E;
+    if (!printable) {
+        // A constant of another form signs files that no other program
+        // accepts; the value itself stays out of the log.
+        qWarning() << "Ignoring the setting" << dddSignatureConstantSettingsKey
+                   << ": it is not 20 printable ASCII characters.";
+        return QByteArray(defaultDddSignatureConstant);
+    }
+    return configured;
+}
+
+const QByteArray &dddSignatureConstant()
+{
+    static const QByteArray constant = [] {
+        const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                                 QStringLiteral("TELV"), QStringLiteral("Sorvane"));
+        return readDddSignatureConstant(settings);
+    }();
+    return constant;
 }

@@ -83,3 +83,24 @@ const QByteArray &cipherKeyText();
 // The key text that the given settings hold, the default when they hold none
 // or an empty one.
 QByteArray readCipherKeyText(const QSettings &settings);
+
+// Signature constant of device-definition files used when the settings hold
+// none: 20 printable ASCII characters.
+extern const char defaultDddSignatureConstant[];
+
+// Settings key (INI settings of "TELV"/"Sorvane") of the signature constant.
+extern const char dddSignatureConstantSettingsKey[];
+
+// Length of the signature constant, in characters (and bytes).
+constexpr int dddSignatureConstantLength = 20;
+
+// The signature constant of device-definition files: read once, on first use,
+// from the user's settings, the default when none is set. Every program that
+// writes or checks the same files must use the same constant. Feed it to the
+// signature hash only; never log or show it.
+const QByteArray &dddSignatureConstant();
+
+// The constant that the given settings hold; the default when they hold none,
+// an empty one, or a value that is not 20 printable ASCII characters (logged, without the
+// value).
+QByteArray readDddSignatureConstant(const QSettings &settings);

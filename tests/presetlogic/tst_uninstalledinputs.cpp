@@ -26,13 +26,13 @@ class FakePresetList : public AbstractPresetList
 {
 public:
     int presetCount() const override { return m_shown; }
-    std::unique_ptr<DevicePreset> presetAt(int row) const override
+    const DevicePreset *presetAt(int row) const override
     {
         if (row < 0 || row >= m_shown || m_names.at(row) == QLatin1String("unreadable"))
             return nullptr;
         if (row == m_shown - 1)
             m_shown = qMin(m_shown + m_batch, int(m_presets.size()));
-        return std::unique_ptr<DevicePreset>(m_presets.at(size_t(row))->clone());
+        return m_presets.at(size_t(row)).get();
     }
     QString presetName(int row) const override { return row >= 0 && row < m_names.size() ? m_names.at(row) : QString(); }
 

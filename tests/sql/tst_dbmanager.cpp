@@ -4,6 +4,7 @@
 #include "demodevicesingletontable.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvpresetcontext.h"
+#include "presetlistsqlmodel.h"
 #include "projectsettings.h"
 #include "sqltestsupport.h"
 
@@ -143,6 +144,7 @@ private:
     QString workingPath() const;
 
     ORVDeviceConfigRepo *m_registry = nullptr;
+    QTemporaryDir m_configHome;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -150,6 +152,10 @@ void TestDbManager::initTestCase()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    // The built-in key text reads the fixtures' presets, whatever the user's
+    // settings hold.
+    QVERIFY(m_configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
     m_registry = new ORVDeviceConfigRepo(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
                                          QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
                                          QStringLiteral(":/vmconfig"));
@@ -309,6 +315,14 @@ void TestDbManager::migration()
     QCOMPARE(db->measurementListModel()->measurementVoltageForId(4), fileVersion < 3 ? 2.83 : 2.0);
     QCOMPARE(db->amplifierCharacteristic()->deviceTypeId(), 136);
     QCOMPARE(db->amplifierCharacteristic()->channelCount(), fileVersion < 2 ? 4 : 2);
+    // The preset list reads the table again: the new positions order it.
+    PresetListSqlModel *presets = db->presetList();
+    QVERIFY(presets->hasPositionColumn());
+    QCOMPARE(presets->rowCount(), 2);
+    QCOMPARE((QList<int>{presets->presetId(0), presets->presetId(1)}),
+             (fileVersion <= 0 ? QList<int>{3, 7} : QList<int>{7, 3}));
+    QCOMPARE(presets->presetPosition(0), fileVersion <= 0 ? 3 : 1);
+    QVERIFY(presets->allPresetsParsed());
 }
 
 void TestDbManager::currentAndNewerFilesAreNotMigrated_data()
@@ -408,6 +422,10 @@ void TestDbManager::verdicts_data()
     QTest::newRow("no extra_measurements") << "fixture" << 5 << "DROP TABLE extra_measurements;" << DbManager::Invalid;
     QTest::newRow("no presets") << "fixture" << 3 << "DROP TABLE presets;" << DbManager::Invalid;
     QTest::newRow("no demo_devices") << "fixture" << 5 << "DROP TABLE demo_devices;" << DbManager::Valid;
+    QTest::newRow("a preset that does not read") << "fixture" << 5 << "UPDATE presets SET xml='broken' WHERE id=7;"
+                                                 << DbManager::PresetsUnreadable;
+    QTest::newRow("version -1, a preset that does not read")
+        << "fixture" << -1 << "UPDATE presets SET xml=X'00' WHERE id=3;" << DbManager::PresetsUnreadable;
     QTest::newRow("settings without a row") << "fixture" << 5 << "DELETE FROM project_settings;" << DbManager::Valid;
     QTest::newRow("settings page damaged") << "damaged settings" << 5 << "" << DbManager::Invalid;
     QTest::newRow("empty file") << "empty" << 0 << "" << DbManager::Invalid;
@@ -454,11 +472,18 @@ void TestDbManager::verdicts()
         MessageRecorder log;
         const std::unique_ptr<DbManager> db = DbManager::openReadOnly(m_registry, path);
         QCOMPARE(db->fileState(), state);
+        // Only the preset list knows of unreadable presets.
+        const DbManager::FileState verified = state != DbManager::PresetsUnreadable
+            ? state
+            : fileVersion == -1 ? DbManager::VersionMinusOne : DbManager::Valid;
         if (state != DbManager::NotOpen)
-            QCOMPARE(DbManager::verifyApplicationDatabase(db->database()), state);
-        const bool usable = state == DbManager::Valid || state == DbManager::VersionMinusOne;
+            QCOMPARE(DbManager::verifyApplicationDatabase(db->database()), verified);
+        const bool usable = verified == DbManager::Valid || verified == DbManager::VersionMinusOne;
         QCOMPARE(db->projectSettings() != nullptr, usable);
         QCOMPARE(db->measurementListModel() != nullptr, usable);
+        QCOMPARE(db->presetList() != nullptr, usable);
+        if (usable)
+            QCOMPARE(db->presetList()->rowCount(), 2);
         if (usable)
             QCOMPARE(db->projectDeviceTypeId(), kind == QLatin1String("fixture") && !change.startsWith("DELETE") ? 136 : 0);
     }
@@ -582,7 +607,11 @@ void TestDbManager::clearTables()
     QVERIFY(db->demoDeviceTable()->setDemoDevice("Stage", false, false, true));
     QSqlQuery insert(db->database());
     QVERIFY(insert.exec("INSERT INTO presets (name, xml, pos) VALUES ('Main', 'x', 1);"));
-    db->refreshTableObjects();
+    {
+        MessageRecorder log; // the inserted preset text is no preset
+        db->refreshTableObjects();
+    }
+    QCOMPARE(db->presetList()->rowCount(), 1);
     QCOMPARE(db->measurementListModel()->rowCount(), 2);
     QCOMPARE(settings->modelId(), 3);
     QCOMPARE(db->demoDeviceTable()->get("name").toString(), QStringLiteral("Stage"));
@@ -601,6 +630,7 @@ void TestDbManager::clearTables()
     QCOMPARE(settings->modelName(), QString());
     QCOMPARE(db->measurementListModel()->rowCount(), 1);
     QCOMPARE(db->extraMeasurementListModel()->rowCount(), 0);
+    QCOMPARE(db->presetList()->rowCount(), 0);
     QCOMPARE(db->demoDeviceTable()->get("name").toString(), QStringLiteral("DEMO"));
 }
 

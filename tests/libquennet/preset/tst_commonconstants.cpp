@@ -21,6 +21,9 @@ private slots:
     void cipherKeyTextFromSettings_data();
     void cipherKeyTextFromSettings();
     void cipherKeyTextReadFromUserSettings();
+    void dddSignatureConstantFromSettings_data();
+    void dddSignatureConstantFromSettings();
+    void dddSignatureConstantReadFromUserSettings();
 
 private:
     QTemporaryDir m_configHome;
@@ -36,6 +39,7 @@ void TestCommonConstants::initTestCase()
                        QStringLiteral("Sorvane"));
     QVERIFY(settings.fileName().startsWith(m_configHome.path()));
     settings.setValue(QLatin1String(cipherKeySettingsKey), QStringLiteral("Zz9Yy8Xx7Ww6Vv5U"));
+    settings.setValue(QLatin1String(dddSignatureConstantSettingsKey), QStringLiteral("Own-Constant_0123456"));
 }
 
 void TestCommonConstants::hardwareInputNamesCoverEveryInput()
@@ -125,6 +129,64 @@ void TestCommonConstants::cipherKeyTextReadFromUserSettings()
     settings.setValue(QLatin1String(cipherKeySettingsKey), QStringLiteral("Other9Key8Text7X"));
     settings.sync();
     QCOMPARE(cipherKeyText(), QByteArray("Zz9Yy8Xx7Ww6Vv5U"));
+}
+
+void TestCommonConstants::dddSignatureConstantFromSettings_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: not set
+    QTest::addColumn<QByteArray>("constant");
+    QTest::addColumn<bool>("warned");
+
+    const QByteArray builtIn("Rk4!Tz8#Wm2@Hq6$Vn9%");
+    QTest::newRow("not set: built-in default") << QVariant() << builtIn << false;
+    QTest::newRow("empty: built-in default") << QVariant(QString()) << builtIn << false;
+    QTest::newRow("set") << QVariant(QStringLiteral("a~b}c|d{e`f_g^h]i[j\\")) << QByteArray("a~b}c|d{e`f_g^h]i[j\\") << false;
+    QTest::newRow("19 characters") << QVariant(QStringLiteral("abcdefghij123456789")) << builtIn << true;
+    QTest::newRow("21 characters") << QVariant(QStringLiteral("abcdefghij12345678901")) << builtIn << true;
+    QTest::newRow("a blank") << QVariant(QStringLiteral("abcdefghij 123456789")) << builtIn << true;
+    QTest::newRow("not ASCII") << QVariant(QStringLiteral("abcdefghij12345678\u00e9")) << builtIn << true;
+}
+
+void TestCommonConstants::dddSignatureConstantFromSettings()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QByteArray, constant);
+    QFETCH(bool, warned);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QSettings settings(dir.filePath(QStringLiteral("keys.ini")), QSettings::IniFormat);
+    if (stored.isValid())
+        settings.setValue(QLatin1String(dddSignatureConstantSettingsKey), stored);
+    settings.sync();
+    QSettings reread(dir.filePath(QStringLiteral("keys.ini")), QSettings::IniFormat);
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings.append(text);
+        });
+    const QByteArray read = readDddSignatureConstant(reread);
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(read, constant);
+    QCOMPARE(read.size(), 20);
+    QCOMPARE(warnings.size(), warned ? 1 : 0);
+    // The refused value never reaches the log.
+    if (warned)
+        QVERIFY(!warnings.first().contains(stored.toString().left(10)));
+}
+
+void TestCommonConstants::dddSignatureConstantReadFromUserSettings()
+{
+    QCOMPARE(dddSignatureConstant(), QByteArray("Own-Constant_0123456"));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("TELV"),
+                       QStringLiteral("Sorvane"));
+    settings.setValue(QLatin1String(dddSignatureConstantSettingsKey), QStringLiteral("Other-Constant-98765"));
+    settings.sync();
+    QCOMPARE(dddSignatureConstant(), QByteArray("Own-Constant_0123456"));
 }
 
 QTEST_GUILESS_MAIN(TestCommonConstants)

@@ -8,4 +8,5 @@ INSERT INTO presets VALUES (3, 'Main', 'preset-3', 2), (7, 'Sub', 'preset-7', 1)
 INSERT INTO measurements VALUES (1, 'Woofer', X'0102', 1.5), (4, 'Tweeter', X'0304', 0.25);
 INSERT INTO extra_measurements VALUES (2, 'Room', X'05', -0.5);
 INSERT INTO project_settings VALUES (1, 2, 136, 50, 110, -1, 12, '{"bridging_mode": 3}');
+.read fixture-presets.sql
 COMMIT;

@@ -10,4 +10,5 @@ INSERT INTO measurements VALUES (1, 'Woofer', X'0102', 1.5, 4.0), (4, 'Tweeter',
 INSERT INTO extra_measurements VALUES (2, 'Room', X'05', -0.5, 8.0);
 INSERT INTO project_settings VALUES (1, 5, 136, 50, 110, -1, 12, '{"bridging_mode": 3}', 17, 'R506', 7);
 INSERT INTO demo_devices VALUES (1, 'Stage', 0, 1, 0);
+.read fixture-presets.sql
 COMMIT;

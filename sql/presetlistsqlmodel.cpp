@@ -1,0 +1,405 @@
+#include "presetlistsqlmodel.h"
+
+#include "aescrypt.h"
+#include "commonconstants.h"
+#include "deviceconfigrepo.h"
+#include "devicepreset.h"
+#include "orvpresetrepairs.h"
+#include "presetcontext.h"
+#include "presetxmlreader.h"
+#include "presetxmlwriter.h"
+#include "resourceset.h"
+#include "sqlnames.h"
+#include "stylecolours.h"
+#include "widgetresources.h"
+#include "zevexception.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QIcon>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <exception>
+
+namespace {
+
+const QString idField = QStringLiteral("id");
+const QString nameField = QStringLiteral("name");
+const QString xmlField = QStringLiteral("xml");
+const QString positionField = QStringLiteral("pos");
+
+const QByteArray plainXmlStart = QByteArrayLiteral("<?xml version=\"1.0\"");
+
+} // namespace
+
+PresetListSqlModel::PresetListSqlModel(const QString &table, const DeviceConfigRepo *registry,
+                                       PresetContext *context, QObject *parent, QSqlDatabase database)
+    : QSqlTableModel(parent, database)
+    , m_registry(registry)
+    , m_context(context)
+{
+    initWidgetResources();
+    setTable(table);
+    detectPositionColumn();
+}
+
+PresetListSqlModel::~PresetListSqlModel() = default;
+
+void PresetListSqlModel::detectPositionColumn()
+{
+    m_hasPositionColumn = Sql::tableColumns(database(), tableName()).contains(positionField);
+    m_idColumn = fieldIndex(idField);
+    m_nameColumn = fieldIndex(nameField);
+    m_xmlColumn = fieldIndex(xmlField);
+    m_positionColumn = fieldIndex(positionField);
+}
+
+void PresetListSqlModel::reinitTable()
+{
+    setTable(tableName());
+    detectPositionColumn();
+}
+
+QString PresetListSqlModel::orderByClause() const
+{
+    return m_hasPositionColumn ? QStringLiteral("ORDER BY pos") : QStringLiteral("ORDER BY id");
+}
+
+bool PresetListSqlModel::select()
+{
+    beginResetModel();
+    m_resourceMarks.clear();
+    m_presets.clear();
+    // The row it stood for goes with the cache.
+    m_hasPendingRow = false;
+    if (!QSqlTableModel::select()) {
+        endResetModel();
+        return false;
+    }
+    // SQLite reports no result size, so the table model would hold only its
+    // first chunk of rows; every row needs its parsed preset.
+    while (canFetchMore())
+        fetchMore();
+
+    m_selecting = true;
+    const int rows = rowCount();
+    m_presets.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        std::unique_ptr<DevicePreset> parsed = parseRow(row);
+        updateRowStatus(row, parsed.get());
+        if (!parsed)
+            qCritical() << "Failed to parse preset at row" << row;
+        m_presets.push_back(std::move(parsed));
+    }
+    m_selecting = false;
+    endResetModel();
+    return true;
+}
+
+QVariant PresetListSqlModel::data(const QModelIndex &index, int role) const
+{
+    if (index.isValid() && role == Qt::DecorationRole) {
+        const QList<PresetIssue> issues = m_issues.value(presetId(index.row()));
+        for (const PresetIssue &issue : issues) {
+            if (issue.kind == PresetIssue::RecommendedRangeViolation)
+                return QIcon(QStringLiteral("://resources/warning_16x14.png"));
+        }
+    } else if (index.isValid() && role == Qt::ForegroundRole && rowStatus(index.row()) != PresetFine) {
+        return styleRed;
+    }
+    return QSqlTableModel::data(index, role);
+}
+
+QVariant PresetListSqlModel::storedValue(int row, int column) const
+{
+    return QSqlTableModel::data(index(row, column), Qt::EditRole);
+}
+
+DevicePreset *PresetListSqlModel::presetAt(int row) const
+{
+    return row >= 0 && size_t(row) < m_presets.size() ? m_presets[size_t(row)].get() : nullptr;
+}
+
+std::unique_ptr<DevicePreset> PresetListSqlModel::presetCopy(int row, bool withName) const
+{
+    const DevicePreset *parsed = presetAt(row);
+    if (!parsed)
+        return nullptr;
+    std::unique_ptr<DevicePreset> copy(parsed->clone());
+    if (withName) {
+        try {
+            copy->setName(DevicePreset::sanitizeName(presetName(row)));
+        } catch (const ZevException &error) {
+            qWarning() << "Cannot give the copy of the preset at row" << row
+                       << "its listed name:" << error.what();
+        }
+    }
+    return copy;
+}
+
+std::unique_ptr<DevicePreset> PresetListSqlModel::presetCopyById(int id, bool withName) const
+{
+    return presetCopy(rowForId(id), withName);
+}
+
+QString PresetListSqlModel::presetName(int row) const
+{
+    return storedValue(row, m_nameColumn).toString();
+}
+
+int PresetListSqlModel::presetId(int row) const
+{
+    return storedValue(row, m_idColumn).toInt();
+}
+
+int PresetListSqlModel::presetPosition(int row) const
+{
+    return m_positionColumn < 0 ? 0 : storedValue(row, m_positionColumn).toInt();
+}
+
+int PresetListSqlModel::rowForId(int id) const
+{
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (storedValue(row, m_idColumn).isValid() && presetId(row) == id)
+            return row;
+    }
+    return -1;
+}
+
+PresetListSqlModel::RowStatus PresetListSqlModel::rowStatus(int row) const
+{
+    const int id = presetId(row);
+    if (m_unreadableMarks.contains(id))
+        return PresetUnreadable;
+    if (m_resourceMarks.contains(id))
+        return PresetExceedsResources;
+    return PresetFine;
+}
+
+bool PresetListSqlModel::allPresetsValid() const
+{
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (rowStatus(row) != PresetFine)
+            return false;
+    }
+    return true;
+}
+
+bool PresetListSqlModel::allPresetsParsed() const
+{
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (m_unreadableMarks.contains(presetId(row)))
+            return false;
+    }
+    return true;
+}
+
+bool PresetListSqlModel::appendEmptyRow()
+{
+    if (!insertRow(rowCount()))
+        return false;
+    m_hasPendingRow = true;
+    return true;
+}
+
+bool PresetListSqlModel::savePresetToNewRow(const QString &name, const DevicePreset *preset)
+{
+    // Without the appended row the last row would be a stored preset, which
+    // the record below would overwrite.
+    if (!m_hasPendingRow || !preset) {
+        qCritical() << "No appended row to store the preset" << name << "in.";
+        return false;
+    }
+    std::unique_ptr<DevicePreset> copy(preset->clone());
+    copy->setContext(m_context);
+    m_presets.push_back(std::move(copy));
+
+    QSqlQuery query(database());
+    int position = 0;
+    if (query.exec(QStringLiteral("SELECT MAX(pos)+1 FROM %1;").arg(Sql::quotedIdentifier(tableName())))
+        && query.next()) {
+        position = query.value(0).toInt();
+    } else {
+        qCritical() << "Failed to determine position for inserted preset." << query.lastError().text();
+    }
+
+    QSqlRecord values = record();
+    values.setValue(nameField, name);
+    values.setValue(xmlField, storedPresetXml(*preset));
+    values.setValue(positionField, position);
+    // The table numbers the row; the model then reads back its id.
+    values.setGenerated(idField, false);
+    m_hasPendingRow = false;
+    return setRecord(rowCount() - 1, values) && submitAll();
+}
+
+bool PresetListSqlModel::updatePreset(int row, const DevicePreset *preset)
+{
+    if (!preset || row < 0 || size_t(row) >= m_presets.size())
+        return false;
+    std::unique_ptr<DevicePreset> copy(preset->clone());
+    copy->setContext(m_context);
+    m_presets[size_t(row)] = std::move(copy);
+    updateRowStatus(row, preset);
+    return writeField(row, xmlField, storedPresetXml(*preset));
+}
+
+bool PresetListSqlModel::renamePreset(int row, const QString &name)
+{
+    return writeField(row, nameField, name);
+}
+
+bool PresetListSqlModel::writeField(int row, const QString &field, const QVariant &value)
+{
+    QSqlRecord values = record(row);
+    for (int i = 0; i < values.count(); ++i)
+        values.setGenerated(i, false);
+    values.setValue(field, value);
+    values.setGenerated(field, true);
+    return setRecord(row, values);
+}
+
+bool PresetListSqlModel::swapPositions(int rowA, int rowB)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        qCritical() << "Cannot exchange the positions of rows" << rowA << "and" << rowB << ":"
+                    << db.lastError().text();
+        return false;
+    }
+    const int positionA = presetPosition(rowA);
+    const int positionB = presetPosition(rowB);
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE %1 SET pos=? WHERE ID=?;").arg(Sql::quotedIdentifier(tableName())));
+    update.bindValue(0, positionB);
+    update.bindValue(1, presetId(rowA));
+    bool ok = update.exec();
+    update.bindValue(0, positionA);
+    update.bindValue(1, presetId(rowB));
+    ok = ok && update.exec();
+    // Both or neither: two presets on one position would keep their order
+    // only by chance.
+    if (!ok || !db.commit()) {
+        qCritical() << "Failed to exchange the positions of rows" << rowA << "and" << rowB << ":"
+                    << update.lastError().text() << db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool PresetListSqlModel::updateRowStatus(int row, const DevicePreset *preset)
+{
+    const int id = presetId(row);
+    bool statusChanged = false;
+    bool issuesChanged = false;
+    if (!preset) {
+        statusChanged = !m_unreadableMarks.contains(id);
+        m_unreadableMarks.insert(id);
+    } else {
+        statusChanged = m_unreadableMarks.remove(id);
+        if (ResourceSet(preset).allFit()) {
+            statusChanged = m_resourceMarks.remove(id) || statusChanged;
+        } else {
+            statusChanged = !m_resourceMarks.contains(id) || statusChanged;
+            m_resourceMarks.insert(id);
+        }
+        const QList<PresetIssue> issues = preset->findIssues();
+        issuesChanged = m_issues.remove(id) > 0 || !issues.isEmpty();
+        m_issues.insert(id, issues);
+    }
+    if (!statusChanged && !issuesChanged)
+        return false;
+    emitNameChanged(row);
+    return statusChanged;
+}
+
+void PresetListSqlModel::emitNameChanged(int row)
+{
+    // A reset is under way: it announces every row anyway.
+    if (m_selecting)
+        return;
+    const QModelIndex name = index(row, m_nameColumn);
+    emit dataChanged(name, name);
+}
+
+QMultiMap<int, PresetIssue> PresetListSqlModel::repairAll()
+{
+    QMultiMap<int, PresetIssue> repairs;
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        qCritical() << "Cannot repair the presets:" << db.lastError().text();
+        return repairs;
+    }
+    bool written = true;
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const int id = presetId(row);
+        DevicePreset *preset = presetAt(row);
+        const QList<PresetIssue> issues = m_issues.value(id);
+        if (!preset || issues.isEmpty())
+            continue;
+        const QList<PresetIssue> fixed = Orv::fixPresetIssues(preset, issues);
+        if (fixed.isEmpty())
+            continue;
+        for (const PresetIssue &repair : fixed)
+            repairs.insert(id, repair);
+        if (!writeField(row, xmlField, storedPresetXml(*preset))) {
+            qCritical() << "Failed to store the repaired preset of row" << row << "id" << id << ":"
+                        << lastError().text();
+            written = false;
+            break;
+        }
+        updateRowStatus(row, preset);
+    }
+    if (written && db.commit())
+        return repairs;
+
+    qCritical() << "Repairing the presets failed; nothing was stored." << db.lastError().text();
+    db.rollback();
+    // The parsed presets and the cached rows hold repairs the table does not.
+    select();
+    return {};
+}
+
+QByteArray PresetListSqlModel::rawPresetXml(int row) const
+{
+    return plainPresetXml(storedValue(row, m_xmlColumn).toByteArray());
+}
+
+QByteArray PresetListSqlModel::storedPresetXml(const DevicePreset &preset)
+{
+    return AesCrypt::encrypt(PresetXmlWriter::writeToArray(preset), cipherKeyText());
+}
+
+QByteArray PresetListSqlModel::plainPresetXml(const QByteArray &stored)
+{
+    if (stored.startsWith(plainXmlStart))
+        return stored;
+    return AesCrypt::decrypt(stored, cipherKeyText());
+}
+
+std::unique_ptr<DevicePreset> PresetListSqlModel::parseRow(int row) const
+{
+    QByteArray plain = rawPresetXml(row);
+    if (plain.isEmpty())
+        return nullptr;
+    QBuffer buffer(&plain);
+    std::unique_ptr<DevicePreset> preset;
+    try {
+        preset.reset(PresetXmlReader::loadPreset(&buffer, m_registry));
+    } catch (const std::exception &) {
+        // The message may quote the deciphered document; the row is enough.
+        qWarning() << "The preset of row" << row << "does not read.";
+        return nullptr;
+    }
+    if (preset)
+        preset->setContext(m_context);
+    return preset;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "abstractpresetlist.h"
+#include "presetissue.h"
+
+#include <QHash>
+#include <QMultiMap>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlTableModel>
+
+#include <memory>
+#include <vector>
+
+class DeviceConfigRepo;
+class DevicePreset;
+class PresetContext;
+
+// The table model of a project's presets ("presets": id, name, xml, pos). It
+// is the only code that reads or writes "xml", where each preset is stored as
+// its preset XML document inside the preset cipher envelope. Beside the rows
+// it keeps one parsed preset per row, read once per select(), and a status
+// per preset id: unreadable (2), too large for the DSP (1) or fine (0), which
+// views show as a red name, and the issues the preset rules found, of which
+// those the repairs leave (recommended ranges) show a warning icon.
+//
+// The owning DbManager sets the edit strategy that writes each changed field
+// and each removed row at once. A removed row stays as a blank row, beside
+// its parsed preset, until the next select().
+//
+// GUI thread only.
+class PresetListSqlModel : public QSqlTableModel, public AbstractPresetList
+{
+    Q_OBJECT
+
+public:
+    enum RowStatus {
+        PresetFine = 0,
+        PresetExceedsResources = 1,
+        PresetUnreadable = 2,
+    };
+
+    // The registry reads the stored documents and the context is given to
+    // every parsed preset; neither is owned, both must outlive the model.
+    PresetListSqlModel(const QString &table, const DeviceConfigRepo *registry, PresetContext *context,
+                       QObject *parent, QSqlDatabase database);
+    ~PresetListSqlModel() override;
+
+    // Looks whether the table has a column "pos".
+    void detectPositionColumn();
+    bool hasPositionColumn() const { return m_hasPositionColumn; }
+    // The table anew, after its columns changed (a migration added "pos").
+    void reinitTable();
+
+    // Reads every row and parses every stored preset, as one model reset;
+    // drops an appended row that was not saved.
+    bool select() override;
+    // Decoration: the warning icon for a preset with issues of the kind the
+    // repairs leave. Foreground: red for a status other than 0.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // The parsed preset of the row, owned by the model and valid until the
+    // row is selected again; null for an unreadable row, a row outside the
+    // list and an appended row not saved yet.
+    DevicePreset *presetAt(int row) const override;
+    // A copy of the row's parsed preset, with the row's name (made valid)
+    // when withName is set; null where presetAt() is null.
+    std::unique_ptr<DevicePreset> presetCopy(int row, bool withName) const;
+    std::unique_ptr<DevicePreset> presetCopyById(int id, bool withName) const;
+
+    QString presetName(int row) const override;
+    int presetCount() const override { return rowCount(); }
+    int presetId(int row) const;
+    // "pos" of the row; 0 without the column.
+    int presetPosition(int row) const;
+    // The first row of the id, -1 when none.
+    int rowForId(int id) const;
+
+    RowStatus rowStatus(int row) const;
+    bool allPresetsValid() const;
+    bool allPresetsParsed() const;
+
+    // A new empty row at the end, filled by savePresetToNewRow(); it reaches
+    // the table only then.
+    bool appendEmptyRow();
+    void clearPendingRow() { m_hasPendingRow = false; }
+    bool hasPendingRow() const { return m_hasPendingRow; }
+
+    // Stores a copy of the preset in the row that appendEmptyRow() appended,
+    // at the end of the order (MAX(pos) + 1, 0 for an empty table). False,
+    // and nothing written, when no appended row waits.
+    bool savePresetToNewRow(const QString &name, const DevicePreset *preset);
+    // Replaces the row's preset by a copy of the preset and writes its XML.
+    bool updatePreset(int row, const DevicePreset *preset);
+    // Writes the name column only; the stored document keeps its own name.
+    bool renamePreset(int row, const QString &name);
+    // Exchanges the positions of the two rows in one transaction; the order
+    // shows after the next select(). False when nothing was changed.
+    bool swapPositions(int rowA, int rowB);
+
+    // Evaluates the row's status and issues from the preset (null: the
+    // preset could not be read). True when the status changed; the name
+    // cell is repainted whenever the status or the issues may have changed.
+    bool updateRowStatus(int row, const DevicePreset *preset);
+    // Repairs every parsed preset with recorded issues and writes the
+    // repaired ones back, all in one transaction. The repairs made, by
+    // preset id; empty when nothing was repaired or the write failed (then
+    // nothing is stored and the rows are read again).
+    QMultiMap<int, PresetIssue> repairAll();
+
+    // The plain preset XML of the row: the stored text itself when it is
+    // plain XML, else its deciphered content (empty when it does not
+    // decipher).
+    QByteArray rawPresetXml(int row) const;
+
+    // The stored form of a preset: its XML document in the cipher envelope.
+    static QByteArray storedPresetXml(const DevicePreset &preset);
+    // The plain XML of a stored "xml" value (see rawPresetXml()).
+    static QByteArray plainPresetXml(const QByteArray &stored);
+
+protected:
+    // "ORDER BY pos" with the position column, else "ORDER BY id".
+    QString orderByClause() const override;
+
+private:
+    std::unique_ptr<DevicePreset> parseRow(int row) const;
+    QVariant storedValue(int row, int column) const;
+    // Writes one column of the row; the others stay as they are.
+    bool writeField(int row, const QString &field, const QVariant &value);
+    void emitNameChanged(int row);
+
+    const DeviceConfigRepo *m_registry = nullptr;
+    PresetContext *m_context = nullptr;
+    bool m_hasPendingRow = false;
+    bool m_hasPositionColumn = false;
+    bool m_selecting = false;
+    int m_idColumn = -1;
+    int m_nameColumn = -1;
+    int m_xmlColumn = -1;
+    int m_positionColumn = -1;
+    // Entry i belongs to row i; null for a row that could not be read.
+    std::vector<std::unique_ptr<DevicePreset>> m_presets;
+    QHash<int, QList<PresetIssue>> m_issues;
+    QSet<int> m_resourceMarks;
+    QSet<int> m_unreadableMarks;
+};
