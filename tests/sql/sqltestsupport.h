@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,6 +75,36 @@ inline QJsonArray queryRows(const QString &databasePath, const QString &sql, QSt
     return QJsonDocument::fromJson(out).array();
 }
 
+// A value as text; NULL gives the empty text.
+inline QString valueText(const QJsonValue &value)
+{
+    return value.isNull() ? QString() : value.toVariant().toString();
+}
+
+// Each row as its values joined by "|", in the order of the given columns.
+inline QStringList rowTexts(const QJsonArray &rows, const QStringList &columns)
+{
+    QStringList texts;
+    for (const QJsonValue &row : rows) {
+        QStringList values;
+        for (const QString &column : columns)
+            values.append(valueText(row.toObject().value(column)));
+        texts.append(values.join(QLatin1Char('|')));
+    }
+    return texts;
+}
+
+// The rows of a query run by the sqlite3 tool, as rowTexts() (a failure is
+// logged and gives no rows).
+inline QStringList selectRows(const QString &databasePath, const QString &sql, const QStringList &columns)
+{
+    QString error;
+    const QStringList rows = rowTexts(queryRows(databasePath, sql, &error), columns);
+    if (!error.isEmpty())
+        qWarning() << error;
+    return rows;
+}
+
 // Column names of a table as the sqlite3 tool reports them, in order.
 inline QStringList columnsOf(const QString &databasePath, const QString &table, QString *error)
 {
@@ -82,6 +114,19 @@ inline QStringList columnsOf(const QString &databasePath, const QString &table, 
     for (const QJsonValue &row : rows)
         names.append(row.toObject().value(QStringLiteral("name")).toString());
     return names;
+}
+
+// The file's content as SQL text, as the sqlite3 tool dumps it read-only.
+inline QByteArray dump(const QString &databasePath, QString *error)
+{
+    return runSqlite({QStringLiteral("-readonly"), databasePath, QStringLiteral(".dump")}, error);
+}
+
+// Every entry of the folder, hidden ones included, by name.
+inline QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
 }
 
 inline QByteArray fileHash(const QString &path)

@@ -44,43 +44,10 @@ QMap<QString, QStringList> currentSchema()
     };
 }
 
-QString text(const QJsonValue &value)
-{
-    return value.isNull() ? QString() : value.toVariant().toString();
-}
-
-// Each row as its values joined by "|", in the order of the given columns.
-QStringList rowTexts(const QJsonArray &rows, const QStringList &columns)
-{
-    QStringList texts;
-    for (const QJsonValue &row : rows) {
-        QStringList values;
-        for (const QString &column : columns)
-            values.append(text(row.toObject().value(column)));
-        texts.append(values.join(QLatin1Char('|')));
-    }
-    return texts;
-}
-
 QStringList schemaOf(const QString &path, const QString &table, QString *error)
 {
     return rowTexts(queryRows(path, QStringLiteral("PRAGMA table_info(%1);").arg(table), error),
                     {"name", "type", "notnull", "dflt_value", "pk"});
-}
-
-QStringList select(const QString &path, const QString &sql, const QStringList &columns)
-{
-    QString error;
-    const QStringList rows = rowTexts(queryRows(path, sql, &error), columns);
-    if (!error.isEmpty())
-        qWarning() << error;
-    return rows;
-}
-
-QStringList folderEntries(const QString &path)
-{
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Name);
 }
 
 bool overwritePage(const QString &path, int page, QString *error)
@@ -234,20 +201,20 @@ void TestDbManager::firstStartCreatesTheProject()
 
     QString error;
     const QMap<QString, QStringList> schema = currentSchema();
-    QCOMPARE(select(workingPath(), "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;", {"name"}),
+    QCOMPARE(selectRows(workingPath(), "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;", {"name"}),
              (QStringList{"demo_devices", "extra_measurements", "measurements", "presets", "project_settings"}));
     for (auto it = schema.cbegin(); it != schema.cend(); ++it) {
         QCOMPARE(schemaOf(workingPath(), it.key(), &error), it.value());
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    QCOMPARE(select(workingPath(), "SELECT * FROM project_settings;",
+    QCOMPARE(selectRows(workingPath(), "SELECT * FROM project_settings;",
                     {"id", "file_version", "device_type_id", "spl_range_lo", "spl_range_hi",
                      "group_delay_range_lo", "group_delay_range_hi", "device_configuration", "model_id",
                      "model_name", "vendor_id"}),
              QStringList{"1|5|0|60|120|0|10||0||255"});
-    QCOMPARE(select(workingPath(), "SELECT typeof(device_configuration) AS t FROM project_settings;", {"t"}),
+    QCOMPARE(selectRows(workingPath(), "SELECT typeof(device_configuration) AS t FROM project_settings;", {"t"}),
              QStringList{"text"});
-    QCOMPARE(select(workingPath(), "SELECT * FROM demo_devices;", {"id", "name", "has_analog2", "has_aes", "has_dante"}),
+    QCOMPARE(selectRows(workingPath(), "SELECT * FROM demo_devices;", {"id", "name", "has_analog2", "has_aes", "has_dante"}),
              QStringList{"1|DEMO|1|1|1"});
 }
 
@@ -262,8 +229,8 @@ void TestDbManager::reopeningKeepsTheProject()
     QCOMPARE(db->projectSettings()->deviceTypeId(), 64);
     QCOMPARE(db->demoDeviceTable()->get(QStringLiteral("name")).toString(), QStringLiteral("Stage"));
     QCOMPARE(db->demoDeviceTable()->get(QStringLiteral("has_aes")).toBool(), true);
-    QCOMPARE(select(workingPath(), "SELECT count(*) AS n FROM project_settings;", {"n"}), QStringList{"1"});
-    QCOMPARE(select(workingPath(), "SELECT count(*) AS n FROM demo_devices;", {"n"}), QStringList{"1"});
+    QCOMPARE(selectRows(workingPath(), "SELECT count(*) AS n FROM project_settings;", {"n"}), QStringList{"1"});
+    QCOMPARE(selectRows(workingPath(), "SELECT count(*) AS n FROM demo_devices;", {"n"}), QStringList{"1"});
 }
 
 void TestDbManager::migration_data()
@@ -292,18 +259,18 @@ void TestDbManager::migration()
         QCOMPARE(schemaOf(workingPath(), it.key(), &error), it.value());
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    QCOMPARE(select(workingPath(), "SELECT id, pos FROM presets ORDER BY id;", {"id", "pos"}),
+    QCOMPARE(selectRows(workingPath(), "SELECT id, pos FROM presets ORDER BY id;", {"id", "pos"}),
              (fileVersion <= 0 ? QStringList{"3|3", "7|7"} : QStringList{"3|2", "7|1"}));
-    QCOMPARE(select(workingPath(), "SELECT id, measurement_voltage AS v FROM measurements ORDER BY id;", {"id", "v"}),
+    QCOMPARE(selectRows(workingPath(), "SELECT id, measurement_voltage AS v FROM measurements ORDER BY id;", {"id", "v"}),
              (fileVersion < 3 ? QStringList{"1|2.83", "4|2.83"} : QStringList{"1|4", "4|2"}));
-    QCOMPARE(select(workingPath(), "SELECT id, measurement_voltage AS v FROM extra_measurements;", {"id", "v"}),
+    QCOMPARE(selectRows(workingPath(), "SELECT id, measurement_voltage AS v FROM extra_measurements;", {"id", "v"}),
              QStringList{fileVersion < 3 ? "2|2.83" : "2|8"});
-    QCOMPARE(select(workingPath(), "SELECT * FROM project_settings;",
+    QCOMPARE(selectRows(workingPath(), "SELECT * FROM project_settings;",
                     {"file_version", "device_type_id", "device_configuration", "model_id", "model_name", "vendor_id"}),
              QStringList{QStringLiteral("5|136|%1|%2")
                              .arg(fileVersion < 2 ? QString() : QStringLiteral("{\"bridging_mode\": 3}"),
                                   fileVersion < 4 ? QStringLiteral("1||255") : QStringLiteral("17|R506|7"))});
-    QCOMPARE(select(workingPath(), "SELECT * FROM demo_devices;", {"id", "name", "has_analog2", "has_aes", "has_dante"}),
+    QCOMPARE(selectRows(workingPath(), "SELECT * FROM demo_devices;", {"id", "name", "has_analog2", "has_aes", "has_dante"}),
              QStringList{"1|DEMO|1|1|1"});
 
     // The objects see the migrated file for the rest of the run.
@@ -350,10 +317,10 @@ void TestDbManager::currentAndNewerFilesAreNotMigrated()
     QCOMPARE(db->fileVersion(), fileVersion);
     for (auto it = schemaBefore.cbegin(); it != schemaBefore.cend(); ++it)
         QCOMPARE(schemaOf(workingPath(), it.key(), &error), it.value());
-    QCOMPARE(select(workingPath(), "SELECT file_version, model_id, vendor_id FROM project_settings;",
+    QCOMPARE(selectRows(workingPath(), "SELECT file_version, model_id, vendor_id FROM project_settings;",
                     {"file_version", "model_id", "vendor_id"}),
              QStringList{QStringLiteral("%1|17|7").arg(fileVersion)});
-    QCOMPARE(select(workingPath(), "SELECT name FROM demo_devices;", {"name"}), QStringList{"Stage"});
+    QCOMPARE(selectRows(workingPath(), "SELECT name FROM demo_devices;", {"name"}), QStringList{"Stage"});
 }
 
 void TestDbManager::failedMigrationKeepsTheOldFile()
@@ -381,8 +348,8 @@ void TestDbManager::failedMigrationKeepsTheOldFile()
     QCOMPARE(schemaOf(workingPath(), "presets", &error), presetsBefore);
     QCOMPARE(schemaOf(workingPath(), "measurements", &error), measurementsBefore);
     QCOMPARE(schemaOf(workingPath(), "project_settings", &error), settingsBefore);
-    QCOMPARE(select(workingPath(), "SELECT file_version FROM project_settings;", {"file_version"}), QStringList{"0"});
-    QCOMPARE(select(workingPath(), "SELECT id, name FROM presets ORDER BY id;", {"id", "name"}),
+    QCOMPARE(selectRows(workingPath(), "SELECT file_version FROM project_settings;", {"file_version"}), QStringList{"0"});
+    QCOMPARE(selectRows(workingPath(), "SELECT id, name FROM presets ORDER BY id;", {"id", "name"}),
              (QStringList{"3|Main", "7|Sub"}));
 }
 
@@ -451,7 +418,7 @@ void TestDbManager::verdicts()
         QVERIFY(makeFixture(path, fileVersion, change));
     } else if (kind == QLatin1String("damaged settings")) {
         QVERIFY(makeFixture(path, fileVersion));
-        const QStringList root = select(path, "SELECT rootpage FROM sqlite_master WHERE name='project_settings';", {"rootpage"});
+        const QStringList root = selectRows(path, "SELECT rootpage FROM sqlite_master WHERE name='project_settings';", {"rootpage"});
         QCOMPARE(root.size(), 1);
         QVERIFY2(overwritePage(path, root.at(0).toInt(), &error), qPrintable(error));
     } else if (kind.startsWith(QLatin1String("truncated"))) {
@@ -620,10 +587,10 @@ void TestDbManager::clearTables()
     db->refreshTableObjects();
 
     for (const char *table : {"presets", "measurements", "extra_measurements"})
-        QCOMPARE(select(workingPath(), QStringLiteral("SELECT count(*) AS n FROM %1;").arg(table), {"n"}), QStringList{"0"});
-    QCOMPARE(select(workingPath(), "SELECT * FROM demo_devices;", {"id", "name", "has_analog2", "has_aes", "has_dante"}),
+        QCOMPARE(selectRows(workingPath(), QStringLiteral("SELECT count(*) AS n FROM %1;").arg(table), {"n"}), QStringList{"0"});
+    QCOMPARE(selectRows(workingPath(), "SELECT * FROM demo_devices;", {"id", "name", "has_analog2", "has_aes", "has_dante"}),
              QStringList{"1|DEMO|1|1|1"});
-    QCOMPARE(select(workingPath(), "SELECT model_id, model_name, vendor_id FROM project_settings;",
+    QCOMPARE(selectRows(workingPath(), "SELECT model_id, model_name, vendor_id FROM project_settings;",
                     {"model_id", "model_name", "vendor_id"}),
              QStringList{QStringLiteral("%1||%2").arg(modelId).arg(vendorId)});
     QCOMPARE(settings->modelId(), modelId);

@@ -137,18 +137,7 @@ void TestPresetListSqlModel::sqlite(const QString &sql)
 
 QStringList TestPresetListSqlModel::rows(const QString &sql, const QStringList &columns)
 {
-    QString error;
-    const QJsonArray found = queryRows(DbManager::workingProjectPath(), sql, &error);
-    if (!error.isEmpty())
-        qWarning() << error;
-    QStringList texts;
-    for (const QJsonValue &row : found) {
-        QStringList values;
-        for (const QString &column : columns)
-            values.append(row.toObject().value(column).toVariant().toString());
-        texts.append(values.join(QLatin1Char('|')));
-    }
-    return texts;
+    return selectRows(DbManager::workingProjectPath(), sql, columns);
 }
 
 void TestPresetListSqlModel::rowsAndParsedPresets()

@@ -1,0 +1,710 @@
+// Moving projects between the working project and other files: importing
+// project files of every version, saving copies, exporting signed
+// device-definition files, and refusing damaged or hostile files without
+// touching any file.
+
+#include "commonconstants.h"
+#include "dbmanager.h"
+#include "defaultflatmeasurementlistmodel.h"
+#include "demodevicesingletontable.h"
+#include "devicepreset.h"
+#include "measurementlistmodel.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvpresetcontext.h"
+#include "orvpresetrepairs.h"
+#include "presetlistsqlmodel.h"
+#include "presetxmlwriter.h"
+#include "projectsettings.h"
+#include "sqltestsupport.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+using namespace SqlTest;
+
+namespace {
+
+const QStringList settingsColumns{"id", "file_version", "device_type_id", "spl_range_lo", "spl_range_hi",
+                                  "group_delay_range_lo", "group_delay_range_hi", "device_configuration",
+                                  "model_id", "model_name", "vendor_id"};
+const QStringList demoColumns{"id", "name", "has_analog2", "has_aes", "has_dante"};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What the independent peer (tests/sql/data/ddd_signature.py) finds in a
+// file: the stored and the recomputed signature, in hex.
+struct PeerVerdict
+{
+    QString stored;
+    QString computed;
+};
+
+PeerVerdict peerSignature(const QString &path)
+{
+    QProcess peer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PRESET_KEY_TEXT"), QString::fromLatin1(cipherKeyText()));
+    environment.insert(QStringLiteral("DDD_SIGNATURE_CONSTANT"), QString::fromLatin1(dddSignatureConstant()));
+    peer.setProcessEnvironment(environment);
+    peer.start(QStringLiteral(SORVANE_PYTHON3), {QStringLiteral(SORVANE_TEST_DATA_DIR "/ddd_signature.py"), path});
+    if (!peer.waitForFinished(60000) || peer.exitCode() != 0) {
+        qWarning() << "peer failed:" << peer.readAllStandardError();
+        return {};
+    }
+    PeerVerdict verdict;
+    const QStringList lines = QString::fromLatin1(peer.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("stored ")))
+            verdict.stored = line.mid(7);
+        else if (line.startsWith(QLatin1String("computed ")))
+            verdict.computed = line.mid(9);
+    }
+    return verdict;
+}
+
+} // namespace
+
+class TestProjectFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void importEveryVersion_data();
+    void importEveryVersion();
+    void failedImports_data();
+    void failedImports();
+    void importLeavesAHotJournalAlone();
+    void importFromReadOnlyFolder();
+
+    void saveCopiesTheProject();
+    void saveReplacesAnExistingFile();
+    void saveThroughALink();
+    void failedSaves_data();
+    void failedSaves();
+    void saveFailingAfterItBeganLeavesNothing();
+
+    void exportWritesADeviceDefinition();
+    void exportBesideTildeFiles();
+    void exportSignsWhatTheFileHolds();
+    void failedExports_data();
+    void failedExports();
+    void tamperedDeviceDefinitions_data();
+    void tamperedDeviceDefinitions();
+    void signatureOfProjectFiles_data();
+    void signatureOfProjectFiles();
+
+private:
+    // A preset of the project's device type without issues.
+    std::unique_ptr<DevicePreset> newPreset(const QString &name) const;
+    bool makeFixture(const QString &path, int fileVersion, const QString &change = QString());
+    QByteArray workingDump();
+    QString filesFolder() const { return m_dir->filePath(QStringLiteral("files")); }
+    QString filePath(const QString &name) const { return filesFolder() + QLatin1Char('/') + name; }
+
+    ORVDeviceConfigRepo *m_registry = nullptr;
+    QTemporaryDir m_configHome;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DbManager> m_db;
+};
+
+void TestProjectFiles::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    // The built-in key text and signature constant, whatever the user's
+    // settings hold.
+    QVERIFY(m_configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
+    m_registry = new ORVDeviceConfigRepo(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
+                                         QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
+                                         QStringLiteral(":/vmconfig"));
+}
+
+void TestProjectFiles::cleanupTestCase()
+{
+    delete m_registry;
+}
+
+void TestProjectFiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(filesFolder()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("share"))));
+    m_db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(m_db->fileState(), DbManager::Valid);
+
+    // A project with something in every table.
+    QVERIFY(m_db->setDeviceTypeId(136));
+    QVERIFY(m_db->projectSettings()->setValues({{"vendor_id", 9}, {"model_id", 4660}, {"model_name", "Hall/Left"}}));
+    QVERIFY(m_db->demoDeviceTable()->setDemoDevice(QStringLiteral("Bench"), true, false, true));
+    QVERIFY(m_db->measurementListModel()->insertMeasurement(QStringLiteral("Woofer"), "spk-bytes", 3.5, 4.0));
+    QVERIFY(m_db->extraMeasurementListModel()->insertMeasurement(QStringLiteral("Room"), "room", 0.5, 2.83));
+    PresetListSqlModel *presets = m_db->presetList();
+    for (const QString &name : {QStringLiteral("Stage"), QStringLiteral("Foyer"), QStringLiteral("Bar")}) {
+        const std::unique_ptr<DevicePreset> preset = newPreset(name);
+        QVERIFY(presets->appendEmptyRow());
+        QVERIFY(presets->savePresetToNewRow(name, preset.get()));
+    }
+    m_db->refreshTableObjects();
+    QVERIFY(presets->swapPositions(0, 2));
+    m_db->refreshTableObjects();
+    QCOMPARE(presets->presetName(0), QStringLiteral("Bar"));
+}
+
+void TestProjectFiles::cleanup()
+{
+    m_db.reset();
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("ddd_export")));
+    m_dir.reset();
+}
+
+std::unique_ptr<DevicePreset> TestProjectFiles::newPreset(const QString &name) const
+{
+    std::unique_ptr<DevicePreset> preset(m_registry->createPreset(6500));
+    preset->setContext(m_db->presetContext());
+    Orv::fixPresetIssues(preset.get(), preset->findIssues());
+    preset->setName(name);
+    return preset;
+}
+
+bool TestProjectFiles::makeFixture(const QString &path, int fileVersion, const QString &change)
+{
+    QString error;
+    if (buildFixture(path, fileVersion, &error) && !change.isEmpty())
+        runSqlite({QStringLiteral("-bail"), path, change}, &error);
+    if (!error.isEmpty())
+        qWarning() << error;
+    return error.isEmpty();
+}
+
+QByteArray TestProjectFiles::workingDump()
+{
+    QString error;
+    const QByteArray text = dump(DbManager::workingProjectPath(), &error);
+    if (!error.isEmpty())
+        qWarning() << error;
+    return text;
+}
+
+void TestProjectFiles::importEveryVersion_data()
+{
+    QTest::addColumn<int>("fileVersion");
+    for (int version = -1; version <= 5; ++version)
+        QTest::addRow("version %d", version) << version;
+}
+
+void TestProjectFiles::importEveryVersion()
+{
+    QFETCH(int, fileVersion);
+    const QString path = filePath(QStringLiteral("project.orvp"));
+    QVERIFY(makeFixture(path, fileVersion));
+    const QByteArray hashBefore = fileHash(path);
+    const QStringList storedXml =
+        selectRows(path, QStringLiteral("SELECT hex(xml) AS x FROM presets ORDER BY id;"), {"x"});
+
+    QVERIFY(m_db->readProject(path));
+    m_db->refreshTableObjects();
+
+    const QString working = DbManager::workingProjectPath();
+    QCOMPARE(selectRows(working, QStringLiteral("SELECT id, name, pos FROM presets ORDER BY id;"), {"id", "name", "pos"}),
+             (fileVersion <= 0 ? QStringList{"3|Main|3", "7|Sub|7"} : QStringList{"3|Main|2", "7|Sub|1"}));
+    QCOMPARE(selectRows(working, QStringLiteral("SELECT hex(xml) AS x FROM presets ORDER BY id;"), {"x"}), storedXml);
+    QCOMPARE(selectRows(working, QStringLiteral("SELECT id, name, hex(spk) AS s, offset_ms, measurement_voltage "
+                                                "FROM measurements ORDER BY id;"),
+                        {"id", "name", "s", "offset_ms", "measurement_voltage"}),
+             (fileVersion < 3 ? QStringList{"1|Woofer|0102|1.5|2.83", "4|Tweeter|0304|0.25|2.83"}
+                              : QStringList{"1|Woofer|0102|1.5|4", "4|Tweeter|0304|0.25|2"}));
+    QCOMPARE(selectRows(working, QStringLiteral("SELECT * FROM extra_measurements;"),
+                        {"id", "name", "offset_ms", "measurement_voltage"}),
+             QStringList{fileVersion < 3 ? "2|Room|-0.5|2.83" : "2|Room|-0.5|8"});
+    QCOMPARE(selectRows(working, QStringLiteral("SELECT * FROM project_settings;"), settingsColumns),
+             QStringList{QStringLiteral("1|5|136|50|110|-1|12|%1|%2")
+                             .arg(fileVersion < 2 ? QString() : QStringLiteral("{\"bridging_mode\": 3}"),
+                                  fileVersion < 4 ? QStringLiteral("65535||255") : QStringLiteral("17|R506|7"))});
+    QCOMPARE(selectRows(working, QStringLiteral("SELECT typeof(device_configuration) AS t FROM project_settings;"), {"t"}),
+             QStringList{fileVersion < 2 ? "null" : "text"});
+    // Demo devices come only from files of version 5; older ones leave the
+    // default row.
+    QCOMPARE(selectRows(working, QStringLiteral("SELECT * FROM demo_devices;"), demoColumns),
+             QStringList{fileVersion == 5 ? "1|Stage|0|1|0" : "1|DEMO|1|1|1"});
+
+    // The objects see the imported project; the file was only read.
+    QCOMPARE(m_db->fileState(), DbManager::Valid);
+    QCOMPARE(m_db->projectSettings()->modelId(), fileVersion < 4 ? 0xFFFF : 17);
+    QCOMPARE(m_db->demoDeviceTable()->get(QStringLiteral("name")).toString(),
+             fileVersion == 5 ? QStringLiteral("Stage") : QStringLiteral("DEMO"));
+    QCOMPARE(m_db->presetList()->rowCount(), 2);
+    QVERIFY(m_db->presetList()->allPresetsParsed());
+    QCOMPARE(m_db->measurementListModel()->rowCount(), 3);
+    QCOMPARE(fileHash(path), hashBefore);
+    QCOMPARE(folderEntries(filesFolder()), QStringList{"project.orvp"});
+}
+
+void TestProjectFiles::failedImports_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // a text of the logged reason
+
+    QTest::newRow("version 6") << "version 6" << "Attempting to load file of version 6";
+    QTest::newRow("device definition") << "device definition" << "Failed updating project settings:";
+    QTest::newRow("settings without a row") << "no settings row" << "Failed to read file version.";
+    QTest::newRow("no presets table") << "no presets" << "Failed insert preset:";
+    QTest::newRow("version 3 without voltages") << "no voltages" << "Failed insert meas:";
+    QTest::newRow("truncated") << "truncated" << "Failed attach:";
+    QTest::newRow("not a database") << "text" << "Failed attach:";
+    QTest::newRow("empty file") << "empty" << "Failed to read file version.";
+    QTest::newRow("missing file") << "missing" << "Failed attach:";
+    QTest::newRow("a folder") << "folder" << "Failed attach:";
+}
+
+void TestProjectFiles::failedImports()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    const QString path = filePath(QStringLiteral("project.orvp"));
+    if (kind == QLatin1String("version 6")) {
+        QVERIFY(makeFixture(path, 6));
+    } else if (kind == QLatin1String("device definition")) {
+        QVERIFY(m_db->exportProject(path));
+    } else if (kind == QLatin1String("no settings row")) {
+        QVERIFY(makeFixture(path, 5, QStringLiteral("DELETE FROM project_settings;")));
+    } else if (kind == QLatin1String("no presets")) {
+        QVERIFY(makeFixture(path, 4, QStringLiteral("DROP TABLE presets;")));
+    } else if (kind == QLatin1String("no voltages")) {
+        QVERIFY(makeFixture(path, 2, QStringLiteral("UPDATE project_settings SET file_version=3;")));
+    } else if (kind == QLatin1String("truncated")) {
+        QVERIFY(makeFixture(path, 5));
+        QVERIFY(QFile::resize(path, 4096));
+    } else if (kind == QLatin1String("text")) {
+        QVERIFY(writeFile(path, QByteArray("id,name,xml\n3,Main,x\n").repeated(400)));
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(writeFile(path, QByteArray()));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    }
+    const QByteArray hashBefore = fileHash(path);
+    const QStringList entriesBefore = folderEntries(filesFolder());
+    const QByteArray dumpBefore = workingDump();
+    QVERIFY(dumpBefore.contains("Hall/Left"));
+
+    MessageRecorder log;
+    QVERIFY(!m_db->readProject(path));
+    QStringList logged = log.messages(QtWarningMsg) + log.messages(QtCriticalMsg);
+    QVERIFY2(!logged.filter(reason).isEmpty(), qPrintable(logged.join(QLatin1Char('\n'))));
+
+    // Nothing changed: not the working project, not the file, not its folder.
+    QCOMPARE(workingDump(), dumpBefore);
+    QCOMPARE(fileHash(path), hashBefore);
+    QCOMPARE(folderEntries(filesFolder()), entriesBefore);
+    m_db->refreshTableObjects();
+    QCOMPARE(m_db->projectSettings()->modelName(), QStringLiteral("Hall/Left"));
+    QCOMPARE(m_db->demoDeviceTable()->get(QStringLiteral("name")).toString(), QStringLiteral("Bench"));
+    QCOMPARE(m_db->presetList()->rowCount(), 3);
+    // The working connection has nothing attached any more.
+    QSqlQuery attached(m_db->database());
+    QVERIFY(attached.exec(QStringLiteral("PRAGMA database_list;")));
+    int schemas = 0;
+    while (attached.next())
+        ++schemas;
+    QCOMPARE(schemas, 1);
+}
+
+void TestProjectFiles::importLeavesAHotJournalAlone()
+{
+    // A file and the journal of a transaction that was under way, as a crash
+    // leaves them: SQLite would roll the journal back into the file on the
+    // next write access.
+    const QString original = m_dir->filePath(QStringLiteral("original.orvp"));
+    const QString path = filePath(QStringLiteral("crashed.orvp"));
+    QVERIFY(makeFixture(original, 5));
+    const QString script = QStringLiteral(
+        "import shutil, sqlite3, sys\n"
+        "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+        "c.execute('PRAGMA cache_size=1')\n"
+        "c.execute('BEGIN')\n"
+        "c.execute(\"UPDATE presets SET name='Changed'\")\n"
+        "c.execute('INSERT INTO measurements (name, spk, offset_ms) VALUES (?, zeroblob(200000), 0)', ('Big',))\n"
+        "shutil.copyfile(sys.argv[1], sys.argv[2])\n"
+        "shutil.copyfile(sys.argv[1] + '-journal', sys.argv[2] + '-journal')\n");
+    QProcess python;
+    python.start(QStringLiteral(SORVANE_PYTHON3), {QStringLiteral("-c"), script, original, path});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    QVERIFY(QFileInfo(path + QStringLiteral("-journal")).size() > 0);
+    const QByteArray fileBefore = fileHash(path);
+    const QByteArray journalBefore = fileHash(path + QStringLiteral("-journal"));
+    const QByteArray dumpBefore = workingDump();
+
+    MessageRecorder log;
+    QVERIFY(!m_db->readProject(path));
+    // Rolling the journal back would write; a read-only attach refuses.
+    QVERIFY(!log.messages(QtCriticalMsg).filter(QStringLiteral("Failed attach:")).isEmpty());
+    QCOMPARE(fileHash(path), fileBefore);
+    QCOMPARE(fileHash(path + QStringLiteral("-journal")), journalBefore);
+    QCOMPARE(folderEntries(filesFolder()), (QStringList{"crashed.orvp", "crashed.orvp-journal"}));
+    QCOMPARE(workingDump(), dumpBefore);
+}
+
+void TestProjectFiles::importFromReadOnlyFolder()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("locked"));
+    const QString path = folder + QStringLiteral("/project.orvp");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(makeFixture(path, 4));
+    const QByteArray hashBefore = fileHash(path);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    const bool imported = m_db->readProject(path);
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(imported);
+    QCOMPARE(fileHash(path), hashBefore);
+    QCOMPARE(folderEntries(folder), QStringList{"project.orvp"});
+    m_db->refreshTableObjects();
+    QCOMPARE(m_db->projectSettings()->modelName(), QStringLiteral("R506"));
+}
+
+void TestProjectFiles::saveCopiesTheProject()
+{
+    const QString path = filePath(QStringLiteral("saved.orvp"));
+    QVERIFY(m_db->backupDb(path));
+
+    QString error;
+    QCOMPARE(runSqlite({QStringLiteral("-readonly"), path, QStringLiteral("PRAGMA integrity_check;")}, &error),
+             QByteArray("ok\n"));
+    QCOMPARE(dump(path, &error), workingDump());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(folderEntries(filesFolder()), QStringList{"saved.orvp"});
+    QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+
+    // The saved file opens as the project it was.
+    const std::unique_ptr<DbManager> saved = DbManager::openReadOnly(m_registry, path);
+    QCOMPARE(saved->fileState(), DbManager::Valid);
+    QCOMPARE(saved->presetList()->rowCount(), 3);
+    QCOMPARE(saved->presetList()->presetName(0), QStringLiteral("Bar"));
+}
+
+void TestProjectFiles::saveReplacesAnExistingFile()
+{
+    const QString path = filePath(QStringLiteral("saved.orvp"));
+    QVERIFY(makeFixture(path, 2));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    QVERIFY(m_db->backupDb(path));
+    QString error;
+    QCOMPARE(dump(path, &error), workingDump());
+    const QFileDevice::Permissions ownerGroupOther(0x7077);
+    QCOMPARE(QFileInfo(path).permissions() & ownerGroupOther,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    QCOMPARE(folderEntries(filesFolder()), QStringList{"saved.orvp"});
+}
+
+void TestProjectFiles::saveThroughALink()
+{
+    const QString target = filePath(QStringLiteral("real.orvp"));
+    const QString link = filePath(QStringLiteral("link.orvp"));
+    QVERIFY(makeFixture(target, 5));
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(m_db->backupDb(link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QString error;
+    QCOMPARE(dump(target, &error), workingDump());
+    QCOMPARE(folderEntries(filesFolder()), (QStringList{"link.orvp", "real.orvp"}));
+}
+
+void TestProjectFiles::failedSaves_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("destination is a folder") << "folder";
+    QTest::newRow("folder missing") << "missing folder";
+    QTest::newRow("a file in place of the folder") << "file as folder";
+    QTest::newRow("read-only folder") << "read-only";
+}
+
+void TestProjectFiles::failedSaves()
+{
+    QFETCH(QString, kind);
+
+    QString path = filePath(QStringLiteral("saved.orvp"));
+    QString folder = filesFolder();
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("missing folder")) {
+        path = filePath(QStringLiteral("absent/saved.orvp"));
+    } else if (kind == QLatin1String("file as folder")) {
+        QVERIFY(writeFile(filePath(QStringLiteral("blocker")), "x"));
+        path = filePath(QStringLiteral("blocker/saved.orvp"));
+    } else if (kind == QLatin1String("read-only")) {
+        QVERIFY(makeFixture(path, 5));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (QFileInfo(folder).isWritable()) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("The folder's permissions do not bind this user (root)");
+        }
+    }
+    const QByteArray hashBefore = fileHash(path);
+    const QStringList entriesBefore = folderEntries(folder);
+
+    MessageRecorder log;
+    const bool saved = m_db->backupDb(path);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!saved);
+    QVERIFY(log.count(QtCriticalMsg) >= 1);
+    QCOMPARE(fileHash(path), hashBefore);
+    QCOMPARE(folderEntries(folder), entriesBefore);
+}
+
+void TestProjectFiles::saveFailingAfterItBeganLeavesNothing()
+{
+    // Another program holds the working project locked while the copy is
+    // made: the copy fails after its file was made beside the destination.
+    const QString path = filePath(QStringLiteral("saved.orvp"));
+    QVERIFY(makeFixture(path, 3));
+    const QByteArray hashBefore = fileHash(path);
+    QProcess locker;
+    locker.start(QStringLiteral(SORVANE_PYTHON3),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3, sys\n"
+                                 "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                 "c.execute('BEGIN EXCLUSIVE')\n"
+                                 "print('locked', flush=True)\n"
+                                 "sys.stdin.readline()\n"),
+                  DbManager::workingProjectPath()});
+    QVERIFY(locker.waitForReadyRead(30000));
+    QCOMPARE(locker.readLine().trimmed(), QByteArray("locked"));
+
+    MessageRecorder log;
+    QSqlQuery timeout(m_db->database());
+    QVERIFY(timeout.exec(QStringLiteral("PRAGMA busy_timeout=50;")));
+    const bool saved = m_db->backupDb(path);
+    locker.write("\n");
+    QVERIFY(locker.waitForFinished(30000));
+    QVERIFY(!saved);
+    QVERIFY(!log.messages(QtCriticalMsg).filter(QStringLiteral("Failed to copy the project")).isEmpty());
+    QCOMPARE(fileHash(path), hashBefore);
+    QCOMPARE(folderEntries(filesFolder()), QStringList{"saved.orvp"});
+}
+
+void TestProjectFiles::exportWritesADeviceDefinition()
+{
+    const QString path = filePath(QStringLiteral("hall.ddd"));
+    QVERIFY(m_db->exportProject(path));
+    QCOMPARE(folderEntries(filesFolder()), QStringList{"hall.ddd"});
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("ddd_export")));
+
+    const QString working = DbManager::workingProjectPath();
+    const QString presets = QStringLiteral("SELECT id, name, hex(xml) AS x, pos FROM presets ORDER BY id;");
+    QCOMPARE(selectRows(path, presets, {"id", "name", "x", "pos"}), selectRows(working, presets, {"id", "name", "x", "pos"}));
+    QCOMPARE(selectRows(path, QStringLiteral("SELECT * FROM demo_devices;"), demoColumns), QStringList{"1|Bench|1|0|1"});
+    for (const char *table : {"measurements", "extra_measurements"})
+        QCOMPARE(selectRows(path, QStringLiteral("SELECT count(*) AS n FROM %1;").arg(table), {"n"}), QStringList{"0"});
+    QString error;
+    QCOMPARE(columnsOf(path, QStringLiteral("project_settings"), &error), settingsColumns + QStringList{"ddd_signature"});
+    QCOMPARE(selectRows(path, QStringLiteral("SELECT %1 FROM project_settings;").arg(settingsColumns.join(", ")),
+                        settingsColumns),
+             QStringList{"1|5|136|0|0|0|0||4660|Hall/Left|9"});
+    QCOMPARE(selectRows(path, QStringLiteral("SELECT typeof(device_configuration) AS c, typeof(ddd_signature) AS t, "
+                                             "length(ddd_signature) AS n FROM project_settings;"),
+                        {"c", "t", "n"}),
+             QStringList{"null|blob|28"});
+    QCOMPARE(selectRows(path, QStringLiteral("PRAGMA integrity_check;"), {"integrity_check"}), QStringList{"ok"});
+
+    // Checked by us and by the independent peer.
+    const std::unique_ptr<DbManager> file = DbManager::openReadOnly(m_registry, path);
+    QCOMPARE(file->fileState(), DbManager::Valid);
+    QVERIFY(file->hasValidDddSignature());
+    const QByteArray signature = file->computeDddSignature();
+    QCOMPARE(signature.size(), 28);
+    QCOMPARE(m_db->computeDddSignature(), signature);
+    const PeerVerdict peer = peerSignature(path);
+    QCOMPARE(peer.stored, QString::fromLatin1(signature.toHex()));
+    QCOMPARE(peer.computed, peer.stored);
+
+    // The same project exported again signs the same.
+    const QString again = filePath(QStringLiteral("again.ddd"));
+    QVERIFY(m_db->exportProject(again));
+    QCOMPARE(selectRows(again, QStringLiteral("SELECT hex(ddd_signature) AS s FROM project_settings;"), {"s"}),
+             QStringList{QString::fromLatin1(signature.toHex().toUpper())});
+}
+
+void TestProjectFiles::exportBesideTildeFiles()
+{
+    const QString path = filePath(QStringLiteral("a.ddd"));
+    QVERIFY(writeFile(path, "old export"));
+    QVERIFY(writeFile(path + QLatin1Char('~'), "the user's own"));
+    QVERIFY(m_db->exportProject(path));
+    QCOMPARE(readAll(path + QLatin1Char('~')), QByteArray("the user's own"));
+    QCOMPARE(folderEntries(filesFolder()), (QStringList{"a.ddd", "a.ddd~"}));
+    const std::unique_ptr<DbManager> file = DbManager::openReadOnly(m_registry, path);
+    QVERIFY(file->hasValidDddSignature());
+}
+
+void TestProjectFiles::exportSignsWhatTheFileHolds()
+{
+    // A preset stored behind the model's back: the file holds four presets,
+    // and its signature covers all of them.
+    const QString path = filePath(QStringLiteral("hall.ddd"));
+    QString error;
+    runSqlite({QStringLiteral("-bail"), DbManager::workingProjectPath(),
+               QStringLiteral("INSERT INTO presets (name, xml, pos) SELECT 'Copy', xml, 7 FROM presets LIMIT 1;")},
+              &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(m_db->presetList()->rowCount(), 3);
+    QVERIFY(m_db->exportProject(path));
+    const std::unique_ptr<DbManager> file = DbManager::openReadOnly(m_registry, path);
+    QCOMPARE(file->presetList()->rowCount(), 4);
+    QVERIFY(file->hasValidDddSignature());
+    const PeerVerdict peer = peerSignature(path);
+    QCOMPARE(peer.computed, peer.stored);
+}
+
+void TestProjectFiles::failedExports_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("destination is a folder") << "folder" << "Failed to open db";
+    QTest::newRow("folder missing") << "missing folder" << "Failed to open db";
+    QTest::newRow("a file in place of the folder") << "file as folder" << "Failed to open db";
+    QTest::newRow("copying fails") << "copy fails" << "Failed inserting data:";
+    QTest::newRow("read-only folder") << "read-only" << "Failed";
+}
+
+void TestProjectFiles::failedExports()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QString path = filePath(QStringLiteral("hall.ddd"));
+    const QString folder = filesFolder();
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("missing folder")) {
+        path = filePath(QStringLiteral("absent/hall.ddd"));
+    } else if (kind == QLatin1String("file as folder")) {
+        QVERIFY(writeFile(filePath(QStringLiteral("blocker")), "x"));
+        path = filePath(QStringLiteral("blocker/hall.ddd"));
+    } else if (kind == QLatin1String("copy fails")) {
+        // The user's earlier export stays as it was.
+        QVERIFY(writeFile(path, "earlier export"));
+        QString error;
+        runSqlite({QStringLiteral("-bail"), DbManager::workingProjectPath(),
+                   QStringLiteral("ALTER TABLE demo_devices ADD COLUMN extra INTEGER;")},
+                  &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    } else if (kind == QLatin1String("read-only")) {
+        QVERIFY(writeFile(path, "earlier export"));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (QFileInfo(folder).isWritable()) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("The folder's permissions do not bind this user (root)");
+        }
+    }
+    const QByteArray hashBefore = fileHash(path);
+    const QStringList entriesBefore = folderEntries(folder);
+    const QByteArray dumpBefore = workingDump();
+
+    MessageRecorder log;
+    const bool exported = m_db->exportProject(path);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!exported);
+    const QStringList logged = log.messages(QtWarningMsg) + log.messages(QtCriticalMsg);
+    QVERIFY2(!logged.filter(reason).isEmpty(), qPrintable(logged.join(QLatin1Char('\n'))));
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("ddd_export")));
+    QCOMPARE(fileHash(path), hashBefore);
+    QCOMPARE(folderEntries(folder), entriesBefore);
+    QCOMPARE(workingDump(), dumpBefore);
+}
+
+void TestProjectFiles::tamperedDeviceDefinitions_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("untouched") << "" << true;
+    QTest::newRow("preset renamed") << "UPDATE presets SET name='Bar2' WHERE name='Bar';" << false;
+    QTest::newRow("preset moved") << "UPDATE presets SET pos=pos+10 WHERE name='Foyer';" << false;
+    QTest::newRow("preset content") << "UPDATE presets SET xml=(SELECT xml FROM presets WHERE name='Stage') "
+                                       "WHERE name='Bar';"
+                                    << false;
+    QTest::newRow("model id") << "UPDATE project_settings SET model_id=4661;" << false;
+    QTest::newRow("model name") << "UPDATE project_settings SET model_name='Hall/Right';" << false;
+    QTest::newRow("vendor") << "UPDATE project_settings SET vendor_id=8;" << false;
+    QTest::newRow("device type") << "UPDATE project_settings SET device_type_id=137;" << false;
+    QTest::newRow("signature cut") << "UPDATE project_settings SET ddd_signature=substr(ddd_signature, 1, 27);"
+                                   << false;
+    QTest::newRow("demo devices") << "UPDATE demo_devices SET name='Other', has_aes=1;" << true;
+    QTest::newRow("plot ranges, configuration, measurements")
+        << "UPDATE project_settings SET spl_range_lo=40, group_delay_range_hi=30, device_configuration='{}'; "
+           "INSERT INTO measurements (name, spk, offset_ms) VALUES ('m', X'00', 0);"
+        << true;
+}
+
+void TestProjectFiles::tamperedDeviceDefinitions()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, valid);
+
+    const QString path = filePath(QStringLiteral("hall.ddd"));
+    QVERIFY(m_db->exportProject(path));
+    if (!change.isEmpty()) {
+        QString error;
+        runSqlite({QStringLiteral("-bail"), path, change}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    const std::unique_ptr<DbManager> file = DbManager::openReadOnly(m_registry, path);
+    QCOMPARE(file->fileState(), DbManager::Valid);
+    QCOMPARE(file->hasValidDddSignature(), valid);
+    // The peer computes what we compute, tampered or not.
+    const PeerVerdict peer = peerSignature(path);
+    QCOMPARE(peer.computed, QString::fromLatin1(file->computeDddSignature().toHex()));
+    QCOMPARE(peer.computed == peer.stored, valid);
+}
+
+void TestProjectFiles::signatureOfProjectFiles_data()
+{
+    QTest::addColumn<int>("fileVersion");
+    QTest::newRow("version 5, no signature column") << 5;
+    QTest::newRow("version 3, no vendor columns") << 3;
+    QTest::newRow("version 0, no positions") << 0;
+}
+
+void TestProjectFiles::signatureOfProjectFiles()
+{
+    QFETCH(int, fileVersion);
+    const QString path = filePath(QStringLiteral("project.orvp"));
+    QVERIFY(makeFixture(path, fileVersion));
+    const std::unique_ptr<DbManager> file = DbManager::openReadOnly(m_registry, path);
+    MessageRecorder log;
+    QVERIFY(!file->hasValidDddSignature());
+    QCOMPARE(log.count(QtCriticalMsg), 0);
+    const PeerVerdict peer = peerSignature(path);
+    QCOMPARE(peer.stored, QString());
+    QCOMPARE(peer.computed, QString::fromLatin1(file->computeDddSignature().toHex()));
+}
+
+QTEST_MAIN(TestProjectFiles)
+#include "tst_projectfiles.moc"
