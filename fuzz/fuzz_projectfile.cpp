@@ -57,6 +57,8 @@ struct Environment
             QStringLiteral(":/config"), QStringLiteral(":/vt3config"), QStringLiteral(":/wmbrconfig"),
             QStringLiteral(":/userconfig"), QStringLiteral(":/vmconfig"));
         working = DbManager::openWorkingProject(registry.get());
+        // Imports commit to disk; syncing each one would leave few inputs a second.
+        QSqlQuery(working->database()).exec(QStringLiteral("PRAGMA synchronous=OFF;"));
     }
 
     QString inputPath() const { return folder.filePath(QStringLiteral("input.orvp")); }
@@ -81,7 +83,9 @@ bool writeProject(const QString &path, const QList<std::tuple<QString, QVariant,
         db.setDatabaseName(path);
         ok = db.open();
         QSqlQuery query(db);
-        ok = ok && query.exec(QStringLiteral("PRAGMA page_size=512;"));
+        ok = ok && query.exec(QStringLiteral("PRAGMA page_size=512;"))
+            && query.exec(QStringLiteral("PRAGMA synchronous=OFF;"))
+            && query.exec(QStringLiteral("PRAGMA journal_mode=MEMORY;"));
         const QStringList statements = ProjectSchema::createStatements();
         for (const QString &statement : statements)
             ok = ok && query.exec(statement);

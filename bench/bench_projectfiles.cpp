@@ -1,0 +1,149 @@
+#include "dbmanager.h"
+#include "defaultflatmeasurementlistmodel.h"
+#include "devicepreset.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvpresetcontext.h"
+#include "orvpresetrepairs.h"
+#include "presetlistsqlmodel.h"
+#include "treeitem.h"
+#include "treeitemaddress.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// Opening, saving and exporting a designer project of 200 enciphered 4-way
+// presets (20 EQs, 3 filters and an active crossover FIR per output, each
+// output on one of 8 speaker measurements of 16384 points).
+
+namespace {
+
+constexpr int presetCount = 200;
+constexpr int measurementCount = 8;
+constexpr int measurementPoints = 16384;
+
+[[maybe_unused]] const bool quiet = [] {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    return true;
+}();
+
+struct Project
+{
+    QTemporaryDir folder;
+    std::unique_ptr<ORVDeviceConfigRepo> registry;
+    std::unique_ptr<DbManager> db;
+
+    Project()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("share"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+        registry = std::make_unique<ORVDeviceConfigRepo>(
+            QStringLiteral(":/config"), QStringLiteral(":/vt3config"), QStringLiteral(":/wmbrconfig"),
+            QStringLiteral(":/userconfig"), QStringLiteral(":/vmconfig"));
+        db = DbManager::openWorkingProject(registry.get());
+        db->setDeviceTypeId(136);
+
+        // A .spk file of one channel: 256-byte header, real then imaginary parts.
+        const QByteArray spk = QByteArray(256, '\0') + QByteArray(measurementPoints * 8, '\x3f');
+        for (int m = 0; m < measurementCount; ++m)
+            db->measurementListModel()->insertMeasurement(QStringLiteral("Speaker %1").arg(m), spk, 0.1 * m, 2.83);
+        db->refreshTableObjects();
+
+        PresetListSqlModel *presets = db->presetList();
+        for (int n = 0; n < presetCount; ++n) {
+            const std::unique_ptr<DevicePreset> preset = fourWayPreset(n);
+            presets->appendEmptyRow();
+            presets->savePresetToNewRow(QStringLiteral("Preset %1").arg(n), preset.get());
+        }
+        db->refreshTableObjects();
+    }
+
+    std::unique_ptr<DevicePreset> fourWayPreset(int n) const
+    {
+        std::unique_ptr<DevicePreset> preset(registry->createPreset(6500));
+        preset->setContext(db->presetContext());
+        Orv::fixPresetIssues(preset.get(), preset->findIssues());
+        for (int i = 0; i < preset->outputCount(); ++i) {
+            TreeItem *output = preset->output(i);
+            output->setChildCount(QStringLiteral("eq"), 20);
+            output->setChildCount(QStringLiteral("filter"), 3);
+            output->setChildValue(QStringLiteral("measurement-id"),
+                                  db->measurementListModel()->data(db->measurementListModel()->index(1 + (n + i) % measurementCount, 0)));
+            TreeItem *fir = output->child(QStringLiteral("crossover-fir"));
+            fir->setChildValue(QStringLiteral("active"), true);
+            fir->setChildValue(QStringLiteral("taps"), 256);
+        }
+        return preset;
+    }
+};
+
+Project &project()
+{
+    static Project p;
+    return p;
+}
+
+void selectPresets(benchmark::State &state)
+{
+    PresetListSqlModel *presets = project().db->presetList();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(presets->select());
+    state.counters["presets"] = presets->rowCount();
+    state.counters["per preset"] = benchmark::Counter(double(presets->rowCount()),
+                                                      benchmark::Counter::kIsIterationInvariantRate
+                                                          | benchmark::Counter::kInvert);
+}
+
+void saveProject(benchmark::State &state)
+{
+    Project &p = project();
+    const QString path = p.folder.filePath(QStringLiteral("saved.orvp"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.db->backupDb(path));
+    state.counters["bytes"] = double(QFile(path).size());
+}
+
+void exportDeviceDefinition(benchmark::State &state)
+{
+    Project &p = project();
+    const QString path = p.folder.filePath(QStringLiteral("hall.ddd"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.db->exportProject(path));
+    state.counters["bytes"] = double(QFile(path).size());
+}
+
+// What the manager window does before it uploads a device definition.
+void openAndVerifyDeviceDefinition(benchmark::State &state)
+{
+    Project &p = project();
+    const QString path = p.folder.filePath(QStringLiteral("check.ddd"));
+    p.db->exportProject(path);
+    bool valid = false;
+    for (auto _ : state) {
+        const std::unique_ptr<DbManager> file = DbManager::openReadOnly(p.registry.get(), path);
+        valid = file->hasValidDddSignature();
+    }
+    state.counters["valid"] = valid;
+}
+
+} // namespace
+
+BENCHMARK(selectPresets)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportDeviceDefinition)->Unit(benchmark::kMillisecond);
+BENCHMARK(openAndVerifyDeviceDefinition)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
