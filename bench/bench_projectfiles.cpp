@@ -4,11 +4,16 @@
 #include "orvdeviceconfigrepo.h"
 #include "orvpresetcontext.h"
 #include "orvpresetrepairs.h"
+#include "presetissue.h"
 #include "presetlistsqlmodel.h"
+#include "presetxmlreader.h"
+#include "resourceset.h"
 #include "treeitem.h"
 #include "treeitemaddress.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QSqlRecord>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -25,6 +30,13 @@ namespace {
 constexpr int presetCount = 200;
 constexpr int measurementCount = 8;
 constexpr int measurementPoints = 16384;
+
+// A counter of the time per preset of each iteration.
+benchmark::Counter perPreset(int presets)
+{
+    return benchmark::Counter(double(presets),
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 [[maybe_unused]] const bool quiet = [] {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
@@ -93,9 +105,65 @@ void selectPresets(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(presets->select());
     state.counters["presets"] = presets->rowCount();
-    state.counters["per preset"] = benchmark::Counter(double(presets->rowCount()),
-                                                      benchmark::Counter::kIsIterationInvariantRate
-                                                          | benchmark::Counter::kInvert);
+    state.counters["per preset"] = perPreset(presets->rowCount());
+}
+
+// The parts of select() per preset, on their own: reading the rows,
+// deciphering, parsing, checking.
+void readRows(benchmark::State &state)
+{
+    PresetListSqlModel *presets = project().db->presetList();
+    for (auto _ : state) {
+        presets->QSqlTableModel::select();
+        while (presets->canFetchMore())
+            presets->fetchMore();
+    }
+    state.counters["per preset"] = perPreset(presets->rowCount());
+    presets->select();
+}
+
+void decipherPresets(benchmark::State &state)
+{
+    PresetListSqlModel *presets = project().db->presetList();
+    QList<QByteArray> stored;
+    for (int row = 0; row < presets->rowCount(); ++row)
+        stored.append(presets->record(row).value(QStringLiteral("xml")).toByteArray());
+    for (auto _ : state) {
+        for (const QByteArray &value : qAsConst(stored))
+            benchmark::DoNotOptimize(PresetListSqlModel::plainPresetXml(value));
+    }
+    state.counters["per preset"] = perPreset(stored.size());
+}
+
+void parsePresets(benchmark::State &state)
+{
+    Project &p = project();
+    PresetListSqlModel *presets = p.db->presetList();
+    QList<QByteArray> plain;
+    for (int row = 0; row < presets->rowCount(); ++row)
+        plain.append(presets->rawPresetXml(row));
+    for (auto _ : state) {
+        for (QByteArray &xml : plain) {
+            QBuffer buffer(&xml);
+            std::unique_ptr<DevicePreset> preset(PresetXmlReader::loadPreset(&buffer, p.registry.get()));
+            benchmark::DoNotOptimize(preset.get());
+        }
+    }
+    state.counters["per preset"] = perPreset(plain.size());
+    state.counters["XML bytes"] = double(plain.value(0).size());
+}
+
+void checkPresets(benchmark::State &state)
+{
+    PresetListSqlModel *presets = project().db->presetList();
+    for (auto _ : state) {
+        for (int row = 0; row < presets->rowCount(); ++row) {
+            const DevicePreset *preset = presets->presetAt(row);
+            benchmark::DoNotOptimize(ResourceSet(preset).allFit());
+            benchmark::DoNotOptimize(preset->findIssues());
+        }
+    }
+    state.counters["per preset"] = perPreset(presets->rowCount());
 }
 
 void saveProject(benchmark::State &state)
@@ -133,6 +201,10 @@ void openAndVerifyDeviceDefinition(benchmark::State &state)
 } // namespace
 
 BENCHMARK(selectPresets)->Unit(benchmark::kMillisecond);
+BENCHMARK(readRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(decipherPresets)->Unit(benchmark::kMillisecond);
+BENCHMARK(parsePresets)->Unit(benchmark::kMillisecond);
+BENCHMARK(checkPresets)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportDeviceDefinition)->Unit(benchmark::kMillisecond);
 BENCHMARK(openAndVerifyDeviceDefinition)->Unit(benchmark::kMillisecond);

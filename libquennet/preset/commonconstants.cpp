@@ -58,13 +58,21 @@ QByteArray readCipherKeyText(const QSettings &settings)
     return configured.isEmpty() ? QByteArray(defaultCipherKeyText) : configured;
 }
 
+namespace {
+
+// What the reader finds in the user's INI settings of the program.
+QByteArray readUserSetting(QByteArray (*reader)(const QSettings &))
+{
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("TELV"),
+                             QStringLiteral("Sorvane"));
+    return reader(settings);
+}
+
+} // namespace
+
 const QByteArray &cipherKeyText()
 {
-    static const QByteArray keyText = [] {
-        const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                                 QStringLiteral("TELV"), QStringLiteral("Sorvane"));
-        return readCipherKeyText(settings);
-    }();
+    static const QByteArray keyText = readUserSetting(readCipherKeyText);
     return keyText;
 }
 
@@ -96,10 +104,6 @@ QByteArray readDddSignatureConstant(const QSettings &settings)
 
 const QByteArray &dddSignatureConstant()
 {
-    static const QByteArray constant = [] {
-        const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                                 QStringLiteral("TELV"), QStringLiteral("Sorvane"));
-        return readDddSignatureConstant(settings);
-    }();
+    static const QByteArray constant = readUserSetting(readDddSignatureConstant);
     return constant;
 }

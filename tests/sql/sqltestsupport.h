@@ -4,11 +4,18 @@
 // sqlite3 command-line tool (independent of our code), a counter of the
 // statements a connection runs, and a recorder of log messages.
 
+#include "devicepreset.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvpresetrepairs.h"
+#include "presetissue.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,10 +27,50 @@
 #include <QSqlDriver>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <sqlite3.h>
 
 namespace SqlTest {
+
+// What every project test sets up once: the application's names, the user's
+// own settings (preset key text, signature constant) out of reach, so that
+// the built-in ones read the fixtures, and the registry of the built-in
+// device descriptions.
+class ProjectTestEnvironment
+{
+public:
+    ProjectTestEnvironment()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+        QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
+        m_registry = std::make_unique<ORVDeviceConfigRepo>(
+            QStringLiteral(":/config"), QStringLiteral(":/vt3config"), QStringLiteral(":/wmbrconfig"),
+            QStringLiteral(":/userconfig"), QStringLiteral(":/vmconfig"));
+    }
+
+    bool isValid() const { return m_configHome.isValid(); }
+    ORVDeviceConfigRepo *registry() const { return m_registry.get(); }
+
+private:
+    QTemporaryDir m_configHome;
+    std::unique_ptr<ORVDeviceConfigRepo> m_registry;
+};
+
+// A default amplifier preset in the context, repaired so that it has no
+// issues there, with the name.
+inline std::unique_ptr<DevicePreset> cleanPreset(const ORVDeviceConfigRepo *registry, PresetContext *context,
+                                                 const QString &name)
+{
+    std::unique_ptr<DevicePreset> preset(registry->createPreset(6500));
+    preset->setContext(context);
+    Orv::fixPresetIssues(preset.get(), preset->findIssues());
+    preset->setName(name);
+    return preset;
+}
 
 inline QString fixtureScript(int fileVersion)
 {
@@ -61,6 +108,19 @@ inline bool buildFromScript(const QString &databasePath, const QString &script, 
 inline bool buildFixture(const QString &databasePath, int fileVersion, QString *error)
 {
     return buildFromScript(databasePath, fixtureScript(fileVersion), error);
+}
+
+// Builds a project file of the version at the path (its folder made when
+// missing), changed by the SQL when one is given; failures are logged.
+inline bool makeFixture(const QString &path, int fileVersion, const QString &change = QString())
+{
+    QString error;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (buildFixture(path, fileVersion, &error) && !change.isEmpty())
+        runSqlite({QStringLiteral("-bail"), path, change}, &error);
+    if (!error.isEmpty())
+        qWarning() << error;
+    return error.isEmpty();
 }
 
 // Runs SQL on the file with the sqlite3 tool, read-only, and returns the rows
@@ -103,6 +163,29 @@ inline QStringList selectRows(const QString &databasePath, const QString &sql, c
     if (!error.isEmpty())
         qWarning() << error;
     return rows;
+}
+
+// Several queries in one run of the sqlite3 tool (each run costs a process
+// start): for each (SQL, columns) its rows as selectRows() gives them.
+inline QList<QStringList> selectRowSets(const QString &databasePath,
+                                        const QList<QPair<QString, QStringList>> &queries)
+{
+    const QString separator = QStringLiteral("@@@ next query @@@");
+    QStringList arguments{QStringLiteral("-readonly"), QStringLiteral("-json"), databasePath};
+    for (const auto &query : queries)
+        arguments << QStringLiteral(".print ") + separator << query.first;
+    QString error;
+    const QString out = QString::fromUtf8(runSqlite(arguments, &error));
+    if (!error.isEmpty())
+        qWarning() << error;
+    const QStringList chunks = out.split(separator + QLatin1Char('\n'));
+    QList<QStringList> sets;
+    for (int i = 0; i < queries.size(); ++i) {
+        const QByteArray json = chunks.value(i + 1).trimmed().toUtf8();
+        sets.append(rowTexts(json.isEmpty() ? QJsonArray() : QJsonDocument::fromJson(json).array(),
+                             queries.at(i).second));
+    }
+    return sets;
 }
 
 // Column names of a table as the sqlite3 tool reports them, in order.

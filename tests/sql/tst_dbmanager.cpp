@@ -106,31 +106,23 @@ private slots:
     void presetContextReadsTheProject();
 
 private:
-    // Builds a file of the version at the path, changed by the SQL (if any).
-    bool makeFixture(const QString &path, int fileVersion, const QString &change = QString());
     QString workingPath() const;
 
+    std::unique_ptr<ProjectTestEnvironment> m_environment;
     ORVDeviceConfigRepo *m_registry = nullptr;
-    QTemporaryDir m_configHome;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestDbManager::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-    // The built-in key text reads the fixtures' presets, whatever the user's
-    // settings hold.
-    QVERIFY(m_configHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
-    m_registry = new ORVDeviceConfigRepo(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
-                                         QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
-                                         QStringLiteral(":/vmconfig"));
+    m_environment = std::make_unique<ProjectTestEnvironment>();
+    QVERIFY(m_environment->isValid());
+    m_registry = m_environment->registry();
 }
 
 void TestDbManager::cleanupTestCase()
 {
-    delete m_registry;
+    m_environment.reset();
 }
 
 void TestDbManager::init()
@@ -150,17 +142,6 @@ void TestDbManager::cleanup()
 QString TestDbManager::workingPath() const
 {
     return m_dir->filePath(QStringLiteral("home/share/TELV/Sorvane/project"));
-}
-
-bool TestDbManager::makeFixture(const QString &path, int fileVersion, const QString &change)
-{
-    QString error;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (buildFixture(path, fileVersion, &error) && !change.isEmpty())
-        runSqlite({QStringLiteral("-bail"), path, change}, &error);
-    if (!error.isEmpty())
-        qWarning() << error;
-    return error.isEmpty();
 }
 
 void TestDbManager::readOnlyConnectionNamesCountFromZero()

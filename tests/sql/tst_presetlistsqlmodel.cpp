@@ -71,27 +71,22 @@ private:
     void sqlite(const QString &sql);
     QStringList rows(const QString &sql, const QStringList &columns);
 
+    std::unique_ptr<ProjectTestEnvironment> m_environment;
     ORVDeviceConfigRepo *m_registry = nullptr;
-    QTemporaryDir m_configHome;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DbManager> m_db;
 };
 
 void TestPresetListSqlModel::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-    // The built-in key text, whatever the user's settings hold.
-    QVERIFY(m_configHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
-    m_registry = new ORVDeviceConfigRepo(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
-                                         QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
-                                         QStringLiteral(":/vmconfig"));
+    m_environment = std::make_unique<ProjectTestEnvironment>();
+    QVERIFY(m_environment->isValid());
+    m_registry = m_environment->registry();
 }
 
 void TestPresetListSqlModel::cleanupTestCase()
 {
-    delete m_registry;
+    m_environment.reset();
 }
 
 void TestPresetListSqlModel::init()
@@ -114,11 +109,7 @@ void TestPresetListSqlModel::cleanup()
 
 std::unique_ptr<DevicePreset> TestPresetListSqlModel::newPreset(const QString &name) const
 {
-    std::unique_ptr<DevicePreset> preset(m_registry->createPreset(6500));
-    preset->setContext(m_db->presetContext());
-    Orv::fixPresetIssues(preset.get(), preset->findIssues());
-    preset->setName(name);
-    return preset;
+    return cleanPreset(m_registry, m_db->presetContext(), name);
 }
 
 int TestPresetListSqlModel::store(const QString &name, const DevicePreset &preset)

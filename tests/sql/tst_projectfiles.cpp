@@ -99,50 +99,63 @@ private slots:
     void saveCopiesTheProject();
     void saveReplacesAnExistingFile();
     void saveThroughALink();
-    void failedSaves_data();
-    void failedSaves();
     void saveFailingAfterItBeganLeavesNothing();
 
     void exportWritesADeviceDefinition();
     void exportBesideTildeFiles();
     void exportSignsWhatTheFileHolds();
-    void failedExports_data();
-    void failedExports();
+    void failedWrites_data();
+    void failedWrites();
     void tamperedDeviceDefinitions_data();
     void tamperedDeviceDefinitions();
     void signatureOfProjectFiles_data();
     void signatureOfProjectFiles();
 
 private:
-    // A preset of the project's device type without issues.
-    std::unique_ptr<DevicePreset> newPreset(const QString &name) const;
-    bool makeFixture(const QString &path, int fileVersion, const QString &change = QString());
     QByteArray workingDump();
     QString filesFolder() const { return m_dir->filePath(QStringLiteral("files")); }
     QString filePath(const QString &name) const { return filesFolder() + QLatin1Char('/') + name; }
 
+    std::unique_ptr<ProjectTestEnvironment> m_environment;
     ORVDeviceConfigRepo *m_registry = nullptr;
-    QTemporaryDir m_configHome;
+    QTemporaryDir m_template;
+    QString m_templateProject;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DbManager> m_db;
 };
 
 void TestProjectFiles::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-    // The built-in key text and signature constant, whatever the user's
-    // settings hold.
-    QVERIFY(m_configHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
-    m_registry = new ORVDeviceConfigRepo(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
-                                         QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
-                                         QStringLiteral(":/vmconfig"));
+    m_environment = std::make_unique<ProjectTestEnvironment>();
+    QVERIFY(m_environment->isValid());
+    m_registry = m_environment->registry();
+
+    // A project with something in every table, made once; each test starts
+    // from a copy of its file.
+    QVERIFY(m_template.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_template.filePath(QStringLiteral("share"))));
+    m_db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(m_db->fileState(), DbManager::Valid);
+    QVERIFY(m_db->setDeviceTypeId(136));
+    QVERIFY(m_db->projectSettings()->setValues({{"vendor_id", 9}, {"model_id", 4660}, {"model_name", "Hall/Left"}}));
+    QVERIFY(m_db->demoDeviceTable()->setDemoDevice(QStringLiteral("Bench"), true, false, true));
+    QVERIFY(m_db->measurementListModel()->insertMeasurement(QStringLiteral("Woofer"), "spk-bytes", 3.5, 4.0));
+    QVERIFY(m_db->extraMeasurementListModel()->insertMeasurement(QStringLiteral("Room"), "room", 0.5, 2.83));
+    PresetListSqlModel *presets = m_db->presetList();
+    for (const QString &name : {QStringLiteral("Stage"), QStringLiteral("Foyer"), QStringLiteral("Bar")}) {
+        const std::unique_ptr<DevicePreset> preset = cleanPreset(m_registry, m_db->presetContext(), name);
+        QVERIFY(presets->appendEmptyRow());
+        QVERIFY(presets->savePresetToNewRow(name, preset.get()));
+    }
+    m_db->refreshTableObjects();
+    QVERIFY(presets->swapPositions(0, 2));
+    m_templateProject = DbManager::workingProjectPath();
+    m_db.reset();
 }
 
 void TestProjectFiles::cleanupTestCase()
 {
-    delete m_registry;
+    m_environment.reset();
 }
 
 void TestProjectFiles::init()
@@ -151,25 +164,11 @@ void TestProjectFiles::init()
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir().mkpath(filesFolder()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("share"))));
+    QVERIFY(QDir().mkpath(QFileInfo(DbManager::workingProjectPath()).absolutePath()));
+    QVERIFY(QFile::copy(m_templateProject, DbManager::workingProjectPath()));
     m_db = DbManager::openWorkingProject(m_registry);
     QCOMPARE(m_db->fileState(), DbManager::Valid);
-
-    // A project with something in every table.
-    QVERIFY(m_db->setDeviceTypeId(136));
-    QVERIFY(m_db->projectSettings()->setValues({{"vendor_id", 9}, {"model_id", 4660}, {"model_name", "Hall/Left"}}));
-    QVERIFY(m_db->demoDeviceTable()->setDemoDevice(QStringLiteral("Bench"), true, false, true));
-    QVERIFY(m_db->measurementListModel()->insertMeasurement(QStringLiteral("Woofer"), "spk-bytes", 3.5, 4.0));
-    QVERIFY(m_db->extraMeasurementListModel()->insertMeasurement(QStringLiteral("Room"), "room", 0.5, 2.83));
-    PresetListSqlModel *presets = m_db->presetList();
-    for (const QString &name : {QStringLiteral("Stage"), QStringLiteral("Foyer"), QStringLiteral("Bar")}) {
-        const std::unique_ptr<DevicePreset> preset = newPreset(name);
-        QVERIFY(presets->appendEmptyRow());
-        QVERIFY(presets->savePresetToNewRow(name, preset.get()));
-    }
-    m_db->refreshTableObjects();
-    QVERIFY(presets->swapPositions(0, 2));
-    m_db->refreshTableObjects();
-    QCOMPARE(presets->presetName(0), QStringLiteral("Bar"));
+    QCOMPARE(m_db->presetList()->presetName(0), QStringLiteral("Bar"));
 }
 
 void TestProjectFiles::cleanup()
@@ -177,25 +176,6 @@ void TestProjectFiles::cleanup()
     m_db.reset();
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("ddd_export")));
     m_dir.reset();
-}
-
-std::unique_ptr<DevicePreset> TestProjectFiles::newPreset(const QString &name) const
-{
-    std::unique_ptr<DevicePreset> preset(m_registry->createPreset(6500));
-    preset->setContext(m_db->presetContext());
-    Orv::fixPresetIssues(preset.get(), preset->findIssues());
-    preset->setName(name);
-    return preset;
-}
-
-bool TestProjectFiles::makeFixture(const QString &path, int fileVersion, const QString &change)
-{
-    QString error;
-    if (buildFixture(path, fileVersion, &error) && !change.isEmpty())
-        runSqlite({QStringLiteral("-bail"), path, change}, &error);
-    if (!error.isEmpty())
-        qWarning() << error;
-    return error.isEmpty();
 }
 
 QByteArray TestProjectFiles::workingDump()
@@ -226,28 +206,31 @@ void TestProjectFiles::importEveryVersion()
     QVERIFY(m_db->readProject(path));
     m_db->refreshTableObjects();
 
-    const QString working = DbManager::workingProjectPath();
-    QCOMPARE(selectRows(working, QStringLiteral("SELECT id, name, pos FROM presets ORDER BY id;"), {"id", "name", "pos"}),
+    const QList<QStringList> found = selectRowSets(DbManager::workingProjectPath(), {
+        {"SELECT id, name, pos FROM presets ORDER BY id;", {"id", "name", "pos"}},
+        {"SELECT hex(xml) AS x FROM presets ORDER BY id;", {"x"}},
+        {"SELECT id, name, hex(spk) AS s, offset_ms, measurement_voltage FROM measurements ORDER BY id;",
+         {"id", "name", "s", "offset_ms", "measurement_voltage"}},
+        {"SELECT * FROM extra_measurements;", {"id", "name", "offset_ms", "measurement_voltage"}},
+        {"SELECT * FROM project_settings;", settingsColumns},
+        {"SELECT typeof(device_configuration) AS t FROM project_settings;", {"t"}},
+        {"SELECT * FROM demo_devices;", demoColumns},
+    });
+    QCOMPARE(found.value(0),
              (fileVersion <= 0 ? QStringList{"3|Main|3", "7|Sub|7"} : QStringList{"3|Main|2", "7|Sub|1"}));
-    QCOMPARE(selectRows(working, QStringLiteral("SELECT hex(xml) AS x FROM presets ORDER BY id;"), {"x"}), storedXml);
-    QCOMPARE(selectRows(working, QStringLiteral("SELECT id, name, hex(spk) AS s, offset_ms, measurement_voltage "
-                                                "FROM measurements ORDER BY id;"),
-                        {"id", "name", "s", "offset_ms", "measurement_voltage"}),
+    QCOMPARE(found.value(1), storedXml);
+    QCOMPARE(found.value(2),
              (fileVersion < 3 ? QStringList{"1|Woofer|0102|1.5|2.83", "4|Tweeter|0304|0.25|2.83"}
                               : QStringList{"1|Woofer|0102|1.5|4", "4|Tweeter|0304|0.25|2"}));
-    QCOMPARE(selectRows(working, QStringLiteral("SELECT * FROM extra_measurements;"),
-                        {"id", "name", "offset_ms", "measurement_voltage"}),
-             QStringList{fileVersion < 3 ? "2|Room|-0.5|2.83" : "2|Room|-0.5|8"});
-    QCOMPARE(selectRows(working, QStringLiteral("SELECT * FROM project_settings;"), settingsColumns),
+    QCOMPARE(found.value(3), QStringList{fileVersion < 3 ? "2|Room|-0.5|2.83" : "2|Room|-0.5|8"});
+    QCOMPARE(found.value(4),
              QStringList{QStringLiteral("1|5|136|50|110|-1|12|%1|%2")
                              .arg(fileVersion < 2 ? QString() : QStringLiteral("{\"bridging_mode\": 3}"),
                                   fileVersion < 4 ? QStringLiteral("65535||255") : QStringLiteral("17|R506|7"))});
-    QCOMPARE(selectRows(working, QStringLiteral("SELECT typeof(device_configuration) AS t FROM project_settings;"), {"t"}),
-             QStringList{fileVersion < 2 ? "null" : "text"});
+    QCOMPARE(found.value(5), QStringList{fileVersion < 2 ? "null" : "text"});
     // Demo devices come only from files of version 5; older ones leave the
     // default row.
-    QCOMPARE(selectRows(working, QStringLiteral("SELECT * FROM demo_devices;"), demoColumns),
-             QStringList{fileVersion == 5 ? "1|Stage|0|1|0" : "1|DEMO|1|1|1"});
+    QCOMPARE(found.value(6), QStringList{fileVersion == 5 ? "1|Stage|0|1|0" : "1|DEMO|1|1|1"});
 
     // The objects see the imported project; the file was only read.
     QCOMPARE(m_db->fileState(), DbManager::Valid);
@@ -434,29 +417,45 @@ void TestProjectFiles::saveThroughALink()
     QCOMPARE(folderEntries(filesFolder()), (QStringList{"link.orvp", "real.orvp"}));
 }
 
-void TestProjectFiles::failedSaves_data()
+void TestProjectFiles::failedWrites_data()
 {
+    QTest::addColumn<bool>("save"); // else export
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("destination is a folder") << "folder";
-    QTest::newRow("folder missing") << "missing folder";
-    QTest::newRow("a file in place of the folder") << "file as folder";
-    QTest::newRow("read-only folder") << "read-only";
+    for (const bool save : {true, false}) {
+        const char *operation = save ? "save" : "export";
+        QTest::addRow("%s: destination is a folder", operation) << save << "folder" << "Failed to open db";
+        QTest::addRow("%s: folder missing", operation) << save << "missing folder" << "Failed to open db";
+        QTest::addRow("%s: a file in place of the folder", operation) << save << "file as folder" << "Failed to open db";
+        QTest::addRow("%s: read-only folder", operation) << save << "read-only" << "Failed to open db";
+    }
+    QTest::newRow("export: copying fails") << false << "copy fails" << "Failed inserting data:";
 }
 
-void TestProjectFiles::failedSaves()
+void TestProjectFiles::failedWrites()
 {
+    QFETCH(bool, save);
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
 
-    QString path = filePath(QStringLiteral("saved.orvp"));
-    QString folder = filesFolder();
+    const QString folder = filesFolder();
+    QString path = filePath(QStringLiteral("hall.orvp"));
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
     } else if (kind == QLatin1String("missing folder")) {
-        path = filePath(QStringLiteral("absent/saved.orvp"));
+        path = filePath(QStringLiteral("absent/hall.orvp"));
     } else if (kind == QLatin1String("file as folder")) {
         QVERIFY(writeFile(filePath(QStringLiteral("blocker")), "x"));
-        path = filePath(QStringLiteral("blocker/saved.orvp"));
+        path = filePath(QStringLiteral("blocker/hall.orvp"));
+    } else if (kind == QLatin1String("copy fails")) {
+        // The user's earlier export stays as it was.
+        QVERIFY(writeFile(path, "earlier export"));
+        QString error;
+        runSqlite({QStringLiteral("-bail"), DbManager::workingProjectPath(),
+                   QStringLiteral("ALTER TABLE demo_devices ADD COLUMN extra INTEGER;")},
+                  &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     } else if (kind == QLatin1String("read-only")) {
         QVERIFY(makeFixture(path, 5));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -467,14 +466,19 @@ void TestProjectFiles::failedSaves()
     }
     const QByteArray hashBefore = fileHash(path);
     const QStringList entriesBefore = folderEntries(folder);
+    const QByteArray dumpBefore = workingDump();
 
     MessageRecorder log;
-    const bool saved = m_db->backupDb(path);
+    const bool written = save ? m_db->backupDb(path) : m_db->exportProject(path);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(!saved);
-    QVERIFY(log.count(QtCriticalMsg) >= 1);
+    QVERIFY(!written);
+    const QStringList logged = log.messages(QtWarningMsg) + log.messages(QtCriticalMsg);
+    QVERIFY2(!logged.filter(reason).isEmpty(), qPrintable(logged.join(QLatin1Char('\n'))));
+    // Nothing made, changed or left behind.
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("ddd_export")));
     QCOMPARE(fileHash(path), hashBefore);
     QCOMPARE(folderEntries(folder), entriesBefore);
+    QCOMPARE(workingDump(), dumpBefore);
 }
 
 void TestProjectFiles::saveFailingAfterItBeganLeavesNothing()
@@ -515,22 +519,27 @@ void TestProjectFiles::exportWritesADeviceDefinition()
     QCOMPARE(folderEntries(filesFolder()), QStringList{"hall.ddd"});
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("ddd_export")));
 
-    const QString working = DbManager::workingProjectPath();
-    const QString presets = QStringLiteral("SELECT id, name, hex(xml) AS x, pos FROM presets ORDER BY id;");
-    QCOMPARE(selectRows(path, presets, {"id", "name", "x", "pos"}), selectRows(working, presets, {"id", "name", "x", "pos"}));
-    QCOMPARE(selectRows(path, QStringLiteral("SELECT * FROM demo_devices;"), demoColumns), QStringList{"1|Bench|1|0|1"});
-    for (const char *table : {"measurements", "extra_measurements"})
-        QCOMPARE(selectRows(path, QStringLiteral("SELECT count(*) AS n FROM %1;").arg(table), {"n"}), QStringList{"0"});
-    QString error;
-    QCOMPARE(columnsOf(path, QStringLiteral("project_settings"), &error), settingsColumns + QStringList{"ddd_signature"});
-    QCOMPARE(selectRows(path, QStringLiteral("SELECT %1 FROM project_settings;").arg(settingsColumns.join(", ")),
-                        settingsColumns),
-             QStringList{"1|5|136|0|0|0|0||4660|Hall/Left|9"});
-    QCOMPARE(selectRows(path, QStringLiteral("SELECT typeof(device_configuration) AS c, typeof(ddd_signature) AS t, "
-                                             "length(ddd_signature) AS n FROM project_settings;"),
-                        {"c", "t", "n"}),
-             QStringList{"null|blob|28"});
-    QCOMPARE(selectRows(path, QStringLiteral("PRAGMA integrity_check;"), {"integrity_check"}), QStringList{"ok"});
+    const QPair<QString, QStringList> presets{"SELECT id, name, hex(xml) AS x, pos FROM presets ORDER BY id;",
+                                              {"id", "name", "x", "pos"}};
+    const QList<QStringList> found = selectRowSets(path, {
+        presets,
+        {"SELECT * FROM demo_devices;", demoColumns},
+        {"SELECT (SELECT count(*) FROM measurements) + (SELECT count(*) FROM extra_measurements) AS n;", {"n"}},
+        {"SELECT name FROM pragma_table_info('project_settings');", {"name"}},
+        {QStringLiteral("SELECT %1 FROM project_settings;").arg(settingsColumns.join(", ")), settingsColumns},
+        {"SELECT typeof(device_configuration) AS c, typeof(ddd_signature) AS t, length(ddd_signature) AS n "
+         "FROM project_settings;",
+         {"c", "t", "n"}},
+        {"PRAGMA integrity_check;", {"integrity_check"}},
+    });
+    QCOMPARE(found.value(0), selectRowSets(DbManager::workingProjectPath(), {presets}).value(0));
+    QCOMPARE(found.value(0).size(), 3);
+    QCOMPARE(found.value(1), QStringList{"1|Bench|1|0|1"});
+    QCOMPARE(found.value(2), QStringList{"0"});
+    QCOMPARE(found.value(3), settingsColumns + QStringList{"ddd_signature"});
+    QCOMPARE(found.value(4), QStringList{"1|5|136|0|0|0|0||4660|Hall/Left|9"});
+    QCOMPARE(found.value(5), QStringList{"null|blob|28"});
+    QCOMPARE(found.value(6), QStringList{"ok"});
 
     // Checked by us and by the independent peer.
     const std::unique_ptr<DbManager> file = DbManager::openReadOnly(m_registry, path);
@@ -579,64 +588,6 @@ void TestProjectFiles::exportSignsWhatTheFileHolds()
     QVERIFY(file->hasValidDddSignature());
     const PeerVerdict peer = peerSignature(path);
     QCOMPARE(peer.computed, peer.stored);
-}
-
-void TestProjectFiles::failedExports_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-
-    QTest::newRow("destination is a folder") << "folder" << "Failed to open db";
-    QTest::newRow("folder missing") << "missing folder" << "Failed to open db";
-    QTest::newRow("a file in place of the folder") << "file as folder" << "Failed to open db";
-    QTest::newRow("copying fails") << "copy fails" << "Failed inserting data:";
-    QTest::newRow("read-only folder") << "read-only" << "Failed";
-}
-
-void TestProjectFiles::failedExports()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, reason);
-
-    QString path = filePath(QStringLiteral("hall.ddd"));
-    const QString folder = filesFolder();
-    if (kind == QLatin1String("folder")) {
-        QVERIFY(QDir().mkpath(path));
-    } else if (kind == QLatin1String("missing folder")) {
-        path = filePath(QStringLiteral("absent/hall.ddd"));
-    } else if (kind == QLatin1String("file as folder")) {
-        QVERIFY(writeFile(filePath(QStringLiteral("blocker")), "x"));
-        path = filePath(QStringLiteral("blocker/hall.ddd"));
-    } else if (kind == QLatin1String("copy fails")) {
-        // The user's earlier export stays as it was.
-        QVERIFY(writeFile(path, "earlier export"));
-        QString error;
-        runSqlite({QStringLiteral("-bail"), DbManager::workingProjectPath(),
-                   QStringLiteral("ALTER TABLE demo_devices ADD COLUMN extra INTEGER;")},
-                  &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    } else if (kind == QLatin1String("read-only")) {
-        QVERIFY(writeFile(path, "earlier export"));
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        if (QFileInfo(folder).isWritable()) {
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QSKIP("The folder's permissions do not bind this user (root)");
-        }
-    }
-    const QByteArray hashBefore = fileHash(path);
-    const QStringList entriesBefore = folderEntries(folder);
-    const QByteArray dumpBefore = workingDump();
-
-    MessageRecorder log;
-    const bool exported = m_db->exportProject(path);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(!exported);
-    const QStringList logged = log.messages(QtWarningMsg) + log.messages(QtCriticalMsg);
-    QVERIFY2(!logged.filter(reason).isEmpty(), qPrintable(logged.join(QLatin1Char('\n'))));
-    QVERIFY(!QSqlDatabase::contains(QStringLiteral("ddd_export")));
-    QCOMPARE(fileHash(path), hashBefore);
-    QCOMPARE(folderEntries(folder), entriesBefore);
-    QCOMPARE(workingDump(), dumpBefore);
 }
 
 void TestProjectFiles::tamperedDeviceDefinitions_data()

@@ -3,7 +3,7 @@
 
 Reads the file with Python's sqlite3 module, deciphers stored presets with
 `openssl enc -d -aes-128-cbc` (key: MD5 of the key text, zero IV) after their
-16-byte header, checks the header's CRC-16/T10-DIF, and hashes
+16-byte header (envelope.py), checks the header's CRC-16/T10-DIF, and hashes
 
     "<model id>/<model name>/<vendor id>/<device type id>"
     the 20 bytes of the signature constant
@@ -17,38 +17,14 @@ DDD_SIGNATURE_CONSTANT), never from the command line.
 Usage: ddd_signature.py FILE
 """
 
-import hashlib
 import os
 import sqlite3
 import subprocess
 import sys
 
+from envelope import decipher
+
 PLAIN_START = b'<?xml version="1.0"'
-
-
-def crc16_t10dif(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x8BB7) if crc & 0x8000 else (crc << 1)
-            crc &= 0xFFFF
-    return crc
-
-
-def decipher(envelope, key_text):
-    """The plain text of a stored envelope; empty when it does not decipher."""
-    if len(envelope) < 16:
-        return b""
-    key = hashlib.md5(key_text).hexdigest()
-    body = envelope[16:]
-    body = body[: len(body) // 16 * 16]
-    run = subprocess.run(
-        ["openssl", "enc", "-d", "-aes-128-cbc", "-K", key, "-iv", "0" * 32],
-        input=body, capture_output=True)
-    plain = run.stdout if run.returncode == 0 else b""
-    stored_crc = int.from_bytes(envelope[4:6], "little")
-    return plain if crc16_t10dif(plain) == stored_crc else b""
 
 
 def as_bytes(value):
