@@ -15,13 +15,13 @@
 // 28 bytes and the same when computed twice, and the working project stays a
 // usable project that a failed import leaves exactly as it was.
 
+#include "fuzzregistry.h"
 #include "fuzzsupport.h"
 
 #include "aescrypt.h"
 #include "commonconstants.h"
 #include "dbmanager.h"
 #include "devicepreset.h"
-#include "orvdeviceconfigrepo.h"
 #include "presetlistsqlmodel.h"
 #include "projectschema.h"
 #include "projectsettings.h"
@@ -46,17 +46,13 @@ const QByteArray presetXml =
 struct Environment
 {
     QTemporaryDir folder;
-    std::unique_ptr<ORVDeviceConfigRepo> registry;
     std::unique_ptr<DbManager> working;
 
     Environment()
     {
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("share"))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-        registry = std::make_unique<ORVDeviceConfigRepo>(
-            QStringLiteral(":/config"), QStringLiteral(":/vt3config"), QStringLiteral(":/wmbrconfig"),
-            QStringLiteral(":/userconfig"), QStringLiteral(":/vmconfig"));
-        working = DbManager::openWorkingProject(registry.get());
+        working = DbManager::openWorkingProject(&Fuzz::registry());
         // Imports commit to disk; syncing each one would leave few inputs a second.
         QSqlQuery(working->database()).exec(QStringLiteral("PRAGMA synchronous=OFF;"));
     }
@@ -130,8 +126,7 @@ QByteArray fingerprint(const QSqlDatabase &db)
 
 void inspect(const QString &path)
 {
-    Environment &env = environment();
-    const std::unique_ptr<DbManager> file = DbManager::openReadOnly(env.registry.get(), path);
+    const std::unique_ptr<DbManager> file = DbManager::openReadOnly(&Fuzz::registry(), path);
     const DbManager::FileState state = file->fileState();
     PresetListSqlModel *list = file->presetList();
     if (!list)
@@ -183,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     inspect(path);
     import(path);
+    Fuzz::runDeferredDeletes();
     return 0;
 }
 
@@ -204,7 +200,7 @@ QList<Fuzz::Seed> sorvaneFuzzSeeds()
 
     // A device-definition file: the signature column, holding the signature.
     if (writeProject(path, {{QStringLiteral("Main"), presetXml, 0}})) {
-        const QByteArray signature = DbManager::openReadOnly(env.registry.get(), path)->computeDddSignature();
+        const QByteArray signature = DbManager::openReadOnly(&Fuzz::registry(), path)->computeDddSignature();
         const QString connection = QStringLiteral("fuzz_sign");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
