@@ -10,7 +10,7 @@ is shown over dark panels and light windows alike. So a dot's edge pixels are
 blended with a neutral matte of middle brightness and pixels that a dot covers
 less than a quarter stay transparent. Coverage comes from 8x8 supersampling
 per pixel and is quantised to quarters to keep the palette small. The LZW
-encoder follows the GIF89a specification (variable code width, clear code
+encoder follows the GIF89a format (variable code width, clear code
 first, no early change). No imaging library is needed.
 """
 import math

@@ -8,20 +8,20 @@ int WidgetPrompter::ask(QWidget *parent, const PromptMessage &message)
     QMessageBox box(message.icon, message.title, message.text, QMessageBox::NoButton, parent);
     box.setTextFormat(message.textFormat);
     QList<QAbstractButton *> buttons;
-    for (const PromptButton &spec : message.buttons) {
+    for (const PromptButton &entry : message.buttons) {
         // A hidden button keeps its index but is not added: the box shows
         // every button it holds when it appears.
         QAbstractButton *button = nullptr;
-        if (spec.hidden) {
+        if (entry.hidden) {
             buttons.append(nullptr);
             continue;
         }
-        if (spec.standardButton != QMessageBox::NoButton) {
-            button = box.addButton(spec.standardButton);
-            if (!spec.text.isEmpty())
-                button->setText(spec.text);
+        if (entry.standardButton != QMessageBox::NoButton) {
+            button = box.addButton(entry.standardButton);
+            if (!entry.text.isEmpty())
+                button->setText(entry.text);
         } else {
-            button = box.addButton(spec.text, spec.role);
+            button = box.addButton(entry.text, entry.role);
         }
         buttons.append(button);
     }

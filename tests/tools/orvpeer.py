@@ -299,8 +299,8 @@ class Device:
         self.connection_until = 0.0
         self.monitor_period = 0.0
         self.monitoring = False
-        for spec in args.preset:
-            slot, flag, size = (int(part, 0) for part in spec.split(":"))
+        for entry in args.preset:
+            slot, flag, size = (int(part, 0) for part in entry.split(":"))
             self.store[(slot, bool(flag))] = pattern_bytes(size, slot)
             self.names[(slot, bool(flag))] = "Preset %d" % slot
 
@@ -365,8 +365,8 @@ class Device:
             # older answer.
             self.last_sent = []
             return
-        for spec in self.args.reject:
-            rejected_type, code = (int(part, 0) for part in spec.split(":"))
+        for entry in self.args.reject:
+            rejected_type, code = (int(part, 0) for part in entry.split(":"))
             if msg.type == rejected_type:
                 self.reject(msg, struct.pack("<I", code))
                 return
