@@ -3,7 +3,10 @@
 GIF89a: busy.gif, 48x48 pixels, twelve dots on a ring whose bright head runs
 clockwise, 12 frames of 80 ms, looping for ever.
 
-Usage: draw_busy_gif.py OUTPUT_FILE
+Usage: draw_busy_gif.py OUTPUT_FILE [mini]
+
+With "mini" it draws minibusy.gif instead: 16x16 pixels, the same ring
+shrunk, for busy marks inside table cells.
 
 GIF has one transparent palette entry and no partial alpha, and the animation
 is shown over dark panels and light windows alike. So a dot's edge pixels are
@@ -181,8 +184,11 @@ def write_gif(path, palette, frames):
 
 
 def main():
-    if len(sys.argv) != 2:
+    global SIZE, RING_RADIUS, DOT_RADIUS
+    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "mini"):
         raise SystemExit(__doc__)
+    if len(sys.argv) == 3:
+        SIZE, RING_RADIUS, DOT_RADIUS = 16, 5.6, 1.5
     palette, frames = build_frames()
     write_gif(sys.argv[1], palette, frames)
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the numbered EQ band markers of the widgets layer and writes them as
 RGBA PNGs: circle1.png to circle20.png (15x15, amber disc with a dark number)
-and hover-1.png to hover-20.png (21x21, the same disc, brighter, inside a blue
-glow ring).
+hover-1.png to hover-20.png (21x21, the same disc, brighter, inside a blue
+glow ring) and off-1.png to off-20.png (15x15, the disc in greys, for bands
+that are switched off).
 
 Usage: draw_eq_markers.py OUTPUT_FOLDER
 
@@ -22,6 +23,9 @@ FILL = (255, 172, 58)        # base colour
 HOVER_FILL = (255, 197, 117)  # base bright
 DIGIT = (35, 21, 3)          # base black
 GLOW = (110, 171, 221)       # alt2 bright
+OFF_EDGE = (64, 64, 64)      # complement dark
+OFF_FILL = (128, 128, 128)   # complement colour
+OFF_DIGIT = (0, 0, 0)        # complement black
 
 FONT = {
     "0": [".##.", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."],
@@ -77,9 +81,11 @@ def text_pixels(number, size):
     return lit
 
 
-def marker(number, size, hover):
+def marker(number, size, hover, off=False):
     centre = size / 2
-    fill = HOVER_FILL if hover else FILL
+    fill = OFF_FILL if off else HOVER_FILL if hover else FILL
+    edge = OFF_EDGE if off else EDGE
+    digit = OFF_DIGIT if off else DIGIT
     digits = text_pixels(number, size)
     rows = []
     for y in range(size):
@@ -92,10 +98,10 @@ def marker(number, size, hover):
                 dist = ((x + 0.5 - centre) ** 2 + (y + 0.5 - centre) ** 2) ** 0.5
                 fade = max(0.0, min(1.0, 1.0 - (dist - DISC_RADIUS) / (size / 2 - DISC_RADIUS)))
                 pixel = over(pixel, GLOW, glow * (0.35 + 0.5 * fade))
-            pixel = over(pixel, EDGE, coverage(x, y, centre, DISC_RADIUS - EDGE_WIDTH, DISC_RADIUS))
+            pixel = over(pixel, edge, coverage(x, y, centre, DISC_RADIUS - EDGE_WIDTH, DISC_RADIUS))
             pixel = over(pixel, fill, coverage(x, y, centre, 0, DISC_RADIUS - EDGE_WIDTH))
             if (x, y) in digits:
-                pixel = over(pixel, DIGIT, 1.0)
+                pixel = over(pixel, digit, 1.0)
             row.append(tuple(round(v) for v in pixel[:3]) + (round(pixel[3] * 255),))
         rows.append(row)
     return rows
@@ -117,9 +123,10 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     for number in range(1, 21):
-        for name, size, hover in (("circle%d.png", 15, False), ("hover-%d.png", 21, True)):
+        for name, size, hover, off in (("circle%d.png", 15, False, False), ("hover-%d.png", 21, True, False),
+                                       ("off-%d.png", 15, False, True)):
             with open(os.path.join(folder, name % number), "wb") as out:
-                out.write(png(marker(number, size, hover)))
+                out.write(png(marker(number, size, hover, off)))
 
 
 if __name__ == "__main__":

@@ -73,6 +73,11 @@ QPen curvePen(const FullCurveId &id)
     }
 }
 
+QPen outputCurvePen(int n)
+{
+    return curvePen(FullCurveId(CurveType::Net, ChannelKind::Output, n));
+}
+
 QPen thinCurvePen(const FullCurveId &id)
 {
     const QColor colour = isOutput(id) ? QColor::fromHsv(hueOf(id), 130, 200)

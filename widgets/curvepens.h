@@ -16,6 +16,9 @@ struct FullCurveId;
 // solid totals; the default pen (black, 1 pixel) for pre-FIR curves and
 // unknown types.
 QPen curvePen(const FullCurveId &id);
+// The pen of the total curve of output n: the colour of output n in the
+// signal-flow diagram.
+QPen outputCurvePen(int n);
 // The one-pixel solid pen of the FIR window beside the taps.
 QPen thinCurvePen(const FullCurveId &id);
 // A translucent fill (alpha 40) for the filter curves (IIR, FIR, total
