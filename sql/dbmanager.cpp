@@ -5,6 +5,7 @@
 #include "dddsignature.h"
 #include "defaultflatmeasurementlistmodel.h"
 #include "demodevicesingletontable.h"
+#include "devicepreset.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvpresetcontext.h"
 #include "presetlistsqlmodel.h"
@@ -293,6 +294,55 @@ int DbManager::fileVersion() const
 QString DbManager::databaseName() const
 {
     return m_database.databaseName();
+}
+
+AbstractDemoProjectDatabase::DemoDeviceRecord DbManager::demoDeviceRecord() const
+{
+    DemoDeviceRecord record{QStringLiteral("DEMO"), true, true, true};
+    if (!m_demoDeviceTable || !hasRow(QStringLiteral("demo_devices")))
+        return record;
+    record.name = m_demoDeviceTable->get(QStringLiteral("name")).toString();
+    record.hasAnalog2 = m_demoDeviceTable->get(QStringLiteral("has_analog2")).toBool();
+    record.hasAes = m_demoDeviceTable->get(QStringLiteral("has_aes")).toBool();
+    record.hasDante = m_demoDeviceTable->get(QStringLiteral("has_dante")).toBool();
+    return record;
+}
+
+std::optional<AbstractDemoProjectDatabase::DeviceSettings> DbManager::deviceSettings() const
+{
+    if (!m_projectSettings || !hasRow(m_projectSettings->tableName()))
+        return std::nullopt;
+    DeviceSettings settings;
+    settings.deviceTypeId = m_projectSettings->deviceTypeId();
+    settings.hasVendorColumns = m_projectSettings->hasVendorColumns();
+    if (settings.hasVendorColumns) {
+        settings.vendorId = m_projectSettings->vendorId();
+        settings.modelId = m_projectSettings->modelId();
+        settings.modelName = m_projectSettings->modelName();
+    }
+    return settings;
+}
+
+int DbManager::projectPresetCount() const
+{
+    return m_presetList ? m_presetList->rowCount() : 0;
+}
+
+bool DbManager::allProjectPresetsValid() const
+{
+    return !m_presetList || m_presetList->allPresetsValid();
+}
+
+std::unique_ptr<DevicePreset> DbManager::projectPresetCopy(int row) const
+{
+    return m_presetList ? m_presetList->presetCopy(row, true) : nullptr;
+}
+
+bool DbManager::hasRow(const QString &table) const
+{
+    // The table names are our own constants.
+    QSqlQuery query(m_database);
+    return query.exec(QStringLiteral("SELECT 1 FROM `%1` LIMIT 1;").arg(table)) && query.next();
 }
 
 bool DbManager::setDeviceTypeId(int deviceTypeId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "abstractdemoprojectdatabase.h"
 #include "abstractprojectdatabase.h"
 
 #include <QObject>
@@ -30,7 +31,7 @@ struct ProjectFileInfo;
 // migrate the file. Callers ask fileState() before they use an instance.
 //
 // GUI thread only.
-class DbManager : public QObject, public AbstractProjectDatabase
+class DbManager : public QObject, public AbstractProjectDatabase, public AbstractDemoProjectDatabase
 {
     Q_OBJECT
 
@@ -76,7 +77,7 @@ public:
     // "file_version" of the settings row; 0 without project settings.
     int fileVersion() const;
     // The connection's file name.
-    QString databaseName() const;
+    QString databaseName() const override;
     QSqlDatabase database() const { return m_database; }
 
     // Table objects, owned by this object; null until built.
@@ -132,7 +133,17 @@ public:
     const AbstractMeasurementList *measurementList() const override;
     const AmplifierCharacteristic *amplifierCharacteristic() const override;
 
+    // AbstractDemoProjectDatabase: what a demo device is made of.
+    DemoDeviceRecord demoDeviceRecord() const override;
+    // Nothing without settings table object or without its row.
+    std::optional<DeviceSettings> deviceSettings() const override;
+    int projectPresetCount() const override;
+    bool allProjectPresetsValid() const override;
+    std::unique_ptr<DevicePreset> projectPresetCopy(int row) const override;
+
 private:
+    // The table holds at least one row.
+    bool hasRow(const QString &table) const;
     void createSchemaIfNecessary(const QString &path);
     bool insertOrIgnoreDemoDevice();
     void buildTableObjects();

@@ -1,0 +1,3 @@
+#include "abstractdemoprojectdatabase.h"
+
+AbstractDemoProjectDatabase::~AbstractDemoProjectDatabase() = default;
