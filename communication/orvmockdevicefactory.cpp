@@ -44,7 +44,7 @@ QByteArray modelIdentityItem(const QString &modelName, int modelId)
 
 } // namespace
 
-OrvMockDeviceFactory::OrvMockDeviceFactory(ORVDeviceConfigRepo *repository)
+OrvMockDeviceFactory::OrvMockDeviceFactory(const ORVDeviceConfigRepo *repository)
     : m_repository(repository)
     , m_data(defaultRecord())
 {

@@ -16,7 +16,7 @@ class OrvMockDeviceFactory
 {
 public:
     // The registry is not owned and must outlive the devices built.
-    explicit OrvMockDeviceFactory(ORVDeviceConfigRepo *repository);
+    explicit OrvMockDeviceFactory(const ORVDeviceConfigRepo *repository);
     ~OrvMockDeviceFactory();
 
     void setDeviceTypeId(int deviceTypeId);
@@ -41,6 +41,6 @@ public:
     void tryInstallProjectOnDevice(OrvMockDevice *device, const AbstractDemoProjectDatabase *database) const;
 
 private:
-    ORVDeviceConfigRepo *m_repository;
+    const ORVDeviceConfigRepo *m_repository;
     DeviceData m_data;
 };
