@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   fonts-dejavu-core
   libxml2-utils python3 python3-numpy python3-scipy python3-crcmod openssl sqlite3 socat
+  tftp-hpa atftp
 )
 
 missing=()

@@ -1,0 +1,108 @@
+#include "tftpserverprotocol.h"
+
+#include "tftppacket.h"
+
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtDebug>
+
+TftpServerProtocol::TftpServerProtocol(const QHostAddress &client, quint16 clientPort, const QByteArray &data,
+                                       const QHostAddress &bindAddress, QObject *parent, int resendIntervalMs)
+    : QObject(parent)
+    , m_socket(new QUdpSocket(this))
+    , m_data(data)
+    , m_clientAddress(client)
+    , m_clientPort(clientPort)
+    , m_blockCount(int(Tftp::blockCount(data.size())))
+    , m_resendTimer(new QTimer(this))
+{
+    qDebug() << "Started TftpServerProtocol, preparing to send" << m_blockCount << "blocks.";
+    m_resendTimer->setInterval(resendIntervalMs);
+    if (!m_socket->bind(bindAddress, 0))
+        qWarning().noquote() << "Failed to bind the TFTP transfer socket on" << bindAddress.toString() << ":"
+                             << m_socket->errorString();
+    sendNextBlock();
+    connect(m_socket, &QUdpSocket::readyRead, this, &TftpServerProtocol::processAck);
+    connect(m_resendTimer, &QTimer::timeout, this, &TftpServerProtocol::sendBlock);
+}
+
+TftpServerProtocol::~TftpServerProtocol() = default;
+
+quint16 TftpServerProtocol::localPort() const
+{
+    return m_socket->localPort();
+}
+
+void TftpServerProtocol::processAck()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        QByteArray datagram(int(qBound<qint64>(0, m_socket->pendingDatagramSize(), Tftp::maxRequestSize)), '\0');
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 size = m_socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        if (size < 0)
+            continue;
+        datagram.truncate(int(size));
+        processDatagram(datagram, sender, senderPort);
+    }
+}
+
+void TftpServerProtocol::processDatagram(const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort)
+{
+    if (m_ended)
+        return;
+    if (!sender.isEqual(m_clientAddress, QHostAddress::TolerantConversion) || senderPort != m_clientPort) {
+        qWarning().noquote().nospace() << "Ignoring a datagram from " << sender.toString() << ":" << senderPort
+                                       << " on the transfer to " << m_clientAddress.toString() << ":" << m_clientPort;
+        return;
+    }
+    const std::optional<quint16> block = Tftp::ackBlock(datagram);
+    if (!block) {
+        qWarning() << "Expecting ack, received unrecognised header:" << datagram.left(4).toHex();
+        return;
+    }
+    const int acknowledged = *block;
+    if (acknowledged <= m_lastAcknowledged) {
+        qDebug().nospace() << "Received repeated ack for block #" << acknowledged << ". Ignoring.";
+        return;
+    }
+    if (acknowledged != m_lastAcknowledged + 1) {
+        qWarning().nospace() << "Received ack for unsent block #" << acknowledged << ". Ignoring.";
+        return;
+    }
+    m_lastAcknowledged = quint16(acknowledged);
+    emit progressed(this, double(acknowledged) / m_blockCount);
+    if (acknowledged < m_blockCount) {
+        sendNextBlock();
+        return;
+    }
+    qDebug() << "Transfer finished.";
+    m_ended = true;
+    m_resendTimer->stop();
+    emit finished(this);
+}
+
+void TftpServerProtocol::sendBlock()
+{
+    if (m_ended)
+        return;
+    const int block = m_lastAcknowledged + 1;
+    if (++m_resendCount > maxResends) {
+        qWarning().nospace() << "Maximum number of resends reached at block #" << block << ". Giving up.";
+        m_ended = true;
+        m_resendTimer->stop();
+        emit failed(this);
+        return;
+    }
+    const qint64 offset = qint64(block - 1) * Tftp::blockSize;
+    const int length = int(qBound<qint64>(0, m_data.size() - offset, Tftp::blockSize));
+    const QByteArray bytes = QByteArray::fromRawData(m_data.constData() + offset, length);
+    m_socket->writeDatagram(Tftp::dataPacket(quint16(block), bytes), m_clientAddress, m_clientPort);
+}
+
+void TftpServerProtocol::sendNextBlock()
+{
+    sendBlock();
+    m_resendCount = 0;
+    m_resendTimer->start();
+}
