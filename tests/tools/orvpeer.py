@@ -18,10 +18,19 @@ answers over USB serial:
   block transfer: an answer with BLS and the size, then one 512-byte block
   per block request. Uploads (commands with BLS) are taken the same way:
   block request 0, 1, ... n, then the final answer.
-- Message types: 0 ping, 1 live records, 2 device data (read/write),
+- Message types: 0 ping, 1 live records, 2 device data (read/write; a read
+  whose argument is 1 asks for the component's bootloader versions),
   3 preset list (reordering is refused with ERR), 4 active preset / recall,
   5 delete, 6 preset transfer (download/upload), 7 erase flash,
-  9 connection pulse; anything else is refused with ERR.
+  9 connection pulse, 11 firmware and bootloader images (taken by block
+  transfer), 12 firmware mode (argument 1 enters it, 0 starts the update);
+  anything else is refused with ERR.
+- Firmware update: a version query is answered with 2 bytes, then per
+  component a reserved word, the current and the required bootloader
+  version (little-endian words). A bootloader image makes the component's
+  current version its required one. With --restart-on-switch the device
+  restarts once it has acknowledged the start of an update: it closes its
+  line and exits, as a device that reboots into new firmware drops off USB.
 - A cancel request (the command's header with only RES) stops a transfer.
 - A repeated command (same sequence number) gets the last message sent for
   it again; a repeated block gets the last block request again.
@@ -60,6 +69,7 @@ Later device tests extend this same script.
 """
 
 import argparse
+import hashlib
 import heapq
 import os
 import select
@@ -299,6 +309,8 @@ class Device:
         self.connection_until = 0.0
         self.monitor_period = 0.0
         self.monitoring = False
+        count = max(1, args.component_count)
+        self.bootloader = [args.bootloader_version] * count
         for entry in args.preset:
             slot, flag, size = (int(part, 0) for part in entry.split(":"))
             self.store[(slot, bool(flag))] = pattern_bytes(size, slot)
@@ -373,7 +385,7 @@ class Device:
         handler = {
             0: self.ping, 1: self.live, 2: self.device_data, 3: self.preset_list,
             4: self.active_preset, 5: self.delete, 6: self.preset_transfer,
-            7: self.erase, 9: self.pulse,
+            7: self.erase, 9: self.pulse, 11: self.firmware_upload, 12: self.firmware_mode,
         }.get(msg.type)
         if handler is None:
             event("unsupported", type=msg.type)
@@ -470,6 +482,9 @@ class Device:
         self.ack(msg)
 
     def device_data(self, msg):
+        if msg.has(REQ) and msg.payload[:1] == b"\x01":
+            self.versions(msg)
+            return
         if msg.has(REQ):
             self.send_data(msg, bytes(2) + bytes(self.record) + bytes(self.extension))
             return
@@ -561,6 +576,40 @@ class Device:
             self.receive_data(msg, store)
             return
         self.ack(msg)
+
+    def versions(self, msg):
+        component = msg.component
+        event("version-query", component=component)
+        if self.args.reject_version:
+            self.reject(msg, struct.pack("<I", 1))
+            return
+        current = self.bootloader[component] if component < len(self.bootloader) else 0
+        answer = msg.answer(self.unique_id, keep_payload=False)
+        answer.raw += bytes(2) + struct.pack("<III", 0, current, self.args.required_bootloader)
+        self.send([answer])
+
+    def firmware_upload(self, msg):
+        bootloader = bool(msg.payload[4] & 1) if len(msg.payload) >= 5 else False
+        component = msg.component
+
+        def take(data):
+            if bootloader and component < len(self.bootloader):
+                self.bootloader[component] = self.args.required_bootloader
+            event("image", kind="bootloader" if bootloader else "firmware", component=component,
+                  size=len(data), sha256=hashlib.sha256(data).hexdigest())
+        self.receive_data(msg, take)
+
+    def firmware_mode(self, msg):
+        on = msg.payload[:1] == b"\x01"
+        event("firmware-mode", on=int(on), component=msg.component)
+        self.ack(msg)
+        if not on and self.args.restart_on_switch:
+            # Once the acknowledgement is on the line, the device reboots.
+            self.link.later(0.05, self.restart)
+
+    def restart(self):
+        event("restart")
+        self.link.close_and_exit()
 
     def erase(self, msg):
         self.store.clear()
@@ -796,6 +845,13 @@ def main():
     parser.add_argument("--vendor-id", type=number, default=1)
     parser.add_argument("--preset", action="append", default=[], metavar="SLOT:FLAG:SIZE",
                         help="a stored preset of SIZE bytes, byte i = (i*31 + SLOT) & 0xFF")
+    parser.add_argument("--bootloader-version", type=number, default=0x01000000,
+                        help="current bootloader version word of every component")
+    parser.add_argument("--required-bootloader", type=number, default=0x01000000,
+                        help="bootloader version word the firmware requires")
+    parser.add_argument("--reject-version", action="store_true", help="refuse version queries with ERR")
+    parser.add_argument("--restart-on-switch", action="store_true",
+                        help="close the line and exit once the start of an update has been acknowledged")
     parser.add_argument("--baud", type=number, default=0, help="pace both directions to this line rate")
     parser.add_argument("--silent", action="store_true", help="never answer")
     parser.add_argument("--drop", type=number, default=0, metavar="N", help="ignore the first N frames received")
