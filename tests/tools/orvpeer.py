@@ -90,9 +90,9 @@ FLAG_NAMES = ["RES", "EXP", "REQ", "ERR", "BLS", "BLO", "WAI"]
 WORKING = (255, False)
 
 
-def event(kind, **fields):
+def event(name_of_event, **fields):
     text = " ".join("%s=%s" % (key, value) for key, value in fields.items())
-    sys.stderr.write("EVENT %s %s\n" % (kind, text))
+    sys.stderr.write("EVENT %s %s\n" % (name_of_event, text))
     sys.stderr.flush()
 
 
