@@ -35,15 +35,15 @@ quint16 TftpServerProtocol::localPort() const
 
 void TftpServerProtocol::processAck()
 {
+    // An ACK has 4 bytes; what is longer is cut, as it counts by its first 4.
+    char buffer[16];
     while (m_socket->hasPendingDatagrams()) {
-        QByteArray datagram(int(qBound<qint64>(0, m_socket->pendingDatagramSize(), Tftp::maxRequestSize)), '\0');
         QHostAddress sender;
         quint16 senderPort = 0;
-        const qint64 size = m_socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        const qint64 size = m_socket->readDatagram(buffer, sizeof buffer, &sender, &senderPort);
         if (size < 0)
             continue;
-        datagram.truncate(int(size));
-        processDatagram(datagram, sender, senderPort);
+        processDatagram(QByteArray::fromRawData(buffer, int(size)), sender, senderPort);
     }
 }
 
