@@ -75,7 +75,7 @@ private:
     bool m_switchSent = false;
     QPointer<TftpServer> m_server;
     bool m_serverStopping = false;
-    QThread *m_thread = nullptr;
+    QPointer<QThread> m_thread;
     QTemporaryDir m_temporaryDir;
     QHostAddress m_bindAddress;
 };

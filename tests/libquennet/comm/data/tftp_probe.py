@@ -9,6 +9,8 @@ without its ACK. Each scenario prints what it saw, one observation a line:
   data BLOCK SIZE       the first answer to a request
   silence               no answer within the wait
   done SIZE SHA256      a transfer read to its end, acknowledging each block
+Scenarios "fetch SOURCE" and "ask SOURCE" ask from that loopback address, as
+a device there would (the resend time is not used).
 Only loopback addresses are used.
 """
 
@@ -146,6 +148,14 @@ def main():
             client.acknowledge(1)
             answer = client.first(answer_wait)
         client.finish(answer, answer_wait)
+    elif scenario in ("fetch", "ask"):
+        # As a device at the given loopback address: fetch the file whole, or
+        # ask for it and never acknowledge anything.
+        client = Client(port, arguments[0])
+        client.request(rrq(name, b"octet"))
+        answer = client.first(answer_wait)
+        if scenario == "fetch" and answer is not None:
+            client.finish(answer, answer_wait)
     else:
         sys.exit("unknown scenario " + scenario)
 
