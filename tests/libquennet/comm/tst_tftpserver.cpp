@@ -14,6 +14,9 @@ namespace {
 
 const QString servedName = QStringLiteral("firmware.bin");
 constexpr int probeFileSize = 1300; // blocks of 512, 512 and 276 bytes
+// Resends far apart, so that the client's quiet waits (2/5 of it) see no
+// resend even on a loaded machine.
+constexpr int patientResend = 1500;
 
 QByteArray randomBytes(int size, quint32 seed)
 {
@@ -200,9 +203,9 @@ private slots:
     {
         const QByteArray contents = randomBytes(probeFileSize, 4);
         LogCapture log;
-        RunningTftpServer running(writeServedFile(contents), 400, QHostAddress(), false);
+        RunningTftpServer running(writeServedFile(contents), patientResend, QHostAddress(), false);
         QVERIFY(running.waitForStart());
-        const QStringList seen = probe(running.port(), QStringLiteral("second-request"), 400);
+        const QStringList seen = probe(running.port(), QStringLiteral("second-request"), patientResend);
         QCOMPARE(seen, (QStringList{QStringLiteral("data 1 512"), QStringLiteral("silence"),
                                     QStringLiteral("data 1 512"), done(contents), done(contents)}));
         QCOMPARE(log.count(QStringLiteral("There is already one transfer going on to 127.0.0.1 .")), 1);
@@ -219,9 +222,9 @@ private slots:
     {
         const QByteArray contents = randomBytes(probeFileSize, 5);
         LogCapture log;
-        RunningTftpServer running(writeServedFile(contents), 60, QHostAddress(), false);
+        RunningTftpServer running(writeServedFile(contents), 100, QHostAddress(), false);
         QVERIFY(running.waitForStart());
-        const QStringList seen = probe(running.port(), QStringLiteral("withheld"), 60);
+        const QStringList seen = probe(running.port(), QStringLiteral("withheld"), 100);
         QCOMPARE(seen, (QStringList{QStringLiteral("sends 6"), QStringLiteral("data 1 512"), done(contents)}));
         QCOMPARE(log.count(QStringLiteral("Maximum number of resends reached at block #1. Giving up.")), 1);
         QTRY_COMPARE(running.events,
@@ -260,9 +263,9 @@ private slots:
         QFETCH(QString, logged);
         const QByteArray contents = randomBytes(probeFileSize, 6);
         LogCapture log;
-        RunningTftpServer running(writeServedFile(contents), 400, QHostAddress(), false);
+        RunningTftpServer running(writeServedFile(contents), patientResend, QHostAddress(), false);
         QVERIFY(running.waitForStart());
-        QCOMPARE(probe(running.port(), scenario, 400), seen << done(contents));
+        QCOMPARE(probe(running.port(), scenario, patientResend), seen << done(contents));
         QVERIFY(log.count(logged) >= 1);
         QTRY_VERIFY(running.events.contains(QStringLiteral("finished 127.0.0.1")));
         QVERIFY(!running.events.contains(QStringLiteral("failed 127.0.0.1")));

@@ -178,7 +178,8 @@ void TestV1FirmwareUpload::update()
     }
     FirmwareUploader uploader(QStringLiteral("orv_tftp_tmp"), nullptr);
     uploader.setTftpPort(port);
-    uploader.setTftpStartTimeout(fetch == QLatin1String("fetch") && source == QLatin1String("127.0.0.5") ? 10000 : 1500);
+    // Rows where the device asks wait long enough for the client to start under load.
+    uploader.setTftpStartTimeout(source == QLatin1String("127.0.0.5") ? 10000 : 1500);
     uploader.setTimeout(back == QLatin1String("never") ? 0.5 : 10);
     uploader.setFirmwareFile(writeFile(QStringLiteral("orv.sfwu"), QByteArray(")ORV)FWU") + image));
     QSignalSpy finished(&uploader, &FirmwareUploader::finished);

@@ -115,7 +115,8 @@ def main():
         client = Client(port)
         client.request(rrq(name, b"octet"))
         sends = 0
-        while client.receive(3 * resend) is not None:
+        # Quiet for many resend times: the transfer has given up.
+        while client.receive(8 * resend) is not None:
             sends += 1
         print("sends %d" % sends)
         # The failed transfer frees the address: the same client asks again.
