@@ -7,6 +7,7 @@
 
 #include "abstractbootloaderrepository.h"
 #include "devicelink.h"
+#include "mockdevicefixture.h"
 #include "devicepreset.h"
 #include "firmwareuploader.h"
 #include "presetbackup.h"
@@ -59,6 +60,7 @@ private slots:
     void failedDownloadStops();
     void failingUploadsFailTheRestoreOnce();
     void firmwareUpdateSecuresAndRestoresPresets();
+    void simulatedDeviceAfterErase();
 
 private:
     // A device with a working preset and presets at positions 0 .. count-1.
@@ -283,6 +285,45 @@ void TestPresetBackup::firmwareUpdateSecuresAndRestoresPresets()
     const QList<double> steps = values(progress);
     QVERIFY(nonDecreasing(steps));
     QCOMPARE(steps.last(), 1.0);
+}
+
+// A simulated device in the process: three presets down, the store erased,
+// and all of them back as new presets (the device lists none any more).
+void TestPresetBackup::simulatedDeviceAfterErase()
+{
+    std::unique_ptr<OrvMockDevice> device = MockFixture::makeDevice(m_registry.get());
+    QVERIFY(device);
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        names << QStringLiteral("Backed up %1").arg(i);
+        const std::unique_ptr<DevicePreset> stored = MockFixture::namedPreset(*m_registry, names.last());
+        QVERIFY(device->addPreset(stored.get(), false));
+    }
+    QVERIFY(MockFixture::run(device->refreshPresetList()).finished);
+    QCOMPARE(device->presetList().count(), 3);
+
+    PresetBackup backup;
+    QSignalSpy downloaded(&backup, &PresetBackup::downloadFinished);
+    backup.download(device.get(), 254);
+    QVERIFY(downloaded.wait(10000));
+    QCOMPARE(backup.total(), 4);
+    QStringList downloadedNames;
+    for (const DevicePreset *preset : backup.presets())
+        downloadedNames << preset->name();
+    QCOMPARE(downloadedNames, names);
+
+    QVERIFY(MockFixture::run(device->eraseFlash()).finished);
+    QTRY_COMPARE(device->presetList().count(), 0);
+    QSignalSpy restored(&backup, &PresetBackup::restoreFinished);
+    QSignalSpy failed(&backup, &PresetBackup::restoreFailed);
+    backup.restore(device.get());
+    QVERIFY(restored.wait(10000));
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(MockFixture::run(device->refreshPresetList()).finished);
+    QStringList listed = device->presetList().names();
+    listed.sort();
+    QCOMPARE(listed, names);
+    QVERIFY(device->storedPositions().contains(PresetPosition::workingPreset()));
 }
 
 QTEST_GUILESS_MAIN(TestPresetBackup)
