@@ -47,6 +47,10 @@ void DirectlyConnectedDevice::init(const DeviceData &deviceData, BinaryConverter
     setPresetPreprocessor(preprocessor);
     m_deviceData = deviceData;
     m_extension = extension;
+    if (componentCount < 1) {
+        qWarning() << "Device claims to have" << componentCount << "components. Assuming 1.";
+        componentCount = 1;
+    }
     m_componentCount = componentCount;
     m_commandFactory->setComponentCount(componentCount);
     if (componentCount > 1)

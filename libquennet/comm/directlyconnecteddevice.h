@@ -29,8 +29,8 @@ public:
     ~DirectlyConnectedDevice() override;
 
     // Takes the identity, the converter and the preprocessor (neither
-    // owned) and the component count; a device of several components reads
-    // the records of all of them at once.
+    // owned) and the component count (a count below 1 is taken as 1); a
+    // device of several components reads the records of all of them at once.
     void init(const DeviceData &deviceData, BinaryConverter *converter, const AbstractPresetPreprocessor *preprocessor,
               int componentCount, const DeviceDataExtension &extension);
 

@@ -4,7 +4,7 @@
 // device peer over a pseudo-terminal, initialised as the device manager does
 // it: its identity is read first with a request of its own.
 
-#include "builtinresources.h"
+#include "builtinregistry.h"
 #include "directlyconnecteddevice.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvpeer.h"
@@ -25,13 +25,7 @@ struct DeviceLink
             exchanger.setBaseWaitTimeout(baseWaitTimeout);
     }
 
-    static std::unique_ptr<ORVDeviceConfigRepo> makeRegistry()
-    {
-        initBuiltinDescriptions();
-        return std::make_unique<ORVDeviceConfigRepo>(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
-                                                     QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
-                                                     QStringLiteral(":/vmconfig"));
-    }
+    static std::unique_ptr<ORVDeviceConfigRepo> makeRegistry() { return makeBuiltinRegistry(); }
 
     // Starts the peer, reads its identity and makes the device; false on failure.
     bool connect(const ORVDeviceConfigRepo &registry)

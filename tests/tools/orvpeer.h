@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
@@ -41,7 +42,8 @@ public:
 
     ~OrvPeer() { stop(); }
 
-    // Starts the peer and reads the pty path it prints; false on failure.
+    // Starts the peer and reads the pty path (or, with --udp, the address) it
+    // prints; false on failure.
     bool start()
     {
         m_process.start();
@@ -52,7 +54,7 @@ public:
                 return false;
         }
         m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        return m_path.startsWith(QLatin1Char('/'));
+        return !m_path.isEmpty();
     }
 
     void stop()
@@ -80,6 +82,8 @@ public:
     }
 
     QString path() const { return m_path; }
+    // With --udp: the address it listens on (port 5001).
+    QHostAddress address() const { return QHostAddress(m_path); }
     SerialPortInfo port() const { return SerialPortInfo(m_path); }
     QString errorText()
     {

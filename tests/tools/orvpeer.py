@@ -43,6 +43,19 @@ answers over USB serial:
   a response) at that period: 2 input and 4 output levels, option 4 with the
   per-output status records.
 
+With --udp ADDRESS it is a device on the network instead: it binds UDP port
+5001 of ADDRESS (any 127.x.y.z address on loopback), prints the address on
+the first line, and takes each datagram as one message, with no SLIP and no
+port header; answers go to the sender. Pings (type 0) are answered at once
+and leave the command in progress alone. With --v1 as well it speaks the
+first generation: a ping (a second-generation message of type 0) gets a V1
+ping answer (response to command 0, byte 10 the protocol version 0); V1
+commands (12-byte records, behind a 4-byte DB DA prefix unless for all
+components) get 12-byte responses (flag bit 15, bit 14 accepted); the device
+data (command 45 with the request flag) go by V1 block transfer: the device
+announces the 64-bit mask of its 504-byte blocks, sends the lowest block the
+host's mask still wants, and answers when the mask comes back empty.
+
 Lines on standard input steer the device while it runs:
   recall SLOT FLAG DIRTY [UID]  a recall on the device itself, announced by a
                                 recall notice (type 4, not a response); with
@@ -53,6 +66,7 @@ Lines on standard input steer the device while it runs:
   mute / unmute                 stop and resume answering; commands are still
                                 reported (a pulse as "pulse", others as
                                 "unanswered")
+  uid UID                       take another unique id from now on
 
 Switches that make it misbehave on purpose (N counts frames or answers from
 the start; see --help):
@@ -73,6 +87,7 @@ import hashlib
 import heapq
 import os
 import select
+import socket
 import struct
 import sys
 import time
@@ -88,6 +103,14 @@ RES, EXP, REQ, ERR, BLS, BLO, WAI = (1 << bit for bit in range(7))
 FLAG_NAMES = ["RES", "EXP", "REQ", "ERR", "BLS", "BLO", "WAI"]
 
 WORKING = (255, False)
+
+V1_BLOCK_MARKER = bytes.fromhex("DEADBABE0815FF")
+V1_BLOCK_DATA = 504
+V1_PREFIX = b"\xdb\xda"
+V1_BLOCK_TX = b"\xdc\xfe"
+V1_REQUEST = 1
+V1_RESPONSE, V1_ACCEPTED, V1_ERROR = 0x8000, 0x4000, 0x2000
+V1_DEVICE_DATA = 45
 
 
 def event(name_of_event, **fields):
@@ -301,6 +324,7 @@ class Device:
         self.base = (0, False)
         self.modified = False
         self.transfer = None
+        self.v1_transfer = None
         self.last_seq = None
         self.last_sent = []
         self.answers = 0
@@ -321,7 +345,7 @@ class Device:
     def send(self, messages, answer=True):
         """Sends messages as one reply; an answer counts for --change-uid-after."""
         self.last_sent = messages
-        self.link.send_reply([m.raw for m in messages])
+        self.link.send_reply([m.raw if isinstance(m, Message) else m for m in messages])
         if answer:
             self.answers += 1
             if self.args.change_uid_after and self.answers == self.args.change_uid_after:
@@ -343,6 +367,9 @@ class Device:
         msg = Message(raw)
         if msg.has(BLO):
             self.handle_block(msg)
+            return
+        if self.args.udp and msg.type == 0 and not msg.has(RES):
+            self.answer_ping(msg)
             return
         if msg.flags == RES:
             # A cancel request: the command's header with only RES.
@@ -471,6 +498,77 @@ class Device:
         request.flags = (request.flags | BLO | EXP) & ~BLS
         request.raw += block_payload(0, self.transfer.n_blocks)
         self.send([request])
+
+    def answer_ping(self, msg):
+        """A ping on the network: answered at once, beside any command."""
+        event("ping", seq="0x%x" % msg.seq)
+        if self.muted or self.args.silent:
+            return
+        self.send([msg.answer(self.unique_id)])
+
+    # The first generation (network only)
+
+    def v1_response(self, code, seq, accepted=True, payload=b"\0\0"):
+        flags = V1_RESPONSE | (V1_ACCEPTED if accepted else V1_ERROR)
+        return struct.pack("<HHIH", code, flags, self.unique_id, seq) + payload[:2].ljust(2, b"\0")
+
+    def handle_v1(self, raw):
+        if Message.is_message(raw):
+            msg = Message(raw)
+            if msg.type != 0 or msg.has(RES):
+                event("not-v1", size=len(raw))
+                return
+            event("ping", seq="0x%x" % msg.seq)
+            if not self.muted and not self.args.silent:
+                # Byte 10 of a ping answer: the protocol version, 0 for V1.
+                self.send([self.v1_response(0, msg.seq, payload=b"\0\0")])
+            return
+        if len(raw) >= 12 and raw[:2] == V1_BLOCK_TX:
+            low, high = struct.unpack_from("<II", raw, 2)
+            self.v1_block_request(low | (high << 32))
+            return
+        component = 254
+        if len(raw) == 16 and raw[:2] == V1_PREFIX:
+            component, raw = raw[2], raw[4:]
+        if len(raw) != 12:
+            event("bad-v1", size=len(raw))
+            return
+        code, flags = struct.unpack_from("<HH", raw)
+        seq = struct.unpack_from("<H", raw, 10)[0]
+        if seq == self.last_seq and self.last_sent:
+            event("repeat", seq="0x%x" % seq)
+            self.send(self.last_sent, answer=False)
+            return
+        self.last_seq = seq
+        self.v1_transfer = None
+        event("command", **{"type": code, "seq": "0x%x" % seq, "component": component, "generation": 1})
+        if self.muted:
+            event("unanswered", type=code)
+            self.last_sent = []
+            return
+        if code == V1_DEVICE_DATA and flags & V1_REQUEST:
+            data = bytes(self.record)
+            n_blocks = (len(data) + V1_BLOCK_DATA - 1) // V1_BLOCK_DATA
+            self.v1_transfer = (code, seq, data)
+            mask = (1 << n_blocks) - 1
+            self.send([V1_BLOCK_TX + struct.pack("<II", mask & 0xFFFFFFFF, mask >> 32) + b"\x00\x80"])
+            return
+        self.send([self.v1_response(code, seq)])
+
+    def v1_block_request(self, mask):
+        """The host's mask of the blocks it still wants of our download."""
+        if self.v1_transfer is None:
+            event("stray-block-request", mask="0x%x" % mask)
+            return
+        code, seq, data = self.v1_transfer
+        if mask == 0:
+            self.v1_transfer = None
+            event("download-done", size=len(data))
+            self.send([self.v1_response(code, seq)])
+            return
+        index = (mask & -mask).bit_length() - 1
+        self.send([V1_BLOCK_MARKER + bytes([index]) + data[index * V1_BLOCK_DATA:(index + 1) * V1_BLOCK_DATA]])
+        self.count_block()
 
     # Operations
 
@@ -680,6 +778,9 @@ class Device:
             self.push(10, self.monitoring_payload(), unique_id, component)
         elif words[0] == "push" and len(words) >= 3:
             self.push(number(words[1]), bytes.fromhex(words[2]), number(words[3]) if len(words) > 3 else None)
+        elif words[0] == "uid" and len(words) >= 2:
+            self.unique_id = number(words[1])
+            event("uid-changed", uid="0x%x" % self.unique_id)
         elif words[0] == "mute":
             self.muted = True
             event("muted")
@@ -692,22 +793,14 @@ class Device:
 
 # --- The line ---------------------------------------------------------------
 
-class Link:
-    """The master side of the pty, with optional pacing and misbehaviour."""
+class EventLoop:
+    """Timers, the control lines on standard input and one source of bytes;
+    the links below supply the source."""
 
     def __init__(self, args):
         self.args = args
-        self.master, self.slave = os.openpty()
-        # Raw from the start: no echo, no line editing of binary frames.
-        tty.setraw(self.slave)
-        self.decoder = SlipDecoder()
         self.timers = []
         self.counter = 0
-        self.rx_clock = 0.0
-        self.tx_clock = 0.0
-        self.frames_sent = 0
-        self.frames_received = 0
-        self.reply_port = 5002
         # Bytes on the line so far, each way, as they went: escapes and ENDs included.
         self.rx_bytes = 0
         self.tx_bytes = 0
@@ -715,16 +808,104 @@ class Link:
         self.control_open = True
         self.control_buffer = b""
 
-    @property
-    def byte_time(self):
-        return 10.0 / self.args.baud if self.args.baud else 0.0
-
     def later(self, delay, action):
         self.at(time.monotonic() + delay, action)
 
     def at(self, when, action):
         self.counter += 1
         heapq.heappush(self.timers, (when, self.counter, action))
+
+    def run(self):
+        sys.stdout.write(self.name() + "\n")
+        sys.stdout.flush()
+        while True:
+            timeout = None
+            if self.timers:
+                timeout = max(0.0, self.timers[0][0] - time.monotonic())
+            sources = [self.source()] + ([sys.stdin] if self.control_open else [])
+            readable, _, _ = select.select(sources, [], [], timeout)
+            if self.source() in readable:
+                self.on_readable()
+            if sys.stdin in readable:
+                chunk = os.read(sys.stdin.fileno(), 4096)
+                if not chunk:
+                    self.control_open = False
+                self.control_buffer += chunk
+                while b"\n" in self.control_buffer:
+                    line, self.control_buffer = self.control_buffer.split(b"\n", 1)
+                    self.device.control(line.decode("latin-1"))
+            now = time.monotonic()
+            while self.timers and self.timers[0][0] <= now:
+                _, _, action = heapq.heappop(self.timers)
+                action()
+
+
+class UdpLink(EventLoop):
+    """A socket on UDP port 5001 of one address: one message per datagram,
+    answers to the sender of the last one."""
+
+    def __init__(self, args):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind((args.udp, DEVICE_PORT))
+        self.sender = None
+        self.datagrams = 0
+        super().__init__(args)
+
+    def name(self):
+        return self.args.udp
+
+    def source(self):
+        return self.socket
+
+    def on_readable(self):
+        data, self.sender = self.socket.recvfrom(65536)
+        self.rx_bytes += len(data)
+        self.datagrams += 1
+        if self.datagrams <= self.args.drop:
+            event("dropped", frame=self.datagrams)
+            return
+        if self.args.silent:
+            return
+        if self.args.v1:
+            self.device.handle_v1(data)
+        else:
+            self.device.handle(data)
+
+    def send_reply(self, payloads):
+        for payload in payloads:
+            self.tx_bytes += len(payload)
+            self.socket.sendto(payload, self.sender)
+
+    def close_and_exit(self):
+        sys.stdout.flush()
+        self.socket.close()
+        os._exit(0)
+
+
+class Link(EventLoop):
+    """The master side of the pty, with optional pacing and misbehaviour."""
+
+    def __init__(self, args):
+        self.master, self.slave = os.openpty()
+        # Raw from the start: no echo, no line editing of binary frames.
+        tty.setraw(self.slave)
+        self.decoder = SlipDecoder()
+        self.rx_clock = 0.0
+        self.tx_clock = 0.0
+        self.frames_sent = 0
+        self.frames_received = 0
+        self.reply_port = 5002
+        super().__init__(args)
+
+    def name(self):
+        return os.ttyname(self.slave)
+
+    def source(self):
+        return self.master
+
+    @property
+    def byte_time(self):
+        return 10.0 / self.args.baud if self.args.baud else 0.0
 
     def close_and_exit(self):
         sys.stdout.flush()
@@ -808,30 +989,6 @@ class Link:
             written = os.write(self.master, view)
             view = view[written:]
 
-    def run(self):
-        sys.stdout.write(os.ttyname(self.slave) + "\n")
-        sys.stdout.flush()
-        while True:
-            timeout = None
-            if self.timers:
-                timeout = max(0.0, self.timers[0][0] - time.monotonic())
-            sources = [self.master] + ([sys.stdin] if self.control_open else [])
-            readable, _, _ = select.select(sources, [], [], timeout)
-            if self.master in readable:
-                self.on_readable()
-            if sys.stdin in readable:
-                chunk = os.read(sys.stdin.fileno(), 4096)
-                if not chunk:
-                    self.control_open = False
-                self.control_buffer += chunk
-                while b"\n" in self.control_buffer:
-                    line, self.control_buffer = self.control_buffer.split(b"\n", 1)
-                    self.device.control(line.decode("latin-1"))
-            now = time.monotonic()
-            while self.timers and self.timers[0][0] <= now:
-                _, _, action = heapq.heappop(self.timers)
-                action()
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -874,8 +1031,10 @@ def main():
     parser.add_argument("--repeat-blocks", action="store_true", help="send every download block twice")
     parser.add_argument("--exit-after-blocks", type=number, default=0, metavar="N",
                         help="close the line after N blocks of any transfer")
+    parser.add_argument("--udp", metavar="ADDRESS", help="a network device on UDP port 5001 of ADDRESS")
+    parser.add_argument("--v1", action="store_true", help="with --udp: speak the first generation")
     args = parser.parse_args()
-    Link(args).run()
+    (UdpLink(args) if args.udp else Link(args)).run()
 
 
 if __name__ == "__main__":

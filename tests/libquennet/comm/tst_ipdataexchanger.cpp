@@ -1,0 +1,300 @@
+// The UDP exchanger and its device connection manager against Python device
+// peers on loopback: the exchanger's socket is bound to 127.0.0.1 and watches
+// 127.0.0.2 (a second-generation peer) and 127.0.0.3 (a first-generation
+// one), both on UDP port 5001. Nothing is broadcast.
+
+#include "binaryconverter.h"
+#include "builtinregistry.h"
+#include "deviceconnectionmanager.h"
+#include "directlyconnecteddevice.h"
+#include "ipdataexchanger.h"
+#include "logcapture.h"
+#include "orvpeer.h"
+#include "retrievedevicedatarequest.h"
+#include "v1devicecommandfactory.h"
+#include "v2devicecommandfactory.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+const QHostAddress local(QStringLiteral("127.0.0.1"));
+const QHostAddress v2Address(QStringLiteral("127.0.0.2"));
+const QHostAddress v1Address(QStringLiteral("127.0.0.3"));
+constexpr quint32 v2Uid = 0x2222;
+constexpr quint32 v1Uid = 0x1111;
+
+} // namespace
+
+class TestIpDataExchanger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pingsFindBothGenerations();
+    void commandsReachTheirEngineOrTimeOut();
+    void managerInitialisesBothDevices();
+    void silentDeviceGoesOfflineAtTheConnectionTimeout();
+    void changedUniqueIdTakesTheDeviceOffline();
+    void failedDeviceDataAreAskedAgain();
+
+private:
+    // Peers on both addresses with the given extra arguments; the exchanger
+    // started, watching both.
+    bool startAll(const QStringList &v2Arguments = QStringList(), const QStringList &v1Arguments = QStringList());
+    // Reads the device data through the exchanger; the name, or a null string.
+    QString deviceName(const AbstractDeviceCommandFactory &factory, BasicRequest::FailureReason *reason = nullptr);
+
+    std::unique_ptr<ORVDeviceConfigRepo> m_registry;
+    std::unique_ptr<OrvPeer> m_v2Peer;
+    std::unique_ptr<OrvPeer> m_v1Peer;
+    std::unique_ptr<IpDataExchanger> m_exchanger;
+};
+
+void TestIpDataExchanger::initTestCase()
+{
+    m_registry = makeBuiltinRegistry();
+    // The spies read devices and addresses from the signals' arguments.
+    qRegisterMetaType<Device *>();
+    qRegisterMetaType<QHostAddress>();
+}
+
+void TestIpDataExchanger::init()
+{
+    m_exchanger = std::make_unique<IpDataExchanger>(local);
+    m_exchanger->setPingInterval(100);
+    m_exchanger->setBaseWaitTimeout(100);
+}
+
+void TestIpDataExchanger::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        if (m_v2Peer)
+            qWarning().noquote() << "V2 peer:" << m_v2Peer->errorText().right(2000);
+        if (m_v1Peer)
+            qWarning().noquote() << "V1 peer:" << m_v1Peer->errorText().right(2000);
+    }
+    m_exchanger.reset();
+    m_v2Peer.reset();
+    m_v1Peer.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool TestIpDataExchanger::startAll(const QStringList &v2Arguments, const QStringList &v1Arguments)
+{
+    m_v2Peer = std::make_unique<OrvPeer>(QStringList{QStringLiteral("--udp"), v2Address.toString(),
+                                                     QStringLiteral("--unique-id"), QString::number(v2Uid),
+                                                     QStringLiteral("--name"), QStringLiteral("Network V2")}
+                                         + v2Arguments);
+    m_v1Peer = std::make_unique<OrvPeer>(QStringList{QStringLiteral("--udp"), v1Address.toString(), QStringLiteral("--v1"),
+                                                     QStringLiteral("--unique-id"), QString::number(v1Uid),
+                                                     QStringLiteral("--name"), QStringLiteral("Network V1")}
+                                         + v1Arguments);
+    if (!m_v2Peer->start() || !m_v1Peer->start())
+        return false;
+    m_exchanger->setWatchlist({v2Address, v1Address});
+    m_exchanger->init();
+    return true;
+}
+
+QString TestIpDataExchanger::deviceName(const AbstractDeviceCommandFactory &factory, BasicRequest::FailureReason *reason)
+{
+    auto *request = new RetrieveDeviceDataRequest(&factory, m_exchanger.get());
+    QObject scope;
+    QString name;
+    bool ended = false;
+    connect(request, &BasicRequest::finished, &scope, [&] {
+        name = request->deviceData().name();
+        ended = true;
+    });
+    connect(request, &BasicRequest::failed, &scope, [&](BasicRequest::FailureReason failure) {
+        if (reason)
+            *reason = failure;
+        ended = true;
+    });
+    request->send();
+    OrvPeer::waitUntil([&] { return ended; }, 5000);
+    return name;
+}
+
+void TestIpDataExchanger::pingsFindBothGenerations()
+{
+    QSignalSpy started(m_exchanger.get(), &IpDataExchanger::newProtocolStarted);
+    QSignalSpy online(m_exchanger.get(), &IpDataExchanger::onlineStateChanged);
+    QVERIFY(!m_exchanger->isStarted());
+    QCOMPARE(m_exchanger->socketCount(), 0);
+    QVERIFY(startAll());
+    QVERIFY(m_exchanger->isStarted());
+    // Loopback cannot broadcast: one socket, on the interface address.
+    QCOMPARE(m_exchanger->socketCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 5000);
+    QMap<QString, QPair<uint, int>> found;
+    for (const QList<QVariant> &arguments : qAsConst(started))
+        found.insert(arguments.at(0).value<QHostAddress>().toString(), {arguments.at(1).toUInt(), arguments.at(2).toInt()});
+    QCOMPARE(found.value(v2Address.toString()), qMakePair(uint(v2Uid), 1));
+    QCOMPARE(found.value(v1Address.toString()), qMakePair(uint(v1Uid), 0));
+    QCOMPARE(m_exchanger->protocolVersion(v2Address), 1);
+    QCOMPARE(m_exchanger->protocolVersion(v1Address), 0);
+    // A new engine counts as on-line from the start: only a return is reported.
+    QVERIFY(online.isEmpty());
+
+    // The local address of the route, as a request asks it.
+    QHostAddress answer;
+    QVERIFY(QMetaObject::invokeMethod(m_exchanger.get(), "localIpForIpAddr", Q_RETURN_ARG(QHostAddress, answer),
+                                      Q_ARG(QHostAddress, v1Address)));
+    QCOMPARE(answer, local);
+    QCOMPARE(m_exchanger->localIpForIpAddr(QHostAddress(QStringLiteral("127.0.0.9"))), QHostAddress());
+
+    // Pings go on at the interval; each peer has answered several.
+    QVERIFY(m_v2Peer->waitForEvents(QStringLiteral("ping"), 3));
+    QVERIFY(m_v1Peer->waitForEvents(QStringLiteral("ping"), 3));
+    m_exchanger->stopSendingPing();
+    QCOMPARE(started.count(), 2);
+}
+
+void TestIpDataExchanger::commandsReachTheirEngineOrTimeOut()
+{
+    QSignalSpy started(m_exchanger.get(), &IpDataExchanger::newProtocolStarted);
+    QVERIFY(startAll());
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 5000);
+
+    V2DeviceCommandFactory v2Factory(DeviceAddress(v2Address), 1, 100);
+    V1DeviceCommandFactory v1Factory(DeviceAddress(v1Address), 1);
+    QCOMPARE(deviceName(v2Factory), QStringLiteral("Network V2"));
+    // The first generation's device data come by its block transfer.
+    QCOMPARE(deviceName(v1Factory), QStringLiteral("Network V1"));
+    QVERIFY(m_v1Peer->waitForEvents(QStringLiteral("download-done")));
+
+    // A command of the other generation, and one for an address without
+    // engine, time out at once.
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    BasicRequest::FailureReason reason = BasicRequest::Aborted;
+    V1DeviceCommandFactory mismatched(DeviceAddress(v2Address), 1);
+    QVERIFY(deviceName(mismatched, &reason).isNull());
+    QCOMPARE(reason, BasicRequest::TimedOut);
+    QCOMPARE(log.count(QStringLiteral("pv mismatch for IP 127.0.0.2 ... protocol has pv# 1 , cmd has pv# 0 ... Faking timeout.")), 1);
+    reason = BasicRequest::Aborted;
+    V2DeviceCommandFactory unknown(DeviceAddress(QHostAddress(QStringLiteral("127.0.0.9"))), 1, 200);
+    QVERIFY(deviceName(unknown, &reason).isNull());
+    QCOMPARE(reason, BasicRequest::TimedOut);
+    QCOMPARE(log.count(QStringLiteral("Command goes to unknown host.")), 1);
+    QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!m_exchanger->isBusy(v2Address));
+}
+
+void TestIpDataExchanger::managerInitialisesBothDevices()
+{
+    LogCapture log;
+    BinaryConverter converter(m_registry.get());
+    DeviceConnectionManager manager(m_exchanger.get(), m_registry.get(), &converter);
+    manager.setReadsPresetList(true);
+    QSignalSpy found(&manager, &DeviceConnectionManager::newDeviceFound);
+    QSignalSpy initialized(&manager, &DeviceConnectionManager::newDeviceInitialized);
+    QVERIFY(startAll({QStringLiteral("--preset"), QStringLiteral("2:0:300")}));
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 5000);
+    DirectlyConnectedDevice *v2Device = manager.device(v2Uid);
+    DirectlyConnectedDevice *v1Device = manager.device(v1Uid);
+    QVERIFY(v2Device && v1Device);
+    QVERIFY(manager.isInitialized(v2Uid) && manager.isInitialized(v1Uid));
+    QCOMPARE(v2Device->parent(), &manager);
+    QCOMPARE(v2Device->protocolVersion(), 1);
+    QCOMPARE(v1Device->protocolVersion(), 0);
+    QCOMPARE(v2Device->address(), DeviceAddress(v2Address));
+    QCOMPARE(v1Device->address(), DeviceAddress(v1Address));
+    QCOMPARE(v2Device->deviceData().name(), QStringLiteral("Network V2"));
+    QCOMPARE(v1Device->deviceData().name(), QStringLiteral("Network V1"));
+    // The peers claim no component at all.
+    QCOMPARE(v2Device->componentCount(), 1);
+    QCOMPARE(log.count(QStringLiteral("Device claims to have 0 components. Assuming 1.")), 2);
+    // Each device's preset list announces it initialised, once.
+    QTRY_COMPARE_WITH_TIMEOUT(initialized.count(), 2, 5000);
+    QCOMPARE(v2Device->presetList().count(), 1);
+    QCOMPARE(v1Device->presetList().count(), 0);
+    // Later pings find nothing new.
+    const int pings = m_v2Peer->events(QStringLiteral("ping")).size();
+    QVERIFY(m_v2Peer->waitForEvents(QStringLiteral("ping"), pings + 2));
+    QCOMPARE(found.count(), 2);
+    QCOMPARE(initialized.count(), 2);
+    QCOMPARE(log.count(QStringLiteral("Preparing device: uniqueId")), 2);
+}
+
+void TestIpDataExchanger::silentDeviceGoesOfflineAtTheConnectionTimeout()
+{
+    constexpr int connectionTimeout = 600;
+    m_exchanger->setConnectionTimeout(connectionTimeout);
+    BinaryConverter converter(m_registry.get());
+    DeviceConnectionManager manager(m_exchanger.get(), m_registry.get(), &converter);
+    QSignalSpy found(&manager, &DeviceConnectionManager::newDeviceFound);
+    QVERIFY(startAll());
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 5000);
+    DirectlyConnectedDevice *device = manager.device(v1Uid);
+    QSignalSpy onlineChanged(device, &Device::onlineStateChanged);
+
+    m_v1Peer->control(QStringLiteral("mute"));
+    QVERIFY(m_v1Peer->waitForEvents(QStringLiteral("muted")));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(onlineChanged.wait(5000));
+    // Not before the time-out: pings answered until the mute refreshed it.
+    QVERIFY2(clock.elapsed() >= connectionTimeout - 150, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(device->onlineComponents(), QBitArray(1, false));
+    QCOMPARE(m_exchanger->protocolVersion(v1Address), -1);
+    QCOMPARE(manager.device(v2Uid)->onlineComponents(), QBitArray(1, true));
+
+    // Back again: the same object comes on-line.
+    m_v1Peer->control(QStringLiteral("unmute"));
+    QVERIFY(onlineChanged.wait(5000));
+    QCOMPARE(device->onlineComponents(), QBitArray(1, true));
+    QCOMPARE(manager.device(v1Uid), device);
+    QCOMPARE(found.count(), 2);
+}
+
+void TestIpDataExchanger::changedUniqueIdTakesTheDeviceOffline()
+{
+    BinaryConverter converter(m_registry.get());
+    DeviceConnectionManager manager(m_exchanger.get(), m_registry.get(), &converter);
+    QSignalSpy found(&manager, &DeviceConnectionManager::newDeviceFound);
+    QVERIFY(startAll());
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 5000);
+    DirectlyConnectedDevice *device = manager.device(v2Uid);
+    QSignalSpy onlineChanged(device, &Device::onlineStateChanged);
+
+    LogCapture log;
+    m_v2Peer->control(QStringLiteral("uid 0x5555"));
+    QVERIFY(onlineChanged.wait(5000));
+    QCOMPARE(device->onlineComponents(), QBitArray(1, false));
+    QCOMPARE(log.count(QStringLiteral("uniqueId changed from 0x2222 to 0x5555")), 1);
+    // Another device answers at the address now: it gets its own object.
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 3, 5000);
+    QVERIFY(manager.device(0x5555) && manager.device(0x5555) != device);
+    QCOMPARE(manager.device(0x5555)->address(), DeviceAddress(v2Address));
+    QCOMPARE(device->onlineComponents(), QBitArray(1, false));
+    QCOMPARE(onlineChanged.count(), 1);
+}
+
+void TestIpDataExchanger::failedDeviceDataAreAskedAgain()
+{
+    LogCapture log;
+    BinaryConverter converter(m_registry.get());
+    DeviceConnectionManager manager(m_exchanger.get(), m_registry.get(), &converter);
+    manager.setRetryDelay(200);
+    QSignalSpy found(&manager, &DeviceConnectionManager::newDeviceFound);
+    QVERIFY(startAll({QStringLiteral("--reject"), QStringLiteral("2:1")}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_v2Peer->events(QStringLiteral("command")).filter(QStringLiteral("type=2 ")).size() >= 3, 5000);
+    QVERIFY(log.count(QStringLiteral("Failed to initialize device on 127.0.0.2 . Retry in 0.2 seconds.")) >= 2);
+    QVERIFY(!manager.isInitialized(v2Uid));
+    QVERIFY(manager.device(v2Uid));
+    // The other device is found meanwhile.
+    QTRY_VERIFY(manager.isInitialized(v1Uid));
+    QCOMPARE(found.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestIpDataExchanger)
+#include "tst_ipdataexchanger.moc"
