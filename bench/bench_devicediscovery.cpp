@@ -1,12 +1,17 @@
-// One poll of the device manager with the system's serial port lister: it
-// runs in the GUI thread every second, so it has to stay well below a frame
-// (goal: under 5 ms). Also the listing alone, which is most of a poll.
+// One poll of the device manager with the system's serial port lister, from
+// poll() until the manager has taken the list: the poll timer fires in the
+// GUI thread every second, so what the poll costs that thread has to stay
+// well below a frame (goal: under 5 ms). The GUI thread only starts the
+// listing and takes its result; it sleeps in its event loop meanwhile, so
+// the CPU column is the GUI thread's cost and the time column the whole
+// cycle. Also the listing alone, as a worker thread runs it.
 
 #include "builtinregistry.h"
 #include "orvdevicemanager.h"
 #include "serialportlister.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <benchmark/benchmark.h>
 
@@ -16,9 +21,12 @@ void pollWithSystemLister(benchmark::State &state)
 {
     const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
     OrvDeviceManager manager(registry.get(), QHostAddress());
+    QEventLoop loop;
+    QObject::connect(&manager, &OrvDeviceManager::pollCompleted, &loop, &QEventLoop::quit);
     int ports = 0;
     for (auto _ : state) {
         manager.poll();
+        loop.exec();
         ports = manager.activeSerialPorts().size();
     }
     state.counters["device ports"] = ports;

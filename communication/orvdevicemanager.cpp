@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace {
 
@@ -36,11 +37,14 @@ OrvDeviceManager::OrvDeviceManager(ORVDeviceConfigRepo *registry, const QHostAdd
     , m_lister(lister ? std::move(lister) : std::make_unique<SystemSerialPortLister>())
     , m_pollTimer(new QTimer(this))
 {
+    connect(&m_listing, &QFutureWatcher<QList<SerialPortInfo>>::finished, this,
+            [this] { updateActiveSerialPorts(m_listing.result()); });
     connect(m_pollTimer, &QTimer::timeout, this, &OrvDeviceManager::poll);
     connect(m_serialExchanger, &SlipDataExchanger::portBusyChanged, this, &OrvDeviceManager::portBusyStateChanged);
     m_pollTimer->start(defaultPollInterval);
 }
 
+// A listing under way ends on its own; it holds the lister.
 OrvDeviceManager::~OrvDeviceManager() = default;
 
 void OrvDeviceManager::setPollInterval(int ms)
@@ -50,7 +54,18 @@ void OrvDeviceManager::setPollInterval(int ms)
 
 void OrvDeviceManager::poll()
 {
-    QList<SerialPortInfo> ports = m_lister->availablePorts();
+    if (!m_lister->listsInWorkerThread()) {
+        updateActiveSerialPorts(m_lister->availablePorts());
+        return;
+    }
+    if (m_listing.isRunning())
+        return;
+    const std::shared_ptr<const SerialPortLister> lister = m_lister;
+    m_listing.setFuture(QtConcurrent::run([lister] { return lister->availablePorts(); }));
+}
+
+void OrvDeviceManager::updateActiveSerialPorts(QList<SerialPortInfo> ports)
+{
     ports.erase(std::remove_if(ports.begin(), ports.end(), [](const SerialPortInfo &port) { return !isDevicePort(port); }),
                 ports.end());
     for (const SerialPortInfo &port : qAsConst(m_activeSerialPorts)) {
@@ -66,6 +81,7 @@ void OrvDeviceManager::poll()
         m_activeSerialPorts = ports;
         emit activeSerialPortsChanged();
     }
+    emit pollCompleted();
 }
 
 RetrieveDeviceDataRequest *OrvDeviceManager::queryDevice(const SerialPortInfo &port)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QFutureWatcher>
 #include <QObject>
 
 #include <memory>
@@ -27,7 +28,9 @@ class V2DeviceCommandFactory;
 // already has its unique id), initialises it and reads its preset list. A
 // port that vanishes takes its device off-line. It also announces the
 // simulated devices made elsewhere. Devices are its Qt children and live as
-// long as it does. Everything runs in the thread it lives in.
+// long as it does. Everything runs in the thread it lives in, but for a
+// lister that lists in a worker thread (the system's), whose result the poll
+// takes when it arrives.
 class OrvDeviceManager : public QObject
 {
     Q_OBJECT
@@ -48,6 +51,9 @@ public:
     // Asks the device on the port for its device data; the request is sent
     // and deletes itself when it ends.
     RetrieveDeviceDataRequest *queryDevice(const SerialPortInfo &port);
+    // The ports as the poll lists them: those of the family's USB ids that
+    // appeared are queried, those that vanished are lost.
+    void updateActiveSerialPorts(QList<SerialPortInfo> ports);
     // A command is in flight to the address's device.
     bool isBusy(const DeviceAddress &address) const;
     // For devices that need no discovery (mock and demo devices): emits
@@ -65,6 +71,8 @@ public:
     void setPollInterval(int ms);
 
 public slots:
+    // Lists the ports; with a worker-thread lister the list is taken when it
+    // arrives, and a poll while one is under way does nothing.
     void poll();
 
 signals:
@@ -75,6 +83,8 @@ signals:
     void activeSerialPortsChanged();
     void deviceInitFailed(SerialPortInfo info);
     void portBusyStateChanged(SerialPortInfo info);
+    // A poll has taken its list of ports.
+    void pollCompleted();
 
 private:
     void onDeviceDataReceived(const SerialPortInfo &port, const RetrieveDeviceDataRequest *request);
@@ -85,7 +95,9 @@ private:
     std::unique_ptr<V2DeviceCommandFactory> m_commandFactory;
     SlipDataExchanger *m_serialExchanger;
     IpDataExchanger *m_ipExchanger;
-    std::unique_ptr<SerialPortLister> m_lister;
+    // Shared with a listing under way in a worker thread.
+    std::shared_ptr<const SerialPortLister> m_lister;
+    QFutureWatcher<QList<SerialPortInfo>> m_listing;
     QList<SerialPortInfo> m_activeSerialPorts;
     QTimer *m_pollTimer;
     QHash<quint32, DirectlyConnectedDevice *> m_devicesByUniqueId;

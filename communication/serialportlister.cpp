@@ -4,6 +4,11 @@
 
 SerialPortLister::~SerialPortLister() = default;
 
+bool SerialPortLister::listsInWorkerThread() const
+{
+    return false;
+}
+
 QList<SerialPortInfo> SystemSerialPortLister::availablePorts() const
 {
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();

@@ -14,11 +14,17 @@ public:
 
     // The ports present now, in the order the system reports them.
     virtual QList<SerialPortInfo> availablePorts() const = 0;
+    // Whether listing takes long enough to be run in a worker thread (then
+    // availablePorts must touch nothing but the system); false unless
+    // overridden.
+    virtual bool listsInWorkerThread() const;
 };
 
-// The ports QSerialPortInfo lists.
+// The ports QSerialPortInfo lists. Listing reads every tty of the system
+// (tens of milliseconds on a busy machine), so it runs in a worker thread.
 class SystemSerialPortLister : public SerialPortLister
 {
 public:
     QList<SerialPortInfo> availablePorts() const override;
+    bool listsInWorkerThread() const override { return true; }
 };

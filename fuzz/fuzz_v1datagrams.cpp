@@ -105,11 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 QList<Fuzz::Seed> sorvaneFuzzSeeds()
 {
-    const auto u32 = [](quint32 value) -> QByteArray {
-        QByteArray bytes(4, '\0');
-        qToLittleEndian(value, bytes.data());
-        return bytes;
-    };
+    const auto u32 = &Fuzz::uint32Bytes;
     // One datagram as the input carries it: its size, then its bytes.
     const auto datagram = [&](const QByteArray &bytes) -> QByteArray { return u32(quint32(bytes.size())) + bytes; };
     const auto response = [&](quint16 code, quint16 flags, const QByteArray &payload) -> QByteArray {

@@ -95,11 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 QList<Fuzz::Seed> sorvaneFuzzSeeds()
 {
-    const auto u32 = [](quint32 value) -> QByteArray {
-        QByteArray bytes(4, '\0');
-        qToLittleEndian(value, bytes.data());
-        return bytes;
-    };
+    const auto u32 = &Fuzz::uint32Bytes;
     // One message as the input carries it: its size, then its bytes.
     const auto message = [&](std::initializer_list<int> flags, const QByteArray &payload, quint8 type = 6) -> QByteArray {
         BasicHeader header;

@@ -71,6 +71,16 @@ private:
     size_t m_pos = 0;
 };
 
+// The four bytes that Input::uint32 reads back as the value (little-endian),
+// for seeds.
+inline QByteArray uint32Bytes(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
 // Ends the process with the message: a finding for libFuzzer, a failure for
 // the replay test.
 [[noreturn]] void fail(const char *condition, const char *file, int line, const QString &detail);

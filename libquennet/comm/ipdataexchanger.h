@@ -58,6 +58,12 @@ public:
     // Open sockets; none before init().
     int socketCount() const { return int(m_sockets.size()); }
     bool isStarted() const { return m_pingTimer != nullptr; }
+    // What the sockets do with each datagram they read: a V2 message that is
+    // no response goes out as receivedNonResponse; a V2 answer or a V1 ping
+    // answer makes (or replaces) the sender's engine of that generation;
+    // ping answers refresh the engine's connection, anything else is the
+    // engine's. False when the datagram was dropped.
+    bool processIncomingData(const QByteArray &bytes, const QHostAddress &sender);
     // 0 first generation, 1 second; -1 when the IP has no engine.
     int protocolVersion(const QHostAddress &ip) const;
 
@@ -96,7 +102,6 @@ private:
     void updateSockets();
     bool addSocket(const QNetworkAddressEntry &entry, bool broadcasts);
     void broadcastPing();
-    bool processIncomingData(const QByteArray &bytes, const QHostAddress &sender);
     void updateProtocol(const QHostAddress &ip, int version);
     void dropProtocol(const QHostAddress &ip);
     QUdpSocket *socketFor(const QHostAddress &ip) const;

@@ -345,9 +345,10 @@ void TestOrvDeviceManager::networkTransportStaysIdle()
 
     OrvDeviceManager manager(m_registry.get(), QHostAddress(QStringLiteral("127.0.0.1")));
     QCOMPARE(manager.ipExchanger()->interfaceAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
-    QCoreApplication::processEvents();
+    // A poll with the system's lister, which lists in a worker thread.
+    QSignalSpy completed(&manager, &OrvDeviceManager::pollCompleted);
     manager.poll();
-    QCoreApplication::processEvents();
+    QVERIFY(completed.wait(5000));
     QVERIFY(!manager.ipExchanger()->isStarted());
     QCOMPARE(manager.ipExchanger()->socketCount(), 0);
     QVERIFY(!manager.isBusy(DeviceAddress(QHostAddress(QStringLiteral("127.0.0.2")))));
