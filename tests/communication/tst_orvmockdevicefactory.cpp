@@ -3,6 +3,8 @@
 
 #include "demoprojectdouble.h"
 #include "logcapture.h"
+#include "orvdevicemanager.h"
+#include "serialportlister.h"
 #include "mockdevicefixture.h"
 #include "retrievepresetlistrequest.h"
 #include "versionnumber.h"
@@ -16,6 +18,13 @@ using Msg = V2DeviceCommandFactory;
 namespace {
 
 using Settings = AbstractDemoProjectDatabase::DeviceSettings;
+
+// A system without device ports: only announced devices appear.
+class NoPorts : public SerialPortLister
+{
+public:
+    QList<SerialPortInfo> availablePorts() const override { return {}; }
+};
 using DemoRecord = AbstractDemoProjectDatabase::DemoDeviceRecord;
 
 QByteArray modelItem(const QByteArray &extension)
@@ -42,6 +51,7 @@ private slots:
     void demoRecordAndSettings_data();
     void demoRecordAndSettings();
     void brokenPresetsInstallNothing();
+    void announcedThroughTheDeviceManager();
 
 private:
     std::unique_ptr<DemoProjectDouble> projectWith(const QStringList &names) const;
@@ -263,6 +273,30 @@ void TestOrvMockDeviceFactory::brokenPresetsInstallNothing()
     QCOMPARE(device->mockCommunicator()->queuedCount(), 0);
     QCOMPARE(device->deviceDataExtension(), OrvMockDevice::defaultExtension());
     QCOMPARE(device->simulatedActivePosition(), PresetPosition::workingPreset());
+}
+
+void TestOrvMockDeviceFactory::announcedThroughTheDeviceManager()
+{
+    qRegisterMetaType<Device *>("Device*");
+    OrvDeviceManager manager(m_registry.get(), QHostAddress::LocalHost, nullptr, std::make_unique<NoPorts>());
+    QSignalSpy found(&manager, &OrvDeviceManager::deviceFound);
+    QSignalSpy initialized(&manager, &OrvDeviceManager::deviceInitialized);
+    const std::unique_ptr<DemoProjectDouble> project = projectWith({"Speech", "Music"});
+    OrvMockDeviceFactory factory(m_registry.get());
+    std::unique_ptr<OrvMockDevice> device(factory.createFromDb(project.get()));
+    QVERIFY(device);
+    device->setResponseInterval(1);
+    manager.announceDevice(device.get());
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(initialized.size(), 1);
+    QCOMPARE(found.first().first().value<Device *>(), device.get());
+    QCOMPARE(initialized.first().first().value<Device *>(), device.get());
+
+    // What a window does with an announced device: read its list and recall.
+    auto *announced = initialized.first().first().value<Device *>();
+    QCOMPARE(announced->presetList().names(), (QStringList{"Speech", "Music"}));
+    QVERIFY(run(announced->recallPresetAt(1, 0)).finished);
+    QTRY_COMPARE(announced->activePresetIndex(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestOrvMockDeviceFactory)
