@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core
   libxml2-utils python3 python3-numpy python3-scipy python3-crcmod openssl sqlite3 socat
   tftp-hpa atftp
+  srecord
 )
 
 missing=()

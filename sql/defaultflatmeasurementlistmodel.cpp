@@ -11,6 +11,14 @@ DefaultFlatMeasurementListModel::DefaultFlatMeasurementListModel(const QString &
 
 DefaultFlatMeasurementListModel::~DefaultFlatMeasurementListModel() = default;
 
+SampledResult DefaultFlatMeasurementListModel::curveForId(int measurementId) const
+{
+    if (measurementId != FlatId)
+        return MeasurementListModel::curveForId(measurementId);
+    const ZevAlgo::SamplingMetaData sampling;
+    return {QVector<std::complex<float>>(sampling.pointCount, std::complex<float>(1.0f, 0.0f)), sampling};
+}
+
 int DefaultFlatMeasurementListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : MeasurementListModel::rowCount(parent) + 1;

@@ -19,6 +19,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // The flat row: 1 Pa at every bin of the default sampling.
+    SampledResult curveForId(int measurementId) const override;
     // 0.0 for the flat row, else the stored value.
     double offsetMsForId(int measurementId) const override;
     double measurementVoltageForId(int measurementId) const override;

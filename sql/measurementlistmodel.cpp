@@ -95,6 +95,12 @@ SampledResult MeasurementListModel::curveForId(int measurementId) const
     return emptySampledResult();
 }
 
+QMetaObject::Connection
+MeasurementListModel::connectMeasurementVoltageChanged(QObject *receiver, std::function<void(int, double)> slot) const
+{
+    return connect(this, &MeasurementListModel::measurementVoltageChanged, receiver, std::move(slot));
+}
+
 bool MeasurementListModel::insertMeasurement(const QString &name, const QByteArray &spk,
                                              double offsetMs, double voltage)
 {

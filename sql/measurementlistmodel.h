@@ -1,5 +1,6 @@
 #pragma once
 
+#include "abstractmeasurementcurves.h"
 #include "abstractmeasurementlist.h"
 #include "samplingmetadata.h"
 
@@ -12,8 +13,11 @@
 // re-reads its table on refresh().
 //
 // Row scans go through the virtual rowCount, index and data, so that a
-// subclass's extra rows are counted.
-class MeasurementListModel : public QSqlQueryModel, public AbstractMeasurementList
+// subclass's extra rows are counted. The curve calculators read it through
+// AbstractMeasurementCurves.
+class MeasurementListModel : public QSqlQueryModel,
+                             public AbstractMeasurementList,
+                             public AbstractMeasurementCurves
 {
     Q_OBJECT
 
@@ -43,7 +47,10 @@ public:
     // bytes with their sampling. An empty curve on the default sampling
     // (48000 Hz, 0 points), with a critical log, when the table has no such
     // row or its bytes are no readable .spk curve.
-    virtual SampledResult curveForId(int measurementId) const;
+    SampledResult curveForId(int measurementId) const override;
+    // Connects measurementVoltageChanged to the slot while the receiver lives.
+    QMetaObject::Connection
+    connectMeasurementVoltageChanged(QObject *receiver, std::function<void(int, double)> slot) const override;
 
     bool insertMeasurement(const QString &name, const QByteArray &spk, double offsetMs,
                            double voltage);
@@ -53,6 +60,10 @@ public:
     // which then becomes 2.83 V. Returns the new row, or
     // -1 when the source row cannot be read or stored.
     int importMeasurementFromDb(const QSqlDatabase &source, int sourceId, int sourceFileVersion);
+
+signals:
+    // A measurement's drive voltage changed (V).
+    void measurementVoltageChanged(int measurementId, double volts);
 
 protected:
     // "SELECT <column> FROM <table> WHERE id=?" as a double.

@@ -100,6 +100,18 @@ void TestMeasurementListModel::flatRowLeadsTheStoredRows()
     const AbstractMeasurementList &list = model;
     QCOMPARE(list.offsetMsForId(1), 1.5);
     QCOMPARE(list.measurementVoltageForId(4), 2.0);
+
+    // And through the curve calculators' one: the flat row is 1 Pa everywhere.
+    const AbstractMeasurementCurves &curves = model;
+    const SampledResult flat = curves.curveForId(0);
+    QCOMPARE(flat.second, ZevAlgo::SamplingMetaData());
+    QCOMPARE(flat.first, QVector<std::complex<float>>(flat.second.pointCount, 1.0f));
+    QObject receiver;
+    QList<QPair<int, double>> changes;
+    curves.connectMeasurementVoltageChanged(&receiver,
+                                            [&changes](int id, double volts) { changes.append({id, volts}); });
+    emit model.measurementVoltageChanged(4, 2.83);
+    QCOMPARE(changes, (QList<QPair<int, double>>{{4, 2.83}}));
 }
 
 void TestMeasurementListModel::plainListOfExtraMeasurements()

@@ -1,0 +1,589 @@
+#include "presetmanager.h"
+
+#include "amplifiercharacteristic.h"
+#include "dbmanager.h"
+#include "defaultflatmeasurementlistmodel.h"
+#include "defaultpresets.h"
+#include "demodevicesingletontable.h"
+#include "devicepreset.h"
+#include "firdesignitems.h"
+#include "firdesignstatus.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvpresetcontext.h"
+#include "orvpresetrepairs.h"
+#include "presetaddresses.h"
+#include "presetdescription.h"
+#include "presetlistsqlmodel.h"
+#include "presetxmlreader.h"
+#include "projectsettings.h"
+#include "routingsimulation.h"
+#include "treeitem.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QSqlError>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString measurementIdTag = QStringLiteral("measurement-id");
+const QString crossoverFirTag = QStringLiteral("crossover-fir");
+const QString algorithmIdTag = QStringLiteral("algorithm-id");
+const QString inputTypeTag = QStringLiteral("inputtype");
+const QString firTag = QStringLiteral("fir");
+
+// "inputtype" of an output that takes no signal.
+constexpr int inputTypeOff = 16;
+// "algorithm-id" of an output whose FIR taps are stored rather than designed.
+constexpr int storedFirAlgorithm = 2;
+
+constexpr int wmbrDeviceType = 64;
+constexpr int vt3DeviceType = 134;
+
+TreeItemAddress outputChild(int output, const QString &tag)
+{
+    return outputAddress(output).subAddress(tag);
+}
+
+TreeItemAddress algorithmIdAddress(int output)
+{
+    return outputAddress(output) + TreeItemAddress{crossoverFirTag, algorithmIdTag};
+}
+
+} // namespace
+
+PresetManager::PresetManager(ORVDeviceConfigRepo *registry, DbManager *database, int flashSizeMbit,
+                             QObject *parent, FirDesignStatus *firDesigns)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_database(database)
+    , m_presetList(database->presetList())
+    , m_flashSizeMbit(flashSizeMbit)
+    , m_toolDirectory(QCoreApplication::applicationDirPath())
+{
+    Orv::registerPresetAddrMetaType();
+    qRegisterMetaType<DeviceConfigRepo::DeviceTypeId>("DeviceConfigRepo::DeviceTypeId");
+    initDefaultPresetResources();
+
+    for (int kind = 0; kind < DefaultPresetCount; ++kind) {
+        QFile file(DefaultPresets::resourcePath(DefaultPresets::Kind(kind)));
+        DevicePreset *preset = PresetXmlReader::loadPreset(&file, registry, this);
+        // The defaults are part of the program: without them no project
+        // could be started.
+        if (!preset)
+            qFatal("The built-in default preset %s cannot be read.", qPrintable(file.fileName()));
+        preset->setContext(database->presetContext());
+        m_defaultPresets[size_t(kind)] = preset;
+    }
+    m_workingPreset.reset(m_defaultPresets[TwoWay]->clone());
+
+    qDebug() << "Flash size" << flashSizeMbit << "MBit";
+
+    connect(m_workingPreset.get(), &DevicePreset::itemChanged, this, &PresetManager::onWorkingPresetEdited);
+    connect(m_workingPreset.get(), &DevicePreset::structureChanged, this, &PresetManager::onWorkingPresetEdited);
+
+    m_routingSimulation = new RoutingSimulation(m_workingPreset.get(), database->measurementListModel(), this);
+    if (firDesigns) {
+        if (!firDesigns->parent())
+            firDesigns->setParent(this);
+        m_firDesigns = firDesigns;
+    } else {
+        m_firDesigns = new SimulationFirDesignStatus(m_routingSimulation, this);
+    }
+
+    if (auto *measurements = database->measurementListModel())
+        connect(measurements, &QAbstractItemModel::dataChanged, this, &PresetManager::projectSmudged);
+    if (auto *settings = database->projectSettings())
+        connect(settings, &SqlSingeltonTable::somethingChanged, this, &PresetManager::projectSmudged);
+    if (auto *demoDevices = database->demoDeviceTable())
+        connect(demoDevices, &SqlSingeltonTable::somethingChanged, this, &PresetManager::projectSmudged);
+
+    connect(m_firDesigns, &FirDesignStatus::allFirsCompleted, this, &PresetManager::onFirsCompleted);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &PresetManager::onAboutToQuit);
+
+    if (m_presetList->rowCount() == 0) {
+        repairWorkingPreset();
+        startNewProjectPreset();
+    }
+}
+
+PresetManager::~PresetManager()
+{
+    if (m_flashProcess) {
+        m_flashProcess->disconnect(this);
+        m_flashProcess->kill();
+        m_flashProcess->waitForFinished(1000);
+    }
+    // The simulation watches the working preset, which goes first otherwise.
+    delete m_routingSimulation;
+    m_routingSimulation = nullptr;
+}
+
+int PresetManager::deviceTypeId() const
+{
+    return m_database->projectDeviceTypeId();
+}
+
+const AmplifierCharacteristic *PresetManager::amplifierCharacteristic() const
+{
+    return m_database->amplifierCharacteristic();
+}
+
+DefaultFlatMeasurementListModel *PresetManager::measurementModel() const
+{
+    return m_database->measurementListModel();
+}
+
+int PresetManager::presetCount() const
+{
+    return m_presetList->rowCount();
+}
+
+std::unique_ptr<DevicePreset> PresetManager::presetCopy(int row, bool withName) const
+{
+    return m_presetList->presetCopy(row, withName);
+}
+
+QString PresetManager::workingPresetName() const
+{
+    return m_presetList->presetName(m_workingPresetAddr.row);
+}
+
+const DevicePreset *PresetManager::defaultPreset() const
+{
+    const int type = deviceTypeId();
+    if (type == wmbrDeviceType)
+        return m_defaultPresets[Wmbr];
+    if (type == vt3DeviceType)
+        return m_defaultPresets[Vt3];
+    const AmplifierCharacteristic *amplifier = amplifierCharacteristic();
+    const int channels = amplifier ? amplifier->channelCount() : 0;
+    if (channels <= 1)
+        return m_defaultPresets[OneWay];
+    if (channels == 2)
+        return m_defaultPresets[TwoWay];
+    if (channels == 3)
+        return m_defaultPresets[ThreeWay];
+    return m_defaultPresets[FourWay];
+}
+
+// Working preset
+
+void PresetManager::setWorkingPresetAddr(const Orv::PresetAddr &addr, bool omitLoading)
+{
+    qDebug() << "setWorkingPresetAddr(" << addr << "): dirty" << m_workingPresetDirty << ", omit loading"
+             << omitLoading << ", old addr:" << m_workingPresetAddr;
+    if (addr == m_workingPresetAddr)
+        return;
+    writeWorkingPresetChangesToDb([this, addr, omitLoading] {
+        setAddress(addr);
+        emit workingPresetAddrChanged(addr);
+        if (!omitLoading) {
+            reloadWorkingPreset();
+            m_workingPresetDirty = false;
+        }
+    });
+}
+
+void PresetManager::setAddress(const Orv::PresetAddr &addr)
+{
+    m_workingPresetAddr = addr;
+}
+
+void PresetManager::reloadWorkingPreset()
+{
+    qDebug() << "Loading working preset from" << m_workingPresetAddr;
+    if (const DevicePreset *stored = m_presetList->presetAt(m_workingPresetAddr.row))
+        m_workingPreset->copyFrom(*stored);
+}
+
+void PresetManager::onWorkingPresetEdited()
+{
+    if (!m_workingPresetDirty) {
+        m_workingPresetDirty = true;
+        emit projectSmudged();
+    }
+    if (m_workingPresetAddr.row >= 0 && m_workingPresetAddr.row < m_presetList->rowCount()
+        && m_presetList->updateRowStatus(m_workingPresetAddr.row, m_workingPreset.get())) {
+        emit projectStateChanged();
+    }
+}
+
+void PresetManager::writeWorkingPresetChangesToDb(Continuation continuation)
+{
+    if (m_workingPresetAddr.row < 0 || !m_workingPresetDirty) {
+        continuation();
+        return;
+    }
+    // A preset appended but not stored yet is stored by whoever appended it.
+    if (m_presetList->hasPendingRow() && m_workingPresetAddr.row == m_presetList->rowCount() - 1) {
+        continuation();
+        return;
+    }
+    m_pendingContinuations.append(std::move(continuation));
+    if (m_firDesigns->areAllFirsComplete()) {
+        actuallyWriteWorkingPresetChangesToDb();
+        return;
+    }
+    const QString name = workingPresetName();
+    qDebug() << "Scheduling preset" << name << "write to db.";
+    m_writePending = true;
+    emit savingPreset(name);
+}
+
+void PresetManager::onFirsCompleted()
+{
+    if (!m_writePending)
+        return;
+    m_writePending = false;
+    actuallyWriteWorkingPresetChangesToDb();
+}
+
+void PresetManager::actuallyWriteWorkingPresetChangesToDb()
+{
+    m_writePending = false;
+    // The row may have been deleted, or the preset reloaded, while the
+    // write waited: then there is nothing of the working preset to keep.
+    if (m_workingPresetAddr.row >= 0 && m_workingPresetDirty) {
+        storeDesignedFirs();
+        qDebug() << "Writing working preset changes to db...";
+        storeWorkingPresetOrStop();
+    }
+    m_workingPresetDirty = false;
+    // Work queued by a continuation waits for the next write.
+    const QList<Continuation> continuations = std::exchange(m_pendingContinuations, {});
+    for (const Continuation &continuation : continuations)
+        continuation();
+    emit finishedSavingPreset();
+}
+
+void PresetManager::storeWorkingPresetOrStop()
+{
+    if (m_presetList->updatePreset(m_workingPresetAddr.row, m_workingPreset.get()))
+        return;
+    qCritical() << "Writing to database failed:" << m_presetList->lastError().text();
+    qFatal("Stopping application.");
+}
+
+void PresetManager::storeDesignedFirs()
+{
+    const int outputs = m_workingPreset->outputCount();
+    for (int i = 0; i < outputs; ++i) {
+        if (m_workingPreset->value(algorithmIdAddress(i)).toInt() != 0)
+            continue;
+        const TreeItemAddress inputType = outputChild(i, inputTypeTag);
+        if (m_workingPreset->hasItem(inputType)
+            && m_workingPreset->item(inputType)->binaryValue() == inputTypeOff)
+            continue;
+        const TreeItemAddress fir = outputChild(i, firTag);
+        if (!m_workingPreset->hasItem(fir))
+            continue;
+        ZevAlgo::firCoefficientsToItem(m_firDesigns->firFilter(i), m_workingPreset->item(fir));
+        m_workingPreset->setValue(algorithmIdAddress(i), storedFirAlgorithm);
+    }
+}
+
+void PresetManager::onAboutToQuit()
+{
+    qDebug() << "Prepare for quitting application... workingPresetDirty:" << m_workingPresetDirty;
+    if (m_workingPresetAddr.row < 0 || !m_workingPresetDirty)
+        return;
+    if (m_firDesigns->areAllFirsComplete())
+        storeDesignedFirs();
+    if (m_presetList->updatePreset(m_workingPresetAddr.row, m_workingPreset.get()))
+        m_workingPresetDirty = false;
+    else
+        qCritical() << "Writing to database failed:" << m_presetList->lastError().text();
+}
+
+void PresetManager::loadDefaultPreset()
+{
+    m_workingPreset->copyFrom(*defaultPreset());
+    adaptWorkingPresetToDeviceType();
+}
+
+void PresetManager::adaptWorkingPresetToDeviceType()
+{
+    const int type = deviceTypeId();
+    const int presetType = m_registry->presetTypeForDeviceType(type);
+    const PresetDescription *description = m_registry->descriptionForDeviceType(type);
+    if (description && m_workingPreset->description() != description)
+        m_workingPreset->reset(description, presetType);
+    repairWorkingPreset();
+}
+
+void PresetManager::repairWorkingPreset()
+{
+    Orv::fixPresetIssues(m_workingPreset.get(), m_workingPreset->findIssues());
+}
+
+void PresetManager::startNewProjectPreset()
+{
+    if (!m_presetList->appendEmptyRow()
+        || !m_presetList->savePresetToNewRow(tr("<Unnamed Preset>"), m_workingPreset.get())) {
+        qCritical() << "Storing the preset of the new project failed:" << m_presetList->lastError().text();
+    }
+    m_database->refreshTableObjects();
+    m_workingPresetDirty = false;
+    emit projectLoaded();
+    emit projectStateChanged();
+}
+
+// Project
+
+void PresetManager::clearProject()
+{
+    qDebug() << "Clearing project...";
+    m_database->clearTables();
+    // The list still shows the rows that clearTables removed.
+    m_database->refreshTableObjects();
+    m_workingPreset->copyFrom(*defaultPreset());
+    adaptWorkingPresetToDeviceType();
+    startNewProjectPreset();
+}
+
+bool PresetManager::loadProject(const QString &path)
+{
+    const int oldType = deviceTypeId();
+    const bool read = m_database->readProject(path);
+    m_database->refreshTableObjects();
+    const int newType = deviceTypeId();
+    if (newType != oldType)
+        emit deviceTypeChanged(newType);
+    return read;
+}
+
+bool PresetManager::finishProjectLoad()
+{
+    const bool repaired = tryRepairPresets();
+    m_workingPresetDirty = false;
+    emit projectLoaded();
+    emit projectStateChanged();
+    const Orv::PresetAddr first{nullptr, 0};
+    if (m_workingPresetAddr != first) {
+        setAddress(first);
+        emit workingPresetAddrChanged(first);
+    }
+    reloadWorkingPreset();
+    return repaired;
+}
+
+void PresetManager::saveProject(const QString &path, Continuation ok, Continuation fail)
+{
+    qDebug() << "Saving project as" << path << "...";
+    writeWorkingPresetChangesToDb([this, path, ok, fail] {
+        if (m_database->backupDb(path))
+            ok();
+        else
+            fail();
+    });
+}
+
+void PresetManager::exportDdd(const QString &path, Continuation ok, Continuation fail)
+{
+    qDebug() << "Exporting project to" << path << "...";
+    writeWorkingPresetChangesToDb([this, path, ok, fail] {
+        if (m_database->exportProject(path))
+            ok();
+        else
+            fail();
+    });
+}
+
+QList<int> PresetManager::usedMeasurementIds(const DevicePreset &preset, bool withZero)
+{
+    QList<int> ids;
+    const int outputs = preset.outputCount();
+    for (int i = 0; i < outputs; ++i) {
+        const QVariant id = preset.value(outputChild(i, measurementIdTag));
+        if (id.isValid() && (withZero || id.toInt() != 0))
+            ids.append(id.toInt());
+    }
+    return ids;
+}
+
+QHash<int, int> PresetManager::copyMeasurements(const DbManager *source, const QSet<int> &ids)
+{
+    QHash<int, int> map;
+    MeasurementListModel *own = measurementModel();
+    QList<int> sorted = ids.values();
+    std::sort(sorted.begin(), sorted.end());
+    for (int id : qAsConst(sorted)) {
+        const int row = own->importMeasurementFromDb(source->database(), id, source->fileVersion());
+        if (row < 0) {
+            qCritical() << "Measurement id" << id << "could not be imported.";
+            continue;
+        }
+        map.insert(id, own->data(own->index(row, 0)).toInt());
+    }
+    return map;
+}
+
+void PresetManager::importPresetsFromDb(const DbManager *source, const QSet<int> &presetIds)
+{
+    const PresetListSqlModel *sourceList = source->presetList();
+    // The source's list order, so that the presets keep their order.
+    QList<int> rows;
+    if (sourceList) {
+        for (int row = 0; row < sourceList->rowCount(); ++row) {
+            if (presetIds.contains(sourceList->presetId(row)))
+                rows.append(row);
+        }
+    }
+
+    QSet<int> used;
+    for (int row : qAsConst(rows)) {
+        if (const DevicePreset *preset = sourceList->presetAt(row)) {
+            const QList<int> ids = usedMeasurementIds(*preset, false);
+            used.unite(QSet<int>(ids.begin(), ids.end()));
+        }
+    }
+    qDebug() << "Pulling in measurements" << used;
+    const QHash<int, int> map = copyMeasurements(source, used);
+
+    for (int row : qAsConst(rows)) {
+        std::unique_ptr<DevicePreset> copy = sourceList->presetCopy(row, false);
+        if (!copy) {
+            qWarning() << "The preset of row" << row << "of the source could not be read; it is not imported.";
+            continue;
+        }
+        // Written past the preset rules: a new number for the same
+        // measurement is no edit, and must not discard the stored FIR taps.
+        for (int i = 0; i < copy->outputCount(); ++i) {
+            const TreeItemAddress address = outputChild(i, measurementIdTag);
+            if (!copy->hasItem(address))
+                continue;
+            TreeItem *item = copy->item(address);
+            const int oldId = item->value().toInt();
+            if (oldId != 0)
+                item->setValue(map.value(oldId, 0));
+        }
+        if (!m_presetList->appendEmptyRow()
+            || !m_presetList->savePresetToNewRow(sourceList->presetName(row), copy.get())) {
+            qCritical() << "Importing the preset of source row" << row << "failed:"
+                        << m_presetList->lastError().text();
+        }
+    }
+    m_database->refreshTableObjects();
+    tryRepairPresets();
+    emit finishedImportingPresets();
+}
+
+void PresetManager::setCurrentDeviceTypeId(DeviceConfigRepo::DeviceTypeId id)
+{
+    if (id == deviceTypeId())
+        return;
+    qDebug() << "Switching device type id to" << id;
+    m_database->setDeviceTypeId(id);
+    adaptPresetsToAmpCharacteristic();
+    emit deviceTypeChanged(id);
+}
+
+void PresetManager::setDeviceConfiguration(const QJsonObject &configuration)
+{
+    m_database->setDeviceConfiguration(configuration);
+    adaptPresetsToAmpCharacteristic();
+}
+
+bool PresetManager::hasSamePresetType(int deviceTypeId) const
+{
+    return m_registry->presetTypeForDeviceType(this->deviceTypeId())
+           == m_registry->presetTypeForDeviceType(deviceTypeId);
+}
+
+void PresetManager::adaptPresetsToAmpCharacteristic()
+{
+    adaptWorkingPresetToDeviceType();
+    const int type = deviceTypeId();
+    const int presetType = m_registry->presetTypeForDeviceType(type);
+    const PresetDescription *description = m_registry->descriptionForDeviceType(type);
+
+    // Every row or none: a half-adapted project would mix descriptions.
+    QSqlDatabase db = m_presetList->database();
+    if (!db.transaction())
+        qCritical() << "Cannot adapt the presets in one transaction:" << db.lastError().text();
+    bool written = true;
+    for (int row = 0; row < m_presetList->rowCount(); ++row) {
+        std::unique_ptr<DevicePreset> copy = m_presetList->presetCopy(row, false);
+        if (!copy)
+            continue;
+        if (description && copy->description() != description) {
+            qWarning() << "Switching PresetDescription for" << copy->name() << ":" << copy->description()->name()
+                       << copy->presetTypeId() << "->" << description->name() << presetType;
+            copy->reset(description, presetType);
+        }
+        if (!m_presetList->updatePreset(row, copy.get())) {
+            qCritical() << "Adapting the preset of row" << row << "failed:" << m_presetList->lastError().text();
+            written = false;
+            break;
+        }
+    }
+    if (!written || !db.commit()) {
+        db.rollback();
+        qCritical() << "Adapting the presets failed; nothing was stored.";
+        m_presetList->select();
+    }
+    tryRepairPresets();
+}
+
+bool PresetManager::tryRepairPresets()
+{
+    const QMultiMap<int, PresetIssue> repairs = m_presetList->repairAll();
+    for (auto it = repairs.cbegin(); it != repairs.cend(); ++it) {
+        QDebug line = qDebug();
+        line << "Fixing:" << m_presetList->presetName(m_presetList->rowForId(it.key()));
+        for (const TreeItemAddress &address : it.value().addresses)
+            line << ":" << address.toString();
+        line << "(" << it.value().kind << ")";
+    }
+    return !repairs.isEmpty();
+}
+
+void PresetManager::deletePreset(int row)
+{
+    if (!m_presetList->removeRow(row)) {
+        qCritical() << "Deleting the preset of row" << row << "failed:" << m_presetList->lastError().text();
+        return;
+    }
+    m_presetList->select();
+    if (row == m_workingPresetAddr.row)
+        setAddress({nullptr, -1});
+    else if (row < m_workingPresetAddr.row)
+        setAddress({m_workingPresetAddr.device, m_workingPresetAddr.row - 1});
+}
+
+void PresetManager::swapPresets(int rowA, int rowB)
+{
+    if (!m_presetList->swapPositions(rowA, rowB))
+        return;
+    m_presetList->select();
+    if (m_workingPresetAddr.row == rowA)
+        setAddress({m_workingPresetAddr.device, rowB});
+    else if (m_workingPresetAddr.row == rowB)
+        setAddress({m_workingPresetAddr.device, rowA});
+}
+
+void PresetManager::unusedMeasurementIds(std::function<void(QList<int>)> callback)
+{
+    writeWorkingPresetChangesToDb([this, callback] {
+        QSet<int> used;
+        for (int row = 0; row < m_presetList->rowCount(); ++row) {
+            if (const DevicePreset *preset = m_presetList->presetAt(row)) {
+                const QList<int> ids = usedMeasurementIds(*preset, true);
+                used.unite(QSet<int>(ids.begin(), ids.end()));
+            }
+        }
+        QList<int> unused;
+        const DefaultFlatMeasurementListModel *measurements = measurementModel();
+        // Row 0 is the built-in flat curve, no stored measurement.
+        for (int row = 1; row < measurements->rowCount(); ++row) {
+            const int id = measurements->data(measurements->index(row, 0)).toInt();
+            if (!used.contains(id))
+                unused.append(id);
+        }
+        callback(unused);
+    });
+}

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "deviceconfigrepo.h"
+#include "orvpresetaddr.h"
+#include "presetissue.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class AmplifierCharacteristic;
+class DbManager;
+class DefaultFlatMeasurementListModel;
+class DevicePreset;
+class FirDesignStatus;
+class ORVDeviceConfigRepo;
+class PresetListSqlModel;
+class QJsonObject;
+class QProcess;
+class RoutingSimulation;
+
+// The one object through which the designer edits the presets of the working
+// project. It owns the working preset (the single DevicePreset that editors,
+// plots and the routing simulation look at) and knows which row of the
+// project's preset list it stands for. It writes the working preset back
+// before another preset becomes the working one, before the project is
+// saved or exported, and when the application quits; while FIR designs run,
+// that write and the work queued behind it wait for their completion, since
+// the designed taps are stored with the preset.
+//
+// It also holds the built-in default presets, switches the project's device
+// type and configuration, loads, clears and imports projects, repairs
+// stored presets, builds the flash image of the project with srec_cat and
+// writes it into a DSP module's flash with flashrom.
+//
+// A database write that fails in the middle of a user action ends the
+// program (a fatal log): going on would show the user presets that are not
+// stored.
+//
+// GUI thread only.
+class PresetManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Continuation = std::function<void()>;
+
+    enum DefaultPresetKind { OneWay, TwoWay, ThreeWay, FourWay, Vt3, Wmbr, DefaultPresetCount };
+
+    // Neither the registry nor the database is owned; both must outlive the
+    // manager. The FIR designs are read from the routing simulation unless
+    // firDesigns is given (then it becomes a Qt child when it has no parent).
+    PresetManager(ORVDeviceConfigRepo *registry, DbManager *database, int flashSizeMbit,
+                  QObject *parent = nullptr, FirDesignStatus *firDesigns = nullptr);
+    ~PresetManager() override;
+
+    ORVDeviceConfigRepo *registry() const { return m_registry; }
+    DbManager *database() const { return m_database; }
+    PresetListSqlModel *presetList() const { return m_presetList; }
+    RoutingSimulation *routingSimulation() const { return m_routingSimulation; }
+    DevicePreset *workingPreset() const { return m_workingPreset.get(); }
+    const DevicePreset *defaultPresetOf(DefaultPresetKind kind) const { return m_defaultPresets.at(size_t(kind)); }
+
+    // The project's device type; 0 without project settings.
+    int deviceTypeId() const;
+    const AmplifierCharacteristic *amplifierCharacteristic() const;
+    DefaultFlatMeasurementListModel *measurementModel() const;
+    int presetCount() const;
+    // Owned by the caller; null where the preset list holds no parsed preset.
+    std::unique_ptr<DevicePreset> presetCopy(int row, bool withName) const;
+    QString workingPresetName() const;
+    // The default preset that fits the project's device type and amplifier.
+    const DevicePreset *defaultPreset() const;
+
+    Orv::PresetAddr workingPresetAddr() const { return m_workingPresetAddr; }
+    bool isWorkingPresetDirty() const { return m_workingPresetDirty; }
+    bool isWritePending() const { return m_writePending; }
+
+    // Working preset.
+    void setWorkingPresetAddr(const Orv::PresetAddr &addr, bool omitLoading = false);
+    void reloadWorkingPreset();
+    // Writes the working preset when it has changes, then runs the
+    // continuation: at once, or once the FIR designs are complete.
+    void writeWorkingPresetChangesToDb(Continuation continuation);
+    void loadDefaultPreset();
+
+    // Project.
+    void clearProject();
+    bool loadProject(const QString &path);
+    // True when stored presets had to be repaired.
+    bool finishProjectLoad();
+    void saveProject(const QString &path, Continuation ok, Continuation fail);
+    void exportDdd(const QString &path, Continuation ok, Continuation fail);
+    void importPresetsFromDb(const DbManager *source, const QSet<int> &presetIds);
+    void setCurrentDeviceTypeId(DeviceConfigRepo::DeviceTypeId id);
+    void setDeviceConfiguration(const QJsonObject &configuration);
+    bool hasSamePresetType(int deviceTypeId) const;
+    void adaptPresetsToAmpCharacteristic();
+    // True when any stored preset was repaired.
+    bool tryRepairPresets();
+    void deletePreset(int row);
+    void swapPresets(int rowA, int rowB);
+    // The callback receives the ids of the stored measurements no preset uses.
+    void unusedMeasurementIds(std::function<void(QList<int>)> callback);
+
+    // Flash image and flashing. The tools ("srec_cat", "flashrom") are run
+    // by absolute path from the tool folder, with it as their working
+    // directory, so that the loader and layout files beside them resolve
+    // there. Default: the application's folder.
+    QString toolDirectory() const { return m_toolDirectory; }
+    void setToolDirectory(const QString &path) { m_toolDirectory = path; }
+    // How long srec_cat may run before it is killed (ms; default 30000) and
+    // how long flashrom may take to start (ms; default 100).
+    void setImageBuildTimeout(int ms) { m_imageBuildTimeoutMs = ms; }
+    void setFlashStartTimeout(int ms) { m_flashStartTimeoutMs = ms; }
+    int flashSizeMbit() const { return m_flashSizeMbit; }
+    QString temporaryDirectoryPath() const { return m_temporaryDirectory.path(); }
+
+    // Builds the flash image of every stored preset at the path, after the
+    // pending write of the working preset; exactly one callback runs.
+    void exportBinaryProject(const QString &path, Continuation ok, Continuation fail);
+    void flashProject();
+    void cancelFlashing();
+    // The working preset at once, with the FIR designs as they are now.
+    bool exportWorkingPresetToBinary(const QString &path);
+    // Throws PresetSaveFailed when the file cannot be written.
+    void exportWorkingPresetToXml(const QString &path);
+
+    // The srec_cat arguments of the image of the project (the preset images
+    // named by row in imageFolder), as exportBinaryProject passes them.
+    QStringList imageBuildArguments(const QString &imageFolder, const QString &outputPath) const;
+
+    static QString srecCatProgramName();
+    static QString flashromProgramName();
+
+signals:
+    void deviceTypeChanged(DeviceConfigRepo::DeviceTypeId deviceTypeId);
+    void workingPresetAddrChanged(Orv::PresetAddr addr);
+    void projectSmudged();
+    void projectLoaded();
+    void projectStateChanged();
+    void logOutputAvailable(QString logOutput);
+    void flashProjectFinished(int errorCode);
+    void savingPreset(QString name);
+    void finishedSavingPreset();
+    void downloadingPreset(QString name);
+    void finishedDownloadingPreset(bool success);
+    void finishedImportingPresets();
+
+private slots:
+    void onWorkingPresetEdited();
+    void onFirsCompleted();
+    void onAboutToQuit();
+
+private:
+    void actuallyWriteWorkingPresetChangesToDb();
+    // Ends the program when the write failed.
+    void storeWorkingPresetOrStop();
+    void storeDesignedFirs();
+    void adaptWorkingPresetToDeviceType();
+    void repairWorkingPreset();
+    void startNewProjectPreset();
+    void setAddress(const Orv::PresetAddr &addr);
+    bool buildFlashImage(const QString &path);
+    void startFlashrom(const QString &imagePath);
+    // The tool's absolute path in the tool folder.
+    QString toolPath(const QString &program) const;
+    // The system environment with the folder appended to PATH.
+    static QProcessEnvironment toolEnvironment(const QString &extraSearchFolder);
+    static QList<int> usedMeasurementIds(const DevicePreset &preset, bool withZero);
+    QHash<int, int> copyMeasurements(const DbManager *source, const QSet<int> &ids);
+
+    ORVDeviceConfigRepo *m_registry;
+    DbManager *m_database;
+    PresetListSqlModel *m_presetList;
+    RoutingSimulation *m_routingSimulation = nullptr;
+    std::array<DevicePreset *, DefaultPresetCount> m_defaultPresets{};
+    std::unique_ptr<DevicePreset> m_workingPreset;
+    QPointer<QProcess> m_flashProcess;
+    QTemporaryDir m_temporaryDirectory;
+    Orv::PresetAddr m_workingPresetAddr;
+    bool m_workingPresetDirty = false;
+    bool m_writePending = false;
+    QList<Continuation> m_pendingContinuations;
+    int m_flashSizeMbit;
+    FirDesignStatus *m_firDesigns = nullptr;
+    QString m_toolDirectory;
+    int m_imageBuildTimeoutMs = 30000;
+    int m_flashStartTimeoutMs = 100;
+};

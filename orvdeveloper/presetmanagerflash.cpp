@@ -1,0 +1,220 @@
+// The flash image of a project and its way into a DSP module's flash: the
+// operations of PresetManager that run srec_cat and flashrom.
+
+#include "presetmanager.h"
+
+#include "binarypresetexporter.h"
+#include "devicepreset.h"
+#include "orvdeviceconfigrepo.h"
+#include "presetlistsqlmodel.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int wmbrDeviceType = 64;
+constexpr int wmbrFlashSizeMbit = 2;
+constexpr qint64 bytesPerMbit = 131072;
+constexpr int firstPresetOffset = 65536;
+constexpr int presetSlotSize = 16384;
+constexpr int fillStart = 0x30000;
+
+const QString orvLoader = QStringLiteral("orv_v1.0.ldr");
+const QString wmbrLoader = QStringLiteral("wmbr_v1.0.ldr");
+const QString flashLayout = QStringLiteral("orv-layout.txt");
+const QString flashProgrammer = QStringLiteral("ft2232_spi:type=2232H,divisor=8");
+const QString flashImageName = QStringLiteral("project.flash");
+
+QString presetImageName(int row)
+{
+    return QString::number(row) + QStringLiteral(".preset");
+}
+
+} // namespace
+
+QString PresetManager::srecCatProgramName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("srec_cat.exe");
+#else
+    return QStringLiteral("srec_cat");
+#endif
+}
+
+QString PresetManager::flashromProgramName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("flashrom.exe");
+#else
+    return QStringLiteral("flashrom");
+#endif
+}
+
+QString PresetManager::toolPath(const QString &program) const
+{
+    return QDir(m_toolDirectory).absoluteFilePath(program);
+}
+
+QProcessEnvironment PresetManager::toolEnvironment(const QString &extraSearchFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString path = environment.value(QStringLiteral("PATH"));
+    environment.insert(QStringLiteral("PATH"),
+                       path.isEmpty() ? extraSearchFolder : path + QDir::listSeparator() + extraSearchFolder);
+    return environment;
+}
+
+QStringList PresetManager::imageBuildArguments(const QString &imageFolder, const QString &outputPath) const
+{
+    const int type = deviceTypeId();
+    QStringList arguments{type == wmbrDeviceType ? wmbrLoader : orvLoader, QStringLiteral("-intel")};
+    const int rows = m_presetList->rowCount();
+    int offset = firstPresetOffset;
+    for (int row = 0; row < rows; ++row) {
+        arguments << imageFolder + QLatin1Char('/') + presetImageName(row) << QStringLiteral("-binary")
+                  << QStringLiteral("-bit-reverse") << QStringLiteral("-offset") << QString::number(offset);
+        offset += presetSlotSize;
+    }
+    // srec_cat applies "-fill" to the last input only. Once an earlier
+    // preset lies in the fill range too (from the tenth on), that fill
+    // collides with it and srec_cat refuses the image; in parentheses the
+    // inputs are one, and the fill keeps to the gaps.
+    if (rows >= 2 && firstPresetOffset + (rows - 2) * presetSlotSize >= fillStart) {
+        arguments.prepend(QStringLiteral("("));
+        arguments.append(QStringLiteral(")"));
+    }
+    int megabits = m_flashSizeMbit;
+    if (type == wmbrDeviceType) {
+        qDebug() << "Assuming flash size" << wmbrFlashSizeMbit << "MBit for WMBR device";
+        megabits = wmbrFlashSizeMbit;
+    }
+    const QString size = QStringLiteral("0x") + QString::number(qint64(megabits) * bytesPerMbit, 16);
+    arguments << QStringLiteral("-fill") << QStringLiteral("0xff")
+              << QStringLiteral("0x") + QString::number(fillStart, 16) << size
+              << QStringLiteral("-o") << outputPath << QStringLiteral("-binary");
+    return arguments;
+}
+
+void PresetManager::exportBinaryProject(const QString &path, Continuation ok, Continuation fail)
+{
+    writeWorkingPresetChangesToDb([this, path, ok, fail] {
+        if (buildFlashImage(path))
+            ok();
+        else
+            fail();
+    });
+}
+
+bool PresetManager::buildFlashImage(const QString &path)
+{
+    BinaryPresetExporter exporter(m_registry);
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        qWarning() << "No temporary folder for the preset images:" << folder.errorString();
+        return false;
+    }
+    for (int row = 0; row < m_presetList->rowCount(); ++row) {
+        const DevicePreset *preset = m_presetList->presetAt(row);
+        // Leaving the row out would move every later preset into the
+        // slot of the one before it.
+        if (!preset) {
+            qWarning() << "The preset of row" << row << "could not be read; no flash image is built.";
+            return false;
+        }
+        if (!exporter.exportBinary(*preset, folder.filePath(presetImageName(row))))
+            return false;
+    }
+
+    const QStringList arguments = imageBuildArguments(folder.path(), QFileInfo(path).absoluteFilePath());
+    QProcess srecCat;
+    srecCat.setProcessEnvironment(toolEnvironment(folder.path()));
+    srecCat.setWorkingDirectory(m_toolDirectory);
+    qDebug() << arguments;
+    srecCat.start(toolPath(srecCatProgramName()), arguments, QIODevice::ReadOnly);
+    const bool finished = srecCat.waitForFinished(m_imageBuildTimeoutMs);
+    if (!finished && srecCat.state() != QProcess::NotRunning) {
+        srecCat.kill();
+        srecCat.waitForFinished(-1);
+    }
+    qDebug() << "File export output:" << srecCat.readAllStandardError();
+    if (!finished)
+        qWarning() << "srec_cat did not build the flash image:" << srecCat.errorString();
+    return finished && srecCat.exitStatus() == QProcess::NormalExit && srecCat.exitCode() == 0;
+}
+
+void PresetManager::flashProject()
+{
+    const QString path = QDir(m_temporaryDirectory.path()).absoluteFilePath(flashImageName);
+    exportBinaryProject(
+        path, [this, path] { startFlashrom(path); },
+        [this] {
+            emit logOutputAvailable(tr("Generating binary failed. aborting"));
+            emit flashProjectFinished(-1);
+        });
+}
+
+void PresetManager::startFlashrom(const QString &imagePath)
+{
+    const QStringList arguments{QStringLiteral("-p"), flashProgrammer, QStringLiteral("-l"), flashLayout,
+                                QStringLiteral("-f"),  QStringLiteral("-w"), imagePath};
+    auto *process = new QProcess(this);
+    m_flashProcess = process;
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setReadChannel(QProcess::StandardOutput);
+    process->setProcessEnvironment(toolEnvironment(m_temporaryDirectory.path()));
+    process->setWorkingDirectory(m_toolDirectory);
+    connect(process, &QProcess::readyRead, this, [this, process] {
+        emit logOutputAvailable(QString::fromLatin1(process->readAll()));
+    });
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, process](int exitCode) {
+                // What the tool wrote last belongs before its end.
+                const QByteArray rest = process->readAll();
+                if (!rest.isEmpty())
+                    emit logOutputAvailable(QString::fromLatin1(rest));
+                emit flashProjectFinished(exitCode);
+            });
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+            &QObject::deleteLater);
+
+    qDebug() << arguments;
+    process->start(toolPath(flashromProgramName()), arguments, QIODevice::ReadOnly);
+    if (process->waitForStarted(m_flashStartTimeoutMs)) {
+        emit logOutputAvailable(tr("Starting to flash device..."));
+        return;
+    }
+    // A start that comes after the time-out must not end the flashing a
+    // second time.
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(1000);
+    }
+    process->deleteLater();
+    emit logOutputAvailable(tr("Failed to start flashrom."));
+    emit flashProjectFinished(-1);
+}
+
+void PresetManager::cancelFlashing()
+{
+    if (m_flashProcess && m_flashProcess->state() != QProcess::NotRunning)
+        m_flashProcess->kill();
+}
+
+bool PresetManager::exportWorkingPresetToBinary(const QString &path)
+{
+    storeDesignedFirs();
+    BinaryPresetExporter exporter(m_registry);
+    return exporter.exportBinary(*m_workingPreset, path)
+           && exporter.exportCArray(*m_workingPreset, path + QStringLiteral(".c"), true);
+}
+
+void PresetManager::exportWorkingPresetToXml(const QString &path)
+{
+    storeDesignedFirs();
+    m_workingPreset->save(path);
+}

@@ -1,0 +1,439 @@
+#include "binarypresetexporter.h"
+#include "guitest.h"
+#include "logcapture.h"
+#include "presetmanagerfixture.h"
+#include "presetxmlreader.h"
+#include "sqltestsupport.h"
+#include "zevexception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString srecCat = QStringLiteral("/usr/bin/srec_cat");
+
+// Runs a program to its end; its standard output, or a null array (with a
+// warning) when it failed.
+QByteArray run(const QString &program, const QStringList &arguments, const QString &folder = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << program << arguments << "failed:" << process.errorString() << process.readAllStandardError();
+        return QByteArray();
+    }
+    QByteArray out = process.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+bool writeScript(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+           && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+// The tool folder of the tests: the real srec_cat (linked), loaders that
+// srec_cat itself wrote as Intel HEX, a layout file and the flashrom stub.
+class ToolFolder
+{
+public:
+    ToolFolder()
+    {
+        QFile::link(srecCat, path(PresetManager::srecCatProgramName()));
+        QFile::copy(QStringLiteral(SORVANE_TEST_DATA_DIR "/flashrom-stub.sh"), path(PresetManager::flashromProgramName()));
+        QFile(path(PresetManager::flashromProgramName()))
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const char *loader : {"orv_v1.0.ldr", "wmbr_v1.0.ldr"}) {
+            run(srecCat, {QStringLiteral("-generate"), QStringLiteral("0"), QStringLiteral("0x180"),
+                          QStringLiteral("-repeat-string"), QLatin1String(loader), QStringLiteral("-o"),
+                          path(QLatin1String(loader)), QStringLiteral("-intel")});
+        }
+        QFile layout(path(QStringLiteral("orv-layout.txt")));
+        layout.open(QIODevice::WriteOnly);
+        layout.write("00000000:0000ffff loader\n00010000:001fffff presets\n");
+        qputenv("FLASHROM_STUB_RECORD", QFile::encodeName(path(QStringLiteral("flashrom-record.txt"))));
+    }
+    ~ToolFolder()
+    {
+        qunsetenv("FLASHROM_STUB_RECORD");
+        qunsetenv("FLASHROM_STUB_EXIT");
+        qunsetenv("FLASHROM_STUB_WAIT");
+    }
+
+    bool isValid() const
+    {
+        return m_folder.isValid() && QFileInfo(path(QStringLiteral("orv_v1.0.ldr"))).size() > 0
+               && QFileInfo(path(PresetManager::srecCatProgramName())).isExecutable();
+    }
+    QString path(const QString &name) const { return m_folder.filePath(name); }
+    QString folder() const { return m_folder.path(); }
+    // How flashrom was started: arguments, then "cwd=..." and "PATH=...";
+    // empty when it never ran.
+    QStringList flashromRecord() const
+    {
+        QFile file(path(QStringLiteral("flashrom-record.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+class TestPresetManagerFlash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void arguments_data();
+    void arguments();
+    void imageWithRealSrecCat_data();
+    void imageWithRealSrecCat();
+    void imageBuildFailures_data();
+    void imageBuildFailures();
+    void unreadableRowFailsExport();
+    void flashing();
+    void flashromExitCode();
+    void flashromMissing();
+    void cancelling();
+    void flashingWaitsForDesigns();
+    void workingPresetToBinaryAndC();
+    void workingPresetToXml();
+
+private:
+    void addPresets(int count);
+    // The row images as the exporter writes them, into the folder.
+    QStringList rowImages(const QString &folder) const;
+
+    std::unique_ptr<ManagerProject> m_project;
+    std::unique_ptr<ToolFolder> m_tools;
+};
+
+void TestPresetManagerFlash::init()
+{
+    m_project = std::make_unique<ManagerProject>();
+    m_tools = std::make_unique<ToolFolder>();
+    QVERIFY(m_project->isValid());
+    QVERIFY(m_tools->isValid());
+    m_project->manager()->setToolDirectory(m_tools->folder());
+}
+
+void TestPresetManagerFlash::cleanup()
+{
+    m_project.reset();
+    m_tools.reset();
+}
+
+void TestPresetManagerFlash::addPresets(int count)
+{
+    for (int i = 0; i < count; ++i)
+        QVERIFY(m_project->addPreset(QStringLiteral("P%1").arg(i), 1 + i % 4) > 0);
+}
+
+QStringList TestPresetManagerFlash::rowImages(const QString &folder) const
+{
+    QStringList files;
+    BinaryPresetExporter exporter(m_project->registry());
+    for (int row = 0; row < m_project->list()->rowCount(); ++row) {
+        files << folder + QStringLiteral("/row%1.bin").arg(row);
+        exporter.exportBinary(*m_project->list()->presetAt(row), files.last());
+    }
+    return files;
+}
+
+void TestPresetManagerFlash::arguments_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("flashMbit");
+    QTest::addColumn<int>("extraPresets");
+    QTest::addColumn<QString>("loader");
+    QTest::addColumn<QString>("fillEnd");
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("ORV, three presets") << 140 << 16 << 2 << "orv_v1.0.ldr" << "0x200000" << false;
+    QTest::newRow("ORV, one preset, 32 Mbit") << 143 << 32 << 0 << "orv_v1.0.ldr" << "0x400000" << false;
+    QTest::newRow("WMBR ignores the size asked for") << 64 << 16 << 1 << "wmbr_v1.0.ldr" << "0x40000" << false;
+    QTest::newRow("nine presets, the last in the fill range") << 140 << 16 << 8 << "orv_v1.0.ldr" << "0x200000" << false;
+    QTest::newRow("ten presets, two in the fill range") << 140 << 16 << 9 << "orv_v1.0.ldr" << "0x200000" << true;
+}
+
+void TestPresetManagerFlash::arguments()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, flashMbit);
+    QFETCH(int, extraPresets);
+    QFETCH(QString, loader);
+    QFETCH(QString, fillEnd);
+    QFETCH(bool, grouped);
+    QVERIFY(m_project->db()->setDeviceTypeId(deviceType));
+    addPresets(extraPresets);
+    PresetManager manager(m_project->registry(), m_project->db(), flashMbit);
+
+    QStringList expected{loader, QStringLiteral("-intel")};
+    for (int row = 0; row <= extraPresets; ++row) {
+        expected << QStringLiteral("/images/%1.preset").arg(row) << QStringLiteral("-binary")
+                 << QStringLiteral("-bit-reverse") << QStringLiteral("-offset") << QString::number(65536 + 16384 * row);
+    }
+    expected << QStringLiteral("-fill") << QStringLiteral("0xff") << QStringLiteral("0x30000") << fillEnd
+             << QStringLiteral("-o") << QStringLiteral("/out/image.flash") << QStringLiteral("-binary");
+    if (grouped) {
+        expected.insert(0, QStringLiteral("("));
+        expected.insert(expected.indexOf(QStringLiteral("-fill")), QStringLiteral(")"));
+    }
+    QCOMPARE(manager.imageBuildArguments(QStringLiteral("/images"), QStringLiteral("/out/image.flash")), expected);
+}
+
+void TestPresetManagerFlash::imageWithRealSrecCat_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("extraPresets");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("loader");
+    QTest::newRow("one preset") << 140 << 0 << 0x200000 << "orv_v1.0.ldr";
+    // The ninth preset lies in the range that the fill covers.
+    QTest::newRow("nine presets") << 143 << 8 << 0x200000 << "orv_v1.0.ldr";
+    QTest::newRow("twelve presets") << 143 << 11 << 0x200000 << "orv_v1.0.ldr";
+    QTest::newRow("WMBR") << 64 << 2 << 0x40000 << "wmbr_v1.0.ldr";
+}
+
+void TestPresetManagerFlash::imageWithRealSrecCat()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, extraPresets);
+    QFETCH(int, size);
+    QFETCH(QString, loader);
+    QVERIFY(m_project->db()->setDeviceTypeId(deviceType));
+    addPresets(extraPresets);
+    QTemporaryDir out;
+    // A relative output path would land in the tool folder.
+    const QString image = out.filePath(QStringLiteral("project image.flash"));
+    int oks = 0;
+    int fails = 0;
+    m_project->manager()->exportBinaryProject(image, [&oks] { ++oks; }, [&fails] { ++fails; });
+    QCOMPARE(oks, 1);
+    QCOMPARE(fails, 0);
+
+    QStringList check{QStringLiteral(SORVANE_TEST_DATA_DIR "/check_flash_image.py"), image, QString::number(size),
+                      m_tools->path(loader)};
+    check << rowImages(out.path());
+    QCOMPARE(run(QStringLiteral(SORVANE_PYTHON3), check).trimmed(), QByteArray("ok"));
+}
+
+void TestPresetManagerFlash::imageBuildFailures_data()
+{
+    QTest::addColumn<QByteArray>("srecCatStub");
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("exit code 1") << QByteArray("#!/bin/sh\necho 'srec_cat: bad input' >&2\nexit 1\n") << false;
+    QTest::newRow("runs too long") << QByteArray("#!/bin/sh\nexec sleep 30\n") << true;
+    QTest::newRow("missing") << QByteArray() << false;
+}
+
+void TestPresetManagerFlash::imageBuildFailures()
+{
+    QFETCH(QByteArray, srecCatStub);
+    QFETCH(bool, killed);
+    const QString tool = m_tools->path(PresetManager::srecCatProgramName());
+    QFile::remove(tool);
+    if (!srecCatStub.isEmpty())
+        QVERIFY(writeScript(tool, srecCatStub));
+    // A srec_cat found in PATH must not stand in for the tool folder's.
+    PresetManager *manager = m_project->manager();
+    manager->setImageBuildTimeout(300);
+    QSignalSpy log(manager, &PresetManager::logOutputAvailable);
+    QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
+
+    QElapsedTimer clock;
+    clock.start();
+    manager->flashProject();
+    QVERIFY(clock.elapsed() < (killed ? 10000 : 5000));
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().first().toString(), QStringLiteral("Generating binary failed. aborting"));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), -1);
+    QVERIFY(m_tools->flashromRecord().isEmpty());
+}
+
+void TestPresetManagerFlash::unreadableRowFailsExport()
+{
+    addPresets(2);
+    QString error;
+    SqlTest::runSqlite({m_project->path(), QStringLiteral("UPDATE presets SET xml=X'00112233' WHERE name='P0';")},
+                       &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_project->list()->select();
+    QVERIFY(!m_project->list()->presetAt(1));
+
+    QTemporaryDir out;
+    LogCapture capture;
+    bool failed = false;
+    m_project->manager()->exportBinaryProject(out.filePath(QStringLiteral("image.flash")), [] {},
+                                              [&failed] { failed = true; });
+    QVERIFY(failed);
+    QCOMPARE(capture.count(QStringLiteral("The preset of row 1 could not be read")), 1);
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("image.flash"))));
+}
+
+void TestPresetManagerFlash::flashing()
+{
+    addPresets(1);
+    PresetManager *manager = m_project->manager();
+    QSignalSpy log(manager, &PresetManager::logOutputAvailable);
+    QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
+
+    manager->flashProject();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toInt(), 0);
+    QStringList texts;
+    for (const QList<QVariant> &line : qAsConst(log))
+        texts << line.first().toString();
+    QCOMPARE(texts.first(), QStringLiteral("Starting to flash device..."));
+    const QString output = texts.mid(1).join(QString());
+    QVERIFY2(output.contains(QStringLiteral("flashrom stub v1.0")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("W25Q16")), qPrintable(output));
+    QVERIFY2(output.endsWith(QStringLiteral("VERIFIED.\n")), qPrintable(output));
+
+    const QString image = QDir(manager->temporaryDirectoryPath()).absoluteFilePath(QStringLiteral("project.flash"));
+    const QStringList record = m_tools->flashromRecord();
+    QCOMPARE(record.mid(0, 7), (QStringList{QStringLiteral("-p"), QStringLiteral("ft2232_spi:type=2232H,divisor=8"),
+                                            QStringLiteral("-l"), QStringLiteral("orv-layout.txt"), QStringLiteral("-f"),
+                                            QStringLiteral("-w"), image}));
+    QCOMPARE(record.value(7), QStringLiteral("cwd=") + QDir(m_tools->folder()).canonicalPath());
+    QCOMPARE(record.value(8), QStringLiteral("PATH=") + qEnvironmentVariable("PATH") + QDir::listSeparator()
+                                  + manager->temporaryDirectoryPath());
+    QCOMPARE(QFileInfo(image).size(), qint64(0x200000));
+}
+
+void TestPresetManagerFlash::flashromExitCode()
+{
+    qputenv("FLASHROM_STUB_EXIT", "3");
+    QSignalSpy finished(m_project->manager(), &PresetManager::flashProjectFinished);
+    m_project->manager()->flashProject();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), 3);
+}
+
+void TestPresetManagerFlash::flashromMissing()
+{
+    QFile::remove(m_tools->path(PresetManager::flashromProgramName()));
+    PresetManager *manager = m_project->manager();
+    QSignalSpy log(manager, &PresetManager::logOutputAvailable);
+    QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
+    manager->flashProject();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().first().toString(), QStringLiteral("Failed to start flashrom."));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), -1);
+    // Nothing else arrives later.
+    QTest::qWait(200);
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestPresetManagerFlash::cancelling()
+{
+    PresetManager *manager = m_project->manager();
+    QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
+    QSignalSpy log(manager, &PresetManager::logOutputAvailable);
+    // With nothing running it changes nothing.
+    manager->cancelFlashing();
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(log.size(), 0);
+
+    qputenv("FLASHROM_STUB_WAIT", "1");
+    manager->flashProject();
+    QTRY_VERIFY_WITH_TIMEOUT(!log.isEmpty() && log.last().first().toString().contains(QStringLiteral("Erasing")), 10000);
+    QCOMPARE(finished.size(), 0);
+    manager->cancelFlashing();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.size(), 1);
+    // A killed flashing never reads as a success.
+    QVERIFY(finished.first().first().toInt() != 0);
+}
+
+void TestPresetManagerFlash::flashingWaitsForDesigns()
+{
+    PresetManager *manager = m_project->manager();
+    manager->setWorkingPresetAddr({nullptr, 0});
+    manager->workingPreset()->setValue(outputAddress(0).subAddress(QStringLiteral("extgain")), 3.0);
+    QSignalSpy saving(manager, &PresetManager::savingPreset);
+    QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
+    const QString image = QDir(manager->temporaryDirectoryPath()).absoluteFilePath(QStringLiteral("project.flash"));
+
+    m_project->designs->hold();
+    manager->flashProject();
+    QCOMPARE(saving.size(), 1);
+    QVERIFY(!QFile::exists(image));
+    QVERIFY(m_tools->flashromRecord().isEmpty());
+
+    m_project->designs->release();
+    QVERIFY(QFile::exists(image));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toInt(), 0);
+    // The image holds the written preset.
+    QTemporaryDir out;
+    QStringList check{QStringLiteral(SORVANE_TEST_DATA_DIR "/check_flash_image.py"), image, QStringLiteral("0x200000"),
+                      m_tools->path(QStringLiteral("orv_v1.0.ldr"))};
+    check << rowImages(out.path());
+    QCOMPARE(run(QStringLiteral(SORVANE_PYTHON3), check).trimmed(), QByteArray("ok"));
+}
+
+void TestPresetManagerFlash::workingPresetToBinaryAndC()
+{
+    PresetManager *manager = m_project->manager();
+    m_project->designs->setTaps(0, {0.25f, -0.5f, 1.0f, 0.75f});
+    QTemporaryDir out;
+    const QString binary = out.filePath(QStringLiteral("preset.bin"));
+    QVERIFY(manager->exportWorkingPresetToBinary(binary));
+    // The designs are stored at once, and count as an edit.
+    QVERIFY(manager->isWorkingPresetDirty());
+    QCOMPARE(manager->workingPreset()->value(outputAddress(0) + TreeItemAddress{"crossover-fir", "algorithm-id"}).toInt(), 2);
+
+    QFile file(binary);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray image = file.readAll();
+    QVERIFY(image.size() > 1000);
+
+    QFile main(out.filePath(QStringLiteral("main.c")));
+    QVERIFY(main.open(QIODevice::WriteOnly));
+    main.write("#include <stdio.h>\n#include \"preset.bin.c\"\n"
+               "int main(void) { fwrite(array, 4, array_length, stdout); return 0; }\n");
+    main.close();
+    QVERIFY(!run(QStringLiteral("gcc"), {QStringLiteral("-o"), QStringLiteral("dump"), QStringLiteral("main.c")},
+                 out.path()).isNull());
+    const QByteArray dumped = run(out.filePath(QStringLiteral("dump")), {});
+    QCOMPARE(dumped.size(), (image.size() + 3) / 4 * 4);
+    QCOMPARE(dumped.left(image.size()), image);
+}
+
+void TestPresetManagerFlash::workingPresetToXml()
+{
+    PresetManager *manager = m_project->manager();
+    m_project->designs->setTaps(1, {0.5f, 0.5f});
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("working.xml"));
+    manager->exportWorkingPresetToXml(path);
+    QFile file(path);
+    const std::unique_ptr<DevicePreset> read(PresetXmlReader::loadPreset(&file, m_project->registry()));
+    QVERIFY(read);
+    QCOMPARE(read->outputCount(), manager->workingPreset()->outputCount());
+    QCOMPARE(read->value(outputAddress(1).subAddress(QStringLiteral("fir"))),
+             manager->workingPreset()->value(outputAddress(1).subAddress(QStringLiteral("fir"))));
+
+    QVERIFY_EXCEPTION_THROWN(manager->exportWorkingPresetToXml(out.filePath(QStringLiteral("absent/working.xml"))),
+                             PresetSaveFailed);
+}
+
+SORVANE_GUITEST_MAIN(TestPresetManagerFlash)
+#include "tst_presetmanagerflash.moc"
