@@ -1,0 +1,126 @@
+#include "benchproject.h"
+#include "dbmanager.h"
+#include "presetlistsqlmodel.h"
+#include "presetmanager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+// The preset manager on the project of 200 enciphered 4-way presets
+// (benchproject.h): opening a project file, saving it, a device-type switch
+// that adapts every preset, and the flash image built by the real srec_cat.
+
+namespace {
+
+using namespace BenchProject;
+
+struct Manager
+{
+    QString projectFile;
+    QTemporaryDir tools;
+    std::unique_ptr<PresetManager> manager;
+
+    Manager()
+    {
+        Project &p = project();
+        projectFile = p.folder.filePath(QStringLiteral("bench.orvp"));
+        p.db->backupDb(projectFile);
+        manager = std::make_unique<PresetManager>(p.registry.get(), p.db.get(), 16);
+        QFile::link(QStringLiteral("/usr/bin/srec_cat"), tools.filePath(PresetManager::srecCatProgramName()));
+        QProcess::execute(QStringLiteral("/usr/bin/srec_cat"),
+                          {QStringLiteral("-generate"), QStringLiteral("0"), QStringLiteral("0x4000"),
+                           QStringLiteral("-repeat-string"), QStringLiteral("loader"), QStringLiteral("-o"),
+                           tools.filePath(QStringLiteral("orv_v1.0.ldr")), QStringLiteral("-intel")});
+        manager->setToolDirectory(tools.path());
+    }
+};
+
+Manager &manager()
+{
+    static Manager m;
+    return m;
+}
+
+// What opening a project file does: the open dialog's summary, the read
+// into the working project, the repairs and the reload of the working preset.
+void openProject(benchmark::State &state)
+{
+    Manager &m = manager();
+    bool read = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DbManager::readProjectFileInfo(project().registry.get(), m.projectFile));
+        read = m.manager->loadProject(m.projectFile);
+        m.manager->finishProjectLoad();
+    }
+    state.counters["read"] = read;
+    state.counters["presets"] = m.manager->presetCount();
+}
+
+void saveProject(benchmark::State &state)
+{
+    Manager &m = manager();
+    const QString path = project().folder.filePath(QStringLiteral("saved.orvp"));
+    int saved = 0;
+    for (auto _ : state)
+        m.manager->saveProject(path, [&saved] { ++saved; }, [] {});
+    state.counters["saved"] = double(saved) / double(state.iterations());
+}
+
+// Two device types of one description: every preset is rewritten and
+// repaired, nothing is reset.
+void switchDeviceType(benchmark::State &state)
+{
+    Manager &m = manager();
+    int type = 136;
+    for (auto _ : state) {
+        type = type == 136 ? 145 : 136;
+        m.manager->setCurrentDeviceTypeId(type);
+    }
+    state.counters["presets"] = m.manager->presetCount();
+    state.counters["per preset"] = perPreset(m.manager->presetCount());
+}
+
+// The image of the first n presets (the others are removed from the working
+// project first), 16 Mbit.
+void buildFlashImage(benchmark::State &state)
+{
+    Manager &m = manager();
+    const int n = int(state.range(0));
+    QSqlQuery query(project().db->database());
+    query.prepare(QStringLiteral("DELETE FROM presets WHERE pos >= ?"));
+    query.addBindValue(n);
+    query.exec();
+    project().db->refreshTableObjects();
+    const QString path = project().folder.filePath(QStringLiteral("image.flash"));
+    int built = 0;
+    for (auto _ : state)
+        m.manager->exportBinaryProject(path, [&built] { ++built; }, [] {});
+    state.counters["presets"] = m.manager->presetCount();
+    state.counters["built"] = double(built) / double(state.iterations());
+    state.counters["bytes"] = double(QFile(path).size());
+}
+
+} // namespace
+
+BENCHMARK(openProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(switchDeviceType)->Unit(benchmark::kMillisecond);
+// Removes presets: runs last, the larger project first.
+BENCHMARK(buildFlashImage)->Arg(32)->Arg(8)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
