@@ -51,17 +51,3 @@ QByteArray generate(const DeviceConfigRepo &registry, Kind kind)
 }
 
 } // namespace DefaultPresets
-
-// Q_INIT_RESOURCE declares the resource's init function in the enclosing
-// scope, so it has to be called from outside any namespace.
-static int registerDefaultPresetResources()
-{
-    Q_INIT_RESOURCE(defaultpresets);
-    return 0;
-}
-
-void initDefaultPresetResources()
-{
-    static const int registered = registerDefaultPresetResources();
-    Q_UNUSED(registered)
-}

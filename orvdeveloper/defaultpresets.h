@@ -6,7 +6,7 @@
 class DeviceConfigRepo;
 
 // The built-in default presets of the designer (resources
-// ":/resources/presets/..."): ORV presets with 1 to 4 outputs, a VT3 and a
+// ":/resources/presets/...", registered by initOrvDeveloperResources()): ORV presets with 1 to 4 outputs, a VT3 and a
 // WMBR preset, each the default content of its description. They are made
 // by this code (the generator beside them writes the files) and are read
 // back at start; a test keeps the files and the code in step.
@@ -23,7 +23,3 @@ QString resourcePath(Kind kind);
 QByteArray generate(const DeviceConfigRepo &registry, Kind kind);
 
 } // namespace DefaultPresets
-
-// Registers the designer's default presets (the resources live in a static
-// library). Safe to call any number of times.
-void initDefaultPresetResources();

@@ -8,6 +8,7 @@
 #include "devicepreset.h"
 #include "firdesignitems.h"
 #include "firdesignstatus.h"
+#include "orvdeveloperresources.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvpresetcontext.h"
 #include "orvpresetrepairs.h"
@@ -66,7 +67,7 @@ PresetManager::PresetManager(ORVDeviceConfigRepo *registry, DbManager *database,
 {
     Orv::registerPresetAddrMetaType();
     qRegisterMetaType<DeviceConfigRepo::DeviceTypeId>("DeviceConfigRepo::DeviceTypeId");
-    initDefaultPresetResources();
+    initOrvDeveloperResources();
 
     for (int kind = 0; kind < DefaultPresetCount; ++kind) {
         QFile file(DefaultPresets::resourcePath(DefaultPresets::Kind(kind)));
@@ -374,19 +375,19 @@ bool PresetManager::finishProjectLoad()
 void PresetManager::saveProject(const QString &path, Continuation ok, Continuation fail)
 {
     qDebug() << "Saving project as" << path << "...";
-    writeWorkingPresetChangesToDb([this, path, ok, fail] {
-        if (m_database->backupDb(path))
-            ok();
-        else
-            fail();
-    });
+    runAfterWrite([this, path] { return m_database->backupDb(path); }, std::move(ok), std::move(fail));
 }
 
 void PresetManager::exportDdd(const QString &path, Continuation ok, Continuation fail)
 {
     qDebug() << "Exporting project to" << path << "...";
-    writeWorkingPresetChangesToDb([this, path, ok, fail] {
-        if (m_database->exportProject(path))
+    runAfterWrite([this, path] { return m_database->exportProject(path); }, std::move(ok), std::move(fail));
+}
+
+void PresetManager::runAfterWrite(std::function<bool()> work, Continuation ok, Continuation fail)
+{
+    writeWorkingPresetChangesToDb([work = std::move(work), ok = std::move(ok), fail = std::move(fail)] {
+        if (work())
             ok();
         else
             fail();

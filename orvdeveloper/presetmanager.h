@@ -164,6 +164,8 @@ private slots:
 
 private:
     void actuallyWriteWorkingPresetChangesToDb();
+    // After the pending write: the work, then ok when it succeeded, else fail.
+    void runAfterWrite(std::function<bool()> work, Continuation ok, Continuation fail);
     // Ends the program when the write failed.
     void storeWorkingPresetOrStop();
     void storeDesignedFirs();

@@ -36,22 +36,24 @@ QString presetImageName(int row)
 
 } // namespace
 
-QString PresetManager::srecCatProgramName()
+// The tools' file names as the platform writes programs.
+static QString programFileName(const QString &base)
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("srec_cat.exe");
+    return base + QStringLiteral(".exe");
 #else
-    return QStringLiteral("srec_cat");
+    return base;
 #endif
+}
+
+QString PresetManager::srecCatProgramName()
+{
+    return programFileName(QStringLiteral("srec_cat"));
 }
 
 QString PresetManager::flashromProgramName()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("flashrom.exe");
-#else
-    return QStringLiteral("flashrom");
-#endif
+    return programFileName(QStringLiteral("flashrom"));
 }
 
 QString PresetManager::toolPath(const QString &program) const
@@ -101,12 +103,7 @@ QStringList PresetManager::imageBuildArguments(const QString &imageFolder, const
 
 void PresetManager::exportBinaryProject(const QString &path, Continuation ok, Continuation fail)
 {
-    writeWorkingPresetChangesToDb([this, path, ok, fail] {
-        if (buildFlashImage(path))
-            ok();
-        else
-            fail();
-    });
+    runAfterWrite([this, path] { return buildFlashImage(path); }, std::move(ok), std::move(fail));
 }
 
 bool PresetManager::buildFlashImage(const QString &path)

@@ -147,6 +147,7 @@ void TestPresetManager::firstStart()
     QCOMPARE(manager->presetCount(), 1);
     QCOMPARE(manager->workingPresetAddr(), Orv::PresetAddr());
     QVERIFY(!manager->isWorkingPresetDirty());
+    QCOMPARE(QMetaType::type("Orv::PresetAddr"), qMetaTypeId<Orv::PresetAddr>());
     QCOMPARE(manager->workingPreset()->context(), static_cast<PresetContext *>(project.db()->presetContext()));
 
     const DevicePreset *stored = project.list()->presetAt(0);
