@@ -62,6 +62,32 @@ void openProject(benchmark::State &state)
     state.counters["presets"] = m.manager->presetCount();
 }
 
+// Its three steps apart.
+void readFileInfo(benchmark::State &state)
+{
+    Manager &m = manager();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DbManager::readProjectFileInfo(project().registry.get(), m.projectFile));
+}
+
+void loadProjectFile(benchmark::State &state)
+{
+    Manager &m = manager();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.manager->loadProject(m.projectFile));
+}
+
+void finishProjectLoad(benchmark::State &state)
+{
+    Manager &m = manager();
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.manager->loadProject(m.projectFile);
+        state.ResumeTiming();
+        m.manager->finishProjectLoad();
+    }
+}
+
 void saveProject(benchmark::State &state)
 {
     Manager &m = manager();
@@ -109,6 +135,9 @@ void buildFlashImage(benchmark::State &state)
 } // namespace
 
 BENCHMARK(openProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(readFileInfo)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadProjectFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(finishProjectLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(switchDeviceType)->Unit(benchmark::kMillisecond);
 // Removes presets: runs last, the larger project first.
