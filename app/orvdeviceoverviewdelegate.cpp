@@ -1,0 +1,188 @@
+#include "orvdeviceoverviewdelegate.h"
+
+#include "actionpushbutton.h"
+#include "monochromeicon.h"
+#include "orvdeviceoverviewmodel.h"
+#include "widgetresources.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMovie>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+const QLatin1String valueListKind("valuelist");
+const QLatin1String connectionKind("connection");
+const QLatin1String buttonKind("button");
+
+// Properties of an open combo editor: the entry it opened on, and whether
+// the user has picked another one since.
+const char *const openedOnProperty = "openedOn";
+const char *const chosenProperty = "chosen";
+
+QString cellKind(const QModelIndex &index)
+{
+    return index.data(OrvDeviceOverviewModel::CellKindRole).toString();
+}
+
+bool isEnabled(const QModelIndex &index)
+{
+    return index.flags().testFlag(Qt::ItemIsEnabled);
+}
+
+} // namespace
+
+OrvDeviceOverviewDelegate::OrvDeviceOverviewDelegate(QTableView *view)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{
+    view->setItemDelegate(this);
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *editor) {
+        for (auto it = m_editors.begin(); it != m_editors.end();) {
+            if (!it.value() || it.value() == editor)
+                it = m_editors.erase(it);
+            else
+                ++it;
+        }
+    });
+}
+
+void OrvDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) const
+{
+    const QString kind = cellKind(index);
+    QStyleOptionViewItem readOnlyAware(option);
+    // The style sheet's hover look is for editable cells only.
+    if (!index.flags().testFlag(Qt::ItemIsEditable))
+        readOnlyAware.state |= QStyle::State_ReadOnly;
+
+    if (kind.isEmpty() || kind == valueListKind) {
+        QStyledItemDelegate::paint(painter, readOnlyAware, index);
+        if (!isEnabled(index))
+            closeEditorAt(index);
+        return;
+    }
+    if (kind == connectionKind) {
+        QStyledItemDelegate::paint(painter, readOnlyAware, index);
+        ensureBusyLabel(index);
+        QWidget *label = m_view->indexWidget(index);
+        const bool busy = index.data(OrvDeviceOverviewModel::BusyRole).toBool();
+        if (label->isVisible() != busy)
+            label->setVisible(busy);
+        return;
+    }
+    if (kind == buttonKind)
+        ensureControllerButton(index);
+    else
+        ensureMenuButton(index);
+    if (QWidget *button = m_view->indexWidget(index))
+        button->setEnabled(isEnabled(index));
+}
+
+void OrvDeviceOverviewDelegate::ensureBusyLabel(const QModelIndex &index) const
+{
+    if (m_view->indexWidget(index))
+        return;
+    initWidgetResources();
+    auto *label = new QLabel;
+    auto *movie = new QMovie(QStringLiteral("://resources/minibusy.gif"), QByteArray(), label);
+    label->setMovie(movie);
+    movie->start();
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setStyleSheet(QStringLiteral("padding-right: 5px;"));
+    m_view->setIndexWidget(index, label);
+}
+
+void OrvDeviceOverviewDelegate::ensureControllerButton(const QModelIndex &index) const
+{
+    if (m_view->indexWidget(index))
+        return;
+    auto *action = index.data(OrvDeviceOverviewModel::ChoicesRole).value<QAction *>();
+    if (!action)
+        return;
+    m_view->setIndexWidget(index, new ActionPushButton(action, action->icon()));
+}
+
+void OrvDeviceOverviewDelegate::ensureMenuButton(const QModelIndex &index) const
+{
+    if (m_view->indexWidget(index))
+        return;
+    auto *button = new QPushButton(monochromeIcon(QStringLiteral("gear32"), 1), QString());
+    auto *menu = new QMenu(button);
+    const auto actions = index.data(OrvDeviceOverviewModel::ChoicesRole).value<QList<QAction *>>();
+    for (QAction *action : actions)
+        menu->addAction(action);
+    button->setMenu(menu);
+    m_view->setIndexWidget(index, button);
+}
+
+QWidget *OrvDeviceOverviewDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                                 const QModelIndex &index) const
+{
+    if (cellKind(index) != valueListKind)
+        return nullptr;
+
+    auto *combo = new QComboBox(parent);
+    const QStringList texts = index.data(OrvDeviceOverviewModel::ChoicesRole).toStringList();
+    const auto values = index.data(OrvDeviceOverviewModel::ChoiceValuesRole).value<QVector<int>>();
+    for (int i = 0; i < texts.size(); ++i)
+        combo->addItem(texts.at(i), i < values.size() ? QVariant(values.at(i)) : QVariant());
+    combo->setFrame(false);
+
+    // Only a pick of the user counts, and only of another entry than the
+    // device's current one: that is committed at once and closes the editor.
+    auto *self = const_cast<OrvDeviceOverviewDelegate *>(this);
+    connect(combo, qOverload<int>(&QComboBox::activated), self, [self, combo](int picked) {
+        if (picked != combo->property(openedOnProperty).toInt()) {
+            combo->setProperty(chosenProperty, true);
+            emit self->commitData(combo);
+        }
+        emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
+    });
+
+    m_editors.insert(QPersistentModelIndex(index), combo);
+    return combo;
+}
+
+void OrvDeviceOverviewDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo || cellKind(index) != valueListKind) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    // The device's current value (the active preset's index, the selected
+    // input's code); no entry is current when it has none of the entries.
+    const int current = combo->findData(index.data(Qt::EditRole));
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(current);
+    combo->setProperty(openedOnProperty, current);
+}
+
+void OrvDeviceOverviewDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                             const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo || cellKind(index) != valueListKind) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    if (!combo->property(chosenProperty).toBool())
+        return;
+    combo->setProperty(chosenProperty, false);
+    model->setData(index, combo->currentData(Qt::UserRole), Qt::EditRole);
+}
+
+void OrvDeviceOverviewDelegate::closeEditorAt(const QModelIndex &index) const
+{
+    const QPersistentModelIndex key(index);
+    const QPointer<QComboBox> editor = m_editors.take(key);
+    if (!editor)
+        return;
+    emit const_cast<OrvDeviceOverviewDelegate *>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
