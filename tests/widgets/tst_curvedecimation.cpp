@@ -1,0 +1,248 @@
+#include "curvedecimation.h"
+#include "curvepens.h"
+#include "curveplot.h"
+#include "curveplotcurve.h"
+#include "frequencyscaledraw.h"
+#include "fullcurveid.h"
+#include "guitest.h"
+
+#include <qwt_plot_canvas.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_engine.h>
+
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(QPolygonF)
+
+namespace {
+
+constexpr int pointCount = 8192;
+
+QPolygonF polyline(std::initializer_list<QPointF> points)
+{
+    return QPolygonF(QVector<QPointF>(points));
+}
+
+// Distance of p from the polyline.
+double distanceToPolyline(const QPointF &p, const QPolygonF &line)
+{
+    double best = std::hypot(p.x() - line.first().x(), p.y() - line.first().y());
+    for (int i = 1; i < line.size(); ++i) {
+        const QPointF a = line.at(i - 1);
+        const QPointF d = line.at(i) - a;
+        const double length2 = d.x() * d.x() + d.y() * d.y();
+        const double t =
+            length2 > 0 ? std::clamp(((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / length2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(a.x() + t * d.x() - p.x(), a.y() + t * d.y() - p.y()));
+    }
+    return best;
+}
+
+// Bins 1 to 8192 of a 48 kHz spectrum (Hz) with a wavy level around `base`
+// and, for `wrapped`, a phase in degrees that wraps as a delay's does.
+struct Samples
+{
+    QVector<double> x, y;
+};
+
+Samples spectrum(double base, double phase, bool wrapped)
+{
+    Samples s;
+    for (int i = 0; i < pointCount; ++i) {
+        const double f = (i + 1) * 24000.0 / pointCount;
+        s.x.append(f);
+        s.y.append(wrapped ? std::fmod(-0.36 * f * (0.3 + phase), 360.0) + 180.0
+                           : base + 6 * std::sin(i * 0.003 + phase) + 2 * std::sin(i * 0.071));
+    }
+    return s;
+}
+
+// An amplitude plot as the designer shows it: measurements and totals in dB
+// SPL, a filled filter curve on the right axis, a phase-like curve whose
+// jumps cross the canvas. `reduced` draws through CurvePlotCurve, otherwise
+// through Qwt's own QwtPlotCurve with the same settings.
+QImage drawPlot(bool reduced, QWidget *window)
+{
+    CurvePlot plot(window, QStringLiteral("frequency [Hz]"), QStringLiteral("SPL [dB]"));
+    plot.enableAxis(QwtPlot::yRight);
+    plot.setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine(10));
+    plot.setAxisScale(QwtPlot::xBottom, 20, 20000);
+    plot.setAxisScaleDiv(QwtPlot::xBottom, frequencyScaleDiv());
+    plot.setAxisScaleDraw(QwtPlot::xBottom, new FrequencyScaleDraw);
+    plot.setAxisScale(QwtPlot::yLeft, 60, 200);
+    plot.setAxisScale(QwtPlot::yRight, -70, 70);
+    const struct
+    {
+        FullCurveId id;
+        Samples samples;
+    } curves[] = {
+        {FullCurveId(CurveType::Measurement, ChannelKind::Output, 0), spectrum(90, 0.0, false)},
+        {FullCurveId(CurveType::Net, ChannelKind::Output, 1), spectrum(110, 1.3, false)},
+        {FullCurveId(CurveType::NetFilter, ChannelKind::Output, 2), spectrum(0, 2.1, false)},
+        {FullCurveId(CurveType::Fir, ChannelKind::Output, 3), spectrum(-20, 0.7, false)},
+        {FullCurveId(CurveType::Net, ChannelKind::Input, 0), spectrum(0, 0.4, true)},
+    };
+    for (const auto &c : curves) {
+        // Solid: where along a dotted line its dots fall depends on the
+        // length of the line drawn, which the reduction shortens.
+        QPen pen = curvePen(c.id);
+        pen.setStyle(Qt::SolidLine);
+        QwtPlotCurve *curve = reduced ? plot.addCurve(pen) : new QwtPlotCurve;
+        if (!reduced) {
+            curve->attach(&plot);
+            curve->setPen(pen);
+            curve->setRenderHint(QwtPlotItem::RenderAntialiased);
+        }
+        curve->setBrush(curveBrush(c.id));
+        if (isFilterCurve(c.id))
+            curve->setYAxis(QwtPlot::yRight);
+        else if (c.id.channelKind == ChannelKind::Input)
+            curve->setYAxis(QwtPlot::yLeft);
+        curve->setSamples(c.samples.x, c.samples.y);
+    }
+    plot.resize(1200, 500);
+    plot.show();
+    plot.replot();
+    const QString name = reduced ? QStringLiteral("curvedecimation_reduced") : QStringLiteral("curvedecimation_full");
+    [&] { QVERIFY(!GuiTest::saveScreenshot(&plot, name).isEmpty()); }();
+    QImage canvas = plot.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The samples themselves stay whole whatever is drawn.
+    for (QwtPlotItem *item : plot.itemList(QwtPlotItem::Rtti_PlotCurve))
+        [&] { QCOMPARE(static_cast<QwtPlotCurve *>(item)->dataSize(), size_t(pointCount)); }();
+    return canvas;
+}
+
+} // namespace
+
+class TestCurveDecimation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepColumnExtremes_data();
+    void keepColumnExtremes();
+    void joinStraightStretches_data();
+    void joinStraightStretches();
+    void everyPointStaysNearTheJoinedLine();
+    void pictureStaysTheSame();
+};
+
+void TestCurveDecimation::keepColumnExtremes_data()
+{
+    QTest::addColumn<QPolygonF>("points");
+    QTest::addColumn<QPolygonF>("expected");
+
+    const QPolygonF sparse = polyline({{0, 5}, {1, 3}, {1.5, 9}, {1.7, 2}, {1.9, 4}, {3, 1}});
+    QTest::newRow("at most four points per column stay") << sparse << sparse;
+    QTest::newRow("falling run keeps its ends")
+        << polyline({{0, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {6, 7}})
+        << polyline({{0, 0}, {5, 1}, {5, 6}, {6, 7}});
+    QTest::newRow("highest before lowest")
+        << polyline({{0, 0}, {2.1, 4}, {2.3, 9}, {2.5, 5}, {2.6, 1}, {2.8, 3}, {3, 0}})
+        << polyline({{0, 0}, {2.1, 4}, {2.3, 9}, {2.6, 1}, {2.8, 3}, {3, 0}});
+    QTest::newRow("lowest before highest, extremes at the ends")
+        << polyline({{1.0, 0}, {1.2, 4}, {1.4, 2}, {1.6, 3}, {1.8, 9}})
+        << polyline({{1.0, 0}, {1.8, 9}});
+    QTest::newRow("a column met twice is two runs")
+        << polyline({{4, 1}, {4, 8}, {4, 3}, {4, 2}, {4, 5}, {7, 0}, {4.5, 6}, {4.5, 0}, {4.5, 9}, {4.5, 7}, {4.5, 3}})
+        << polyline({{4, 1}, {4, 8}, {4, 5}, {7, 0}, {4.5, 6}, {4.5, 0}, {4.5, 9}, {4.5, 3}});
+}
+
+void TestCurveDecimation::keepColumnExtremes()
+{
+    QFETCH(QPolygonF, points);
+    QFETCH(QPolygonF, expected);
+    QCOMPARE(CurveDecimation::keepColumnExtremes(points), expected);
+}
+
+void TestCurveDecimation::joinStraightStretches_data()
+{
+    QTest::addColumn<QPolygonF>("points");
+    QTest::addColumn<QPolygonF>("expected");
+
+    QTest::newRow("a straight line keeps its ends")
+        << polyline({{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}) << polyline({{0, 0}, {4, 4}});
+    QTest::newRow("a corner stays") << polyline({{0, 0}, {1, 0}, {2, 0}, {3, 2}, {4, 4}})
+                                    << polyline({{0, 0}, {2, 0}, {4, 4}});
+    QTest::newRow("a staircase within the tolerance is one line")
+        << polyline({{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}) << polyline({{0, 0}, {4, 2}});
+    QTest::newRow("going back along a line is kept")
+        << polyline({{0, 0}, {0, 5}, {0, 1}}) << polyline({{0, 0}, {0, 5}, {0, 1}});
+    QTest::newRow("two points") << polyline({{0, 0}, {9, 9}}) << polyline({{0, 0}, {9, 9}});
+}
+
+void TestCurveDecimation::joinStraightStretches()
+{
+    QFETCH(QPolygonF, points);
+    QFETCH(QPolygonF, expected);
+    QCOMPARE(CurveDecimation::joinStraightStretches(points, 0.5), expected);
+}
+
+void TestCurveDecimation::everyPointStaysNearTheJoinedLine()
+{
+    QRandomGenerator random(29);
+    QPolygonF points;
+    double y = 200;
+    for (int i = 0; i < 3000; ++i) {
+        y += random.bounded(2.0) - 1.0;
+        points.append(QPointF(i * 0.4, std::round(y + 30 * std::sin(i * 0.01))));
+    }
+    const QPolygonF reduced = CurveDecimation::joinStraightStretches(CurveDecimation::keepColumnExtremes(points), 0.5);
+    QVERIFY2(reduced.size() < points.size() / 2, qPrintable(QString::number(reduced.size())));
+    QCOMPARE(reduced.first(), points.first());
+    QCOMPARE(reduced.last(), points.last());
+    for (const QPointF &p : qAsConst(points)) {
+        const double d = distanceToPolyline(p, reduced);
+        QVERIFY2(d <= 0.5 + 1e-9, qPrintable(QStringLiteral("(%1, %2) is %3 px away").arg(p.x()).arg(p.y()).arg(d)));
+    }
+}
+
+// Drawn through the reduction, a picture of 8192-point curves looks like Qwt's
+// full drawing: compared in blocks of 8 x 8 pixels (the eye does not resolve
+// where along a dotted line a dot falls), no block's mean colour differs by
+// more than a few levels.
+void TestCurveDecimation::pictureStaysTheSame()
+{
+    QWidget window;
+    const QImage full = drawPlot(false, &window);
+    const QImage reduced = drawPlot(true, &window);
+    QCOMPARE(reduced.size(), full.size());
+    constexpr int block = 8;
+    double worst = 0;
+    QPoint worstBlock;
+    int blocks = 0;
+    int visiblyChanged = 0;
+    for (int top = 0; top + block <= full.height(); top += block) {
+        for (int left = 0; left + block <= full.width(); left += block) {
+            double difference[3] = {0, 0, 0};
+            for (int y = top; y < top + block; ++y) {
+                const QRgb *a = reinterpret_cast<const QRgb *>(full.constScanLine(y));
+                const QRgb *b = reinterpret_cast<const QRgb *>(reduced.constScanLine(y));
+                for (int x = left; x < left + block; ++x) {
+                    difference[0] += qRed(a[x]) - qRed(b[x]);
+                    difference[1] += qGreen(a[x]) - qGreen(b[x]);
+                    difference[2] += qBlue(a[x]) - qBlue(b[x]);
+                }
+            }
+            double largest = 0;
+            for (double d : difference)
+                largest = std::max(largest, std::abs(d) / (block * block));
+            if (largest > worst) {
+                worst = largest;
+                worstBlock = QPoint(left, top);
+            }
+            ++blocks;
+            if (largest > 4)
+                ++visiblyChanged;
+        }
+    }
+    qInfo("largest mean difference of a block: %.1f levels at (%d, %d); %d of %d blocks differ by more than 4",
+          worst, worstBlock.x(), worstBlock.y(), visiblyChanged, blocks);
+    QVERIFY2(worst <= 20 && visiblyChanged < blocks / 50, qPrintable(QString::number(worst)));
+}
+
+SORVANE_GUITEST_MAIN(TestCurveDecimation)
+#include "tst_curvedecimation.moc"
