@@ -48,6 +48,8 @@ RoutingSimulation::RoutingSimulation(DevicePreset *preset, const AbstractMeasure
     update();
 }
 
+DevicePreset *RoutingSimulation::preset() const { return m_preset; }
+
 RoutingSimulation::~RoutingSimulation()
 {
     // Calculators still held elsewhere must not call back into a dead simulation.

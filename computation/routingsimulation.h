@@ -50,6 +50,8 @@ public:
     // i = 0 ... 999 (20 Hz to about 19641 Hz).
     static QVector<double> gridFrequencies();
     const QVector<double> &frequencies() const { return m_frequencies; }
+    // The simulated preset (not owned); null once it is gone.
+    DevicePreset *preset() const;
 
     // Results. The id must be one that hasCalculator() confirms; the others
     // answer empty results.

@@ -105,9 +105,8 @@ inline TreeItemAddress crossoverFir(int output)
 // Three outputs with the bands above; a -3 dB high shelf at 8 kHz in the
 // tweeter's target and an inactive bell in the woofer's; locks 0-1 and 1-2
 // with overlap compensation at ratio 0.5.
-inline std::unique_ptr<DevicePreset> threeWayPreset(const PresetDescription *description)
+inline void applyThreeWayDesign(DevicePreset *preset)
 {
-    auto preset = std::make_unique<DevicePreset>(description);
     preset->setOutputCount(3);
     const QVector<Band> bands = threeWayBands();
     for (int n = 0; n < bands.size(); ++n) {
@@ -120,7 +119,7 @@ inline std::unique_ptr<DevicePreset> threeWayPreset(const PresetDescription *des
             preset->setValue(item + TreeItemAddress{"frequency", side}, cuts[side].frequency);
         }
     }
-    auto setEq = [&preset](int output, int type, double frequency, double gain, double quality, bool active) {
+    auto setEq = [preset](int output, int type, double frequency, double gain, double quality, bool active) {
         preset->setChildCount(crossoverFir(output), QStringLiteral("eq"), 1);
         const TreeItemAddress eq = crossoverFir(output) + TreeItemAddress{"eq", 0};
         preset->setValue(eq + TreeItemAddress{"eqtype"}, type);
@@ -141,6 +140,12 @@ inline std::unique_ptr<DevicePreset> threeWayPreset(const PresetDescription *des
         preset->setValue(TreeItemAddress{lock, "overlap-active"}, true);
         preset->setValue(TreeItemAddress{lock, "overlap-ratio"}, 0.5);
     }
+}
+
+inline std::unique_ptr<DevicePreset> threeWayPreset(const PresetDescription *description)
+{
+    auto preset = std::make_unique<DevicePreset>(description);
+    applyThreeWayDesign(preset.get());
     return preset;
 }
 

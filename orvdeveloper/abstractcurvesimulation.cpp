@@ -1,0 +1,9 @@
+#include "abstractcurvesimulation.h"
+
+AbstractCurveSimulation::AbstractCurveSimulation(QObject *parent)
+    : QObject(parent)
+{
+    registerFullCurveIdMetaType();
+}
+
+AbstractCurveSimulation::~AbstractCurveSimulation() = default;

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "curvecalculator.h"
+#include "delaytime.h"
+#include "extracurvepicker.h"
+#include "fullcurveid.h"
+#include "samplingmetadata.h"
+
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+class AbstractCurveSimulation;
+class AbstractInputSelection;
+class AccordeonWidget;
+class EqPlot;
+class ExtendedBusyAnimation;
+class FirCoeffPlot;
+class GroupDelayPlot;
+class MeasurementListModel;
+class PhasePlot;
+class PlotGroupControl;
+class PlotGroupPlot;
+class RoutingSimulation;
+class SqlSingeltonTable;
+
+namespace ZevAlgo {
+class FirFilter;
+}
+
+// The curve panel of the designer window: the simulated responses of the
+// working preset for one input at a time. On the left the control "Curves"
+// (input and ticked curves) and the extra-curve picker; on the right the
+// sections "Amplitude", "Phase", "Group Delay" and "FIR Coeffs".
+//
+// Only the ticked curves are asked of the simulation: each is drawn as soon
+// as it is complete and asked for again when it is invalidated, and a busy
+// animation covers the panel, which is disabled, while any of them is
+// missing. Keys beyond inputs 0 to 7 and outputs 0 to 5 have no curves and
+// are ignored.
+//
+// GUI thread only.
+class PlotGroup : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maxInputs = 8;
+    static constexpr int maxOutputs = 6;
+
+    // `simulation` is not owned and must outlive the group. `settings` (the
+    // project's settings row, keeping the plots' ranges) and `extraCurves`
+    // (the extra-measurement list) are not owned and may be null. `window`
+    // is the designer window whose selected input the control follows; not
+    // owned, may be null. `import` lets the picker import a measurement file.
+    PlotGroup(AbstractCurveSimulation *simulation, SqlSingeltonTable *settings, MeasurementListModel *extraCurves,
+              AbstractInputSelection *window, ExtraCurvePicker::ImportFunction import = {},
+              QWidget *parent = nullptr);
+    // The same over the routing simulation itself, through an adapter that
+    // the group owns.
+    PlotGroup(RoutingSimulation *simulation, SqlSingeltonTable *settings, MeasurementListModel *extraCurves,
+              AbstractInputSelection *window, ExtraCurvePicker::ImportFunction import = {},
+              QWidget *parent = nullptr);
+    ~PlotGroup() override;
+
+    // Every shown key is the extra curve or has a complete calculator; true
+    // when nothing is shown.
+    bool allCurvesAvailable() const;
+    // Hands the control the names and mute states of the current input's
+    // outputs; the designer window calls it when an output's "mute" changes.
+    void updateCurveList();
+
+    QSet<FullCurveId> shownCurves() const { return m_shownCurves; }
+    bool isBusy() const;
+
+    PlotGroupControl *control() const { return m_control; }
+    ExtraCurvePicker *extraCurvePicker() const { return m_extraCurvePicker; }
+    EqPlot *amplitudePlot() const { return m_amplitudePlot; }
+    PhasePlot *phasePlot() const { return m_phasePlot; }
+    GroupDelayPlot *groupDelayPlot() const { return m_groupDelayPlot; }
+    FirCoeffPlot *firCoeffPlot() const { return m_firCoeffPlot; }
+    ExtendedBusyAnimation *busyAnimation() const { return m_busyAnimation; }
+    AccordeonWidget *accordion() const { return m_accordion; }
+    // The four plots in section order.
+    QList<PlotGroupPlot *> plots() const;
+
+    // Whether the group draws the key: the extra curve, an input 0 to 7 or an
+    // output 0 to 5.
+    static bool isPlottable(const FullCurveId &id);
+    // Every key the plots have a curve for, in the order they are made.
+    static QList<FullCurveId> allCurveIds();
+
+signals:
+    // Every shown curve is available.
+    void curveComputationCompleted();
+
+public slots:
+    // The plots' stored ranges again (after a project was loaded), then
+    // every shown curve.
+    void reloadSettings();
+    void onCurveInvalidated(const FullCurveId &crvId);
+    void onCurveCompleted(const FullCurveId &crvId);
+
+private:
+    void createAllCurves();
+    void rebuildCurveList();
+    void onRoutingChanged();
+    void updateShowState();
+    void updateAllCurves();
+    void onExtraCurveChanged();
+    void updateCurve(const FullCurveId &id, CurveCalculator::ResultFormat format);
+    void setCurvesFromSampled(const FullCurveId &id, const SampledResult &result);
+    void showFirCoeffs(const FullCurveId &id, const ZevAlgo::FirFilter *filter,
+                       const UnitConverters::DelayTime &delay);
+    void setBusy();
+    // Ends the busy state and announces completion when every shown curve
+    // is available.
+    void finishIfComplete();
+
+    QSet<FullCurveId> m_shownCurves;
+    PlotGroupControl *m_control;
+    ExtraCurvePicker *m_extraCurvePicker;
+    EqPlot *m_amplitudePlot;
+    PhasePlot *m_phasePlot;
+    GroupDelayPlot *m_groupDelayPlot;
+    FirCoeffPlot *m_firCoeffPlot;
+    ExtendedBusyAnimation *m_busyAnimation;
+    AccordeonWidget *m_accordion = nullptr;
+    AbstractCurveSimulation *m_simulation;
+};
