@@ -7,13 +7,21 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(SQLite3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
-# fftw3f.pc leaves out the threads library that makes the planner thread-safe.
+# Double precision, for the inverse transforms of the FIR design.
+pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
+# fftw3f.pc and fftw3.pc leave out the threads library that makes the planner
+# thread-safe.
 find_package(Threads REQUIRED)
 find_library(FFTW3F_THREADS_LIBRARY NAMES fftw3f_threads REQUIRED)
 add_library(FFTW3F::Threads UNKNOWN IMPORTED)
 set_target_properties(FFTW3F::Threads PROPERTIES
   IMPORTED_LOCATION "${FFTW3F_THREADS_LIBRARY}"
   INTERFACE_LINK_LIBRARIES "PkgConfig::FFTW3F;Threads::Threads")
+find_library(FFTW3_THREADS_LIBRARY NAMES fftw3_threads REQUIRED)
+add_library(FFTW3::Threads UNKNOWN IMPORTED)
+set_target_properties(FFTW3::Threads PROPERTIES
+  IMPORTED_LOCATION "${FFTW3_THREADS_LIBRARY}"
+  INTERFACE_LINK_LIBRARIES "PkgConfig::FFTW3;Threads::Threads")
 find_package(benchmark QUIET)
 
 # Qwt ships neither a CMake package nor a pkg-config file on Debian.

@@ -82,7 +82,13 @@ DesignedTaps designTaps(const std::vector<std::complex<float>> &measurement,
     double centroid = 0.0;
     if (p.equalizeMeasurement && !measurement.empty()) {
         const double pressure = std::pow(10.0, p.targetSpl / 20) * referencePressure;
-        const arma::cx_vec O = resampleNearest(measurement, measurementSampling, g);
+        // A measured value that is not a number (the 0 / 0 of a filter at the
+        // Nyquist bin, a damaged file) counts as silence. Kept, it would
+        // spoil the energy centroid and, through the running sums of the
+        // octave smoothing, every band that reaches it, which the floor below
+        // then lifts to a 40 dB boost.
+        arma::cx_vec O = resampleNearest(measurement, measurementSampling, g);
+        O.elem(arma::find_nonfinite(O)).zeros();
         centroid = energyCentroidIndex(O);
         const arma::vec A = equalisedMagnitude(arma::abs(O), p, binSpacingHz);
         for (arma::uword i = 0; i < n; ++i) {
@@ -105,7 +111,7 @@ DesignedTaps designTaps(const std::vector<std::complex<float>> &measurement,
     }
 
     const arma::fvec taps = p.useOptimizer ? optimisedFirTaps(D, g, window, Ms, p.targetDelay)
-                                           : directFirTaps(hermitianExtend(D), window);
+                                           : directFirTaps(D, window);
     if (!taps.is_finite()) {
         throw FilterDesignError(QStringLiteral("The FIR design gave taps that are not numbers: "
                                                "the measurement may be silent or the target undefined."));

@@ -4,6 +4,7 @@
 #include "filterdesignerror.h"
 #include "firdesign.h"
 #include "firdesigncontext.h"
+#include "realfft.h"
 #include "simplexsearch.h"
 #include "spectrumhelpers.h"
 
@@ -61,18 +62,18 @@ arma::cx_vec replaceTargetPhaseByDelay(const arma::cx_vec &target, const Samplin
     return result;
 }
 
-arma::fvec directFirTaps(const arma::cx_vec &fullSpectrum, const arma::fvec &window)
+arma::fvec directFirTaps(const arma::cx_vec &halfSpectrum, const arma::fvec &window)
 {
-    if (window.n_elem > fullSpectrum.n_elem) {
+    if (halfSpectrum.n_elem < 2 || window.n_elem > 2 * halfSpectrum.n_elem - 2) {
         throw FilterDesignError(QStringLiteral("A FIR design of %1 taps needs at least as many spectrum bins, "
                                                "not %2.")
                                     .arg(window.n_elem)
-                                    .arg(fullSpectrum.n_elem));
+                                    .arg(halfSpectrum.n_elem < 2 ? 0 : 2 * halfSpectrum.n_elem - 2));
     }
-    const arma::cx_vec h = arma::ifft(fullSpectrum);
+    const arma::vec h = inverseRealFft(halfSpectrum);
     arma::fvec taps(window.n_elem);
     for (arma::uword i = 0; i < window.n_elem; ++i)
-        taps[i] = static_cast<float>(window[i] * h[i].real());
+        taps[i] = static_cast<float>(window[i] * h[i]);
     return taps;
 }
 
@@ -171,7 +172,7 @@ double objectiveOf(const arma::vec &theta, const arma::fvec &directTaps, const a
 arma::fvec optimisedFirTaps(const arma::cx_vec &D, const SamplingMetaData &g, const arma::fvec &window,
                             const arma::cx_vec &Ms, double tau, SimplexResult *search)
 {
-    const arma::fvec directTaps = directFirTaps(hermitianExtend(D), window);
+    const arma::fvec directTaps = directFirTaps(D, window);
     // Taps that are not numbers cannot be improved; the caller refuses them.
     if (!directTaps.is_finite())
         return directTaps;

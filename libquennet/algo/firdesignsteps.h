@@ -31,10 +31,10 @@ arma::cx_vec replaceTargetPhaseByDelay(const arma::cx_vec &target, const Samplin
 // none does. phi: phases in (-pi, pi].
 int delayPhaseStartIndex(const arma::vec &phi, const SamplingMetaData &g, double tau, int m);
 
-// window.n_elem taps: the real inverse FFT of the full spectrum (scaled by 1
-// / its length), times the window. Throws FilterDesignError for more taps
-// than the spectrum has samples.
-arma::fvec directFirTaps(const arma::cx_vec &fullSpectrum, const arma::fvec &window);
+// window.n_elem taps: the real inverse FFT of the half spectrum (scaled by 1
+// / the 2n - 2 samples it stands for), times the window. Throws
+// FilterDesignError for more taps than the spectrum has samples.
+arma::fvec directFirTaps(const arma::cx_vec &halfSpectrum, const arma::fvec &window);
 
 // The direct taps of the half spectrum D bent by the nine Legendre terms that
 // minimise firDesignError against |D|, the speaker Ms and the latency tau

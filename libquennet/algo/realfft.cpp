@@ -140,4 +140,74 @@ arma::fvec RealFft::inverse(const arma::cx_fvec &half)
     return result;
 }
 
+
+namespace {
+
+// Plans of the double-precision inverse, made once per size and kept for the
+// life of the process, like those of RealFft.
+class InversePlanCache
+{
+public:
+    static InversePlanCache &instance()
+    {
+        static InversePlanCache cache;
+        return cache;
+    }
+
+    fftw_plan planFor(int size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        fftw_plan &plan = m_plans[size];
+        if (!plan) {
+            double *time = fftw_alloc_real(size);
+            fftw_complex *spectrum = fftw_alloc_complex(size / 2 + 1);
+            plan = fftw_plan_dft_c2r_1d(size, spectrum, time, planFlags);
+            fftw_free(spectrum);
+            fftw_free(time);
+            if (!plan)
+                throw std::runtime_error("FFTW could not plan a real transform");
+        }
+        return plan;
+    }
+
+private:
+    InversePlanCache() { fftw_make_planner_thread_safe(); }
+    ~InversePlanCache()
+    {
+        for (const auto &entry : m_plans)
+            fftw_destroy_plan(entry.second);
+    }
+
+    std::mutex m_mutex;
+    std::map<int, fftw_plan> m_plans;
+};
+
+template<typename T>
+struct FftwDeleter
+{
+    void operator()(T *p) const { fftw_free(p); }
+};
+
+} // namespace
+
+arma::vec inverseRealFft(const arma::cx_vec &half)
+{
+    const int bins = static_cast<int>(half.n_elem);
+    if (bins < 2)
+        throw std::invalid_argument("inverseRealFft needs at least 2 bins");
+    const int size = 2 * bins - 2;
+    const fftw_plan plan = InversePlanCache::instance().planFor(size);
+    // The complex-to-real transform overwrites its input: work on a copy, in
+    // buffers with the alignment the plan was made for.
+    const std::unique_ptr<fftw_complex, FftwDeleter<fftw_complex>> spectrum(fftw_alloc_complex(bins));
+    const std::unique_ptr<double, FftwDeleter<double>> time(fftw_alloc_real(size));
+    if (!spectrum || !time)
+        throw std::bad_alloc();
+    std::copy(half.begin(), half.end(), reinterpret_cast<std::complex<double> *>(spectrum.get()));
+    fftw_execute_dft_c2r(plan, spectrum.get(), time.get());
+    arma::vec result(size);
+    std::transform(time.get(), time.get() + size, result.begin(), [size](double v) { return v / size; });
+    return result;
+}
+
 }

@@ -49,6 +49,14 @@ private:
     std::complex<float> *m_spectrum;  // bins() values, SIMD-aligned
 };
 
+// The real signal of 2n - 2 samples behind a half spectrum of n bins, in
+// double precision: the inverse transform above, scaled by 1 / N, with the
+// imaginary parts of bins 0 and n - 1 ignored. It equals the real part of
+// the complex inverse FFT of the spectrum's Hermitian extension, at a
+// fraction of its cost. Plans are made once per size, as above. Throws
+// std::invalid_argument for fewer than 2 bins.
+arma::vec inverseRealFft(const arma::cx_vec &half);
+
 }
 
 #endif // REALFFT_H

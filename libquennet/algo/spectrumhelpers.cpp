@@ -1,5 +1,7 @@
 #include "spectrumhelpers.h"
 
+#include "realfft.h"
+
 #include <armadillo>
 
 #include <algorithm>
@@ -25,11 +27,18 @@ arma::Col<std::complex<T>> hermitianExtendImpl(const arma::Col<std::complex<T>> 
 }
 
 // Energy (squared samples) of the impulse response behind a half spectrum.
-template<typename T>
-arma::Col<T> impulseEnergy(const arma::Col<std::complex<T>> &half)
+arma::fvec impulseEnergy(const arma::cx_fvec &half)
 {
-    const arma::Col<T> h = arma::real(arma::ifft(hermitianExtendImpl(half)));
+    const arma::fvec h = arma::real(arma::ifft(hermitianExtendImpl(half)));
     return arma::square(h);
+}
+
+// In double precision, as the FIR design asks it, through FFTW.
+arma::vec impulseEnergy(const arma::cx_vec &half)
+{
+    if (half.n_elem < 2)
+        return {};
+    return arma::square(inverseRealFft(half));
 }
 
 template<typename T>

@@ -198,6 +198,7 @@ private slots:
     void refusesTapCounts_data();
     void refusesTapCounts();
     void silentSpeakerFailsTheDesign();
+    void measuredNonNumbersCountAsSilence();
     void refusesUndefinedSamplings();
     void failureCrossesFromWorkerThread();
 
@@ -449,6 +450,33 @@ void TestFirDesign::silentSpeakerFailsTheDesign()
     DesignCase backwards{BandTarget(highPass100, lowPass2k), SamplingMetaData(-48000.0, 8193),
                          speakerSpectrum(grid), parameters(512, 0.005)};
     QVERIFY_EXCEPTION_THROWN(design(backwards), FilterDesignError);
+}
+
+void TestFirDesign::measuredNonNumbersCountAsSilence()
+{
+    // A low pass at the Nyquist frequency leaves 0 / 0 in a speaker's last
+    // bin. The design takes it for silence: the taps and window of a 0
+    // there, and no boost of the top third of an octave, whose smoothing
+    // reaches that bin.
+    const SamplingMetaData grid;
+    std::vector<std::complex<float>> speaker = speakerSpectrum(grid);
+    const DesignCase measured{BandTarget(highPass100, noCut), grid, speaker, parameters(2048, 0.005)};
+    DesignCase broken = measured;
+    broken.measurement.back() = {std::nanf(""), std::nanf("")};
+    DesignCase silent = measured;
+    silent.measurement.back() = {};
+
+    const std::unique_ptr<FirFilter> fromBroken = design(broken);
+    const std::unique_ptr<FirFilter> fromSilent = design(silent);
+    const std::unique_ptr<FirFilter> fromMeasured = design(measured);
+    QVERIFY(sameBits(fromBroken->coefficients(), fromSilent->coefficients()));
+    QVERIFY(sameBits(fromBroken->window(), fromSilent->window()));
+    for (double hz : {12000.0, 18000.0, 19000.0, 19500.0, 20000.0}) {
+        const double w = 2 * M_PI * hz;
+        const double differenceDb =
+            20 * std::log10(std::abs(fromBroken->response(w)) / std::abs(fromMeasured->response(w)));
+        QVERIFY2(std::abs(differenceDb) < 0.5, qPrintable(QStringLiteral("%1 Hz: %2 dB").arg(hz).arg(differenceDb)));
+    }
 }
 
 void TestFirDesign::refusesUndefinedSamplings()
