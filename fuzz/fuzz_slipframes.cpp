@@ -8,7 +8,6 @@
 #include "portheader.h"
 #include "slipcodec.h"
 
-#include <QtEndian>
 
 namespace {
 
@@ -65,11 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 QList<Fuzz::Seed> sorvaneFuzzSeeds()
 {
     // The first four bytes choose the size of the pieces the line arrives in.
-    const auto pieces = [](int size) -> QByteArray {
-        QByteArray bytes(4, '\0');
-        qToLittleEndian(quint32(size - 1), bytes.data());
-        return bytes;
-    };
+    const auto pieces = [](int size) { return Fuzz::uint32Bytes(quint32(size - 1)); };
     const QByteArray answer = QByteArray::fromHex("02010100dec0ad0b8813000000000000");
     const QByteArray block = QByteArray::fromHex("06012300dec0ad0b8913000000000200") + QByteArray(64, char(0xC0))
         + QByteArray(64, char(0xDB));

@@ -5,12 +5,10 @@
 // what it sends back stays well formed, nothing is written outside a
 // transfer's buffer, and a command ends at most once.
 
-#include "fuzzsupport.h"
+#include "fuzzprotocol.h"
 
-#include "abstractdataexchanger.h"
 #include "blocktransfer.h"
 #include "dataexchangerprotocol.h"
-#include "devicecommand.h"
 #include "responseheader.h"
 #include "v1datagram.h"
 #include "v1devicecommandfactory.h"
@@ -21,31 +19,21 @@ namespace {
 
 constexpr int maxDatagram = 1024;
 
-class CheckingExchanger : public AbstractDataExchanger
+void checkSent(const QByteArray &bytes)
 {
-public:
-    bool transmit(AbstractDEProtocol *, const QByteArray &bytes) override
-    {
-        switch (V1Datagram::classify(bytes)) {
-        case V1Datagram::BlockTxResponse:
-            FUZZ_CHECK(bytes.size() == V1Datagram::headerSize);
-            break;
-        case V1Datagram::BlockData:
-            FUZZ_CHECK(bytes.size() <= V1Datagram::blockHeadSize + V1Datagram::blockDataSize);
-            FUZZ_CHECK(V1Datagram::blockIndex(bytes) < V1Datagram::maxBlocks);
-            break;
-        default:
-            // The command itself: its record, behind the prefix or not.
-            FUZZ_CHECK(bytes.size() == 12 || bytes.size() == 16);
-        }
-        return true;
+    switch (V1Datagram::classify(bytes)) {
+    case V1Datagram::BlockTxResponse:
+        FUZZ_CHECK(bytes.size() == V1Datagram::headerSize);
+        break;
+    case V1Datagram::BlockData:
+        FUZZ_CHECK(bytes.size() <= V1Datagram::blockHeadSize + V1Datagram::blockDataSize);
+        FUZZ_CHECK(V1Datagram::blockIndex(bytes) < V1Datagram::maxBlocks);
+        break;
+    default:
+        // The command itself: its record, behind the prefix or not.
+        FUZZ_CHECK(bytes.size() == 12 || bytes.size() == 16);
     }
-    bool reachable(AbstractDEProtocol *) override { return true; }
-    void reportCmdTimeout(const DeviceCommand &) override { ++timedOut; }
-    void rememberRoute(AbstractDEProtocol *, const DeviceCommand &) override {}
-
-    int timedOut = 0;
-};
+}
 
 const DeviceAddress fuzzAddress(QHostAddress(QStringLiteral("127.0.0.1")));
 
@@ -66,18 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Fuzz::Input input(data, size);
     const int kind = input.intInRange(0, 2);
 
-    CheckingExchanger exchanger;
+    Fuzz::CheckingExchanger exchanger(checkSent);
     DataExchangerProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    int responses = 0;
-    QObject::connect(&protocol, &AbstractDEProtocol::receivedResponse,
-                     [&](const DeviceCommand &, const AbstractHeaderPtr &header, const QByteArray &blockData) {
-                         ++responses;
-                         FUZZ_CHECK(header && header->isFinalResponse());
-                         FUZZ_CHECK(blockData.size() <= V1Datagram::maxTransferSize);
-                     });
     const DeviceCommand cmd = command(kind);
-    protocol.queueCmd(cmd);
+    Fuzz::CommandInFlight inFlight(protocol, exchanger, cmd,
+                                   [](const AbstractHeaderPtr &header, const QByteArray &blockData) {
+                                       FUZZ_CHECK(header && header->isFinalResponse());
+                                       FUZZ_CHECK(blockData.size() <= V1Datagram::maxTransferSize);
+                                   });
     while (!input.atEnd()) {
         QByteArray datagram = input.block(maxDatagram);
         // Answers carry the command's sequence number, so that inputs reach
@@ -96,18 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(transfer->progress() >= 0.0 && transfer->progress() <= 1.0);
         }
     }
-    FUZZ_CHECK(responses <= 1);
-    protocol.failAllCmds();
-    FUZZ_CHECK(!protocol.isBusy());
-    FUZZ_CHECK(exchanger.timedOut == (responses == 0 ? 1 : 0));
+    inFlight.end();
     return 0;
 }
 
 QList<Fuzz::Seed> sorvaneFuzzSeeds()
 {
-    const auto u32 = &Fuzz::uint32Bytes;
-    // One datagram as the input carries it: its size, then its bytes.
-    const auto datagram = [&](const QByteArray &bytes) -> QByteArray { return u32(quint32(bytes.size())) + bytes; };
+    const auto u32 = Fuzz::uint32Bytes;
+    // One datagram as the input carries it.
+    const auto datagram = Fuzz::sizedBlock;
     const auto response = [&](quint16 code, quint16 flags, const QByteArray &payload) -> QByteArray {
         QByteArray bytes(12, '\0');
         qToLittleEndian(code, bytes.data());

@@ -5,11 +5,9 @@
 // it sends back stays well formed, and what it reports as block data is no
 // more than the device sent.
 
-#include "fuzzsupport.h"
+#include "fuzzprotocol.h"
 
-#include "abstractdataexchanger.h"
 #include "basicheader.h"
-#include "devicecommand.h"
 #include "v2dataexchangerprotocol.h"
 
 #include <QSharedPointer>
@@ -19,23 +17,13 @@ namespace {
 
 constexpr int maxMessage = 2048;
 
-class CheckingExchanger : public AbstractDataExchanger
+void checkSent(const QByteArray &bytes)
 {
-public:
-    bool transmit(AbstractDEProtocol *, const QByteArray &bytes) override
-    {
-        const BasicHeader header(bytes);
-        FUZZ_CHECK(BasicHeader::isV2Message(bytes));
-        if (header.flag(BasicHeader::BLO))
-            FUZZ_CHECK(header.payload().size() <= BasicHeader::blockHeadSize + BasicHeader::blockSize);
-        return true;
-    }
-    bool reachable(AbstractDEProtocol *) override { return true; }
-    void reportCmdTimeout(const DeviceCommand &) override { ++timedOut; }
-    void rememberRoute(AbstractDEProtocol *, const DeviceCommand &) override {}
-
-    int timedOut = 0;
-};
+    const BasicHeader header(bytes);
+    FUZZ_CHECK(BasicHeader::isV2Message(bytes));
+    if (header.flag(BasicHeader::BLO))
+        FUZZ_CHECK(header.payload().size() <= BasicHeader::blockHeadSize + BasicHeader::blockSize);
+}
 
 DeviceCommand command(int kind)
 {
@@ -62,19 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Fuzz::Input input(data, size);
     const int kind = input.intInRange(0, 2);
 
-    CheckingExchanger exchanger;
+    Fuzz::CheckingExchanger exchanger(checkSent);
     V2DataExchangerProtocol protocol(&exchanger);
-    protocol.disableConnectionSupervision();
-    int responses = 0;
     int received = 0;
     int fed = 0;
-    QObject::connect(&protocol, &AbstractDEProtocol::receivedResponse,
-                     [&](const DeviceCommand &, const AbstractHeaderPtr &header, const QByteArray &blockData) {
-                         ++responses;
-                         received += blockData.size();
-                         FUZZ_CHECK(header && BasicHeader::isV2Message(header->bytes()));
-                     });
-    protocol.queueCmd(command(kind));
+    Fuzz::CommandInFlight inFlight(protocol, exchanger, command(kind),
+                                   [&](const AbstractHeaderPtr &header, const QByteArray &blockData) {
+                                       received += blockData.size();
+                                       FUZZ_CHECK(header && BasicHeader::isV2Message(header->bytes()));
+                                   });
     while (!input.atEnd()) {
         const QByteArray message = input.block(maxMessage);
         fed += message.size();
@@ -86,18 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         protocol.processIncomingData(message);
         FUZZ_CHECK(received <= fed);
     }
-    FUZZ_CHECK(responses <= 1);
-    protocol.failAllCmds();
-    FUZZ_CHECK(!protocol.isBusy());
-    FUZZ_CHECK(exchanger.timedOut == (responses == 0 ? 1 : 0));
+    inFlight.end();
     return 0;
 }
 
 QList<Fuzz::Seed> sorvaneFuzzSeeds()
 {
-    const auto u32 = &Fuzz::uint32Bytes;
-    // One message as the input carries it: its size, then its bytes.
-    const auto message = [&](std::initializer_list<int> flags, const QByteArray &payload, quint8 type = 6) -> QByteArray {
+    const auto u32 = Fuzz::uint32Bytes;
+    // One message as the input carries it.
+    const auto message = [](std::initializer_list<int> flags, const QByteArray &payload, quint8 type = 6) -> QByteArray {
         BasicHeader header;
         header.setMsgType(type);
         header.setFlag(BasicHeader::RES);
@@ -106,7 +87,7 @@ QList<Fuzz::Seed> sorvaneFuzzSeeds()
         header.setUniqueId(0x0BADC0DE);
         header.setSeqNo(0x1388);
         header.appendPayload(payload);
-        return u32(quint32(header.bytes().size())) + header.bytes();
+        return Fuzz::sizedBlock(header.bytes());
     };
     const auto block = [](int number, int count, const QByteArray &bytes) -> QByteArray {
         QByteArray head(4, '\0');

@@ -80,6 +80,11 @@ QByteArray Input::rest()
     return result;
 }
 
+QByteArray sizedBlock(const QByteArray &bytes)
+{
+    return uint32Bytes(quint32(bytes.size())) + bytes;
+}
+
 void fail(const char *condition, const char *file, int line, const QString &detail)
 {
     std::fprintf(stderr, "%s:%d: FUZZ_CHECK(%s) failed%s%s\n", file, line, condition,

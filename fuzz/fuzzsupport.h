@@ -81,6 +81,9 @@ inline QByteArray uint32Bytes(quint32 value)
     return bytes;
 }
 
+// A block as Input::block reads it, for seeds: its size, then its bytes.
+QByteArray sizedBlock(const QByteArray &bytes);
+
 // Ends the process with the message: a finding for libFuzzer, a failure for
 // the replay test.
 [[noreturn]] void fail(const char *condition, const char *file, int line, const QString &detail);
