@@ -42,6 +42,10 @@ public:
     virtual int msgType() const = 0;
     // The data behind the header.
     virtual QByteArray payload() const = 0;
+protected:
+    // One bit of a 16-bit flag word, as flag() gives it: false for a bit
+    // number outside the word.
+    static bool flagBit(quint16 flags, int bit) { return bit >= 0 && bit <= 15 && (flags & (1u << bit)); }
 };
 
 using AbstractHeaderPtr = QSharedPointer<const AbstractHeader>;

@@ -151,9 +151,7 @@ int BasicHeader::protocolVersion() const
 
 bool BasicHeader::flag(int bit) const
 {
-    if (bit < 0 || bit > 15)
-        return false;
-    return flags() & (1u << bit);
+    return flagBit(flags(), bit);
 }
 
 bool BasicHeader::isFinalResponse() const

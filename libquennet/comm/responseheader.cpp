@@ -26,9 +26,7 @@ int ResponseHeader::protocolVersion() const
 
 bool ResponseHeader::flag(int bit) const
 {
-    if (bit < 0 || bit > 15)
-        return false;
-    return flags() & (1u << bit);
+    return flagBit(flags(), bit);
 }
 
 bool ResponseHeader::isFinalResponse() const

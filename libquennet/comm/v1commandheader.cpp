@@ -41,9 +41,7 @@ QByteArray V1CommandHeader::bytes() const
 
 bool V1CommandHeader::flag(int bit) const
 {
-    if (bit < 0 || bit > 15)
-        return false;
-    return flags() & (1u << bit);
+    return flagBit(flags(), bit);
 }
 
 bool V1CommandHeader::isFinalResponse() const

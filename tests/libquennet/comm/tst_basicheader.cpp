@@ -1,5 +1,7 @@
 #include "basicheader.h"
 #include "devicecommand.h"
+#include "responseheader.h"
+#include "v1commandheader.h"
 
 #include <QSerialPortInfo>
 #include <QtTest>
@@ -15,6 +17,7 @@ private slots:
     void isV2Message();
     void flagsAndTheirText_data();
     void flagsAndTheirText();
+    void flagBitsOutsideTheWordAreClear();
     void errorCode_data();
     void errorCode();
     void blockPayload_data();
@@ -109,6 +112,21 @@ void TestBasicHeader::flagsAndTheirText()
     QCOMPARE(header.hasBlockFlag(), flags.contains(BasicHeader::BLS));
     header.setFlag(BasicHeader::RES, false);
     QVERIFY(!header.flag(BasicHeader::RES));
+}
+
+void TestBasicHeader::flagBitsOutsideTheWordAreClear()
+{
+    BasicHeader v2;
+    for (int bit = 0; bit < 16; ++bit)
+        v2.setFlag(bit);
+    const ResponseHeader answer(QByteArray::fromHex("2f00ffff"));
+    const V1CommandHeader command(47, 0xFFFF, QByteArray(), 7);
+    for (const AbstractHeader *header : {static_cast<const AbstractHeader *>(&v2), static_cast<const AbstractHeader *>(&answer),
+                                         static_cast<const AbstractHeader *>(&command)}) {
+        QVERIFY(header->flag(0) && header->flag(15));
+        for (int bit : {-1, 16, 31, 32, 64})
+            QVERIFY2(!header->flag(bit), qPrintable(QString::number(bit)));
+    }
 }
 
 void TestBasicHeader::errorCode_data()
