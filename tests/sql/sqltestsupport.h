@@ -60,6 +60,20 @@ private:
     std::unique_ptr<ORVDeviceConfigRepo> m_registry;
 };
 
+// A new temporary folder whose subfolder `dataFolder` becomes the user's data
+// folder (XDG_DATA_HOME), where the working project lives: each test that
+// makes one opens a working project of its own. The subfolder itself is made
+// by whatever writes there first.
+class DataHome : public QTemporaryDir
+{
+public:
+    explicit DataHome(const QString &dataFolder = QStringLiteral("share"))
+    {
+        if (isValid())
+            qputenv("XDG_DATA_HOME", QFile::encodeName(filePath(dataFolder)));
+    }
+};
+
 // A default amplifier preset in the context, repaired so that it has no
 // issues there, with the name.
 inline std::unique_ptr<DevicePreset> cleanPreset(const ORVDeviceConfigRepo *registry, PresetContext *context,

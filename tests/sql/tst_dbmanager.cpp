@@ -76,7 +76,6 @@ class TestDbManager : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -108,29 +107,21 @@ private slots:
 private:
     QString workingPath() const;
 
-    std::unique_ptr<ProjectTestEnvironment> m_environment;
-    ORVDeviceConfigRepo *m_registry = nullptr;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    ProjectTestEnvironment m_environment;
+    ORVDeviceConfigRepo *const m_registry = m_environment.registry();
+    std::unique_ptr<DataHome> m_dir;
 };
 
 void TestDbManager::initTestCase()
 {
-    m_environment = std::make_unique<ProjectTestEnvironment>();
-    QVERIFY(m_environment->isValid());
-    m_registry = m_environment->registry();
-}
-
-void TestDbManager::cleanupTestCase()
-{
-    m_environment.reset();
+    QVERIFY(m_environment.isValid());
 }
 
 void TestDbManager::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
     // Parents that do not exist yet: opening the project makes them.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("home/share"))));
+    m_dir = std::make_unique<DataHome>(QStringLiteral("home/share"));
+    QVERIFY(m_dir->isValid());
 }
 
 void TestDbManager::cleanup()

@@ -40,7 +40,6 @@ class TestPresetListSqlModel : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -71,29 +70,21 @@ private:
     void sqlite(const QString &sql);
     QStringList rows(const QString &sql, const QStringList &columns);
 
-    std::unique_ptr<ProjectTestEnvironment> m_environment;
-    ORVDeviceConfigRepo *m_registry = nullptr;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    ProjectTestEnvironment m_environment;
+    ORVDeviceConfigRepo *const m_registry = m_environment.registry();
+    std::unique_ptr<DataHome> m_dir;
     std::unique_ptr<DbManager> m_db;
 };
 
 void TestPresetListSqlModel::initTestCase()
 {
-    m_environment = std::make_unique<ProjectTestEnvironment>();
-    QVERIFY(m_environment->isValid());
-    m_registry = m_environment->registry();
-}
-
-void TestPresetListSqlModel::cleanupTestCase()
-{
-    m_environment.reset();
+    QVERIFY(m_environment.isValid());
 }
 
 void TestPresetListSqlModel::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<DataHome>();
     QVERIFY(m_dir->isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("share"))));
     m_db = DbManager::openWorkingProject(m_registry);
     QCOMPARE(m_db->fileState(), DbManager::Valid);
     QVERIFY(m_db->setDeviceTypeId(136));

@@ -85,7 +85,6 @@ class TestProjectFiles : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -116,24 +115,22 @@ private:
     QString filesFolder() const { return m_dir->filePath(QStringLiteral("files")); }
     QString filePath(const QString &name) const { return filesFolder() + QLatin1Char('/') + name; }
 
-    std::unique_ptr<ProjectTestEnvironment> m_environment;
-    ORVDeviceConfigRepo *m_registry = nullptr;
-    QTemporaryDir m_template;
+    ProjectTestEnvironment m_environment;
+    ORVDeviceConfigRepo *const m_registry = m_environment.registry();
+    std::unique_ptr<DataHome> m_template;
     QString m_templateProject;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DataHome> m_dir;
     std::unique_ptr<DbManager> m_db;
 };
 
 void TestProjectFiles::initTestCase()
 {
-    m_environment = std::make_unique<ProjectTestEnvironment>();
-    QVERIFY(m_environment->isValid());
-    m_registry = m_environment->registry();
+    QVERIFY(m_environment.isValid());
 
     // A project with something in every table, made once; each test starts
     // from a copy of its file.
-    QVERIFY(m_template.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_template.filePath(QStringLiteral("share"))));
+    m_template = std::make_unique<DataHome>();
+    QVERIFY(m_template->isValid());
     m_db = DbManager::openWorkingProject(m_registry);
     QCOMPARE(m_db->fileState(), DbManager::Valid);
     QVERIFY(m_db->setDeviceTypeId(136));
@@ -153,17 +150,11 @@ void TestProjectFiles::initTestCase()
     m_db.reset();
 }
 
-void TestProjectFiles::cleanupTestCase()
-{
-    m_environment.reset();
-}
-
 void TestProjectFiles::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<DataHome>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir().mkpath(filesFolder()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("share"))));
     QVERIFY(QDir().mkpath(QFileInfo(DbManager::workingProjectPath()).absolutePath()));
     QVERIFY(QFile::copy(m_templateProject, DbManager::workingProjectPath()));
     m_db = DbManager::openWorkingProject(m_registry);
