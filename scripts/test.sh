@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+# SORVANE_JOBS: parallel build and test jobs (all cores unless set).
+jobs=${SORVANE_JOBS:-$(nproc)}
 build=${SORVANE_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_BUILD_BENCH=OFF ${SORVANE_CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
