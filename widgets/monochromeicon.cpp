@@ -10,7 +10,9 @@ struct SchemeFolders
     QLatin1String disabled;
 };
 
-constexpr SchemeFolders schemes[] = {
+// Not constexpr: QLatin1String's length comes from strlen, which only some
+// compilers evaluate at compile time.
+const SchemeFolders schemes[] = {
     {QLatin1String("2b1803"), QLatin1String("000000")},
     {QLatin1String("ffffff"), QLatin1String("808080")},
 };
