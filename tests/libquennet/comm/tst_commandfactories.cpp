@@ -388,7 +388,9 @@ void TestCommandFactories::firmwareUploadGuardSetting()
 
     // The command carries the guard of the user's settings in bytes 8-9.
     V1DeviceCommandFactory factory(address, 1);
-    const auto *header = static_cast<const V1CommandHeader *>(factory.switchToFirmwareUploadCmd(true).header().data());
+    // The command keeps its header alive.
+    const DeviceCommand command = factory.switchToFirmwareUploadCmd(true);
+    const auto *header = static_cast<const V1CommandHeader *>(command.header().data());
     QCOMPARE(qFromLittleEndian<quint16>(header->record().constData() + 8), V1DeviceCommandFactory::firmwareUploadGuard());
 }
 
