@@ -7,6 +7,7 @@
 // cycle. Also the listing alone, as a worker thread runs it.
 
 #include "builtinregistry.h"
+#include "corebenchmain.h"
 #include "orvdevicemanager.h"
 #include "serialportlister.h"
 
@@ -49,11 +50,4 @@ void listSystemPorts(benchmark::State &state)
 BENCHMARK(pollWithSystemLister)->Unit(benchmark::kMillisecond);
 BENCHMARK(listSystemPorts)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SORVANE_CORE_BENCHMARK_MAIN()

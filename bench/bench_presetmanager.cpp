@@ -1,4 +1,5 @@
 #include "benchproject.h"
+#include "corebenchmain.h"
 #include "dbmanager.h"
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
@@ -143,13 +144,4 @@ BENCHMARK(switchDeviceType)->Unit(benchmark::kMillisecond);
 // Removes presets: runs last, the larger project first.
 BENCHMARK(buildFlashImage)->Arg(32)->Arg(8)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SORVANE_PROJECT_BENCHMARK_MAIN()

@@ -1,4 +1,5 @@
 #include "benchproject.h"
+#include "corebenchmain.h"
 #include "dbmanager.h"
 #include "defaultflatmeasurementlistmodel.h"
 #include "devicepreset.h"
@@ -139,13 +140,4 @@ BENCHMARK(saveProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportDeviceDefinition)->Unit(benchmark::kMillisecond);
 BENCHMARK(openAndVerifyDeviceDefinition)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SORVANE_PROJECT_BENCHMARK_MAIN()

@@ -5,6 +5,7 @@
 // side adds next to nothing to the time the line itself needs. Also: how long
 // a silent device takes to fail a command with the default waits.
 
+#include "corebenchmain.h"
 #include "orvpeer.h"
 #include "portheader.h"
 #include "slipcodec.h"
@@ -181,11 +182,4 @@ BENCHMARK(downloadPreset)->Arg(16384)->Iterations(3)->UseManualTime()->Unit(benc
 BENCHMARK(downloadPreset)->Arg(65536)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(silentDeviceFailsCommand)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SORVANE_CORE_BENCHMARK_MAIN()

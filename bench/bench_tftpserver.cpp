@@ -4,6 +4,7 @@
 // stall). Reported: throughput (goal at least 10 MB/s) and the timer's worst
 // gap between two firings over the transfer.
 
+#include "corebenchmain.h"
 #include "tftpserver.h"
 
 #include <QCoreApplication>
@@ -90,11 +91,4 @@ void serveToTftpHpa(benchmark::State &state)
 
 BENCHMARK(serveToTftpHpa)->Arg(4 * 1024 * 1024)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SORVANE_CORE_BENCHMARK_MAIN()
