@@ -9,8 +9,8 @@
 #include "devicelink.h"
 #include "firmwareuploader.h"
 #include "logcapture.h"
+#include "sha256hex.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,11 +38,6 @@ public:
     QMap<QString, QString> files;
     QStringList asked;
 };
-
-QString sha256(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 } // namespace
 
@@ -187,9 +182,9 @@ void TestFirmwareUpload::updateSucceeds()
     const QStringList images = m_link->peer.events(QStringLiteral("image"));
     QCOMPARE(images.size(), bootloaderImages + 1);
     if (bootloaderImages)
-        QCOMPARE(images.first(), QStringLiteral("kind=bootloader component=0 size=1500 sha256=") + sha256(bootloader));
+        QCOMPARE(images.first(), QStringLiteral("kind=bootloader component=0 size=1500 sha256=") + sha256Hex(bootloader));
     QCOMPARE(images.last(), QStringLiteral("kind=firmware component=0 size=%1 sha256=").arg(firmware.size())
-                                + sha256(firmware));
+                                + sha256Hex(firmware));
     QCOMPARE(m_link->peer.events(QStringLiteral("firmware-mode")),
              QStringList{QStringLiteral("on=0 component=255")});
     // The bootloaders are read again once the device is back.

@@ -1,8 +1,8 @@
 #include "logcapture.h"
-#include "tftppacket.h"
+#include "sha256hex.h"
 #include "tftpfixture.h"
+#include "tftppacket.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -80,7 +80,7 @@ private:
     {
         return QStringLiteral("done %1 %2")
             .arg(contents.size())
-            .arg(QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex()));
+            .arg(sha256Hex(contents));
     }
 
     QTemporaryDir m_dir;

@@ -7,10 +7,10 @@
 #include "firmwareuploader.h"
 #include "firmwareuploadstrategies.h"
 #include "requestdoubles.h"
+#include "sha256hex.h"
 #include "v1devicecommandfactory.h"
 #include "v2devicecommandfactory.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -70,11 +70,6 @@ quint16 freeLoopbackPort()
     QUdpSocket socket;
     socket.bind(QHostAddress::LocalHost, 0);
     return socket.localPort();
-}
-
-QString sha256(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -205,7 +200,7 @@ void TestV1FirmwareUpload::update()
             const QStringList seen = client(port, fetch, source);
             if (fetch == QLatin1String("fetch") && source == QLatin1String("127.0.0.5")) {
                 QCOMPARE(seen, (QStringList{QStringLiteral("data 1 512"),
-                                            QStringLiteral("done %1 %2").arg(image.size()).arg(sha256(image))}));
+                                            QStringLiteral("done %1 %2").arg(image.size()).arg(sha256Hex(image))}));
             } else if (source != QLatin1String("127.0.0.5")) {
                 QCOMPARE(seen, QStringList{QStringLiteral("silence")});
             }
@@ -272,7 +267,7 @@ void TestV1FirmwareUpload::downgrade()
     QCOMPARE(communicator.queued.at(1).header()->msgType(), int(V2DeviceCommandFactory::FirmwareModeMsg));
     // A plain image is served whole.
     QCOMPARE(client(port, QStringLiteral("fetch"), deviceIp.toString()).last(),
-             QStringLiteral("done %1 %2").arg(plain.size()).arg(sha256(plain)));
+             QStringLiteral("done %1 %2").arg(plain.size()).arg(sha256Hex(plain)));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(int(finished.first().first().value<FirmwareUploader::Status>()), status);
 }
