@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 #include <optional>
 
+class AbstractPresetList;
 class DevicePreset;
 
-// What a demo device reads of a project database, which lives in a higher
-// layer (the project database implements it): the demo-device record, the
-// project settings, the project's presets and the database's file name.
+// What a demo device and the project upload read of a project database, which
+// lives in a higher layer (the project database implements it): the
+// demo-device record, the project settings, the project's presets and the
+// database's file name.
 class AbstractDemoProjectDatabase
 {
 public:
@@ -49,4 +52,15 @@ public:
     // A new copy of the row's preset with the row's name, owned by the
     // caller; null when the row has no readable preset.
     virtual std::unique_ptr<DevicePreset> projectPresetCopy(int row) const = 0;
+    // The project's presets by row, with the rows' names; null when the
+    // database has no preset list.
+    virtual const AbstractPresetList *projectPresetList() const = 0;
+
+    // The vendor id as stored in "vendor_id"; 0 without a settings row or
+    // without vendor columns, which is what the row answers for a column it
+    // lacks.
+    static int plainVendorId(const std::optional<DeviceSettings> &settings);
+    // The vendor id a device can carry: 255 (no vendor set) without a settings
+    // row, without vendor columns and for a stored value outside 0 to 255.
+    static quint8 clampedVendorId(const std::optional<DeviceSettings> &settings);
 };

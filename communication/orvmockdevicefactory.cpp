@@ -2,19 +2,18 @@
 
 #include "abstractdemoprojectdatabase.h"
 #include "devicepreset.h"
+#include "identityitems.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvmockdevice.h"
 #include "versionnumber.h"
 
 #include <QDebug>
-#include <QtEndian>
 
 #include <cstring>
 
 namespace {
 
 constexpr int answerInterval = 500;
-constexpr quint8 vendorNotSet = 255;
 
 // The record of a device the factory has not been told about.
 DeviceData defaultRecord()
@@ -29,17 +28,6 @@ DeviceData defaultRecord()
     record.vendorId = 1;
     data.setName(QStringLiteral("Mock Device"));
     return data;
-}
-
-QByteArray modelIdentityItem(const QString &modelName, int modelId)
-{
-    QByteArray item(ExtensionItem::ModelIdentityLength, '\0');
-    item[0] = char(ExtensionItem::ModelIdentity);
-    item[1] = char(ExtensionItem::ModelIdentityLength);
-    const QByteArray name = modelName.toLatin1().left(24);
-    std::memcpy(item.data() + 2, name.constData(), size_t(name.size()));
-    qToLittleEndian<quint16>(quint16(modelId), item.data() + 26);
-    return item;
 }
 
 } // namespace
@@ -111,9 +99,7 @@ OrvMockDevice *OrvMockDeviceFactory::createFromDb(const AbstractDemoProjectDatab
     // Without settings the device keeps the factory's device type.
     if (settings)
         setDeviceTypeId(settings->deviceTypeId);
-    const bool vendorKnown =
-        settings && settings->hasVendorColumns && settings->vendorId >= 0 && settings->vendorId <= 255;
-    m_data.setVendorId(vendorKnown ? quint8(settings->vendorId) : vendorNotSet);
+    m_data.setVendorId(AbstractDemoProjectDatabase::clampedVendorId(settings));
 
     OrvMockDevice *device = build();
     if (device)
@@ -138,5 +124,5 @@ void OrvMockDeviceFactory::tryInstallProjectOnDevice(OrvMockDevice *device,
     device->submitDeviceDataExtension(QByteArray::fromHex("01040100"));
     const std::optional<AbstractDemoProjectDatabase::DeviceSettings> settings = database->deviceSettings();
     if (settings && settings->hasVendorColumns)
-        device->submitDeviceDataExtension(modelIdentityItem(settings->modelName, settings->modelId));
+        device->submitDeviceDataExtension(IdentityItems::modelIdentity(settings->modelName, quint16(settings->modelId)));
 }

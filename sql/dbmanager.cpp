@@ -338,6 +338,11 @@ std::unique_ptr<DevicePreset> DbManager::projectPresetCopy(int row) const
     return m_presetList ? m_presetList->presetCopy(row, true) : nullptr;
 }
 
+const AbstractPresetList *DbManager::projectPresetList() const
+{
+    return m_presetList;
+}
+
 bool DbManager::hasRow(const QString &table) const
 {
     // The table names are our own constants.

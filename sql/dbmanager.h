@@ -140,6 +140,7 @@ public:
     int projectPresetCount() const override;
     bool allProjectPresetsValid() const override;
     std::unique_ptr<DevicePreset> projectPresetCopy(int row) const override;
+    const AbstractPresetList *projectPresetList() const override;
 
 private:
     // The table holds at least one row.

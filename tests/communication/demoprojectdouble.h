@@ -1,8 +1,10 @@
 #pragma once
 
-// A project database for demo devices, held in memory.
+// A project database for demo devices and project uploads, held in memory:
+// its presets are also its preset list, each row named after its preset.
 
 #include "abstractdemoprojectdatabase.h"
+#include "abstractpresetlist.h"
 #include "devicepreset.h"
 
 #include <QList>
@@ -10,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class DemoProjectDouble : public AbstractDemoProjectDatabase
+class DemoProjectDouble : public AbstractDemoProjectDatabase, public AbstractPresetList
 {
 public:
     QString databaseName() const override { return fileName; }
@@ -23,6 +25,18 @@ public:
         if (row < 0 || row >= int(presets.size()) || !presets.at(size_t(row)))
             return nullptr;
         return std::unique_ptr<DevicePreset>(presets.at(size_t(row))->clone());
+    }
+    const AbstractPresetList *projectPresetList() const override { return this; }
+
+    int presetCount() const override { return int(presets.size()); }
+    const DevicePreset *presetAt(int row) const override
+    {
+        return row < 0 || row >= int(presets.size()) ? nullptr : presets.at(size_t(row)).get();
+    }
+    QString presetName(int row) const override
+    {
+        const DevicePreset *preset = presetAt(row);
+        return preset ? preset->name() : QString();
     }
 
     QString fileName = QStringLiteral("/tmp/demo.project");

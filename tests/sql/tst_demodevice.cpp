@@ -1,16 +1,45 @@
 // Demo devices made from real project files: the project database answers
-// what the simulated-device factory reads of it.
+// what the simulated-device factory and the project upload read of it.
 
+#include "abstractvendornamelookup.h"
 #include "dbmanager.h"
 #include "devicepreset.h"
+#include "identityitems.h"
+#include "orvdevicehelpers.h"
 #include "orvmockdevice.h"
 #include "orvmockdevicefactory.h"
 #include "presetlistsqlmodel.h"
+#include "projectdeviceuploader.h"
 #include "sqltestsupport.h"
+#include "uploadasker.h"
 
 #include <QtTest>
 
 using namespace SqlTest;
+
+namespace {
+
+// Says yes to every question and keeps the titles.
+class ConsentingAsker : public AbstractUploadAsker
+{
+public:
+    bool ask(QWidget *, const UploadMessage &message) override
+    {
+        titles << message.title;
+        texts << message.text;
+        return true;
+    }
+    QStringList titles;
+    QStringList texts;
+};
+
+class VendorNames : public AbstractVendorNameLookup
+{
+public:
+    QString vendorDisplayName(quint8 vendorId) const override { return QStringLiteral("Vendor %1").arg(vendorId); }
+};
+
+} // namespace
 
 class TestDemoDevice : public QObject
 {
@@ -23,6 +52,7 @@ private slots:
     void demoDeviceFromProjectFile();
     void projectWithoutVendorColumns();
     void brokenPresetInstallsNothing();
+    void projectFileUploadedAsDeviceDefinition();
 
 private:
     std::unique_ptr<DbManager> open(int fileVersion, const QString &change = QString());
@@ -125,6 +155,37 @@ void TestDemoDevice::brokenPresetInstallsNothing()
     QVERIFY(recorder.messages(QtCriticalMsg)
                 .contains(QStringLiteral("Project file used for MockDevice %1 contains broken presets. Ignoring.")
                               .arg(db->databaseName())));
+}
+
+void TestDemoDevice::projectFileUploadedAsDeviceDefinition()
+{
+    const std::unique_ptr<DbManager> db = open(5);
+    QVERIFY(db);
+    OrvMockDeviceFactory factory(m_environment->registry());
+    factory.setDeviceTypeId(136);
+    std::unique_ptr<OrvMockDevice> device(factory.build());
+    QVERIFY(device);
+    device->setResponseInterval(1);
+    QVERIFY(device->addPreset(db->presetList()->presetAt(0), false));
+    QVERIFY(device->addPreset(db->presetList()->presetAt(0), false));
+    QVERIFY(device->addPreset(db->presetList()->presetAt(1), false));
+
+    ConsentingAsker asker;
+    VendorNames vendors;
+    ProjectDeviceUploader::upload(db.get(), device.get(), &vendors, false, nullptr, &asker);
+    QCOMPARE(asker.titles, QStringList{QStringLiteral("Assigning Model Identity")});
+    QVERIFY2(asker.texts.at(0).contains(QStringLiteral("<li>R506 (Vendor 7)</li>")), qPrintable(asker.texts.at(0)));
+
+    // The project's rows by slot, the third base preset deleted, the
+    // project's identity, the first preset recalled.
+    QTRY_COMPARE(device->simulatedActivePosition(), PresetPosition(0, false));
+    QTRY_COMPARE(device->deviceData().vendorId(), quint8(7));
+    const DevicePresetList list = device->presetList();
+    QCOMPARE(list.count(), 2);
+    for (int row = 0; row < 2; ++row)
+        QCOMPARE(list.nameAt(row), db->presetList()->presetName(row));
+    QCOMPARE(ExtensionItem::find(device->deviceDataExtension(), ExtensionItem::ModelIdentity).toHex(),
+             IdentityItems::modelIdentity(QStringLiteral("R506"), 0x11).toHex());
 }
 
 QTEST_GUILESS_MAIN(TestDemoDevice)

@@ -1,0 +1,3 @@
+#include "abstractvendornamelookup.h"
+
+AbstractVendorNameLookup::~AbstractVendorNameLookup() = default;
