@@ -136,6 +136,8 @@ private:
     // Runs the upload and, when it got past its check, waits until the
     // uploader has removed itself.
     bool uploadAndWait(bool designerProject, Device *device = nullptr);
+    // The factory's device, answering every millisecond, its requests counted.
+    void useDevice(const OrvMockDeviceFactory &factory);
     void addBasePresets(const QStringList &names);
     void setDeviceIdentity(const DeviceIdentity &identity);
     void setProjectPresets(const QStringList &names);
@@ -156,13 +158,20 @@ void TestProjectDeviceUploader::initTestCase()
 
 void TestProjectDeviceUploader::init()
 {
-    m_device = makeDevice(m_registry.get());
-    QVERIFY(m_device);
     m_project = std::make_unique<DemoProjectDouble>();
     m_window = std::make_unique<QWidget>();
     m_asker = RecordingUploadAsker();
-    m_requestsSent = 0;
     m_asker.requestsSent = [this] { return m_requestsSent; };
+    OrvMockDeviceFactory factory(m_registry.get());
+    useDevice(factory);
+    QVERIFY(m_device);
+}
+
+void TestProjectDeviceUploader::useDevice(const OrvMockDeviceFactory &factory)
+{
+    m_device.reset(factory.build());
+    m_device->setResponseInterval(1);
+    m_requestsSent = 0;
     connect(m_device.get(), &Device::requestSent, this, [this] { ++m_requestsSent; });
 }
 
@@ -467,9 +476,7 @@ void TestProjectDeviceUploader::userPresetsInTheWay()
 
     OrvMockDeviceFactory factory(m_registry.get());
     factory.setName(QStringLiteral("Amp <1> & 2"));
-    m_device.reset(factory.build());
-    m_device->setResponseInterval(1);
-    connect(m_device.get(), &Device::requestSent, this, [this] { ++m_requestsSent; });
+    useDevice(factory);
     // The identity differs, but consent to delete the user presets asks no
     // further question.
     setDeviceIdentity({2, 7, QStringLiteral("Old")});
@@ -557,9 +564,7 @@ void TestProjectDeviceUploader::incompatibleInputsAsked()
     OrvMockDeviceFactory factory(m_registry.get());
     factory.setHwFeatures(0);
     factory.setName(QStringLiteral("Rack <7>"));
-    m_device.reset(factory.build());
-    m_device->setResponseInterval(1);
-    connect(m_device.get(), &Device::requestSent, this, [this] { ++m_requestsSent; });
+    useDevice(factory);
     setProjectPresets({"Speech"});
     DevicePreset *preset = m_project->presets.front().get();
     const TreeItemAddress inputType{deviceAddress(), "input", 0, "inputtype", 0};
