@@ -203,16 +203,15 @@ bool ProjectDeviceUploader::checkDesignerProject()
 
     const Settings settings = m_database->deviceSettings();
     const int vendorId = AbstractDemoProjectDatabase::plainVendorId(settings);
-    if (vendorId == vendorNotSet) {
-        return ask({QMessageBox::Information, tr("Project Vendor Id NOT_SET"),
-                    tr("<p>The project has no vendor id assigned, therefore no model information will be uploaded "
-                       "to the device.</p>"),
-                    Qt::RichText, tr("Update Presets Only")});
-    }
-
     const quint16 deviceModelId = Orv::modelId(m_device->deviceDataExtension());
-    if (deviceModelId != Orv::noModelId
-        && (deviceModelId != projectModelId(settings) || vendorId != m_device->deviceData().vendorId())) {
+    if (vendorId == vendorNotSet) {
+        if (!ask({QMessageBox::Information, tr("Project Vendor Id NOT_SET"),
+                  tr("<p>The project has no vendor id assigned, therefore no model information will be uploaded to "
+                     "the device.</p>"),
+                  Qt::RichText, tr("Update Presets Only")}))
+            return false;
+    } else if (deviceModelId != Orv::noModelId
+               && (deviceModelId != projectModelId(settings) || vendorId != m_device->deviceData().vendorId())) {
         if (!askModelChange())
             return false;
     }
@@ -232,8 +231,10 @@ bool ProjectDeviceUploader::askModelChange()
 
 bool ProjectDeviceUploader::askCompatibility()
 {
-    if (!m_presets || !m_device)
-        return m_device;
+    if (!m_device)
+        return false;
+    if (!m_presets)
+        return true;
     const Orv::UninstalledInputReferences references = Orv::uninstalledInputReferences(*m_presets, *m_device);
     if (references.isEmpty())
         return true;

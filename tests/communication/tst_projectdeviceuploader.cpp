@@ -551,14 +551,19 @@ void TestProjectDeviceUploader::lostByIndexDeletedBySlot()
 
 void TestProjectDeviceUploader::incompatibleInputsAsked_data()
 {
+    QTest::addColumn<int>("vendor");
     QTest::addColumn<bool>("answer");
-    QTest::newRow("continued") << true;
-    QTest::newRow("cancelled") << false;
+    QTest::addColumn<QStringList>("questions");
+    QTest::newRow("continued") << 1 << true << QStringList{compatibility};
+    QTest::newRow("cancelled") << 1 << false << QStringList{compatibility};
+    QTest::newRow("presets only, continued") << 255 << true << QStringList{vendorNotSet, compatibility};
 }
 
 void TestProjectDeviceUploader::incompatibleInputsAsked()
 {
+    QFETCH(int, vendor);
     QFETCH(bool, answer);
+    QFETCH(QStringList, questions);
     // Without AES and Dante, a preset whose input reads AES refers to an
     // input the device does not have.
     OrvMockDeviceFactory factory(m_registry.get());
@@ -571,12 +576,12 @@ void TestProjectDeviceUploader::incompatibleInputsAsked()
     QVERIFY(preset->hasItem(inputType));
     preset->setValue(inputType, int(Orv::InputAes1));
     QCOMPARE(preset->value(inputType).toInt(), int(Orv::InputAes1));
-    m_project->settings = Settings{0x84, true, 1, 0xFFFF, QStringLiteral("Virtual Device")};
+    m_project->settings = Settings{0x84, true, vendor, 0xFFFF, QStringLiteral("Virtual Device")};
     m_asker.defaultAnswer = answer;
 
     QCOMPARE(uploadAndWait(true), answer);
-    QCOMPARE(m_asker.titles(), QStringList{compatibility});
-    const UploadMessage message = m_asker.shown.at(0).message;
+    QCOMPARE(m_asker.titles(), questions);
+    const UploadMessage message = m_asker.shown.last().message;
     QCOMPARE(message.acceptButton, QStringLiteral("Continue"));
     QVERIFY2(message.text.startsWith(QStringLiteral("<p>The presets you are trying to upload to \"Rack &lt;7&gt;\" are "
                                                     "not fully compatible to the device:</p> <ul><li>In preset "
