@@ -156,7 +156,8 @@ void readCrossoverFir(TreeItem *item, const tCrossoverFir *record)
     item->setChildValueIndex(QStringLiteral("target-delay"), record->targetDelay());
     item->setChildValueIndex(QStringLiteral("smoothing-oct-fraction"), record->smoothingOctFraction());
     item->setChildValueIndex(QStringLiteral("algorithm-id"), record->algorithmId());
-    item->setChildValueIndex(QStringLiteral("target-spl"), record->targetSpl());
+    // Whole decibels, not the element's binary form (see the writer).
+    item->setChildValue(QStringLiteral("target-spl"), double(record->targetSpl()));
 }
 
 void checkCount(int count, int maximum, const QString &what)

@@ -164,6 +164,7 @@ struct tCrossoverFir
     void setOrder(int entry, quint8 v) { raw[6 + entry] = v; }
     quint16 targetDelay() const { return readField<quint16>(raw, 8); }
     void setTargetDelay(quint16 v) { writeField<quint16>(raw, 8, v); }
+    // Whole decibels.
     quint8 targetSpl() const { return raw[10]; }
     void setTargetSpl(quint8 v) { raw[10] = v; }
     quint8 smoothingOctFraction() const { return raw[11]; }

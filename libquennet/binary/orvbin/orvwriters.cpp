@@ -11,6 +11,8 @@
 
 #include <QtDebug>
 
+#include <cmath>
+
 using Shared::childFieldValue;
 using Shared::childFlag;
 using Shared::fieldValue;
@@ -22,6 +24,22 @@ namespace {
 bool isSpecial(const TreeItem *item)
 {
     return childFlag(item, QStringLiteral("is-special"));
+}
+
+// The target SPL's byte holds whole decibels. Its binary form counts tenths
+// of a decibel, which needs 11 bits for the 0 to 200 dB range: stored as such,
+// the default 100 dB came back from a device as 23.2 dB.
+quint8 targetSplByte(const TreeItem *item)
+{
+    const double db = item->value().toDouble();
+    const double whole = std::isfinite(db) ? std::round(db) : 0.0;
+    const double stored = qBound(0.0, whole, 255.0);
+    if (stored != whole || !std::isfinite(db)) {
+        qWarning().noquote() << QStringLiteral("The value %1 of \"%2\" does not fit the image's 8-bit field; stored as %3")
+                                    .arg(item->value().toString(), item->xmlTag())
+                                    .arg(stored);
+    }
+    return quint8(stored);
 }
 
 } // namespace
@@ -96,7 +114,7 @@ void writeCrossoverFir(const TreeItem *item, tCrossoverFir *record)
         else if (tag == QLatin1String("smoothing-oct-fraction"))
             record->setSmoothingOctFraction(quint8(fieldValue(child, 8)));
         else if (tag == QLatin1String("target-spl"))
-            record->setTargetSpl(quint8(fieldValue(child, 8)));
+            record->setTargetSpl(targetSplByte(child));
         else if (tag == QLatin1String("algorithm-id"))
             record->setAlgorithmId(quint8(fieldValue(child, 8)));
         else if (tag == QLatin1String("taps")) {

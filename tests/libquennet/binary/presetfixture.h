@@ -105,6 +105,11 @@ inline void setLegalValue(TreeItem *item, Sequence &seq)
         item->setValue(d->valueList().at(seq.below(n)));
         return;
     }
+    if (tag == QLatin1String("target-spl")) {
+        // Its byte holds whole decibels.
+        item->setValue(double(seq.below(int(d->max()) + 1)));
+        return;
+    }
     switch (d->type()) {
     case QMetaType::Bool:
         item->setValue(seq.below(2) == 1);

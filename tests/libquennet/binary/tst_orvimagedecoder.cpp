@@ -306,8 +306,9 @@ void TestOrvImageDecoder::decoderAgrees()
                 QCOMPARE(qint64(x.value(S(tag)).toArray().at(e).toDouble()),
                          qint64(crossover->child(S(tag), e)->binaryValue()));
         }
-        for (const char *tag : {"target-delay", "target-spl", "smoothing-oct-fraction", "algorithm-id"})
+        for (const char *tag : {"target-delay", "smoothing-oct-fraction", "algorithm-id"})
             QVERIFY2(number(x, tag) == binary(crossover, tag), tag);
+        QCOMPARE(double(number(x, "target-spl")), crossover->childValue(S("target-spl")).toDouble());
         for (const char *tag : {"active", "equalize-measurement", "use-optimizer", "low-pass-only", "ir-windowing"})
             QVERIFY2(jsonFlag(x, tag) == flag(crossover, tag), tag);
 

@@ -60,6 +60,8 @@ private slots:
     void filterSections();
     void tooManyEqRecordsNameTheOutput();
     void crossoverFirAndLimiters();
+    void targetSplInWholeDecibels_data();
+    void targetSplInWholeDecibels();
     void narrowFieldsKeepTheirBytes_data();
     void narrowFieldsKeepTheirBytes();
     void oversizedTapVector();
@@ -389,7 +391,7 @@ void TestOrvPresetMapper::crossoverFirAndLimiters()
     const QByteArray image = imageOf(*preset);
     const OrvBin::AddressSchemer layout(*preset->description(), 1, 1, 1, {0});
     const qint64 x = layout.crossoverFirOffset(0);
-    QCOMPARE(image.mid(int(x), 16), QByteArray::fromHex("A000" "8813" "01030107" "7D00" "C8" "06" "02" "19" "0000"));
+    QCOMPARE(image.mid(int(x), 16), QByteArray::fromHex("A000" "8813" "01030107" "7D00" "14" "06" "02" "19" "0000"));
     const qint64 p = layout.peakLimiterOffset(0) + 12;
     QCOMPARE(u32At(image, p), layout.peakLimiterEqOffset(1));
     QCOMPARE(u16At(image, p + 4), quint16(1500));
@@ -399,6 +401,47 @@ void TestOrvPresetMapper::crossoverFirAndLimiters()
     QCOMPARE(u16At(image, layout.peakLimiterEqOffset(1) + 4) & 0xC000, 0xC000);
 }
 
+void TestOrvPresetMapper::targetSplInWholeDecibels_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<bool>("reported");
+
+    // The default of every description; tenths of a decibel would need 1000.
+    QTest::newRow("default 100 dB") << 100.0 << 100 << false;
+    QTest::newRow("lowest") << 0.0 << 0 << false;
+    QTest::newRow("highest") << 200.0 << 200 << false;
+    QTest::newRow("tenths round down") << 90.4 << 90 << false;
+    QTest::newRow("tenths round up") << 90.5 << 91 << false;
+    // Outside the description's range (a hand-edited preset file): clamped
+    // to the byte's range and reported.
+    QTest::newRow("above a byte") << 300.0 << 255 << true;
+    QTest::newRow("negative") << -3.0 << 0 << true;
+}
+
+void TestOrvPresetMapper::targetSplInWholeDecibels()
+{
+    QFETCH(double, value);
+    QFETCH(int, byte);
+    QFETCH(bool, reported);
+
+    Shape shape;
+    shape.hardwareOutputs = 1;
+    auto preset = orvPreset(shape);
+    child(child(preset->deviceItem(), "output"), "crossover-fir")->setChildValue(QStringLiteral("target-spl"), value);
+    if (reported) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("\"target-spl\" does not fit the image's 8-bit field; stored as %1$")
+                                                    .arg(byte)));
+    }
+    const QByteArray image = imageOf(*preset);
+    const OrvBin::AddressSchemer layout(*preset->description(), 1, 1, 1, {0});
+    QCOMPARE(int(quint8(image.at(int(layout.crossoverFirOffset(0) + 10)))), byte);
+    const auto read = m_converter->toPreset(image);
+    QCOMPARE(child(child(read->deviceItem(), "output"), "crossover-fir")->childValue(QStringLiteral("target-spl")).toDouble(),
+             double(byte));
+}
+
 void TestOrvPresetMapper::narrowFieldsKeepTheirBytes_data()
 {
     QTest::addColumn<QString>("path");
@@ -406,8 +449,6 @@ void TestOrvPresetMapper::narrowFieldsKeepTheirBytes_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<double>("readBack");
 
-    // 100 dB is binary 1000: one byte keeps 232, read as 23.2 dB.
-    QTest::newRow("target SPL") << "crossover-fir" << "target-spl" << 100.0 << 23.2;
     QTest::newRow("attack rate") << "band-peaklimiter" << "attack-rate" << 70000.0 << double(70000 - 65536);
 }
 
