@@ -201,18 +201,26 @@ void FirmwareUploader::finishUpdate()
         tr("%1 is busy carrying out the update. I'm waiting for it to come back online...").arg(m_deviceName));
     disconnectDevice();
     if (m_device) {
-        m_deviceConnection = connect(m_device, &Device::deviceDataChanged, this, [this] {
-            qDebug() << "Device is back online, finishing update.";
-            // A device that announces new data while still off line keeps
-            // the return timer running.
-            if (!m_device || !m_device->isOnline())
-                return;
-            m_returnTimer->stop();
-            disconnectDevice();
-            onDeviceBackOnline();
-        });
+        // A network device that restarts at its address comes back on line
+        // without new device data: its on-line state ends the wait as well.
+        m_deviceConnection =
+            connect(m_device, &Device::deviceDataChanged, this, &FirmwareUploader::onDeviceReturnSignal);
+        m_deviceOnlineConnection =
+            connect(m_device, &Device::onlineStateChanged, this, &FirmwareUploader::onDeviceReturnSignal);
     }
     m_returnTimer->start();
+}
+
+void FirmwareUploader::onDeviceReturnSignal()
+{
+    qDebug() << "Device is back online, finishing update.";
+    // A device that announces new data while still off line keeps the return
+    // timer running.
+    if (!m_device || !m_device->isOnline())
+        return;
+    m_returnTimer->stop();
+    disconnectDevice();
+    onDeviceBackOnline();
 }
 
 void FirmwareUploader::onDeviceBackOnline()
@@ -268,4 +276,7 @@ void FirmwareUploader::disconnectDevice()
     if (m_deviceConnection)
         disconnect(m_deviceConnection);
     m_deviceConnection = QMetaObject::Connection();
+    if (m_deviceOnlineConnection)
+        disconnect(m_deviceOnlineConnection);
+    m_deviceOnlineConnection = QMetaObject::Connection();
 }

@@ -139,6 +139,7 @@ private:
     void emitTransferProgress(double p);
     void setResult(Status status) { m_result = status; }
     void disconnectDevice();
+    void onDeviceReturnSignal();
 
     int m_deviceReturnTimeout = defaultDeviceReturnTimeout;
     int m_linkLocalExtra = defaultLinkLocalExtra;
@@ -150,6 +151,8 @@ private:
     QString m_deviceName;
     QTimer *m_returnTimer;
     QMetaObject::Connection m_deviceConnection;
+    // The finishing wait's second watch: its device's on-line state.
+    QMetaObject::Connection m_deviceOnlineConnection;
     AbstractUploadStrategy *m_strategy = nullptr;
     int m_state = 0;
     Status m_result = Succeeded;

@@ -3,12 +3,16 @@
 // firmware images by block transfer and, on the switch command, restarts (it
 // drops its line; a new peer with the same unique id comes up on a new one,
 // and the device is found there again). A repository double decides which
-// bootloaders are due. Every failure is a table row.
+// bootloaders are due. Every failure is a table row. Finally the update of
+// a device that the device manager found on a listed port: the restarted
+// peer is found on its new port and the same device object carries on.
 
 #include "abstractbootloaderrepository.h"
 #include "devicelink.h"
 #include "firmwareuploader.h"
+#include "listedserialports.h"
 #include "logcapture.h"
+#include "orvdevicemanager.h"
 #include "sha256hex.h"
 
 #include <QFile>
@@ -53,6 +57,7 @@ private slots:
     void updateSucceeds();
     void updateFails_data();
     void updateFails();
+    void updateThroughTheDeviceManager();
 
 private:
     // Runs an update to its end; the peer's restarts are answered as the
@@ -75,6 +80,8 @@ void TestFirmwareUpload::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_registry = DeviceLink::makeRegistry();
+    // The device manager's signals carry the device.
+    qRegisterMetaType<Device *>();
 }
 
 void TestFirmwareUpload::init()
@@ -87,7 +94,7 @@ void TestFirmwareUpload::init()
 
 void TestFirmwareUpload::cleanup()
 {
-    if (QTest::currentTestFailed()) {
+    if (QTest::currentTestFailed() && m_link) {
         qWarning().noquote() << "Peer:" << m_link->peer.errorText().right(3000);
         if (m_restarted)
             qWarning().noquote() << "Restarted peer:" << m_restarted->errorText().right(3000);
@@ -294,6 +301,70 @@ void TestFirmwareUpload::updateFails()
     // Nothing ends twice.
     QTest::qWait(50);
     QCOMPARE(finished.size(), 1);
+}
+
+void TestFirmwareUpload::updateThroughTheDeviceManager()
+{
+    const QStringList bootloaderDue{QStringLiteral("--bootloader-version"), QStringLiteral("0x01000000"),
+                                    QStringLiteral("--required-bootloader"), QStringLiteral("0x01020000")};
+    const QStringList bootloaderCurrent{QStringLiteral("--bootloader-version"), QStringLiteral("0x01020000"),
+                                        QStringLiteral("--required-bootloader"), QStringLiteral("0x01020000")};
+    auto listed = std::make_unique<ListedSerialPorts>();
+    ListedSerialPorts *ports = listed.get();
+    OrvDeviceManager manager(m_registry.get(), QHostAddress(), nullptr, std::move(listed));
+    manager.serialExchanger()->setBaseWaitTimeout(100);
+    manager.setPollInterval(100);
+    QSignalSpy found(&manager, &OrvDeviceManager::deviceFound);
+    OrvPeer first(QStringList{QStringLiteral("--restart-on-switch")} + bootloaderDue);
+    QVERIFY(first.start());
+    ports->ports = {ListedSerialPorts::usbPort(first.path())};
+    QVERIFY(found.wait(5000));
+    auto *device = qobject_cast<DirectlyConnectedDevice *>(found.first().first().value<Device *>());
+    QVERIFY(device);
+
+    QByteArray firmware(")ORV)FWU");
+    for (int i = 0; i < 20000; ++i)
+        firmware.append(char(i * 13 + i / 256));
+    const QByteArray bootloader(2100, 'B');
+    m_repository.files.insert(QStringLiteral("1.2.0.0"), writeFile(QStringLiteral("bootloader-dm.bin"), bootloader));
+    FirmwareUploader uploader(QStringLiteral("orv_tftp_tmp"), &m_repository);
+    uploader.setTimeout(10);
+    uploader.setFirmwareFile(writeFile(QStringLiteral("orv-dm.sfwu"), firmware));
+    QSignalSpy finished(&uploader, &FirmwareUploader::finished);
+    QSignalSpy lines(&uploader, &FirmwareUploader::logOutputAvailable);
+    uploader.start(device, nullptr, true);
+
+    // The device reboots into its new firmware: its port goes, and the
+    // manager takes the device off line; then a port comes with the same
+    // unique id (the pty may well have the old path again).
+    QVERIFY(OrvPeer::waitUntil([&] { return !first.events(QStringLiteral("restart")).isEmpty() || !finished.isEmpty(); },
+                               15000));
+    QVERIFY2(finished.isEmpty(), qPrintable(lines.last().first().toString()));
+    QVERIFY(first.waitForExit());
+    ports->ports.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), 5000);
+    OrvPeer second(bootloaderCurrent);
+    QVERIFY(second.start());
+    const SerialPortInfo newPort = ListedSerialPorts::usbPort(second.path());
+    ports->ports = {newPort};
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+    QCOMPARE(finished.first().first().value<FirmwareUploader::Status>(), FirmwareUploader::Succeeded);
+    QCOMPARE(lines.last().first().toString(), QStringLiteral("ORV Peer is now up and running with the new firmware."));
+
+    // The first device took the bootloader and the whole file, byte for byte.
+    QCOMPARE(first.events(QStringLiteral("image")),
+             (QStringList{QStringLiteral("kind=bootloader component=0 size=2100 sha256=") + sha256Hex(bootloader),
+                          QStringLiteral("kind=firmware component=0 size=%1 sha256=%2")
+                              .arg(firmware.size())
+                              .arg(sha256Hex(firmware))}));
+    QCOMPARE(first.events(QStringLiteral("firmware-mode")), QStringList{QStringLiteral("on=0 component=255")});
+    // The manager found the restarted device as the same object, on its new
+    // port, where the bootloader check ran again and sent nothing.
+    QCOMPARE(manager.device(DeviceLink::peerUid), device);
+    QCOMPARE(device->address(), DeviceAddress(newPort));
+    QVERIFY(device->isOnline());
+    QCOMPARE(second.events(QStringLiteral("version-query")).size(), 1);
+    QVERIFY(second.events(QStringLiteral("image")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareUpload)

@@ -54,7 +54,13 @@ commands (12-byte records, behind a 4-byte DB DA prefix unless for all
 components) get 12-byte responses (flag bit 15, bit 14 accepted); the device
 data (command 45 with the request flag) go by V1 block transfer: the device
 announces the 64-bit mask of its 504-byte blocks, sends the lowest block the
-host's mask still wants, and answers when the mask comes back empty.
+host's mask still wants, and answers when the mask comes back empty. With
+--tftp-port PORT the V1 firmware-mode command (code 0) is accepted and the
+device then does what a V1 device does: it restarts into its bootloader
+(answering nothing for --restart-ms), reads "firmware.bin" in octet mode by
+TFTP (RFC 1350) from the host that sent the command, on that port, from its
+own address ("tftp-done size sha256", the image kept in --tftp-store FILE),
+and restarts into the new firmware: another --restart-ms of silence.
 
 Lines on standard input steer the device while it runs:
   recall SLOT FLAG DIRTY [UID]  a recall on the device itself, announced by a
@@ -111,6 +117,8 @@ V1_BLOCK_TX = b"\xdc\xfe"
 V1_REQUEST = 1
 V1_RESPONSE, V1_ACCEPTED, V1_ERROR = 0x8000, 0x4000, 0x2000
 V1_DEVICE_DATA = 45
+V1_FIRMWARE_MODE = 0
+TFTP_BLOCK = 512
 
 
 def event(name_of_event, **fields):
@@ -553,7 +561,77 @@ class Device:
             mask = (1 << n_blocks) - 1
             self.send([V1_BLOCK_TX + struct.pack("<II", mask & 0xFFFFFFFF, mask >> 32) + b"\x00\x80"])
             return
+        if code == V1_FIRMWARE_MODE and self.args.tftp_port:
+            event("firmware-mode", on=1, component=component, generation=1)
+            self.send([self.v1_response(code, seq)])
+            host = self.link.sender[0]
+            event("restart")
+            self.muted = True
+            self.link.later(self.args.restart_ms / 1000.0, lambda: self.fetch_firmware(host))
+            return
         self.send([self.v1_response(code, seq)])
+
+    def fetch_firmware(self, host):
+        """Reads the image by TFTP from the host, as the bootloader does; it
+        answers nothing else meanwhile, then restarts."""
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.bind((self.args.udp, 0))
+        sock.settimeout(2.0)
+        server = (host, self.args.tftp_port)
+        request = struct.pack(">H", 1) + b"firmware.bin\0octet\0"
+        sock.sendto(request, server)
+        image = bytearray()
+        expected, transfer, timeouts = 1, None, 0
+        while True:
+            try:
+                packet, sender = sock.recvfrom(4 + TFTP_BLOCK + 64)
+            except socket.timeout:
+                timeouts += 1
+                if timeouts > 3:
+                    event("tftp-failed", block=expected)
+                    sock.close()
+                    self.muted = False
+                    return
+                if transfer is None:
+                    sock.sendto(request, server)
+                else:
+                    sock.sendto(struct.pack(">HH", 4, (expected - 1) & 0xFFFF), transfer)
+                continue
+            # The transfer's port is the one of the first DATA; anything else
+            # is a stranger's.
+            if sender[0] != host or (transfer is not None and sender != transfer) or len(packet) < 4:
+                event("tftp-stranger", source="%s:%d" % sender)
+                continue
+            opcode, block = struct.unpack_from(">HH", packet)
+            if opcode == 5:
+                event("tftp-error", code=block)
+                sock.close()
+                self.muted = False
+                return
+            if opcode != 3:
+                continue
+            transfer = transfer or sender
+            payload = packet[4:]
+            if block == expected & 0xFFFF:
+                image += payload
+                expected += 1
+                sock.sendto(struct.pack(">HH", 4, block), transfer)
+                if len(payload) < TFTP_BLOCK:
+                    break
+            elif block == (expected - 1) & 0xFFFF:
+                # Our ACK was lost: the server sends the block again.
+                sock.sendto(struct.pack(">HH", 4, block), transfer)
+        sock.close()
+        if self.args.tftp_store:
+            with open(self.args.tftp_store, "wb") as stored:
+                stored.write(image)
+        event("tftp-done", size=len(image), sha256=hashlib.sha256(image).hexdigest())
+        event("restart")
+        self.link.later(self.args.restart_ms / 1000.0, self.come_back)
+
+    def come_back(self):
+        self.muted = False
+        event("back")
 
     def v1_block_request(self, mask):
         """The host's mask of the blocks it still wants of our download."""
@@ -1033,6 +1111,11 @@ def main():
                         help="close the line after N blocks of any transfer")
     parser.add_argument("--udp", metavar="ADDRESS", help="a network device on UDP port 5001 of ADDRESS")
     parser.add_argument("--v1", action="store_true", help="with --udp: speak the first generation")
+    parser.add_argument("--tftp-port", type=number, default=0, metavar="PORT",
+                        help="with --v1: on the firmware-mode command, read the image by TFTP from the host's PORT")
+    parser.add_argument("--tftp-store", metavar="FILE", help="with --tftp-port: keep the image read in FILE")
+    parser.add_argument("--restart-ms", type=number, default=500, metavar="MS",
+                        help="with --tftp-port: how long each restart keeps the device away")
     args = parser.parse_args()
     (UdpLink(args) if args.udp else Link(args)).run()
 

@@ -1,11 +1,21 @@
 // The first-generation firmware update and the downgrade on a recording
 // communicator that knows the local address of each device: the image is
 // served by TFTP on loopback to the device's address only, and the Python
-// raw-UDP client fetches it from there as the device would.
+// raw-UDP client fetches it from there as the device would. Then the whole
+// update on the network: the UDP exchanger bound to 127.0.0.1 finds the
+// Python device peer (first generation, on 127.0.0.6), the connection
+// manager makes its device, and the peer, switched into firmware mode, reads
+// the image by TFTP and restarts. Nothing is broadcast.
 
 #include "abstractbootloaderrepository.h"
+#include "binaryconverter.h"
+#include "builtinregistry.h"
+#include "deviceconnectionmanager.h"
+#include "directlyconnecteddevice.h"
 #include "firmwareuploader.h"
 #include "firmwareuploadstrategies.h"
+#include "ipdataexchanger.h"
+#include "orvpeer.h"
 #include "requestdoubles.h"
 #include "sha256hex.h"
 #include "v1devicecommandfactory.h"
@@ -84,6 +94,8 @@ private slots:
     void update();
     void downgrade_data();
     void downgrade();
+    void updateOverTheNetwork_data();
+    void updateOverTheNetwork();
 
 private:
     QString writeFile(const QString &name, const QByteArray &contents);
@@ -96,6 +108,8 @@ private:
 void TestV1FirmwareUpload::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The connection manager's signals carry the device.
+    qRegisterMetaType<Device *>();
 }
 
 QString TestV1FirmwareUpload::writeFile(const QString &name, const QByteArray &contents)
@@ -270,6 +284,89 @@ void TestV1FirmwareUpload::downgrade()
              QStringLiteral("done %1 %2").arg(plain.size()).arg(sha256Hex(plain)));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(int(finished.first().first().value<FirmwareUploader::Status>()), status);
+}
+
+void TestV1FirmwareUpload::updateOverTheNetwork_data()
+{
+    QTest::addColumn<int>("imageSize");
+    QTest::newRow("image ends inside a block") << 200 * 512 + 77;
+    // The device waits for the empty block that ends a transfer of whole blocks.
+    QTest::newRow("image of whole blocks") << 64 * 512;
+}
+
+void TestV1FirmwareUpload::updateOverTheNetwork()
+{
+    QFETCH(int, imageSize);
+    const QHostAddress local(QStringLiteral("127.0.0.1"));
+    const QHostAddress peerAddress(QStringLiteral("127.0.0.6"));
+    constexpr quint32 uid = 0x6006;
+    const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
+    BinaryConverter converter(registry.get());
+    IpDataExchanger exchanger(local);
+    exchanger.setPingInterval(100);
+    exchanger.setBaseWaitTimeout(100);
+    exchanger.setConnectionTimeout(300);
+    DeviceConnectionManager manager(&exchanger, registry.get(), &converter);
+    QSignalSpy found(&manager, &DeviceConnectionManager::newDeviceFound);
+
+    const quint16 port = freeLoopbackPort();
+    const QString stored = m_dir.filePath(QStringLiteral("fetched-%1.bin").arg(imageSize));
+    OrvPeer peer({QStringLiteral("--udp"), peerAddress.toString(), QStringLiteral("--v1"), QStringLiteral("--unique-id"),
+                  QString::number(uid), QStringLiteral("--name"), QStringLiteral("Network V1"),
+                  QStringLiteral("--tftp-port"), QString::number(port), QStringLiteral("--tftp-store"), stored,
+                  QStringLiteral("--restart-ms"), QStringLiteral("1000")});
+    QVERIFY(peer.start());
+    exchanger.setWatchlist({peerAddress});
+    exchanger.init();
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 5000);
+    DirectlyConnectedDevice *device = manager.device(uid);
+    QVERIFY(device);
+    QCOMPARE(device->protocolVersion(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!device->deviceData().name().isEmpty(), 5000);
+
+    QByteArray image;
+    image.reserve(imageSize);
+    for (int i = 0; i < imageSize; ++i)
+        image.append(char((i * 131 + i / 512) & 0xFF));
+    FirmwareUploader uploader(QStringLiteral("orv_tftp_tmp"), nullptr);
+    uploader.setTftpPort(port);
+    uploader.setTftpStartTimeout(10000);
+    uploader.setTimeout(10);
+    uploader.setFirmwareFile(writeFile(QStringLiteral("network.sfwu"), QByteArray(")ORV)FWU") + image));
+    QSignalSpy finished(&uploader, &FirmwareUploader::finished);
+    QStringList lines;
+    connect(&uploader, &FirmwareUploader::logOutputAvailable, this, [&](const QString &line) { lines << line; });
+    uploader.start(device, nullptr, true);
+    auto *strategy = dynamic_cast<FirmwareUploader::V1UploadStrategy *>(uploader.strategy());
+    QVERIFY(strategy);
+    // The exchanger's socket reaches the device.
+    QCOMPARE(strategy->bindAddress(), local);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    if (finished.first().first().value<FirmwareUploader::Status>() != FirmwareUploader::Succeeded)
+        qWarning().noquote() << lines.join(QLatin1Char('\n')) << peer.errorText().right(3000);
+    QCOMPARE(finished.first().first().value<FirmwareUploader::Status>(), FirmwareUploader::Succeeded);
+    // The device, silent since it restarted into its bootloader, went off
+    // line; the update ends when it is back.
+    const int finishedAt = lines.indexOf(QStringLiteral("The firmware upload is finished."));
+    QVERIFY(finishedAt >= 0);
+    QCOMPARE(lines.mid(finishedAt + 1),
+             (QStringList{QStringLiteral("Network V1 is busy carrying out the update. I'm waiting for it to come back "
+                                         "online..."),
+                          QStringLiteral("Network V1 is now up and running with the new firmware.")}));
+    QVERIFY(device->isOnline());
+
+    // The device took the image without the file's header, byte for byte.
+    QCOMPARE(peer.events(QStringLiteral("firmware-mode")),
+             QStringList{QStringLiteral("on=1 component=254 generation=1")});
+    QCOMPARE(peer.events(QStringLiteral("tftp-done")),
+             QStringList{QStringLiteral("size=%1 sha256=%2").arg(image.size()).arg(sha256Hex(image))});
+    QFile fetched(stored);
+    QVERIFY(fetched.open(QIODevice::ReadOnly));
+    QVERIFY(fetched.readAll() == image);
+    QVERIFY(peer.events(QStringLiteral("tftp-stranger")).isEmpty());
+    QCOMPARE(peer.events(QStringLiteral("back")).size(), 1);
+    QCOMPARE(manager.device(uid), device);
+    QCOMPARE(found.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestV1FirmwareUpload)
