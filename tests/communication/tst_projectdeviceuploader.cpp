@@ -136,6 +136,9 @@ private:
     // Runs the upload and, when it got past its check, waits until the
     // uploader has removed itself.
     bool uploadAndWait(bool designerProject, Device *device = nullptr);
+    // Lets the device answer what is still queued (the reads that follow a
+    // deletion or a recall) and the ended requests go, before it is destroyed.
+    static void settle(MockDevice &device);
     // The factory's device, answering every millisecond, its requests counted.
     void useDevice(const OrvMockDeviceFactory &factory);
     void addBasePresets(const QStringList &names);
@@ -167,8 +170,17 @@ void TestProjectDeviceUploader::init()
     QVERIFY(m_device);
 }
 
+void TestProjectDeviceUploader::settle(MockDevice &device)
+{
+    QTRY_COMPARE(device.mockCommunicator()->queuedCount(), 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void TestProjectDeviceUploader::useDevice(const OrvMockDeviceFactory &factory)
 {
+    if (m_device)
+        settle(*m_device);
     m_device.reset(factory.build());
     m_device->setResponseInterval(1);
     m_requestsSent = 0;
@@ -177,6 +189,8 @@ void TestProjectDeviceUploader::useDevice(const OrvMockDeviceFactory &factory)
 
 void TestProjectDeviceUploader::cleanup()
 {
+    if (m_device)
+        settle(*m_device);
     m_window.reset();
     m_device.reset();
     m_project.reset();
@@ -702,6 +716,7 @@ void TestProjectDeviceUploader::failingStages()
     // Later stages ran all the same.
     QCOMPARE(log.count(finishedLine), recalled ? 1 : 0);
     QCOMPARE(device.simulatedActivePosition() == PresetPosition(0, false), recalled);
+    settle(device);
 }
 
 void TestProjectDeviceUploader::offlineDeviceShowsOneError()
@@ -783,6 +798,7 @@ void TestProjectDeviceUploader::realBoxesClickedByUser()
                                                   "request was rejected by device (Code 4)."));
     QCOMPARE(seen.at(1).buttons, QStringList{"OK"});
     QCOMPARE(Orv::modelName(device.deviceDataExtension()), QStringLiteral("Hall <A & B>"));
+    settle(device);
 }
 
 SORVANE_GUITEST_MAIN(TestProjectDeviceUploader)
