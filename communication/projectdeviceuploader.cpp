@@ -315,7 +315,7 @@ void ProjectDeviceUploader::uploadVendorIdIfNecessary(const CancelFlag &cancel)
         return;
     }
     if (vendorId == data.vendorId()) {
-        qDebug() << "Setting vendorId skipped: identically" << data.vendorId();
+        qDebug() << "Setting vendorId skipped: identically" << int(data.vendorId());
         return;
     }
     SubmitDeviceDataRequest *request =

@@ -130,6 +130,8 @@ private slots:
     void failingStages_data();
     void failingStages();
     void offlineDeviceShowsOneError();
+    void windowClosedWhileAsked();
+    void windowClosedDuringStages();
     void realBoxesClickedByUser();
 
 private:
@@ -734,6 +736,36 @@ void TestProjectDeviceUploader::offlineDeviceShowsOneError()
              QStringLiteral("I could not delete old presets on \"Mock Device\": No answer was received from the device."));
     QCOMPARE(log.count(QStringLiteral("Failed setting vendor")), 2);
     QCOMPARE(log.count(finishedLine), 0);
+}
+
+void TestProjectDeviceUploader::windowClosedWhileAsked()
+{
+    setProjectPresets({"Alpha"});
+    m_project->settings = Settings{0x84, true, 2, 0x1234, QStringLiteral("Demo Line")};
+    m_asker.whileAsked = [this] { m_window.reset(); };
+    const QByteArray before = deviceState(*m_device);
+    QWidget *window = m_window.get();
+    ProjectDeviceUploader::upload(m_project.get(), m_device.get(), &m_vendors, false, window, &m_asker);
+    QCOMPARE(m_asker.titles(), QStringList{identity});
+    QCOMPARE(m_requestsSent, 0);
+    QCOMPARE(deviceState(*m_device), before);
+}
+
+void TestProjectDeviceUploader::windowClosedDuringStages()
+{
+    // The uploader goes with its window; the requests already sent still run,
+    // and nothing is shown for them.
+    addBasePresets({"Alpha", "Old", "Gone"});
+    setProjectPresets({"Alpha", "Beta"});
+    m_project->settings = Settings{0x84, true, 2, 0x1234, QStringLiteral("Demo Line")};
+    ProjectDeviceUploader::upload(m_project.get(), m_device.get(), &m_vendors, true, m_window.get(), &m_asker);
+    QPointer<ProjectDeviceUploader> uploader = m_window->findChild<ProjectDeviceUploader *>();
+    QVERIFY(uploader);
+    m_window.reset();
+    QVERIFY(uploader.isNull());
+    m_device->setOnline(false);
+    settle(*m_device);
+    QCOMPARE(m_asker.titles(), QStringList());
 }
 
 void TestProjectDeviceUploader::realBoxesClickedByUser()

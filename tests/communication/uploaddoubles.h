@@ -30,6 +30,8 @@ public:
     bool ask(QWidget *, const UploadMessage &message) override
     {
         shown.append({message, requestsSent ? requestsSent() : 0});
+        if (whileAsked)
+            whileAsked();
         return answers.value(message.title, defaultAnswer);
     }
 
@@ -46,6 +48,8 @@ public:
     QHash<QString, bool> answers;
     bool defaultAnswer = true;
     std::function<int()> requestsSent;
+    // Runs while a message is up, as other events would.
+    std::function<void()> whileAsked;
 };
 
 class VendorNamesDouble : public AbstractVendorNameLookup
