@@ -138,9 +138,11 @@ private:
     // Runs the upload and, when it got past its check, waits until the
     // uploader has removed itself.
     bool uploadAndWait(bool designerProject, Device *device = nullptr);
-    // Lets the device answer what is still queued (the reads that follow a
-    // deletion or a recall) and the ended requests go, before it is destroyed.
-    static void settle(MockDevice &device);
+    // Counts the device's requests, sent and still alive.
+    void track(Device &device);
+    // Waits until every request has ended and gone (the reads that follow a
+    // deletion or a recall included), before a device is destroyed.
+    void settle();
     // The factory's device, answering every millisecond, its requests counted.
     void useDevice(const OrvMockDeviceFactory &factory);
     void addBasePresets(const QStringList &names);
@@ -154,6 +156,7 @@ private:
     RecordingUploadAsker m_asker;
     VendorNamesDouble m_vendors;
     int m_requestsSent = 0;
+    int m_liveRequests = 0;
 };
 
 void TestProjectDeviceUploader::initTestCase()
@@ -172,27 +175,32 @@ void TestProjectDeviceUploader::init()
     QVERIFY(m_device);
 }
 
-void TestProjectDeviceUploader::settle(MockDevice &device)
+void TestProjectDeviceUploader::track(Device &device)
 {
-    QTRY_COMPARE(device.mockCommunicator()->queuedCount(), 0);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    connect(&device, &Device::requestSent, this, [this](DeviceRequest *request) {
+        ++m_requestsSent;
+        ++m_liveRequests;
+        connect(request, &QObject::destroyed, this, [this] { --m_liveRequests; });
+    });
+}
+
+void TestProjectDeviceUploader::settle()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_liveRequests, 0, 10000);
 }
 
 void TestProjectDeviceUploader::useDevice(const OrvMockDeviceFactory &factory)
 {
-    if (m_device)
-        settle(*m_device);
+    settle();
     m_device.reset(factory.build());
     m_device->setResponseInterval(1);
     m_requestsSent = 0;
-    connect(m_device.get(), &Device::requestSent, this, [this] { ++m_requestsSent; });
+    track(*m_device);
 }
 
 void TestProjectDeviceUploader::cleanup()
 {
-    if (m_device)
-        settle(*m_device);
+    settle();
     m_window.reset();
     m_device.reset();
     m_project.reset();
@@ -691,6 +699,7 @@ void TestProjectDeviceUploader::failingStages()
 
     OrvMockDeviceFactory factory(m_registry.get());
     RefusingMockDevice device(*m_registry, factory.deviceData());
+    track(device);
     for (const char *name : {"Alpha", "Old", "Gone"})
         QVERIFY(device.addPreset(namedPreset(*m_registry, name).get(), false));
     setProjectPresets({"Alpha", "Beta"});
@@ -718,7 +727,7 @@ void TestProjectDeviceUploader::failingStages()
     // Later stages ran all the same.
     QCOMPARE(log.count(finishedLine), recalled ? 1 : 0);
     QCOMPARE(device.simulatedActivePosition() == PresetPosition(0, false), recalled);
-    settle(device);
+    settle();
 }
 
 void TestProjectDeviceUploader::offlineDeviceShowsOneError()
@@ -764,7 +773,7 @@ void TestProjectDeviceUploader::windowClosedDuringStages()
     m_window.reset();
     QVERIFY(uploader.isNull());
     m_device->setOnline(false);
-    settle(*m_device);
+    settle();
     QCOMPARE(m_asker.titles(), QStringList());
 }
 
@@ -775,6 +784,7 @@ void TestProjectDeviceUploader::realBoxesClickedByUser()
     // as a user would.
     OrvMockDeviceFactory factory(m_registry.get());
     RefusingMockDevice device(*m_registry, factory.deviceData());
+    track(device);
     device.refuse = [](const BasicHeader &message) { return message.msgType() == Msg::PresetTransferMsg; };
     setProjectPresets({"Speech"});
     m_project->settings = Settings{0x84, true, 2, 0x1234, QStringLiteral("Hall <A & B>")};
@@ -830,7 +840,7 @@ void TestProjectDeviceUploader::realBoxesClickedByUser()
                                                   "request was rejected by device (Code 4)."));
     QCOMPARE(seen.at(1).buttons, QStringList{"OK"});
     QCOMPARE(Orv::modelName(device.deviceDataExtension()), QStringLiteral("Hall <A & B>"));
-    settle(device);
+    settle();
 }
 
 SORVANE_GUITEST_MAIN(TestProjectDeviceUploader)

@@ -4,8 +4,8 @@
 #include "abstractvendornamelookup.h"
 #include "dbmanager.h"
 #include "devicepreset.h"
+#include "devicerequest.h"
 #include "identityitems.h"
-#include "orvdevicehelpers.h"
 #include "orvmockdevice.h"
 #include "orvmockdevicefactory.h"
 #include "presetlistsqlmodel.h"
@@ -170,6 +170,12 @@ void TestDemoDevice::projectFileUploadedAsDeviceDefinition()
     QVERIFY(device->addPreset(db->presetList()->presetAt(0), false));
     QVERIFY(device->addPreset(db->presetList()->presetAt(1), false));
 
+    // Requests alive, so that the device outlives every one of them.
+    int live = 0;
+    connect(device.get(), &Device::requestSent, this, [&live](DeviceRequest *request) {
+        ++live;
+        connect(request, &QObject::destroyed, [&live] { --live; });
+    });
     ConsentingAsker asker;
     VendorNames vendors;
     ProjectDeviceUploader::upload(db.get(), device.get(), &vendors, false, nullptr, &asker);
@@ -186,6 +192,7 @@ void TestDemoDevice::projectFileUploadedAsDeviceDefinition()
         QCOMPARE(list.nameAt(row), db->presetList()->presetName(row));
     QCOMPARE(ExtensionItem::find(device->deviceDataExtension(), ExtensionItem::ModelIdentity).toHex(),
              IdentityItems::modelIdentity(QStringLiteral("R506"), 0x11).toHex());
+    QTRY_COMPARE(live, 0);
 }
 
 QTEST_GUILESS_MAIN(TestDemoDevice)
