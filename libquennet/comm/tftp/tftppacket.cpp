@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace Tftp {
 
 Request parseRequest(const QByteArray &datagram)
@@ -35,13 +37,13 @@ std::optional<quint16> ackBlock(const QByteArray &datagram)
     return qFromBigEndian<quint16>(datagram.constData() + 2);
 }
 
-QByteArray dataPacket(quint16 block, const QByteArray &bytes)
+int writeDataPacket(char *out, quint16 block, const char *bytes, int length)
 {
-    QByteArray packet(4, '\0');
-    qToBigEndian<quint16>(DataCode, packet.data());
-    qToBigEndian<quint16>(block, packet.data() + 2);
-    packet.append(bytes);
-    return packet;
+    qToBigEndian<quint16>(DataCode, out);
+    qToBigEndian<quint16>(block, out + 2);
+    if (length > 0)
+        std::memcpy(out + 4, bytes, size_t(length));
+    return 4 + qMax(0, length);
 }
 
 } // namespace Tftp

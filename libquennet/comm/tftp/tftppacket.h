@@ -58,7 +58,9 @@ Request parseRequest(const QByteArray &datagram);
 // bytes or does not begin with opcode 4. Bytes after the first 4 are ignored.
 std::optional<quint16> ackBlock(const QByteArray &datagram);
 
-// DATA: opcode 3, the block number, then the bytes.
-QByteArray dataPacket(quint16 block, const QByteArray &bytes);
+// DATA: opcode 3, the block number, then `length` bytes, written to `out`
+// (room for 4 + length bytes, so that one buffer serves every block); the
+// packet's size.
+int writeDataPacket(char *out, quint16 block, const char *bytes, int length);
 
 } // namespace Tftp

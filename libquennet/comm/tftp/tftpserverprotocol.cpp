@@ -17,6 +17,7 @@ TftpServerProtocol::TftpServerProtocol(const QHostAddress &client, quint16 clien
     , m_resendTimer(new QTimer(this))
 {
     qDebug() << "Started TftpServerProtocol, preparing to send" << m_blockCount << "blocks.";
+    m_packet.resize(4 + Tftp::blockSize);
     m_resendTimer->setInterval(resendIntervalMs);
     if (!m_socket->bind(bindAddress, 0))
         qWarning().noquote() << "Failed to bind the TFTP transfer socket on" << bindAddress.toString() << ":"
@@ -35,16 +36,15 @@ quint16 TftpServerProtocol::localPort() const
 
 void TftpServerProtocol::processAck()
 {
+    // One datagram a signal: the socket signals again while more are
+    // pending, and looking ahead would cost two system calls a block.
     // An ACK has 4 bytes; what is longer is cut, as it counts by its first 4.
     char buffer[16];
-    while (m_socket->hasPendingDatagrams()) {
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 size = m_socket->readDatagram(buffer, sizeof buffer, &sender, &senderPort);
-        if (size < 0)
-            continue;
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    const qint64 size = m_socket->readDatagram(buffer, sizeof buffer, &sender, &senderPort);
+    if (size >= 0)
         processDatagram(QByteArray::fromRawData(buffer, int(size)), sender, senderPort);
-    }
 }
 
 void TftpServerProtocol::processDatagram(const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort)
@@ -96,8 +96,8 @@ void TftpServerProtocol::sendBlock()
     }
     const qint64 offset = qint64(block - 1) * Tftp::blockSize;
     const int length = int(qBound<qint64>(0, m_data.size() - offset, Tftp::blockSize));
-    const QByteArray bytes = QByteArray::fromRawData(m_data.constData() + offset, length);
-    m_socket->writeDatagram(Tftp::dataPacket(quint16(block), bytes), m_clientAddress, m_clientPort);
+    const int size = Tftp::writeDataPacket(m_packet.data(), quint16(block), m_data.constData() + offset, length);
+    m_socket->writeDatagram(m_packet.constData(), size, m_clientAddress, m_clientPort);
 }
 
 void TftpServerProtocol::sendNextBlock()

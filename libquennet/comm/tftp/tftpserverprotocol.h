@@ -65,4 +65,6 @@ private:
     QTimer *m_resendTimer;
     int m_resendCount = 0;
     bool m_ended = false;
+    // The DATA packet being sent: one buffer for every block.
+    QByteArray m_packet;
 };
