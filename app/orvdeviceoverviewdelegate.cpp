@@ -6,10 +6,12 @@
 #include "widgetresources.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMovie>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 
@@ -24,6 +26,9 @@ const QLatin1String buttonKind("button");
 const char *const openedOnProperty = "openedOn";
 const char *const chosenProperty = "chosen";
 
+// Bytes of cell pictures kept: every text cell of a few hundred rows.
+constexpr int cellPictureBytes = 32 * 1024 * 1024;
+
 QString cellKind(const QModelIndex &index)
 {
     return index.data(OrvDeviceOverviewModel::CellKindRole).toString();
@@ -36,9 +41,30 @@ bool isEnabled(const QModelIndex &index)
 
 } // namespace
 
+bool OrvDeviceOverviewDelegate::CellKey::operator==(const CellKey &other) const
+{
+    return state == other.state && size == other.size && text == other.text && textColour == other.textColour
+        && highlightedTextColour == other.highlightedTextColour && background == other.background
+        && backgroundStyle == other.backgroundStyle && features == other.features && alignment == other.alignment
+        && elideMode == other.elideMode && position == other.position && icon == other.icon
+        && pixelRatio == other.pixelRatio && font == other.font;
+}
+
+uint qHash(const OrvDeviceOverviewDelegate::CellKey &key, uint seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, key.text);
+    seed = combine(seed, key.size.width());
+    seed = combine(seed, key.size.height());
+    seed = combine(seed, key.state);
+    seed = combine(seed, key.textColour);
+    return combine(seed, key.background);
+}
+
 OrvDeviceOverviewDelegate::OrvDeviceOverviewDelegate(QTableView *view)
     : QStyledItemDelegate(view)
     , m_view(view)
+    , m_cellPictures(cellPictureBytes)
 {
     view->setItemDelegate(this);
     connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *editor) {
@@ -61,13 +87,13 @@ void OrvDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewI
         readOnlyAware.state |= QStyle::State_ReadOnly;
 
     if (kind.isEmpty() || kind == valueListKind) {
-        QStyledItemDelegate::paint(painter, readOnlyAware, index);
+        paintCell(painter, readOnlyAware, index);
         if (!isEnabled(index))
             closeEditorAt(index);
         return;
     }
     if (kind == connectionKind) {
-        QStyledItemDelegate::paint(painter, readOnlyAware, index);
+        paintCell(painter, readOnlyAware, index);
         ensureBusyLabel(index);
         QWidget *label = m_view->indexWidget(index);
         const bool busy = index.data(OrvDeviceOverviewModel::BusyRole).toBool();
@@ -81,6 +107,53 @@ void OrvDeviceOverviewDelegate::paint(QPainter *painter, const QStyleOptionViewI
         ensureMenuButton(index);
     if (QWidget *button = m_view->indexWidget(index))
         button->setEnabled(isEnabled(index));
+}
+
+void OrvDeviceOverviewDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const qreal pixelRatio = painter->device()->devicePixelRatioF();
+    const qreal bytes = cell.rect.width() * cell.rect.height() * 4 * pixelRatio * pixelRatio;
+    const QPixmap *picture = nullptr;
+    CellKey key;
+    if (!cell.rect.isEmpty() && bytes <= cellPictureBytes) {
+        key.text = cell.text;
+        key.font = cell.font;
+        key.size = cell.rect.size();
+        key.state = int(cell.state);
+        key.features = int(cell.features);
+        key.alignment = int(cell.displayAlignment);
+        key.elideMode = int(cell.textElideMode);
+        key.position = int(cell.viewItemPosition) | (int(cell.checkState) << 8);
+        key.textColour = cell.palette.color(QPalette::Text).rgba();
+        key.highlightedTextColour = cell.palette.color(QPalette::HighlightedText).rgba();
+        key.background = cell.backgroundBrush.color().rgba();
+        key.backgroundStyle = int(cell.backgroundBrush.style());
+        key.icon = cell.icon.cacheKey();
+        key.pixelRatio = pixelRatio;
+        picture = m_cellPictures.object(key);
+        if (!picture) {
+            // Drawn on transparency at the origin, the picture blends onto
+            // the view as the style's own drawing would.
+            auto *made = new QPixmap(cell.rect.size() * pixelRatio);
+            made->setDevicePixelRatio(pixelRatio);
+            made->fill(Qt::transparent);
+            QPainter cellPainter(made);
+            QStyleOptionViewItem atOrigin(cell);
+            atOrigin.rect.moveTo(0, 0);
+            const QWidget *widget = cell.widget;
+            QStyle *style = widget ? widget->style() : QApplication::style();
+            style->drawControl(QStyle::CE_ItemViewItem, &atOrigin, &cellPainter, widget);
+            cellPainter.end();
+            picture = m_cellPictures.insert(key, made, int(bytes)) ? made : nullptr;
+        }
+    }
+    if (picture)
+        painter->drawPixmap(cell.rect.topLeft(), *picture);
+    else
+        QStyledItemDelegate::paint(painter, option, index);
 }
 
 void OrvDeviceOverviewDelegate::ensureBusyLabel(const QModelIndex &index) const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCache>
+#include <QFont>
 #include <QHash>
 #include <QPersistentModelIndex>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -39,11 +42,39 @@ public:
     // without committing it.
     void closeEditorAt(const QModelIndex &index) const;
 
+    // Everything the style draws a text cell from.
+    struct CellKey
+    {
+        QString text;
+        QFont font;
+        QSize size;
+        int state = 0;
+        int features = 0;
+        int alignment = 0;
+        int elideMode = 0;
+        int position = 0;
+        QRgb textColour = 0;
+        QRgb highlightedTextColour = 0;
+        QRgb background = 0;
+        int backgroundStyle = 0;
+        qint64 icon = 0;
+        qreal pixelRatio = 1.0;
+
+        bool operator==(const CellKey &other) const;
+    };
+
 private:
+    // Draws the cell as the style does, from a picture of it kept while its
+    // look stays the same: laying out and shaping the texts of every cell on
+    // each paint costs more than the rest of the table.
+    void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void ensureBusyLabel(const QModelIndex &index) const;
     void ensureControllerButton(const QModelIndex &index) const;
     void ensureMenuButton(const QModelIndex &index) const;
 
     QTableView *m_view;
     mutable QHash<QPersistentModelIndex, QPointer<QComboBox>> m_editors;
+    mutable QCache<CellKey, QPixmap> m_cellPictures;
 };
+
+uint qHash(const OrvDeviceOverviewDelegate::CellKey &key, uint seed = 0);

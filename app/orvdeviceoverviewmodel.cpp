@@ -20,6 +20,25 @@
 #include <QFontMetrics>
 #include <QLoggingCategory>
 
+// What a view shows of a cell: compared before a notification, so that a
+// device repeating its state (ten times a second while monitored) repaints
+// nothing.
+struct OrvDeviceOverviewModel::CellLook
+{
+    QVariant display;
+    QVariant edit;
+    QVariant font;
+    QVariant foreground;
+    bool busy = false;
+    bool enabled = false;
+
+    bool operator==(const CellLook &other) const
+    {
+        return busy == other.busy && enabled == other.enabled && display == other.display && edit == other.edit
+            && font == other.font && foreground == other.foreground;
+    }
+};
+
 struct OrvDeviceOverviewModel::DeviceRow
 {
     // Null for a device without a port or whose port has gone.
@@ -27,6 +46,8 @@ struct OrvDeviceOverviewModel::DeviceRow
     // Null while only the port is known.
     QPointer<Device> device;
     QVector<QAction *> actions;
+    // The cells as last reported (or as the row was made).
+    QVector<CellLook> reported;
 };
 
 namespace {
@@ -78,6 +99,7 @@ OrvDeviceOverviewModel::OrvDeviceOverviewModel(OrvDeviceManager *deviceManager, 
         makeActions(*entry);
         m_rows.push_back(std::move(entry));
         updateActions(int(m_rows.size()) - 1);
+        rememberLook(int(m_rows.size()) - 1);
     }
 
     connect(m_deviceManager, &OrvDeviceManager::activeSerialPortsChanged, this,
@@ -439,7 +461,7 @@ void OrvDeviceOverviewModel::onPortBusyStateChanged(const SerialPortInfo &port)
 {
     const int row = rowOfPort(port);
     if (row >= 0)
-        reportRowChanged(row, NameColumn, ConnectionColumn);
+        reportChangedCells(row, NameColumn, ConnectionColumn);
 }
 
 void OrvDeviceOverviewModel::onDeviceDataReceived(Device *device)
@@ -449,7 +471,7 @@ void OrvDeviceOverviewModel::onDeviceDataReceived(Device *device)
     if (row < 0)
         return;
     updateActions(row);
-    reportRowChanged(row);
+    reportChangedCells(row);
 }
 
 void OrvDeviceOverviewModel::updatePresetSelector(Device *device)
@@ -457,7 +479,7 @@ void OrvDeviceOverviewModel::updatePresetSelector(Device *device)
     qDebug() << "Updating preset selector for" << device->name();
     const int row = rowOf(device);
     if (row >= 0)
-        reportRowChanged(row, PresetColumn, PresetColumn);
+        reportChangedCells(row, PresetColumn, PresetColumn);
 }
 
 void OrvDeviceOverviewModel::initPulserForDevice(Device *device)
@@ -545,7 +567,47 @@ void OrvDeviceOverviewModel::updateAllActions()
 
 void OrvDeviceOverviewModel::reportRowChanged(int row, int firstColumn, int lastColumn)
 {
+    rememberLook(row);
     emit dataChanged(index(row, firstColumn), index(row, lastColumn));
+}
+
+void OrvDeviceOverviewModel::reportChangedCells(int row, int firstColumn, int lastColumn)
+{
+    QVector<CellLook> &reported = m_rows[size_t(row)]->reported;
+    int firstChanged = -1;
+    int lastChanged = -1;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        CellLook look = lookOf(row, column);
+        if (look == reported[column])
+            continue;
+        reported[column] = std::move(look);
+        if (firstChanged < 0)
+            firstChanged = column;
+        lastChanged = column;
+    }
+    if (firstChanged >= 0)
+        emit dataChanged(index(row, firstChanged), index(row, lastChanged));
+}
+
+void OrvDeviceOverviewModel::rememberLook(int row)
+{
+    QVector<CellLook> &reported = m_rows[size_t(row)]->reported;
+    reported.resize(ColumnCount);
+    for (int column = 0; column < ColumnCount; ++column)
+        reported[column] = lookOf(row, column);
+}
+
+OrvDeviceOverviewModel::CellLook OrvDeviceOverviewModel::lookOf(int row, int column) const
+{
+    const QModelIndex cell = index(row, column);
+    CellLook look;
+    look.display = data(cell, Qt::DisplayRole);
+    look.edit = data(cell, Qt::EditRole);
+    look.font = data(cell, Qt::FontRole);
+    look.foreground = data(cell, Qt::ForegroundRole);
+    look.busy = column == ConnectionColumn && data(cell, BusyRole).toBool();
+    look.enabled = flags(cell).testFlag(Qt::ItemIsEnabled);
+    return look;
 }
 
 void OrvDeviceOverviewModel::appendRow(const SerialPortInfo &port, Device *device)
@@ -559,6 +621,7 @@ void OrvDeviceOverviewModel::appendRow(const SerialPortInfo &port, Device *devic
     m_rows.push_back(std::move(entry));
     endInsertRows();
     updateActions(row);
+    rememberLook(row);
 }
 
 void OrvDeviceOverviewModel::makeActions(DeviceRow &entry)

@@ -137,7 +137,14 @@ private:
     void initPulserForDevice(Device *device);
     void updateActions(int row);
     void updateAllActions();
+    // Reports the span as changed and takes the whole row's look as reported.
     void reportRowChanged(int row, int firstColumn = NameColumn, int lastColumn = MenuColumn);
+    // Reports only the cells of the span whose look changed since the last
+    // report (one signal from the first to the last of them), or nothing.
+    void reportChangedCells(int row, int firstColumn = NameColumn, int lastColumn = MenuColumn);
+    struct CellLook;
+    void rememberLook(int row);
+    CellLook lookOf(int row, int column) const;
     void appendRow(const SerialPortInfo &port, Device *device);
     void makeActions(DeviceRow &entry);
     int rowOf(const Device *device) const;

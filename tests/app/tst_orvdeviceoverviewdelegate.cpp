@@ -71,11 +71,28 @@ private slots:
     void pickingAnotherEntryRecalls();
     void inputEditorSelectsTheInput();
     void editorOfACellThatBecameDisabledClosesWithoutRecall();
+    void textCellsLookAsTheStyleDrawsThem();
     void screenshot();
 
 private:
+    // A port without device, a device on a port and two simulated devices
+    // with presets (the first with inputs); the model over them.
+    OrvDeviceOverviewModel *makeSampleRows(OrvMockDevice **first, OrvMockDevice **second);
+
     std::unique_ptr<DeviceTableFixture> m_table;
 };
+
+OrvDeviceOverviewModel *TestOrvDeviceOverviewDelegate::makeSampleRows(OrvMockDevice **first, OrvMockDevice **second)
+{
+    m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
+    OrvDeviceOverviewModel *model = m_table->makeModel(false);
+    m_table->manager()->announceDevice(m_table->directDevice(m_table->port(1)));
+    *first = m_table->mockDevice(true, 0b110);
+    m_table->manager()->announceDevice(*first);
+    *second = m_table->mockDevice(true);
+    m_table->manager()->announceDevice(*second);
+    return model;
+}
 
 void TestOrvDeviceOverviewDelegate::init()
 {
@@ -273,16 +290,51 @@ void TestOrvDeviceOverviewDelegate::editorOfACellThatBecameDisabledClosesWithout
     QCOMPARE(sent.count(), 0);
 }
 
+void TestOrvDeviceOverviewDelegate::textCellsLookAsTheStyleDrawsThem()
+{
+    // The delegate keeps pictures of its text cells; beside it, the same
+    // table drawn by the style on every paint must look the same, also after
+    // the cells' texts, states and sizes change.
+    OrvMockDevice *first = nullptr;
+    OrvMockDevice *second = nullptr;
+    OrvDeviceOverviewModel *model = makeSampleRows(&first, &second);
+    DeviceTable table(model);
+    QTableView plain;
+    plain.setStyleSheet(loadStyleSheet());
+    plain.setModel(model);
+    plain.setProperty("hasHeader", true);
+    plain.verticalHeader()->hide();
+    plain.resize(table.view.size());
+
+    const auto compareTextCells = [&](const char *step) {
+        for (int column = 0; column < 5; ++column)
+            plain.setColumnWidth(column, table.view.columnWidth(column));
+        const QImage cached = table.view.viewport()->grab().toImage();
+        const QImage drawn = plain.viewport()->grab().toImage();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < 5; ++column) {
+                const QRect cell = table.view.visualRect(model->index(row, column));
+                QVERIFY2(cached.copy(cell) == drawn.copy(cell),
+                         qPrintable(QStringLiteral("%1: cell %2, %3").arg(QLatin1String(step)).arg(row).arg(column)));
+            }
+        }
+    };
+    compareTextCells("first paint");
+    first->markActivePresetDirty();
+    second->setOnline(false);
+    compareTextCells("changed texts and states");
+    // Narrower: elided texts; wider: more room on the right.
+    table.view.setColumnWidth(1, 40);
+    table.view.setColumnWidth(3, table.view.columnWidth(3) + 40);
+    compareTextCells("resized columns");
+}
+
 void TestOrvDeviceOverviewDelegate::screenshot()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
-    OrvDeviceOverviewModel *model = m_table->makeModel(false);
-    m_table->manager()->announceDevice(m_table->directDevice(m_table->port(1)));
-    OrvMockDevice *withPresets = m_table->mockDevice(true, 0b110);
-    m_table->manager()->announceDevice(withPresets);
+    OrvMockDevice *withPresets = nullptr;
+    OrvMockDevice *offline = nullptr;
+    OrvDeviceOverviewModel *model = makeSampleRows(&withPresets, &offline);
     withPresets->markActivePresetDirty();
-    OrvMockDevice *offline = m_table->mockDevice(true);
-    m_table->manager()->announceDevice(offline);
     offline->setOnline(false);
     DeviceTable table(model);
     table.view.resizeColumnsToContents();

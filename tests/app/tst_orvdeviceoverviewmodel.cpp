@@ -452,20 +452,35 @@ void TestOrvDeviceOverviewModel::changesReachTheirCells()
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     auto *device = m_table->directDevice(m_table->port(0));
     m_table->manager()->announceDevice(device);
+    OrvMockDevice *mock = m_table->mockDevice(true, 0b110);
+    m_table->manager()->announceDevice(mock);
+    QCOMPARE(model->rowCount(), 2);
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     const auto spanOf = [&](int i) {
         return qMakePair(changed.at(i).at(0).toModelIndex(), changed.at(i).at(1).toModelIndex());
     };
 
-    emit device->activePresetPositionChanged(-1, false);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(spanOf(0), qMakePair(model->index(0, 3), model->index(0, 3)));
-    emit device->retrievedPresetList(device);
-    QCOMPARE(spanOf(1), qMakePair(model->index(0, 3), model->index(0, 3)));
-    emit device->deviceDataChanged(device);
-    QCOMPARE(spanOf(2), qMakePair(model->index(0, 0), model->index(0, 6)));
+    // A device repeating what it shows (as a monitored device does ten
+    // times a second) changes no cell.
+    for (Device *repeating : {static_cast<Device *>(device), static_cast<Device *>(mock)}) {
+        emit repeating->activePresetPositionChanged(repeating->activePresetIndex(), false);
+        emit repeating->retrievedPresetList(repeating);
+        emit repeating->deviceDataChanged(repeating);
+    }
     emit m_table->manager()->portBusyStateChanged(m_table->port(0));
-    QCOMPARE(spanOf(3), qMakePair(model->index(0, 0), model->index(0, 2)));
+    QCOMPARE(changed.count(), 0);
+
+    // A changed preset: its own cell.
+    mock->markActivePresetDirty();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(spanOf(0), qMakePair(model->index(1, 3), model->index(1, 3)));
+
+    // A changed input: the device data reach the input cell and no other.
+    QVERIFY(model->setData(model->index(1, 4), 2));
+    QTRY_COMPARE(model->index(1, 4).data().toString(), QStringLiteral("AES"));
+    QTRY_COMPARE(changed.count(), 2);
+    QCOMPARE(spanOf(1), qMakePair(model->index(1, 4), model->index(1, 4)));
+
     // A device without preset list: its preset cell is disabled.
     QVERIFY(!model->flags(model->index(0, 3)).testFlag(Qt::ItemIsEnabled));
     QVERIFY(model->flags(model->index(0, 4)).testFlag(Qt::ItemIsEnabled));
