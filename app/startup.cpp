@@ -5,6 +5,7 @@
 #include "orvmanagerwindow.h"
 #include "plotstyle.h"
 #include "prompter.h"
+#include "screenshotmode.h"
 #include "startoptions.h"
 #include "terminationsignalwatcher.h"
 #include "zevapplication.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -95,19 +97,26 @@ int runSorvane(int &argc, char **argv)
     // Every window built from here on relies on the plot style.
     setUpPlotStyle();
 
-    OrvManagerWindow window(&registry, options.flashSizeMbit, options.interfaceAddress, options.developerMode);
-    // The window lies below the application object's layer, so the entry
-    // point wires the two together.
-    QObject::connect(&application, &ZevApplication::receivedMessage, &window,
-                     &OrvManagerWindow::processApplicationMessage);
-    QObject::connect(&application, &ZevApplication::fileOpenRequested, &window, &OrvManagerWindow::openFile);
-    window.show();
+    std::unique_ptr<OrvManagerWindow> window;
+    try {
+        window = std::make_unique<OrvManagerWindow>(&registry, options.flashSizeMbit, options.interfaceAddress,
+                                                    options.developerMode);
+    } catch (const StartupAborted &reason) {
+        qCritical() << "Start aborted:" << reason.what();
+        return 2;
+    }
+    window->show();
+
+    std::unique_ptr<ScreenshotMode> screenshots;
+    if (!ScreenshotMode::folderFromEnvironment().isEmpty())
+        screenshots = std::make_unique<ScreenshotMode>(window.get(), ScreenshotMode::folderFromEnvironment());
 
     // A file on the first instance's own command line is answered like one
     // sent by a later start, once the window is up.
     if (!options.files.isEmpty()) {
         const QByteArray message = options.startMessage;
-        QTimer::singleShot(0, &window, [&window, message] { window.processApplicationMessage(message); });
+        OrvManagerWindow *target = window.get();
+        QTimer::singleShot(0, target, [target, message] { target->processApplicationMessage(message); });
     }
 
     return application.exec();

@@ -84,6 +84,11 @@ OrvMockDevice *OrvMockDeviceFactory::build() const
 OrvMockDevice *OrvMockDeviceFactory::createFromDb(const AbstractDemoProjectDatabase *database)
 {
     const AbstractDemoProjectDatabase::DemoDeviceRecord demo = database->demoDeviceRecord();
+    // A record without a name cannot name a device: the file is refused
+    // before the factory's record changes. A name too long for the record
+    // leaves the name it had.
+    if (demo.name.isEmpty())
+        throw IllegalDeviceName(demo.name);
     quint32 features = m_data.hwFeatures() | (1u << 3);
     const auto setBit = [&features](int bit, bool on) {
         features = on ? (features | (1u << bit)) : (features & ~(1u << bit));

@@ -33,7 +33,8 @@ public:
     OrvMockDevice *build() const;
     // Takes the demo-device record and the project settings into the
     // factory's own record, builds, and installs the project. Null as for
-    // build().
+    // build(); throws IllegalDeviceName, leaving the record as it was, when
+    // the demo record's name is empty.
     OrvMockDevice *createFromDb(const AbstractDemoProjectDatabase *database);
     // Stores every preset of the project on the device (only when all are
     // valid), then recalls the first and sends the input selection and the

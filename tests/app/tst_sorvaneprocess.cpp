@@ -65,9 +65,9 @@ private:
 
 // A start that is expected to end on its own: its exit code, -2 when it did
 // not end or crashed.
-int runToEnd(SorvaneRun &run)
+int runToEnd(SorvaneRun &run, int timeoutMs = 20000)
 {
-    if (!run.waitForEnd() || run.process().exitStatus() != QProcess::NormalExit)
+    if (!run.waitForEnd(timeoutMs) || run.process().exitStatus() != QProcess::NormalExit)
         return -2;
     return run.process().exitCode();
 }
@@ -101,6 +101,7 @@ private slots:
     void outdatedDailyFilesGoAtStart();
     void killedInstanceDoesNotBlockTheNextStart();
     void fileOnFirstStartIsAnsweredAfterStart();
+    void screenshotRunEndsCleanly();
 
 private:
     QString socketPath() const;
@@ -244,7 +245,8 @@ void TestSorvaneProcess::secondStartWritesNoLogAndNoSettings()
     QVERIFY(waitForText(instance, received));
     QCOMPARE(instance.stop(), 0);
 
-    QVERIFY2(!QFileInfo::exists(m_environment->dataHome() + QStringLiteral("/TELV")), "a log was written");
+    // The running instance keeps its working project there, but no log.
+    QVERIFY2(!QFileInfo::exists(logsFolder()), "a log was written");
     QVERIFY2(QDir(m_environment->configHome()).isEmpty(), "settings were written");
 }
 
@@ -275,7 +277,7 @@ void TestSorvaneProcess::logModesOnDisk()
     if (logFile.isEmpty()) {
         QVERIFY(waitForText(instance, received));
         QCOMPARE(instance.stop(), 0);
-        QVERIFY2(!QFileInfo::exists(m_environment->dataHome() + QStringLiteral("/TELV")), "console mode made files");
+        QVERIFY2(!QFileInfo::exists(logsFolder()), "console mode made log files");
         QVERIFY(instance.standardError().contains(starting));
         QTemporaryFile captured;
         QVERIFY(captured.open());
@@ -368,6 +370,10 @@ void TestSorvaneProcess::killedInstanceDoesNotBlockTheNextStart()
         crashed.process().kill();
         QVERIFY(crashed.waitForEnd());
     }
+    // Killed while its window may still be built: the start marker it may
+    // leave would ask the next start about a reset, which is not what this
+    // test is about.
+    QFile::remove(m_environment->appLocalData() + QStringLiteral("/STARTUPdev"));
     // Its segment and socket file are left behind; the next start must still
     // become the instance instead of finding it "Not Responding".
     QVERIFY(QFileInfo::exists(socketPath()));
@@ -386,6 +392,48 @@ void TestSorvaneProcess::fileOnFirstStartIsAnsweredAfterStart()
     QVERIFY2(waitForText(instance, answer), qPrintable(instance.standardError()));
     const QString output = instance.standardError();
     QVERIFY(output.indexOf(QStringLiteral("Starting")) < output.indexOf(answer));
+}
+
+void TestSorvaneProcess::screenshotRunEndsCleanly()
+{
+    // Pictures go to the build folder, where a developer looks at them.
+    const QString folder = QStringLiteral(SORVANE_SCREENSHOT_FOLDER "/sorvane-run");
+    QVERIFY(QDir(folder).removeRecursively());
+    qputenv("SORVANE_SCREENSHOT_DIR", QFile::encodeName(folder));
+    SorvaneRun run({});
+    qunsetenv("SORVANE_SCREENSHOT_DIR");
+    QCOMPARE(runToEnd(run, 90000), 0);
+
+    // The device the demo project defines, with its first preset shown.
+    const QStringList table = readAll(folder + QStringLiteral("/device-table.txt")).split(QLatin1Char('\n'));
+    QVERIFY2(table.size() >= 2, qPrintable(table.join(QLatin1Char('\n'))));
+    QVERIFY(table.first().startsWith(QStringLiteral("Name\t")));
+    const QStringList demoRows = table.filter(QRegularExpression(QStringLiteral("^R506 LOW Demo\t")));
+    QCOMPARE(demoRows.size(), 1);
+    QVERIFY2(demoRows.first().split(QLatin1Char('\t')).contains(QStringLiteral("Speech")), qPrintable(demoRows.first()));
+
+    QStringList pictures;
+    for (const char *name : {"manager-window", "device-table", "about", "mock-device-manager", "demo-device-editor"})
+        pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+    QProcess check;
+    check.start(QStringLiteral(SORVANE_PYTHON3),
+                QStringList{QStringLiteral(SORVANE_TEST_DATA_DIR "/check_png.py")} + pictures);
+    QVERIFY(check.waitForFinished(60000));
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+
+    // The working project is whole, the start marker gone, the log where the
+    // user's data lie.
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    QVERIFY2(!sqlite3.isEmpty(), "sqlite3 is missing: run scripts/install-deps.sh");
+    QProcess integrity;
+    integrity.start(sqlite3, {m_environment->appLocalData() + QStringLiteral("/project"),
+                              QStringLiteral("PRAGMA integrity_check;")});
+    QVERIFY(integrity.waitForFinished(20000));
+    QCOMPARE(integrity.readAllStandardOutput().trimmed(), QByteArray("ok"));
+    QVERIFY(!QFileInfo::exists(m_environment->appLocalData() + QStringLiteral("/STARTUPdev")));
+    const QStringList logs = QDir(logsFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    QVERIFY(readAll(logsFolder() + QLatin1Char('/') + logs.first()).contains(QStringLiteral("Starting")));
 }
 
 QTEST_GUILESS_MAIN(TestSorvaneProcess)

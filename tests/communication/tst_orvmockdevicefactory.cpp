@@ -50,6 +50,7 @@ private slots:
     void demoDeviceListsAndRecallsProjectPresets();
     void demoRecordAndSettings_data();
     void demoRecordAndSettings();
+    void emptyDemoNameIsRefused();
     void brokenPresetsInstallNothing();
     void announcedThroughTheDeviceManager();
 
@@ -206,9 +207,6 @@ void TestOrvMockDeviceFactory::demoRecordAndSettings_data()
         << 0x08u << true;
     QTest::newRow("AES only") << DemoRecord{"Lobby", false, true, false} << std::optional<Settings>(vendorColumns)
                               << "Lobby" << 0x88 << 3 << 0x0Au << true;
-    QTest::newRow("empty name keeps the factory's")
-        << DemoRecord{"", true, false, false} << std::optional<Settings>(vendorColumns) << "Mock Device" << 0x88 << 3
-        << 0x09u << true;
     QTest::newRow("name of 32 characters keeps the factory's")
         << DemoRecord{QString(32, QLatin1Char('n')), true, false, false} << std::optional<Settings>(vendorColumns)
         << "Mock Device" << 0x88 << 3 << 0x09u << true;
@@ -255,6 +253,17 @@ void TestOrvMockDeviceFactory::demoRecordAndSettings()
     device->setResponseInterval(1);
     QTRY_COMPARE(device->mockCommunicator()->queuedCount(), 0);
     QCOMPARE(modelItem(device->deviceDataExtension()) != modelItem(OrvMockDevice::defaultExtension()), modelSent);
+}
+
+void TestOrvMockDeviceFactory::emptyDemoNameIsRefused()
+{
+    std::unique_ptr<DemoProjectDouble> project = projectWith({"One"});
+    project->demo = DemoRecord{"", true, true, true};
+    OrvMockDeviceFactory factory(m_registry.get());
+    const DeviceData before = factory.deviceData();
+    QVERIFY_EXCEPTION_THROWN(factory.createFromDb(project.get()), IllegalDeviceName);
+    QCOMPARE(factory.deviceData().hwFeatures(), before.hwFeatures());
+    QCOMPARE(factory.deviceData().name(), before.name());
 }
 
 void TestOrvMockDeviceFactory::brokenPresetsInstallNothing()

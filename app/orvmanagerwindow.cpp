@@ -1,0 +1,416 @@
+#include "orvmanagerwindow.h"
+
+#include "applicationmessage.h"
+#include "dbmanager.h"
+#include "demodevicecontroller.h"
+#include "devtools.h"
+#include "mockdevicedialog.h"
+#include "monochromeicon.h"
+#include "orvdeveloperwindow.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvdevicemanager.h"
+#include "orvdeviceoverviewdelegate.h"
+#include "orvdeviceoverviewmodel.h"
+#include "presetlistsqlmodel.h"
+#include "presetmanager.h"
+#include "projectsettings.h"
+#include "serialportlister.h"
+#include "prompter.h"
+#include "startmarker.h"
+#include "stylesheet.h"
+#include "uiscalefactor.h"
+#include "zevapplication.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+const QString OrvManagerWindow::rescueDumpName = QStringLiteral("ORV RESCUE DUMP");
+
+namespace {
+
+constexpr double maximumFontPointSize = 11.0;
+
+// A database file and the files SQLite keeps beside it; all of them go
+// together, or a journal left behind could be replayed into the next
+// working project.
+const QStringList &databaseFileSuffixes()
+{
+    static const QStringList suffixes{QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                      QStringLiteral("-shm")};
+    return suffixes;
+}
+
+bool isFreeDumpName(const QDir &folder, const QString &name)
+{
+    for (const QString &suffix : databaseFileSuffixes()) {
+        if (QFileInfo::exists(folder.filePath(name + suffix)))
+            return false;
+    }
+    return true;
+}
+
+// The desktop, made when it is missing; the local data folder when it
+// cannot be made.
+QString rescueFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QDir().mkpath(desktop))
+        return desktop;
+    qWarning() << "No desktop folder" << desktop << "for the rescue dump; it goes to the data folder";
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QString applicationName()
+{
+    return QCoreApplication::applicationName();
+}
+
+} // namespace
+
+OrvManagerWindow::OrvManagerWindow(ORVDeviceConfigRepo *registry, int flashSizeMbit,
+                                   const QHostAddress &interfaceAddress, bool developerMode, QWidget *parent,
+                                   const QString &applicationDirectory)
+    : QMainWindow(parent)
+    , m_registry(registry)
+    , m_developerMode(developerMode)
+{
+    const QString appDirectory =
+        applicationDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : applicationDirectory;
+
+    m_database = makeDbManager();
+    m_presetManager = new PresetManager(m_registry, m_database.get(), flashSizeMbit, this);
+    m_deviceManager = new OrvDeviceManager(m_registry, interfaceAddress, this);
+    m_deviceModel = new OrvDeviceOverviewModel(m_deviceManager, m_presetManager, m_registry, developerMode, this);
+    m_demoDeviceController = new DemoDeviceController(m_registry, m_deviceManager, this, appDirectory);
+    m_devTools = new DevTools(m_deviceManager->serialExchanger(), m_presetManager, m_deviceModel, this);
+    m_mockDeviceDialog = new MockDeviceDialog(m_registry, m_deviceManager, this);
+
+    QFont font = QApplication::font();
+    const double pointSizeBefore = font.pointSizeF();
+    if (pointSizeBefore > maximumFontPointSize) {
+        font.setPointSizeF(maximumFontPointSize);
+        QApplication::setFont(font);
+    }
+    const double scale = uiScaleFactor(this);
+    qDebug() << "UI layout dimensions:"
+             << "font size (pt):" << pointSizeBefore << QApplication::font().pointSizeF()
+             << ", logical dpi:" << logicalDpiX() << logicalDpiY() << ", physical dpi:" << physicalDpiX()
+             << physicalDpiY() << ", scale factor:" << scale;
+
+    setupForm();
+    m_developerBox->setFixedHeight(int(120 * scale));
+    m_orvSystemBox->setFixedHeight(int(120 * scale));
+    setWindowTitle(tr("%1 Manager").arg(applicationName()));
+    setStyleSheet(loadStyleSheet());
+    connect(m_openDeveloperButton, &QPushButton::clicked, this, &OrvManagerWindow::openDesignerWindow);
+    setFixedWidth(int(700 * scale));
+    setMinimumHeight(int(400 * scale));
+
+    m_deviceTableView->setProperty("hasHeader", true);
+    m_deviceTableView->setModel(m_deviceModel);
+    m_deviceTableView->verticalHeader()->hide();
+    QHeaderView *header = m_deviceTableView->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionsClickable(false);
+    new OrvDeviceOverviewDelegate(m_deviceTableView);
+
+    // The device table's row actions are carried out by the window's device
+    // operations, which come with their own work.
+    PresetListSqlModel *presets = m_presetManager->presetList();
+    connect(presets, &QAbstractItemModel::rowsRemoved, this, &OrvManagerWindow::updateDesignerSummary);
+    connect(presets, &QAbstractItemModel::rowsInserted, this, &OrvManagerWindow::updateDesignerSummary);
+    connect(presets, &QAbstractItemModel::modelReset, this, &OrvManagerWindow::updateDesignerSummary);
+    connect(m_database->projectSettings(), &SqlSingeltonTable::somethingChanged, this,
+            [this](const QString &column) {
+                if (column == QLatin1String("model_name"))
+                    updateDesignerSummary();
+            });
+    connect(m_presetManager, &PresetManager::deviceTypeChanged, this, &OrvManagerWindow::updateDesignerSummary);
+
+    createMenus(developerMode);
+    updateDesignerSummary();
+    m_developerBox->show();
+    m_orvSystemBox->show();
+    m_openDeveloperButton->setEnabled(true);
+
+    StartMarker::remove(StartMarker::developerPhase);
+
+    if (auto *application = qobject_cast<ZevApplication *>(QCoreApplication::instance())) {
+        connect(application, &ZevApplication::receivedMessage, this, &OrvManagerWindow::processApplicationMessage);
+        connect(application, &ZevApplication::fileOpenRequested, this, &OrvManagerWindow::openFile);
+    }
+}
+
+OrvManagerWindow::~OrvManagerWindow()
+{
+    // The designer window refers to the project database and the preset
+    // manager, which go before the Qt children.
+    delete m_designerWindow.data();
+    m_database.reset();
+}
+
+OrvDeveloperWindow *OrvManagerWindow::designerWindow() const
+{
+    return m_designerWindow.data();
+}
+
+void OrvManagerWindow::setupForm()
+{
+    auto *central = new QWidget(this);
+    auto *grid = new QGridLayout(central);
+    grid->setSpacing(6);
+    grid->setContentsMargins(3, 3, 3, 3);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    const auto makePanel = [central](const char *objectName, const QString &title, QGroupBox **group) {
+        auto *panel = new QWidget(central);
+        panel->setObjectName(QLatin1String(objectName));
+        auto *panelLayout = new QVBoxLayout(panel);
+        panelLayout->setContentsMargins(0, 0, 0, 0);
+        *group = new QGroupBox(title, panel);
+        (*group)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        panelLayout->addWidget(*group);
+        auto *groupLayout = new QVBoxLayout(*group);
+        groupLayout->setSpacing(6);
+        groupLayout->setContentsMargins(9, 9, 9, 9);
+        return panel;
+    };
+
+    QGroupBox *developerGroup = nullptr;
+    m_developerBox = makePanel("developerBox", tr("Designer Project"), &developerGroup);
+    m_developerSummary = new QTextBrowser(developerGroup);
+    m_developerSummary->setObjectName(QStringLiteral("developerSummary"));
+    m_developerSummary->setReadOnly(true);
+    developerGroup->layout()->addWidget(m_developerSummary);
+    m_openDeveloperButton = new QPushButton(tr("Open Designer Project"), developerGroup);
+    m_openDeveloperButton->setObjectName(QStringLiteral("openDeveloperButton"));
+    m_openDeveloperButton->setIcon(QIcon(QStringLiteral("://resources/mono/col-2b1803/box32.png")));
+    developerGroup->layout()->addWidget(m_openDeveloperButton);
+    grid->addWidget(m_developerBox, 0, 0);
+
+    QGroupBox *systemGroup = nullptr;
+    m_orvSystemBox = makePanel("orvSystemBox", tr("Scenario"), &systemGroup);
+    m_orvSystemDescLabel = new QLabel(systemGroup);
+    m_orvSystemDescLabel->setObjectName(QStringLiteral("orvSystemDescLabel"));
+    m_orvSystemDescLabel->setFrameShape(QFrame::Box);
+    m_orvSystemDescLabel->setAlignment(Qt::AlignCenter);
+    m_orvSystemDescLabel->setWordWrap(true);
+    m_orvSystemDescLabel->setTextFormat(Qt::RichText);
+    m_orvSystemDescLabel->setText(QStringLiteral("<h3>TBD</h3><br><br>") + tr("Summary of the scenario edited in KAV"));
+    systemGroup->layout()->addWidget(m_orvSystemDescLabel);
+    m_orvSystemButton = new QPushButton(tr("Open KAV"), systemGroup);
+    m_orvSystemButton->setObjectName(QStringLiteral("orvSystemButton"));
+    systemGroup->layout()->addWidget(m_orvSystemButton);
+    grid->addWidget(m_orvSystemBox, 0, 1);
+
+    m_deviceGroup = new QGroupBox(tr("Devices"), central);
+    m_deviceGroup->setObjectName(QStringLiteral("deviceGroup"));
+    auto *deviceLayout = new QVBoxLayout(m_deviceGroup);
+    m_deviceTableView = new QTableView(m_deviceGroup);
+    m_deviceTableView->setObjectName(QStringLiteral("deviceTableView"));
+    m_deviceTableView->setFocusPolicy(Qt::NoFocus);
+    m_deviceTableView->setSelectionMode(QAbstractItemView::NoSelection);
+    deviceLayout->addWidget(m_deviceTableView);
+    grid->addWidget(m_deviceGroup, 1, 0, 1, 2);
+
+    setCentralWidget(central);
+    setStatusBar(new QStatusBar(this));
+    setMenuBar(new QMenuBar(this));
+}
+
+void OrvManagerWindow::createMenus(bool developerMode)
+{
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    m_demoDevicesAction = help->addAction(tr("Demo Devices"));
+    m_demoDevicesAction->setCheckable(true);
+    connect(m_demoDevicesAction, &QAction::toggled, m_demoDeviceController,
+            &DemoDeviceController::setDemoDevicesOnline);
+    help->addSeparator();
+    help->addAction(tr("About %1 %2...").arg(QCoreApplication::organizationName(), applicationName()), this,
+                    &OrvManagerWindow::showAbout);
+
+    if (!developerMode)
+        return;
+    QMenu *developer = menuBar()->addMenu(tr("&Developer"));
+    QAction *devTools = developer->addAction(tr("Show devtools"), m_devTools, &QWidget::show);
+    devTools->setShortcut(Qt::Key_F12);
+    QAction *mockDevices = developer->addAction(tr("Show Mock Device Manager"), m_mockDeviceDialog, &QWidget::show);
+    mockDevices->setShortcut(Qt::SHIFT | Qt::Key_F12);
+}
+
+PromptMessage OrvManagerWindow::aboutMessage() const
+{
+    QFile document(QStringLiteral(":/about.html"));
+    QString text;
+    if (document.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(document.readAll()).arg(QCoreApplication::applicationVersion());
+    PromptMessage message = PromptMessage::withButtons(
+        QMessageBox::NoIcon, tr("About %1 %2").arg(QCoreApplication::organizationName(), applicationName()), text);
+    message.textFormat = Qt::RichText;
+    return message;
+}
+
+void OrvManagerWindow::showAbout()
+{
+    Prompter::current().ask(this, aboutMessage());
+}
+
+void OrvManagerWindow::updateDesignerSummary()
+{
+    const int deviceTypeId = m_presetManager->deviceTypeId();
+    QString summary;
+    if (deviceTypeId == 0) {
+        summary = tr("No %1 Designer project is opened so far.").arg(applicationName());
+    } else {
+        summary = QStringLiteral("<h3>") + m_database->projectSettings()->modelName().toHtmlEscaped()
+            + QStringLiteral("</h3>")
+            + tr("%n Preset(s), based on: %1", nullptr, m_presetManager->presetCount())
+                  .arg(m_registry->deviceTypeName(deviceTypeId).toHtmlEscaped());
+    }
+    m_developerSummary->setHtml(summary);
+}
+
+void OrvManagerWindow::openDesignerWindow()
+{
+    if (!m_designerWindow) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        StartMarker::create(StartMarker::developerPhase);
+        m_designerWindow = new OrvDeveloperWindow(m_registry, m_database.get(), m_presetManager, m_deviceManager,
+                                                  m_developerMode);
+        QApplication::restoreOverrideCursor();
+    }
+    if (m_designerWindow->isHidden() || m_designerWindow->isMinimized())
+        m_designerWindow->showNormal();
+    m_designerWindow->raise();
+}
+
+std::unique_ptr<DbManager> OrvManagerWindow::makeDbManager()
+{
+    if (StartMarker::exists(StartMarker::developerPhase))
+        resolveStartupProblem();
+    StartMarker::create(StartMarker::developerPhase);
+
+    std::unique_ptr<DbManager> database = DbManager::openWorkingProject(m_registry);
+    if (database->fileState() == DbManager::Valid)
+        return database;
+
+    qDebug() << "Project DB couldn't be read...";
+    database.reset();
+    const QString title = tr("%1 Application State Unreadable").arg(applicationName());
+    const QString folder = rescueFolder();
+    QString text = tr("The application state seems to be corrupted, or come from a newer version of this software. "
+                      "I'll reset it, so the application can start. It is dumped to \"%1\" on your desktop, which may "
+                      "help restoring your work.")
+                       .arg(rescueDumpName);
+    if (folder != QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+        text.replace(tr("on your desktop"), tr("in \"%1\"").arg(QDir::toNativeSeparators(folder)));
+    Prompter::current().critical(nullptr, title, text);
+    const bool dumped = dumpRescueFile();
+    if (dumped)
+        database = DbManager::openWorkingProject(m_registry);
+    if (dumped && database->fileState() == DbManager::Valid)
+        return database;
+
+    // Going on would run on a broken or closed database.
+    database.reset();
+    const QString reason = dumped ? tr("A new application state could not be made in \"%1\".")
+                                        .arg(QDir::toNativeSeparators(DbManager::workingProjectPath()))
+                                  : tr("\"%1\" could not be moved to \"%2\".")
+                                        .arg(QDir::toNativeSeparators(DbManager::workingProjectPath()),
+                                             QDir::toNativeSeparators(folder));
+    qCritical().noquote() << "The application state could not be reset:" << reason;
+    Prompter::current().critical(nullptr, title,
+                                 tr("The application state could not be reset. %1 %2 cannot start.")
+                                     .arg(reason, applicationName()));
+    // A known failure, reported: the next start tries again without asking.
+    StartMarker::remove(StartMarker::developerPhase);
+    throw StartupAborted("the working project can neither be read nor reset");
+}
+
+void OrvManagerWindow::resolveStartupProblem()
+{
+    const QString name = applicationName();
+    PromptMessage message;
+    message.icon = QMessageBox::Critical;
+    message.title = tr("%1 Startup Problem").arg(name);
+    message.text = tr("It seems that %1 software couldn't complete startup the last time it tried. To solve this "
+                      "problem, it may be necessary to reset the application state. In this case, a rescue file is "
+                      "dumped to your desktop which can help our support team in restoring your work.")
+                       .arg(name);
+    message.buttons = {PromptButton::custom(tr("Reset Application State"), QMessageBox::AcceptRole),
+                       PromptButton::custom(tr("Retry Starting without Reset"), QMessageBox::RejectRole)};
+    message.defaultButton = 0;
+    if (Prompter::current().ask(nullptr, message) == 0)
+        dumpRescueFile();
+}
+
+bool OrvManagerWindow::dumpRescueFile()
+{
+    const QDir folder(rescueFolder());
+    QString name = rescueDumpName;
+    for (int counter = 1; !isFreeDumpName(folder, name); ++counter)
+        name = QStringLiteral("%1 (%2)").arg(rescueDumpName).arg(counter);
+    const QString source = DbManager::workingProjectPath();
+    const QString target = folder.filePath(name);
+    qDebug() << "Moving" << source << "to" << target;
+
+    bool moved = true;
+    for (const QString &suffix : databaseFileSuffixes()) {
+        if (!QFileInfo::exists(source + suffix))
+            continue;
+        if (!QFile::rename(source + suffix, target + suffix)) {
+            qCritical() << "Could not move" << source + suffix << "to" << target + suffix;
+            moved = false;
+        }
+    }
+
+    QSettings settings;
+    settings.remove(QStringLiteral("projectFnam"));
+    settings.remove(QStringLiteral("isProjectDirty"));
+    return moved;
+}
+
+void OrvManagerWindow::processApplicationMessage(const QByteArray &message)
+{
+    qDebug() << "Received application message:" << message;
+    const ApplicationMessage parsed = ApplicationMessage::parse(message);
+    switch (parsed.kind) {
+    case ApplicationMessage::Raise:
+        activateWindow();
+        raise();
+        break;
+    case ApplicationMessage::Open:
+        openFile(parsed.path);
+        break;
+    case ApplicationMessage::NotUnderstood:
+        qWarning() << "Message is not understood. Ignoring.";
+        break;
+    }
+}
+
+void OrvManagerWindow::openFile(const QString &path)
+{
+    activateWindow();
+    Prompter::current().critical(this, tr("Unknown Filetype"),
+                                 tr("Sorry, I don't know what to do with %1-files.")
+                                     .arg(QFileInfo(path).suffix().toUpper()));
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+#include <stdexcept>
+
+class DbManager;
+class DemoDeviceController;
+class DevTools;
+class MockDeviceDialog;
+class ORVDeviceConfigRepo;
+class OrvDeveloperWindow;
+class OrvDeviceManager;
+class OrvDeviceOverviewModel;
+class PresetManager;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTextBrowser;
+struct PromptMessage;
+
+// The start could not go on: the working project is unreadable and could not
+// be reset. The user has been told; the program ends with a non-zero code.
+class StartupAborted : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The program's start window and the owner of the shared core: the working
+// project database, the preset manager, the device manager, the device table,
+// the demo devices, the developer tools and the mock device dialog. It shows
+// the devices, a summary of the designer project with the button that opens
+// the designer window, and the Help and Developer menus.
+//
+// Its start is guarded by the start marker (startmarker.h): a start that did
+// not finish last time offers to reset the application state, and a working
+// project that cannot be read is moved to a rescue dump and replaced by an
+// empty one.
+class OrvManagerWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The name of the rescue dump of the working project, in the dump and
+    // in the message that tells the user about it.
+    static const QString rescueDumpName;
+
+    // The registry is not owned. The demo projects and the firmware folder
+    // are looked for in `applicationDirectory` (default: the program's own
+    // folder). Throws StartupAborted when the working project can neither
+    // be read nor reset.
+    OrvManagerWindow(ORVDeviceConfigRepo *registry, int flashSizeMbit, const QHostAddress &interfaceAddress,
+                     bool developerMode, QWidget *parent = nullptr,
+                     const QString &applicationDirectory = QString());
+    ~OrvManagerWindow() override;
+
+    // A message of a later start (or the first start's own file): "raise"
+    // activates and raises the window, "open:" and a UTF-8 path opens the
+    // file; anything else is logged and ignored.
+    void processApplicationMessage(const QByteArray &message);
+    // No file type is opened this way yet: the window says so.
+    void openFile(const QString &path);
+
+    void updateDesignerSummary();
+    void openDesignerWindow();
+    void showAbout();
+    // The about box as showAbout shows it.
+    PromptMessage aboutMessage() const;
+
+    ORVDeviceConfigRepo *registry() const { return m_registry; }
+    bool isDeveloperMode() const { return m_developerMode; }
+    DbManager *database() const { return m_database.get(); }
+    PresetManager *presetManager() const { return m_presetManager; }
+    OrvDeviceManager *deviceManager() const { return m_deviceManager; }
+    OrvDeviceOverviewModel *deviceModel() const { return m_deviceModel; }
+    DemoDeviceController *demoDeviceController() const { return m_demoDeviceController; }
+    DevTools *devTools() const { return m_devTools; }
+    MockDeviceDialog *mockDeviceDialog() const { return m_mockDeviceDialog; }
+    OrvDeveloperWindow *designerWindow() const;
+    QAction *demoDevicesAction() const { return m_demoDevicesAction; }
+    QTableView *deviceTableView() const { return m_deviceTableView; }
+    QTextBrowser *developerSummary() const { return m_developerSummary; }
+    QPushButton *openDeveloperButton() const { return m_openDeveloperButton; }
+
+private:
+    std::unique_ptr<DbManager> makeDbManager();
+    void resolveStartupProblem();
+    // Moves the working project with its journal files to the rescue dump.
+    // False when a file could not be moved; the settings keys of the last
+    // project go all the same.
+    bool dumpRescueFile();
+    void setupForm();
+    void createMenus(bool developerMode);
+
+    ORVDeviceConfigRepo *m_registry;
+    std::unique_ptr<DbManager> m_database;
+    PresetManager *m_presetManager = nullptr;
+    OrvDeviceManager *m_deviceManager = nullptr;
+    OrvDeviceOverviewModel *m_deviceModel = nullptr;
+    DemoDeviceController *m_demoDeviceController = nullptr;
+    QPointer<OrvDeveloperWindow> m_designerWindow;
+    DevTools *m_devTools = nullptr;
+    MockDeviceDialog *m_mockDeviceDialog = nullptr;
+    bool m_developerMode;
+
+    // The form.
+    QWidget *m_developerBox = nullptr;
+    QTextBrowser *m_developerSummary = nullptr;
+    QPushButton *m_openDeveloperButton = nullptr;
+    QWidget *m_orvSystemBox = nullptr;
+    QLabel *m_orvSystemDescLabel = nullptr;
+    QPushButton *m_orvSystemButton = nullptr;
+    QGroupBox *m_deviceGroup = nullptr;
+    QTableView *m_deviceTableView = nullptr;
+    QAction *m_demoDevicesAction = nullptr;
+};

@@ -1,0 +1,147 @@
+#include "screenshotmode.h"
+
+#include "demodevicecontroller.h"
+#include "demodeviceeditordialog.h"
+#include "mockdevicedialog.h"
+#include "orvdeveloperwindow.h"
+#include "orvdeviceoverviewmodel.h"
+#include "orvmanagerwindow.h"
+#include "orvmockdevice.h"
+#include "prompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+constexpr int pollIntervalMs = 50;
+} // namespace
+
+QString ScreenshotMode::folderFromEnvironment()
+{
+    return qEnvironmentVariable(environmentVariable);
+}
+
+ScreenshotMode::ScreenshotMode(OrvManagerWindow *window, const QString &folder, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_folder(QDir(folder).absolutePath())
+{
+    QTimer::singleShot(0, this, &ScreenshotMode::switchDemoDevicesOn);
+}
+
+void ScreenshotMode::switchDemoDevicesOn()
+{
+    qInfo().noquote() << "Screenshot mode: pictures go to" << m_folder;
+    // As the user does it: through the menu entry, which starts unchecked.
+    m_window->demoDevicesAction()->trigger();
+    checkDemoRows();
+}
+
+bool ScreenshotMode::demoRowsComplete() const
+{
+    const OrvDeviceOverviewModel *model = m_window->deviceModel();
+    const QList<OrvMockDevice *> devices = m_window->demoDeviceController()->demoDevices();
+    int shown = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        auto *device = static_cast<OrvMockDevice *>(model->deviceAt(row));
+        if (!devices.contains(device))
+            continue;
+        // Its preset list read and its active preset named in the row.
+        const QString preset = model->index(row, OrvDeviceOverviewModel::PresetColumn).data().toString();
+        if (!device->presetList().names().contains(preset))
+            return false;
+        ++shown;
+    }
+    return !devices.isEmpty() && shown == devices.size();
+}
+
+void ScreenshotMode::checkDemoRows()
+{
+    if (demoRowsComplete()) {
+        renderAndQuit(true);
+        return;
+    }
+    if (m_waitedMs >= demoRowsTimeoutMs) {
+        qWarning() << "Screenshot mode: the demo devices did not show their presets within" << demoRowsTimeoutMs
+                   << "ms";
+        renderAndQuit(false);
+        return;
+    }
+    m_waitedMs += pollIntervalMs;
+    QTimer::singleShot(pollIntervalMs, this, &ScreenshotMode::checkDemoRows);
+}
+
+bool ScreenshotMode::save(QWidget *widget, const QString &name)
+{
+    const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
+    if (widget->grab().save(path))
+        return true;
+    qWarning() << "Screenshot mode: could not write" << path;
+    return false;
+}
+
+bool ScreenshotMode::writeTableText()
+{
+    const QAbstractItemModel *model = m_window->deviceModel();
+    QStringList lines;
+    QStringList header;
+    for (int column = 0; column <= OrvDeviceOverviewModel::InputColumn; ++column)
+        header << model->headerData(column, Qt::Horizontal).toString();
+    lines << header.join(QLatin1Char('\t'));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column <= OrvDeviceOverviewModel::InputColumn; ++column)
+            cells << model->index(row, column).data().toString();
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    QSaveFile file(QDir(m_folder).filePath(QStringLiteral("device-table.txt")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        if (file.commit())
+            return true;
+    }
+    qWarning() << "Screenshot mode: could not write" << file.fileName() << ":" << file.errorString();
+    return false;
+}
+
+void ScreenshotMode::renderAndQuit(bool demoRowsShown)
+{
+    bool ok = demoRowsShown && QDir().mkpath(m_folder);
+    ok = save(m_window, QStringLiteral("manager-window")) && ok;
+    ok = save(m_window->deviceTableView(), QStringLiteral("device-table")) && ok;
+    ok = writeTableText() && ok;
+
+    // The about box as showAbout shows it, rendered instead of run.
+    const PromptMessage about = m_window->aboutMessage();
+    QMessageBox aboutBox(QMessageBox::NoIcon, about.title, about.text, QMessageBox::Ok, m_window);
+    aboutBox.setTextFormat(about.textFormat);
+    aboutBox.show();
+    ok = save(&aboutBox, QStringLiteral("about")) && ok;
+    aboutBox.hide();
+
+    MockDeviceDialog *mockDevices = m_window->mockDeviceDialog();
+    mockDevices->show();
+    ok = save(mockDevices, QStringLiteral("mock-device-manager")) && ok;
+    mockDevices->hide();
+
+    // Through the designer window, which ends its own start phase.
+    m_window->openDesignerWindow();
+    DemoDeviceEditorDialog *editor = m_window->designerWindow()->demoDeviceDialog();
+    editor->open();
+    ok = save(editor, QStringLiteral("demo-device-editor")) && ok;
+    editor->reject();
+
+    if (!ok)
+        qWarning() << "Screenshot mode: not every picture or text was written";
+    // The normal way out: the last window closes and the event loop ends.
+    QApplication::closeAllWindows();
+    if (!ok)
+        QCoreApplication::exit(1);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class OrvManagerWindow;
+
+// Screenshot mode: with the environment variable SORVANE_SCREENSHOT_DIR set
+// to a folder, the running program, once its window is shown, switches the
+// demo devices on through the Help menu's entry, waits until their rows show
+// a preset, renders the manager window, the device table, the about box, the
+// mock device manager and the designer's demo device editor to PNG files in
+// that folder, writes the table's texts to "device-table.txt" and quits by
+// closing its windows. Nothing is added to the command line.
+class ScreenshotMode : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr char environmentVariable[] = "SORVANE_SCREENSHOT_DIR";
+    // How long the demo rows may take to show their presets.
+    static constexpr int demoRowsTimeoutMs = 20000;
+
+    // The folder the variable names; empty when it is not set.
+    static QString folderFromEnvironment();
+
+    // Starts once the event loop runs. The window is not owned.
+    ScreenshotMode(OrvManagerWindow *window, const QString &folder, QObject *parent = nullptr);
+
+private:
+    void switchDemoDevicesOn();
+    void checkDemoRows();
+    bool demoRowsComplete() const;
+    void renderAndQuit(bool demoRowsShown);
+    bool save(QWidget *widget, const QString &name);
+    bool writeTableText();
+
+    OrvManagerWindow *m_window;
+    QString m_folder;
+    int m_waitedMs = 0;
+};
