@@ -25,9 +25,9 @@ public:
     // the block goes out once and is resent this many times.
     static constexpr int maxResends = 5;
 
-    // `data` is the server's file contents, read in place: the server
-    // outlives its protocols. Sends block 1 at once. resendIntervalMs: the
-    // wait for an ACK before a block goes again.
+    // `data` is the served file's contents, shared (not copied) with the
+    // caller, who may drop its own copy at once. Sends block 1 at once.
+    // resendIntervalMs: the wait for an ACK before a block goes again.
     TftpServerProtocol(const QHostAddress &client, quint16 clientPort, const QByteArray &data,
                        const QHostAddress &bindAddress, QObject *parent, int resendIntervalMs = defaultResendInterval);
     ~TftpServerProtocol() override;
@@ -57,7 +57,7 @@ private:
     void sendNextBlock();
 
     QUdpSocket *m_socket;
-    const QByteArray &m_data;
+    const QByteArray m_data;
     QHostAddress m_clientAddress;
     quint16 m_clientPort;
     int m_blockCount;

@@ -2,6 +2,7 @@
 #include "sha256hex.h"
 #include "tftpfixture.h"
 #include "tftppacket.h"
+#include "tftpserverprotocol.h"
 
 #include <QFile>
 #include <QProcess>
@@ -284,6 +285,33 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Ignoring a request from 127.0.0.1 - only 127.0.0.2 is served")), 1);
         QCOMPARE(probe(running.port(), QStringLiteral("second-request"), 400).mid(2, 1),
                  QStringList{QStringLiteral("data 1 512")});
+    }
+
+    // A transfer keeps its own share of the file: the array it was built
+    // from may go right after construction, and every block still carries
+    // the file's bytes.
+    void transferOutlivesTheCallersData()
+    {
+        const QByteArray contents = randomBytes(probeFileSize, 9);
+        QUdpSocket client;
+        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+        const QHostAddress loopback(QHostAddress::LocalHost);
+        // A deep copy that is the only owner of its bytes and dies with this statement.
+        TftpServerProtocol transfer(loopback, client.localPort(), QByteArray(contents.constData(), contents.size()),
+                                    loopback, nullptr, patientResend);
+        QVERIFY(transfer.localPort() != 0);
+        for (quint16 block = 1; block <= 3; ++block) {
+            QTRY_VERIFY(client.hasPendingDatagrams());
+            QByteArray datagram(2 * Tftp::blockSize, '\0');
+            datagram.truncate(int(client.readDatagram(datagram.data(), datagram.size())));
+            const QByteArray expected = contents.mid((block - 1) * Tftp::blockSize, Tftp::blockSize);
+            QCOMPARE(datagram.left(4), QByteArray::fromHex("0003") + char(block >> 8) + char(block & 0xFF));
+            QCOMPARE(datagram.mid(4), expected);
+            QByteArray ack = QByteArray::fromHex("0004");
+            ack.append(char(block >> 8)).append(char(block & 0xFF));
+            client.writeDatagram(ack, loopback, transfer.localPort());
+        }
+        QTRY_COMPARE(transfer.lastAcknowledgedBlock(), 3);
     }
 
     void startFailures_data()
