@@ -23,7 +23,9 @@ class BasicRequest : public QObject
     Q_OBJECT
 
 public:
-    enum FailureReason {
+    // Of type int, so that any number that arrives as a reason (a queued
+    // signal, a variant) is a value of it; failureReasonText names the four.
+    enum FailureReason : int {
         Aborted = 0,
         Rejected = 1,
         TimedOut = 2,

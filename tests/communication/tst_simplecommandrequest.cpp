@@ -64,6 +64,12 @@ void TestSimpleCommandRequest::overTheLine()
     QPointer<SimpleCommandRequest> alive(request);
     QSignalSpy finished(request, &BasicRequest::finished);
     QSignalSpy failed(request, &BasicRequest::failed);
+    // Read while the request ends: it deletes itself once control is back in
+    // the event loop, maybe before the wait below sees the signal.
+    QString endErrorText;
+    const auto readErrorCode = [&] { endErrorText = request->errorCode().toString(); };
+    connect(request, &BasicRequest::finished, this, readErrorCode);
+    connect(request, &BasicRequest::failed, this, readErrorCode);
     request->send();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size() + failed.size(), 1, 5000);
     if (reason < 0) {
@@ -72,7 +78,7 @@ void TestSimpleCommandRequest::overTheLine()
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().value<BasicRequest::FailureReason>(), BasicRequest::FailureReason(reason));
     }
-    QCOMPARE(request->errorCode().toString(), errorText);
+    QCOMPARE(endErrorText, errorText);
     if (!event.isEmpty()) {
         QVERIFY(peer.waitForEvents(event.section(QLatin1Char(' '), 0, 0)));
         QCOMPARE(peer.events(event.section(QLatin1Char(' '), 0, 0)), QStringList{event.section(QLatin1Char(' '), 1)});
