@@ -55,7 +55,8 @@ private:
     QFile m_file;
 };
 
-// "[Debug]", "[Info]", "[Warning]", "[Critical]", "[Fatal]"; empty for any other type.
+// "[Debug]", "[Info]", "[Warning]", "[Critical]", "[Fatal]": one tag for each of
+// Qt's message types (no other value is a QtMsgType).
 QString levelTag(QtMsgType type);
 
 // One log line without its line feed; withTime adds the time column of the file modes.

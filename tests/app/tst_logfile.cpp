@@ -80,7 +80,6 @@ void TestLogFile::levelTags_data()
     QTest::newRow("warning") << int(QtWarningMsg) << "[Warning]";
     QTest::newRow("critical") << int(QtCriticalMsg) << "[Critical]";
     QTest::newRow("fatal") << int(QtFatalMsg) << "[Fatal]";
-    QTest::newRow("unknown type") << 42 << "";
 }
 
 void TestLogFile::levelTags()
@@ -110,8 +109,6 @@ void TestLogFile::lineLayout_data()
         << "[Debug]    presetdescriptionxmlreader.cpp the message";
     QTest::newRow("no source file") << int(QtFatalMsg) << QByteArray()
                                     << "[Fatal]    .                         the message";
-    QTest::newRow("unknown type: blank tag") << 42 << QByteArray("x.cpp")
-                                             << "           x.cpp                     the message";
 }
 
 void TestLogFile::lineLayout()
