@@ -471,7 +471,9 @@ void TestSlipDataExchanger::portLostMidCommand()
     if (lineBreaks) {
         // Closed once, not an error per turn of the event loop.
         QCOMPARE(log.count(QStringLiteral("Closing ")), 1);
-        // The next command tries the port again; the pty went with its peer.
+        // The next command tries the port again; the pty went with its peer
+        // (whose fixture keeps the pty's number, so that no other test's pty
+        // comes to the same path), and the command fails at once.
         link.exchanger.queueCmd(link.command(pulseType, plain));
         QCOMPARE(link.timedOut.size(), 3);
     }

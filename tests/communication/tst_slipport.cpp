@@ -17,6 +17,20 @@
 
 namespace {
 
+// Whether a serial port's lock file (QSerialPort's "LCK..pts_N" for
+// "/dev/pts/N") is there, in any of the folders QSerialPort may keep it in.
+bool serialPortLocked(const QString &path)
+{
+    const QString name = QStringLiteral("/LCK..") + path.mid(int(qstrlen("/dev/"))).replace(QLatin1Char('/'), QLatin1Char('_'));
+    const char *const folders[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                   "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
+    for (const char *folder : folders) {
+        if (QFileInfo::exists(QLatin1String(folder) + name))
+            return true;
+    }
+    return false;
+}
+
 // A pseudo-terminal whose master side the test drives as the device would.
 // The test keeps the slave open too, so that the master never reads an
 // end of file while the port under test reopens.
@@ -24,15 +38,35 @@ struct Pty
 {
     Pty()
     {
-        char name[128] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        // A port of another process may still lock the number of a pty that
+        // is gone; the kernel hands that number out again at once, and the
+        // port under test could not lock it. Such ptys stay open until a free
+        // one is found, so that the same number does not come back.
+        QList<QPair<int, int>> skipped;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            char name[128] = {};
+            if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+                master = slave = -1;
+                break;
+            }
+            if (!serialPortLocked(QString::fromLocal8Bit(name))) {
+                path = QString::fromLocal8Bit(name);
+                break;
+            }
+            skipped.append({master, slave});
+            master = slave = -1;
+        }
+        for (const QPair<int, int> &pty : qAsConst(skipped)) {
+            ::close(pty.first);
+            ::close(pty.second);
+        }
+        if (path.isEmpty())
             return;
         termios raw;
         tcgetattr(slave, &raw);
         cfmakeraw(&raw);
         tcsetattr(slave, TCSANOW, &raw);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        path = QString::fromLocal8Bit(name);
     }
     ~Pty()
     {

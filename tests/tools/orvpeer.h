@@ -3,17 +3,27 @@
 // The Python device peer (orvpeer.py beside this header) as tests run it: a
 // process that owns a pseudo-terminal and answers as a device of the family.
 // Switches that make it misbehave are passed as its arguments.
+//
+// While the object lives it keeps the peer's pty line open itself: once the
+// peer has exited its path is gone, and the kernel cannot hand the pty's
+// number to another test's pty meanwhile. Code under test that opens the
+// path again (after a lost line, say) then fails at once, instead of opening
+// and locking a pty that another test owns.
 
 #include "serialportinfo.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class OrvPeer
 {
@@ -40,7 +50,12 @@ public:
         });
     }
 
-    ~OrvPeer() { stop(); }
+    ~OrvPeer()
+    {
+        stop();
+        if (m_line >= 0)
+            ::close(m_line);
+    }
 
     // Starts the peer and reads the pty path (or, with --udp, the address) it
     // prints; false on failure.
@@ -54,6 +69,8 @@ public:
                 return false;
         }
         m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        if (m_path.startsWith(QLatin1String("/dev/")))
+            m_line = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         return !m_path.isEmpty();
     }
 
@@ -115,4 +132,5 @@ private:
     QProcess m_process;
     QString m_path;
     QString m_errorText;
+    int m_line = -1;
 };

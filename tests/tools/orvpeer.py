@@ -121,6 +121,32 @@ V1_FIRMWARE_MODE = 0
 TFTP_BLOCK = 512
 
 
+# Where a serial port's lock file ("LCK..pts_N" for /dev/pts/N) may lie.
+LOCK_FOLDERS = ("/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock")
+
+
+def open_unlocked_pty():
+    """A pty whose number no serial-port lock file names. A port of another
+    test may still lock the number of a pty that is gone, and the kernel
+    hands that number out again at once: the test could not open our line.
+    Such ptys stay open until a free one is found, so that the number does
+    not come back, and are closed then."""
+    skipped = []
+    try:
+        for _ in range(16):
+            master, slave = os.openpty()
+            lock = "LCK.." + os.ttyname(slave)[len("/dev/"):].replace("/", "_")
+            if not any(os.path.exists(os.path.join(folder, lock)) for folder in LOCK_FOLDERS):
+                return master, slave
+            skipped.append((master, slave))
+        raise OSError("every pty tried is locked by a serial port")
+    finally:
+        for pair in skipped:
+            for fd in pair:
+                os.close(fd)
+
+
 def event(name_of_event, **fields):
     text = " ".join("%s=%s" % (key, value) for key, value in fields.items())
     sys.stderr.write("EVENT %s %s\n" % (name_of_event, text))
@@ -964,7 +990,7 @@ class Link(EventLoop):
     """The master side of the pty, with optional pacing and misbehaviour."""
 
     def __init__(self, args):
-        self.master, self.slave = os.openpty()
+        self.master, self.slave = open_unlocked_pty()
         # Raw from the start: no echo, no line editing of binary frames.
         tty.setraw(self.slave)
         self.decoder = SlipDecoder()
