@@ -386,6 +386,9 @@ void TestRequests::noCommandFailsAfterSend()
     Bench bench(0);
     SimpleCommandRequest *request = bench.request(&Bench::perComponent);
     Bench::Watch watch(request);
+    // Aborting the ended request changes nothing; asked as it ends, since it
+    // deletes itself afterwards.
+    connect(request, &BasicRequest::failed, request, [request] { request->abort(); });
     LogCapture log;
     request->send();
     QCOMPARE(watch.ends(), 0);
@@ -393,7 +396,6 @@ void TestRequests::noCommandFailsAfterSend()
     QTRY_COMPARE(watch.failed.size(), 1);
     QCOMPARE(watch.reason(), BasicRequest::ProcessingError);
     QCOMPARE(log.count(QStringLiteral("The request built no command.")), 1);
-    request->abort();
     QTRY_VERIFY(watch.request.isNull());
     QCOMPARE(watch.ends(), 1);
 }
