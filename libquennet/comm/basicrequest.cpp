@@ -12,6 +12,8 @@ BasicRequest::BasicRequest(QObject *communicator)
     qRegisterMetaType<BasicRequest::FailureReason>("BasicRequest::FailureReason");
     connect(this, &BasicRequest::finished, this, &BasicRequest::onFinish);
     connect(this, &BasicRequest::failed, this, &BasicRequest::onFinish);
+    if (communicator)
+        connect(communicator, &QObject::destroyed, this, &BasicRequest::onCommunicatorDestroyed);
 }
 
 BasicRequest::~BasicRequest() = default;
@@ -109,6 +111,17 @@ void BasicRequest::onTimeout(DeviceCommand cmd)
         return;
     m_pending.clear();
     emit failed(TimedOut);
+}
+
+void BasicRequest::onCommunicatorDestroyed()
+{
+    // Its queued calls and its time-outs went with it: without this the
+    // request would wait, and live, for ever.
+    if (m_ended || m_pending.isEmpty())
+        return;
+    m_ended = true;
+    m_pending.clear();
+    deleteLater();
 }
 
 void BasicRequest::onProgress(DeviceCommand cmd, double progress)

@@ -17,7 +17,12 @@
 // Use: construct (without Qt parent), connect finished, failed and, where
 // wanted, progressed, optionally setTimeout, then call send() once. Nothing
 // is thrown to the caller: every failure arrives as a reason, and a device's
-// rejection also leaves its error code.
+// rejection also leaves its error code. The one exception: when the
+// communicator is destroyed while commands of the request are pending, the
+// request ends without a signal and deletes itself. Nothing can answer it any
+// more, and whoever waits on it is mostly being destroyed as well (a device
+// and its communicator go together), so no handler runs on half-destroyed
+// objects.
 class BasicRequest : public QObject
 {
     Q_OBJECT
@@ -90,6 +95,7 @@ private slots:
     void onFinish();
     void onTimeout(DeviceCommand cmd);
     void onProgress(DeviceCommand cmd, double progress);
+    void onCommunicatorDestroyed();
 
 private:
     bool isOwn(const DeviceCommand &command) const;

@@ -120,6 +120,8 @@ private slots:
     void unusableAnswerFails();
     void missingCommunicatorFails();
     void endedRequestIsDeletedUnwatched();
+    void communicatorGoneDeletesWaitingRequests_data();
+    void communicatorGoneDeletesWaitingRequests();
     void timeoutIsWrittenIntoCommands();
     void retainLocalIp();
 };
@@ -471,6 +473,37 @@ void TestRequests::endedRequestIsDeletedUnwatched()
     bench.communicator.answer(bench.communicator.queued.first());
     QVERIFY(!request.isNull());
     QTRY_VERIFY(request.isNull());
+}
+
+void TestRequests::communicatorGoneDeletesWaitingRequests_data()
+{
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("command queued on the communicator") << true;
+    QTest::newRow("command still on its way") << false;
+}
+
+// Nothing can answer a request whose communicator went: it deletes itself,
+// without a signal, instead of waiting for ever. One not yet sent stays.
+void TestRequests::communicatorGoneDeletesWaitingRequests()
+{
+    QFETCH(bool, delivered);
+    auto communicator = std::make_unique<RecordingCommunicator>();
+    FactoryDevice device(communicator.get());
+    device.addFactory(std::make_unique<V2DeviceCommandFactory>(serialAddress, 1, 0));
+    SimpleCommandRequest *waiting = new SimpleCommandRequest(&device, &Bench::erase);
+    QPointer<SimpleCommandRequest> unsent = new SimpleCommandRequest(&device, &Bench::erase);
+    Bench::Watch watch(waiting);
+    waiting->send();
+    if (delivered) {
+        QCoreApplication::processEvents();
+        QCOMPARE(communicator->queued.size(), 1);
+    }
+    communicator.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(watch.request.isNull());
+    QCOMPARE(watch.ends(), 0);
+    QVERIFY(!unsent.isNull());
+    delete unsent;
 }
 
 void TestRequests::timeoutIsWrittenIntoCommands()
