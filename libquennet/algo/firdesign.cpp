@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace ZevAlgo {
@@ -60,6 +63,112 @@ arma::vec equalisedMagnitude(arma::vec A, const FirDesignParameters &p, double b
     return arma::max(A, arma::vec(A.n_elem, arma::fill::value(A.max() / 100)));
 }
 
+// What a design takes of the measured speaker: its spectrum on the design
+// grid with the smoothed magnitude and the measured phase, and the energy
+// centroid (in samples) of its impulse response.
+struct Equalisation
+{
+    arma::cx_vec Ms;
+    double centroid = 0.0;
+};
+
+Equalisation computeEqualisation(const std::vector<std::complex<float>> &measurement,
+                                 const SamplingMetaData &measurementSampling, const FirDesignParameters &p,
+                                 const SamplingMetaData &g)
+{
+    const arma::uword n = static_cast<arma::uword>(g.pointCount);
+    const double binSpacingHz = g.angularStep / (2 * M_PI);
+    // A measured value that is not a number (the 0 / 0 of a filter at the
+    // Nyquist bin, a damaged file) counts as silence. Kept, it would spoil
+    // the energy centroid and, through the running sums of the octave
+    // smoothing, every band that reaches it, which the floor below then
+    // lifts to a 40 dB boost.
+    arma::cx_vec O = resampleNearest(measurement, measurementSampling, g);
+    O.elem(arma::find_nonfinite(O)).zeros();
+    Equalisation e;
+    e.centroid = energyCentroidIndex(O);
+    const arma::vec A = equalisedMagnitude(arma::abs(O), p, binSpacingHz);
+    e.Ms.set_size(n);
+    for (arma::uword i = 0; i < n; ++i) {
+        const double magnitude = std::abs(O[i]);
+        e.Ms[i] = magnitude > 0 ? O[i] / magnitude * A[i] : std::complex<double>(A[i], 0.0);
+    }
+    return e;
+}
+
+// The equalisations of the last speakers designed for. A preset switch or a
+// crossover edit designs new filters for the same speakers, and their
+// equalisation depends only on the measurement, the design grid and the
+// magnitude settings (lowPassOnly, smoothing), never on the target, the
+// latency or the level: such designs take it from here, bit for bit what
+// they would compute. Shared by the design threads.
+class EqualisationCache
+{
+public:
+    static EqualisationCache &instance()
+    {
+        static EqualisationCache cache;
+        return cache;
+    }
+
+    std::shared_ptr<const Equalisation> equalisation(const std::vector<std::complex<float>> &measurement,
+                                                     const SamplingMetaData &measurementSampling,
+                                                     const FirDesignParameters &p, const SamplingMetaData &g)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (Entry &entry : m_entries) {
+                if (entry.matches(measurement, measurementSampling, p, g)) {
+                    entry.lastUse = ++m_uses;
+                    return entry.result;
+                }
+            }
+        }
+        // Computed outside the lock: designs of other speakers go on meanwhile.
+        auto result = std::make_shared<const Equalisation>(computeEqualisation(measurement, measurementSampling, p, g));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_entries.size() >= capacity) {
+            const auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                                 [](const Entry &a, const Entry &b) { return a.lastUse < b.lastUse; });
+            m_entries.erase(oldest);
+        }
+        m_entries.push_back(Entry{measurement, measurementSampling.angularStep, g.pointCount, g.angularStep,
+                                  p.lowPassOnly, p.smoothingOctFraction, result, ++m_uses});
+        return result;
+    }
+
+private:
+    // More than the outputs of any device, so that a whole preset's
+    // speakers stay.
+    static constexpr size_t capacity = firDesignKeptEqualisations;
+
+    struct Entry
+    {
+        std::vector<std::complex<float>> measurement;
+        double measurementStep;
+        int gridPoints;
+        double gridStep;
+        bool lowPassOnly;
+        double smoothingOctFraction;
+        std::shared_ptr<const Equalisation> result;
+        std::uint64_t lastUse;
+
+        bool matches(const std::vector<std::complex<float>> &m, const SamplingMetaData &ms,
+                     const FirDesignParameters &p, const SamplingMetaData &g) const
+        {
+            // Bitwise, so that a value that is not a number matches itself.
+            return measurementStep == ms.angularStep && gridPoints == g.pointCount && gridStep == g.angularStep
+                && lowPassOnly == p.lowPassOnly && smoothingOctFraction == p.smoothingOctFraction
+                && measurement.size() == m.size()
+                && std::memcmp(measurement.data(), m.data(), m.size() * sizeof(std::complex<float>)) == 0;
+        }
+    };
+
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_uses = 0;
+};
+
 struct DesignedTaps
 {
     std::vector<float> taps;
@@ -75,29 +184,15 @@ DesignedTaps designTaps(const std::vector<std::complex<float>> &measurement,
 {
     const SamplingMetaData g = firDesignGrid(fs);
     const arma::uword n = static_cast<arma::uword>(g.pointCount);
-    const double binSpacingHz = g.angularStep / (2 * M_PI);
 
     arma::cx_vec D = replaceTargetPhaseByDelay(targetOnGrid(target, g), g, p.targetDelay);
-    arma::cx_vec Ms(n, arma::fill::ones);
-    double centroid = 0.0;
+    std::shared_ptr<const Equalisation> equalised;
     if (p.equalizeMeasurement && !measurement.empty()) {
         const double pressure = std::pow(10.0, p.targetSpl / 20) * referencePressure;
-        // A measured value that is not a number (the 0 / 0 of a filter at the
-        // Nyquist bin, a damaged file) counts as silence. Kept, it would
-        // spoil the energy centroid and, through the running sums of the
-        // octave smoothing, every band that reaches it, which the floor below
-        // then lifts to a 40 dB boost.
-        arma::cx_vec O = resampleNearest(measurement, measurementSampling, g);
-        O.elem(arma::find_nonfinite(O)).zeros();
-        centroid = energyCentroidIndex(O);
-        const arma::vec A = equalisedMagnitude(arma::abs(O), p, binSpacingHz);
-        for (arma::uword i = 0; i < n; ++i) {
-            // The smoothed magnitude with the measured phase.
-            const double magnitude = std::abs(O[i]);
-            Ms[i] = magnitude > 0 ? O[i] / magnitude * A[i] : std::complex<double>(A[i], 0.0);
-        }
-        D = D * pressure / Ms;
+        equalised = EqualisationCache::instance().equalisation(measurement, measurementSampling, p, g);
+        D = D * pressure / equalised->Ms;
     }
+    const double centroid = equalised ? equalised->centroid : 0.0;
 
     const int L = p.taps;
     arma::fvec window(L, arma::fill::ones);
@@ -110,8 +205,10 @@ DesignedTaps designTaps(const std::vector<std::complex<float>> &measurement,
         window = halfHannWindow(L, static_cast<float>(a / 2), static_cast<float>(r / 2));
     }
 
-    const arma::fvec taps = p.useOptimizer ? optimisedFirTaps(D, g, window, Ms, p.targetDelay)
-                                           : directFirTaps(D, window);
+    const arma::fvec taps = p.useOptimizer
+        ? optimisedFirTaps(D, g, window, equalised ? equalised->Ms : arma::cx_vec(n, arma::fill::ones),
+                           p.targetDelay)
+        : directFirTaps(D, window);
     if (!taps.is_finite()) {
         throw FilterDesignError(QStringLiteral("The FIR design gave taps that are not numbers: "
                                                "the measurement may be silent or the target undefined."));
@@ -143,8 +240,7 @@ std::unique_ptr<FirFilter> identityFir(int n, const SamplingMetaData &sampling)
 std::unique_ptr<FirFilter> firFromTaps(const std::vector<float> &taps, const SamplingMetaData &sampling,
                                        const std::vector<float> &window)
 {
-    RealFft fft(sampling.pointCount);
-    return std::make_unique<FirFilter>(sampling, taps, fft, window);
+    return std::make_unique<FirFilter>(sampling, taps, RealFft::ofThisThread(sampling.pointCount), window);
 }
 
 }

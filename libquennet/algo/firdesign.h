@@ -33,6 +33,9 @@ constexpr int firDesignPointCount = 8193;
 // design has more taps.
 constexpr int maxFirDesignTaps = 2 * (firDesignPointCount - 1);
 
+// The speakers whose equalisation the design keeps for later designs.
+constexpr int firDesignKeptEqualisations = 16;
+
 // Designs the FIR filter that makes FIR times speaker approach the target at
 // the latency p.targetDelay and the level p.targetSpl: the target on the
 // design grid, with its phase replaced by the pure latency above the bins
@@ -42,7 +45,9 @@ constexpr int maxFirDesignTaps = 2 * (firDesignPointCount - 1);
 // search. The result lives on outputSampling and carries the window.
 //
 // measurement: the speaker's half spectrum on measurementSampling (empty:
-// no equalisation). Reads only its arguments, so designs run concurrently.
+// no equalisation). Reads only its arguments, so designs run concurrently;
+// the equalisation of the last speakers designed for is kept and reused,
+// bit for bit, by designs for the same speaker.
 // Throws FilterDesignError for a tap count outside 1 to maxFirDesignTaps, a
 // sample rate that is not positive, an output sampling of fewer than 2 points,
 // and taps that come out not finite (a measurement that is zero everywhere);

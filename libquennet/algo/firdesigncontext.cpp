@@ -11,7 +11,6 @@ namespace ZevAlgo {
 FirDesignContext::FirDesignContext(const SamplingMetaData &sampling)
     : sampling(sampling)
     , fft(sampling.pointCount)
-    , m_samples(fft.size())
     , m_response(fft.bins())
 {
 }
@@ -25,10 +24,7 @@ const std::vector<std::complex<float>> &FirDesignContext::sampledResponse(const 
 {
     // As FirFilter does: the taps zero-padded to the transform, taps beyond
     // it left out.
-    const size_t count = std::min<size_t>(taps.n_elem, m_samples.size());
-    std::copy_n(taps.begin(), count, m_samples.begin());
-    std::fill(m_samples.begin() + count, m_samples.end(), 0.0f);
-    fft.forward(m_samples.data(), m_response.data());
+    fft.forwardZeroPadded(taps.memptr(), taps.n_elem, m_response.data());
     return m_response;
 }
 

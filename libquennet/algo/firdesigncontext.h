@@ -33,7 +33,6 @@ struct FirDesignContext
     RealFft fft;
 
 private:
-    std::vector<float> m_samples;
     std::vector<std::complex<float>> m_response;
 };
 

@@ -23,7 +23,7 @@ SamplingMetaData firDesignGrid(double sampleRate)
 
 arma::cx_vec targetOnGrid(const CrossoverTarget &target, const SamplingMetaData &g)
 {
-    arma::cx_vec T(g.pointCount);
+    arma::cx_vec T(g.pointCount, arma::fill::none);
     for (int i = 0; i < g.pointCount; ++i)
         T[i] = target.response(i * g.angularStep);
     return T;
@@ -52,7 +52,7 @@ arma::cx_vec replaceTargetPhaseByDelay(const arma::cx_vec &target, const Samplin
     const int n = static_cast<int>(target.n_elem);
     const arma::vec phi = arma::arg(target);
     const int d = delayPhaseStartIndex(phi, g, tau, n / 100);
-    arma::cx_vec result(n);
+    arma::cx_vec result(n, arma::fill::none);
     const double joint = d < n ? phi[d] + d * g.angularStep * tau : 0.0;
     for (int i = 0; i < n; ++i) {
         const double phase = i < d ? phi[i] - joint : -i * g.angularStep * tau;

@@ -18,10 +18,9 @@ FirFilter::FirFilter(const SamplingMetaData &sampling, const std::vector<float> 
 {
     if (fft.bins() != sampling.pointCount)
         throw std::invalid_argument("FirFilter: the FFT's bin count differs from the point count");
-    std::vector<float> x(fft.size(), 0.0f);
-    std::copy_n(taps.begin(), std::min(taps.size(), x.size()), x.begin());
-    m_response.resize(fft.bins());
-    fft.forward(x.data(), m_response.data());
+    // Straight from the transform's buffer: no zeroed vector to overwrite.
+    const std::complex<float> *spectrum = fft.forwardZeroPadded(taps.data(), taps.size());
+    m_response.assign(spectrum, spectrum + fft.bins());
 }
 
 std::complex<double> FirFilter::response(double w) const

@@ -112,6 +112,31 @@ void RealFft::forward(const float *input, std::complex<float> *output)
     std::copy(m_spectrum, m_spectrum + m_bins, output);
 }
 
+void RealFft::forwardZeroPadded(const float *input, size_t count, std::complex<float> *output)
+{
+    const std::complex<float> *spectrum = forwardZeroPadded(input, count);
+    std::copy(spectrum, spectrum + m_bins, output);
+}
+
+const std::complex<float> *RealFft::forwardZeroPadded(const float *input, size_t count)
+{
+    const size_t n = std::min(count, size_t(size()));
+    std::copy_n(input, n, m_time);
+    std::fill(m_time + n, m_time + size(), 0.0f);
+    fftwf_execute_dft_r2c(m_plans->forward, m_time,
+                          reinterpret_cast<fftwf_complex *>(m_spectrum));
+    return m_spectrum;
+}
+
+RealFft &RealFft::ofThisThread(int bins)
+{
+    thread_local std::map<int, std::unique_ptr<RealFft>> transforms;
+    std::unique_ptr<RealFft> &entry = transforms[bins];
+    if (!entry)
+        entry = std::make_unique<RealFft>(bins);
+    return *entry;
+}
+
 void RealFft::inverse(const std::complex<float> *input, float *output)
 {
     // The complex-to-real transform overwrites its input: work on our copy.
@@ -188,6 +213,30 @@ struct FftwDeleter
     void operator()(T *p) const { fftw_free(p); }
 };
 
+// The buffers of one thread's double-precision inverse transforms of one
+// size, kept for the life of the thread: a FIR design makes two transforms,
+// and fresh buffers of this size cost page faults every time.
+struct InverseBuffers
+{
+    std::unique_ptr<fftw_complex, FftwDeleter<fftw_complex>> spectrum;
+    std::unique_ptr<double, FftwDeleter<double>> time;
+};
+
+InverseBuffers &inverseBuffersOfThisThread(int size)
+{
+    thread_local std::map<int, InverseBuffers> buffers;
+    InverseBuffers &entry = buffers[size];
+    if (!entry.spectrum || !entry.time) {
+        entry.spectrum.reset(fftw_alloc_complex(size / 2 + 1));
+        entry.time.reset(fftw_alloc_real(size));
+        if (!entry.spectrum || !entry.time) {
+            buffers.erase(size);
+            throw std::bad_alloc();
+        }
+    }
+    return entry;
+}
+
 } // namespace
 
 arma::vec inverseRealFft(const arma::cx_vec &half)
@@ -199,14 +248,11 @@ arma::vec inverseRealFft(const arma::cx_vec &half)
     const fftw_plan plan = InversePlanCache::instance().planFor(size);
     // The complex-to-real transform overwrites its input: work on a copy, in
     // buffers with the alignment the plan was made for.
-    const std::unique_ptr<fftw_complex, FftwDeleter<fftw_complex>> spectrum(fftw_alloc_complex(bins));
-    const std::unique_ptr<double, FftwDeleter<double>> time(fftw_alloc_real(size));
-    if (!spectrum || !time)
-        throw std::bad_alloc();
-    std::copy(half.begin(), half.end(), reinterpret_cast<std::complex<double> *>(spectrum.get()));
-    fftw_execute_dft_c2r(plan, spectrum.get(), time.get());
-    arma::vec result(size);
-    std::transform(time.get(), time.get() + size, result.begin(), [size](double v) { return v / size; });
+    InverseBuffers &buffers = inverseBuffersOfThisThread(size);
+    std::copy(half.begin(), half.end(), reinterpret_cast<std::complex<double> *>(buffers.spectrum.get()));
+    fftw_execute_dft_c2r(plan, buffers.spectrum.get(), buffers.time.get());
+    arma::vec result(size, arma::fill::none);
+    std::transform(buffers.time.get(), buffers.time.get() + size, result.begin(), [size](double v) { return v / size; });
     return result;
 }
 

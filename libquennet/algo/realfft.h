@@ -4,6 +4,7 @@
 #include "armadillofwd.h"
 
 #include <complex>
+#include <cstddef>
 #include <memory>
 
 namespace ZevAlgo {
@@ -39,8 +40,20 @@ public:
 
     // The same on raw arrays: input of size() floats, output of bins() values.
     void forward(const float *input, std::complex<float> *output);
+    // The first count samples (at most size(); the rest are zeros) into
+    // bins() values: a zero-padded forward transform without a padded copy.
+    void forwardZeroPadded(const float *input, size_t count, std::complex<float> *output);
+    // The same into the object's own buffer of bins() values, valid until
+    // its next transform: for callers that copy the result anyway.
+    const std::complex<float> *forwardZeroPadded(const float *input, size_t count);
     // input of bins() values, output of size() floats.
     void inverse(const std::complex<float> *input, float *output);
+
+    // This thread's transform of the bin count, made on first use and kept
+    // for the life of the thread, so that repeated transforms reuse their
+    // buffers instead of mapping fresh pages. Not to be held across a call
+    // that may use it too.
+    static RealFft &ofThisThread(int bins);
 
 private:
     int m_bins;

@@ -153,6 +153,9 @@ bool sameBits(const std::vector<std::complex<float>> &a, const std::vector<std::
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
 }
 
+// What keptEqualisationOnlyForItsSpeaker changes between two designs.
+enum DesignChange { OtherTarget, OneBinDiffers, LowPassOnly, OtherSmoothing, OtherMeasurementGrid, OneBinFewer };
+
 // The points of the Legendre basis of a 301-tap design, as the design
 // spaces them.
 const int legendreTaps301 = 301;
@@ -205,6 +208,8 @@ private slots:
     void identityAndStoredTaps();
 
     void concurrentDesignsEqualLoneDesigns();
+    void keptEqualisationOnlyForItsSpeaker_data();
+    void keptEqualisationOnlyForItsSpeaker();
 
     void legendreBasisMatchesScipy();
     void errorOfPureDelays();
@@ -547,6 +552,61 @@ void TestFirDesign::concurrentDesignsEqualLoneDesigns()
         QVERIFY2(sameBits(alone->window(), together->window()), qPrintable(QString::number(i)));
         QVERIFY2(sameBits(alone->sampledResponse(), together->sampledResponse()), qPrintable(QString::number(i)));
     }
+}
+
+void TestFirDesign::keptEqualisationOnlyForItsSpeaker_data()
+{
+    // A design right after another one's, which leaves its speaker's
+    // equalisation behind, against the same design made after every kept
+    // equalisation has been pushed out: bit for bit the same, whether the
+    // kept one applies (same speaker and magnitude settings) or not.
+    QTest::addColumn<int>("change");
+    QTest::newRow("same speaker, other target, latency and level") << int(OtherTarget);
+    QTest::newRow("one measured bin differs") << int(OneBinDiffers);
+    QTest::newRow("low-pass only") << int(LowPassOnly);
+    QTest::newRow("other smoothing") << int(OtherSmoothing);
+    QTest::newRow("same values on another measurement grid") << int(OtherMeasurementGrid);
+    QTest::newRow("one bin fewer") << int(OneBinFewer);
+}
+
+void TestFirDesign::keptEqualisationOnlyForItsSpeaker()
+{
+    QFETCH(int, change);
+    const SamplingMetaData grid;
+    const DesignCase first{BandTarget(highPass100, lowPass2k), grid, speakerSpectrum(grid), parameters(1024, 0.005)};
+    DesignCase second = first;
+    switch (change) {
+    case OtherTarget:
+        second.target = BandTarget(lowPass300, lowPass2k);
+        second.params.targetDelay = 0.004;
+        second.params.targetSpl = 90.0;
+        break;
+    case OneBinDiffers:
+        second.measurement[400] *= 2.0f;
+        break;
+    case LowPassOnly:
+        second.params.lowPassOnly = true;
+        break;
+    case OtherSmoothing:
+        second.params.smoothingOctFraction = 6.0;
+        break;
+    case OtherMeasurementGrid:
+        second.measurementSampling = SamplingMetaData(24000.0, grid.pointCount);
+        break;
+    case OneBinFewer:
+        second.measurement.pop_back();
+        break;
+    }
+    design(first);
+    const std::unique_ptr<FirFilter> afterFirst = design(second);
+
+    for (int k = 0; k < firDesignKeptEqualisations; ++k)
+        design({first.target, grid, speakerSpectrum(grid, -1.0 - k), parameters(64, 0.001)});
+    const std::unique_ptr<FirFilter> alone = design(second);
+
+    QVERIFY(sameBits(afterFirst->coefficients(), alone->coefficients()));
+    QVERIFY(sameBits(afterFirst->window(), alone->window()));
+    QVERIFY(sameBits(afterFirst->sampledResponse(), alone->sampledResponse()));
 }
 
 void TestFirDesign::legendreBasisMatchesScipy()
