@@ -101,6 +101,12 @@ std::unique_ptr<DbManager> DbManager::openWorkingProject(const ORVDeviceConfigRe
 std::unique_ptr<DbManager> DbManager::openReadOnly(const ORVDeviceConfigRepo *registry,
                                                    const QString &path)
 {
+    return openReadOnly(registry, path, false);
+}
+
+std::unique_ptr<DbManager> DbManager::openReadOnly(const ORVDeviceConfigRepo *registry, const QString &path,
+                                                   bool verdictOnly)
+{
     static QAtomicInt nextNumber;
     const int number = nextNumber.fetchAndAddRelaxed(1);
     std::unique_ptr<DbManager> db(
@@ -121,7 +127,11 @@ std::unique_ptr<DbManager> DbManager::openReadOnly(const ORVDeviceConfigRepo *re
     const FileState state = verifyApplicationDatabase(db->m_database);
     if (state == Valid || state == VersionMinusOne) {
         db->buildTableObjects();
-        db->refreshTableObjects();
+        if (verdictOnly) {
+            db->m_presetList->selectForVerdict();
+        } else {
+            db->refreshTableObjects();
+        }
     }
     return db;
 }
@@ -129,7 +139,9 @@ std::unique_ptr<DbManager> DbManager::openReadOnly(const ORVDeviceConfigRepo *re
 ProjectFileInfo DbManager::readProjectFileInfo(const ORVDeviceConfigRepo *registry,
                                                const QString &path)
 {
-    const std::unique_ptr<DbManager> db = openReadOnly(registry, path);
+    // Opening the file follows the verdict: its presets are parsed once, for
+    // the verdict, and wait for the working project's list.
+    const std::unique_ptr<DbManager> db = openReadOnly(registry, path, true);
     ProjectFileInfo info;
     if (const ProjectSettings *settings = db->projectSettings()) {
         const bool vendorColumns = settings->hasVendorColumns();

@@ -63,7 +63,9 @@ public:
     // VersionMinusOne.
     static std::unique_ptr<DbManager> openReadOnly(const ORVDeviceConfigRepo *registry,
                                                    const QString &path);
-    // Opens the file read-only, summarises it and closes it again.
+    // Opens the file read-only, summarises it and closes it again. The
+    // presets it parses for the verdict wait for the next preset list's
+    // select() (PresetListSqlModel::selectForVerdict()).
     static ProjectFileInfo readProjectFileInfo(const ORVDeviceConfigRepo *registry,
                                                const QString &path);
     // "project" in the application's local data folder, absolute.
@@ -143,6 +145,11 @@ public:
     const AbstractPresetList *projectPresetList() const override;
 
 private:
+    // verdictOnly: the preset list only learns which presets read
+    // (PresetListSqlModel::selectForVerdict()); the measurement lists stay
+    // unread.
+    static std::unique_ptr<DbManager> openReadOnly(const ORVDeviceConfigRepo *registry, const QString &path,
+                                                   bool verdictOnly);
     // The table holds at least one row.
     bool hasRow(const QString &table) const;
     void createSchemaIfNecessary(const QString &path);

@@ -17,12 +17,14 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QIcon>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <exception>
+#include <unordered_map>
 
 namespace {
 
@@ -68,7 +70,88 @@ QString PresetListSqlModel::orderByClause() const
     return m_hasPositionColumn ? QStringLiteral("ORDER BY pos") : QStringLiteral("ORDER BY id");
 }
 
+namespace {
+
+struct StoredTextHash
+{
+    size_t operator()(const QByteArray &text) const { return qHash(text); }
+};
+
+// The presets of the last verdict that no select() has taken yet, by
+// registry and stored text (one entry per row: equal texts appear as often
+// as their rows). GUI thread only, like the lists. The presets point into
+// their registry's descriptions: once it is gone, none is taken.
+struct VerifiedPresets
+{
+    QPointer<const DeviceConfigRepo> registry;
+    std::unordered_map<QByteArray, std::vector<std::unique_ptr<DevicePreset>>, StoredTextHash> byStoredText;
+    int count = 0;
+
+    std::unique_ptr<DevicePreset> take(const DeviceConfigRepo *reader, const QByteArray &stored)
+    {
+        if (!registry || reader != registry || count == 0)
+            return nullptr;
+        const auto entry = byStoredText.find(stored);
+        if (entry == byStoredText.end() || entry->second.empty())
+            return nullptr;
+        std::unique_ptr<DevicePreset> preset = std::move(entry->second.back());
+        entry->second.pop_back();
+        --count;
+        return preset;
+    }
+};
+
+VerifiedPresets &waitingVerifiedPresets()
+{
+    static VerifiedPresets waiting;
+    return waiting;
+}
+
+} // namespace
+
+int PresetListSqlModel::waitingVerifiedPresetCount()
+{
+    return waitingVerifiedPresets().count;
+}
+
 bool PresetListSqlModel::select()
+{
+    // Taken whole: what this select() does not use is dropped with it.
+    VerifiedPresets verified = std::move(waitingVerifiedPresets());
+    waitingVerifiedPresets() = VerifiedPresets();
+    return selectRows([this, &verified](int row) {
+        std::unique_ptr<DevicePreset> parsed = verified.take(m_registry, storedValue(row, m_xmlColumn).toByteArray());
+        if (!parsed)
+            parsed = parseRow(row);
+        if (parsed)
+            parsed->setContext(m_context);
+        updateRowStatus(row, parsed.get());
+        if (!parsed)
+            qCritical() << "Failed to parse preset at row" << row;
+        m_presets.push_back(std::move(parsed));
+    });
+}
+
+bool PresetListSqlModel::selectForVerdict()
+{
+    VerifiedPresets verified;
+    verified.registry = m_registry;
+    const bool selected = selectRows([this, &verified](int row) {
+        std::unique_ptr<DevicePreset> parsed = parseRow(row);
+        if (!parsed) {
+            m_unreadableMarks.insert(presetId(row));
+            qCritical() << "Failed to parse preset at row" << row;
+            return;
+        }
+        m_unreadableMarks.remove(presetId(row));
+        verified.byStoredText[storedValue(row, m_xmlColumn).toByteArray()].push_back(std::move(parsed));
+        ++verified.count;
+    });
+    waitingVerifiedPresets() = std::move(verified);
+    return selected;
+}
+
+bool PresetListSqlModel::selectRows(const std::function<void(int)> &readRow)
 {
     beginResetModel();
     m_resourceMarks.clear();
@@ -87,13 +170,8 @@ bool PresetListSqlModel::select()
     m_selecting = true;
     const int rows = rowCount();
     m_presets.reserve(size_t(rows));
-    for (int row = 0; row < rows; ++row) {
-        std::unique_ptr<DevicePreset> parsed = parseRow(row);
-        updateRowStatus(row, parsed.get());
-        if (!parsed)
-            qCritical() << "Failed to parse preset at row" << row;
-        m_presets.push_back(std::move(parsed));
-    }
+    for (int row = 0; row < rows; ++row)
+        readRow(row);
     m_selecting = false;
     endResetModel();
     return true;
@@ -399,7 +477,5 @@ std::unique_ptr<DevicePreset> PresetListSqlModel::parseRow(int row) const
         qWarning() << "The preset of row" << row << "does not read.";
         return nullptr;
     }
-    if (preset)
-        preset->setContext(m_context);
     return preset;
 }

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlTableModel>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,13 @@ class PresetContext;
 // The owning DbManager sets the edit strategy that writes each changed field
 // and each removed row at once. A removed row stays as a blank row, beside
 // its parsed preset, until the next select().
+//
+// A project file is read twice when it is opened: once for its verdict
+// (selectForVerdict()) and once into the working project. The presets the
+// verdict parses wait, keyed by their stored text, for the next select() of
+// any list, which takes those whose text it reads instead of parsing the text
+// again; the rest are dropped then. Nobody sees them before, so what select()
+// takes is exactly what it would parse.
 //
 // GUI thread only.
 class PresetListSqlModel : public QSqlTableModel, public AbstractPresetList
@@ -55,6 +63,13 @@ public:
     // Reads every row and parses every stored preset, as one model reset;
     // drops an appended row that was not saved.
     bool select() override;
+    // Reads every row as select() does, but only to learn which stored
+    // presets read: the list keeps no parsed preset (presetAt() is null) and
+    // marks no status but PresetUnreadable. The parsed presets wait for the
+    // next select() (see above), those of an earlier verdict are dropped.
+    bool selectForVerdict();
+    // The presets a verdict parsed that no select() has taken or dropped yet.
+    static int waitingVerifiedPresetCount();
     // Decoration: the warning icon for a preset with issues of the kind the
     // repairs leave. Foreground: red for a status other than 0.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -123,7 +138,12 @@ protected:
     QString orderByClause() const override;
 
 private:
+    // The preset of the row without the list's context; null when it does
+    // not read.
     std::unique_ptr<DevicePreset> parseRow(int row) const;
+    // Reads every row, as one model reset, and then each row's preset by the
+    // function.
+    bool selectRows(const std::function<void(int)> &readRow);
     QVariant storedValue(int row, int column) const;
     // Writes one column of the row; the others stay as they are.
     bool writeField(int row, const QString &field, const QVariant &value);

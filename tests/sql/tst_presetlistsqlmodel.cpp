@@ -59,6 +59,7 @@ private slots:
     void repairAllInOneTransaction();
     void failedRepairStoresNothing();
     void everyRowIsRead();
+    void verdictHandsItsPresetsToTheNextSelect();
 
 private:
     PresetListSqlModel *model() const { return m_db->presetList(); }
@@ -533,6 +534,56 @@ void TestPresetListSqlModel::everyRowIsRead()
     QVERIFY(model()->presetAt(299));
     QVERIFY(model()->allPresetsParsed());
     QCOMPARE(model()->rowForId(model()->presetId(299)), 299);
+}
+
+void TestPresetListSqlModel::verdictHandsItsPresetsToTheNextSelect()
+{
+    // Two rows of one text, another preset and a row that does not read.
+    const auto first = newPreset(QStringLiteral("First"));
+    first->setValue(TreeItemAddress{"device", "input", 0, "gain"}, -6.5);
+    const auto second = newPreset(QStringLiteral("Second"));
+    store(QStringLiteral("First"), *first);
+    store(QStringLiteral("Second"), *second);
+    store(QStringLiteral("First again"), *first);
+    sqlite(QStringLiteral("INSERT INTO presets (name, xml, pos) VALUES ('Text', 'no preset', 9);"));
+    const QString path = m_dir->filePath(QStringLiteral("project.orvp"));
+    QVERIFY(m_db->backupDb(path));
+
+    // What the list parses on its own.
+    MessageRecorder log;
+    QVERIFY(model()->select());
+    QCOMPARE(PresetListSqlModel::waitingVerifiedPresetCount(), 0);
+    QStringList parsed;
+    for (int row = 0; row < 3; ++row)
+        parsed << QString::fromUtf8(PresetXmlWriter::writeToArray(*model()->presetAt(row)));
+    const QVariant warningIcon = model()->data(model()->index(0, 1), Qt::DecorationRole);
+
+    log.clear();
+    const ProjectFileInfo info = DbManager::readProjectFileInfo(m_registry, path);
+    QCOMPARE(info.state, DbManager::PresetsUnreadable);
+    QCOMPARE(log.messages(QtCriticalMsg), QStringList{"Failed to parse preset at row 3"});
+    QCOMPARE(PresetListSqlModel::waitingVerifiedPresetCount(), 3);
+
+    // The working list holds the same texts: it takes all three, each row
+    // its own preset with the list's context, as it would have parsed them.
+    QVERIFY(model()->select());
+    QCOMPARE(PresetListSqlModel::waitingVerifiedPresetCount(), 0);
+    QVERIFY(model()->presetAt(0) != model()->presetAt(2));
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(QString::fromUtf8(PresetXmlWriter::writeToArray(*model()->presetAt(row))), parsed.at(row));
+        QCOMPARE(model()->presetAt(row)->context(), m_db->presetContext());
+        QCOMPARE(model()->rowStatus(row), PresetListSqlModel::PresetFine);
+    }
+    QCOMPARE(model()->data(model()->index(0, 1), Qt::DecorationRole).isValid(), warningIcon.isValid());
+    QVERIFY(!model()->presetAt(3));
+    QCOMPARE(model()->rowStatus(3), PresetListSqlModel::PresetUnreadable);
+
+    // A select that reads other texts drops what waits; so does the next verdict.
+    QCOMPARE(DbManager::readProjectFileInfo(m_registry, path).state, DbManager::PresetsUnreadable);
+    sqlite(QStringLiteral("DELETE FROM presets WHERE name <> 'Second';"));
+    QVERIFY(model()->select());
+    QCOMPARE(PresetListSqlModel::waitingVerifiedPresetCount(), 0);
+    QCOMPARE(QString::fromUtf8(PresetXmlWriter::writeToArray(*model()->presetAt(0))), parsed.at(1));
 }
 
 QTEST_MAIN(TestPresetListSqlModel)
