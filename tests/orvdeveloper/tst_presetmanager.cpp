@@ -373,8 +373,9 @@ void TestPresetManager::quitting()
     const std::unique_ptr<DevicePreset> stored = presetInFile(path, QStringLiteral("<Unnamed Preset>"), project.registry());
     QVERIFY(stored);
     QCOMPARE(stored->value(outputValue(0, "extgain")).toDouble(), 7.5);
+    const std::unique_ptr<DevicePreset> defaults(project.registry()->createPreset(6500));
     QCOMPARE(presetInFile(path, QStringLiteral("Second"), project.registry())->value(outputValue(0, "extgain")),
-             project.registry()->createPreset(6500)->value(outputValue(0, "extgain")));
+             defaults->value(outputValue(0, "extgain")));
 }
 
 void TestPresetManager::fatalWrite()
