@@ -75,6 +75,20 @@ public:
     // The about box as showAbout shows it.
     PromptMessage aboutMessage() const;
 
+    // Actions that need newer firmware first ask to update it.
+    enum class FirmwarePrompt {
+        Needed, // opening a controller window: below 0.9.9.103
+        Required, // uploading a DDD: below 1.0.0.5
+        Recommended, // uploading the designer project: below 1.0.0.5, may be skipped
+    };
+    // True when the guarded action may go on: the row's device has the
+    // firmware, or the user had it updated (guidedFirmwareUpdate succeeded),
+    // or skipped a recommended update. False on cancel and without a device.
+    bool passesFirmwareGuard(FirmwarePrompt prompt, int row);
+    PromptMessage firmwarePromptMessage(FirmwarePrompt prompt, int row) const;
+    // Updates the row's device with the firmware the program carries for it.
+    bool guidedFirmwareUpdate(int row);
+
     ORVDeviceConfigRepo *registry() const { return m_registry; }
     bool isDeveloperMode() const { return m_developerMode; }
     DbManager *database() const { return m_database.get(); }
