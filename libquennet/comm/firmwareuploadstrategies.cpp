@@ -271,7 +271,7 @@ void FirmwareUploader::V2UploadStrategy::updateBlIfRequired(const Versions &vers
         const VersionNumber required = i < versions.size() ? versions.at(i).second : VersionNumber();
         const DeviceData data = device->deviceData();
         if (repository && repository->isBootloaderUpdateRequired(data, required, current)) {
-            const QString path = repository->bootloaderFilePath(data, required);
+            const QString path = repository->bootloaderFile(data, required);
             if (path.isEmpty()) {
                 qWarning().noquote() << "No appropriate bootloader available: Current is" << current.toString()
                                      << ", we require" << required.toString() << "for firmware"
@@ -403,7 +403,7 @@ void FirmwareUploader::V2toV1DowngradeStrategy::downgradeBootloader()
 {
     Device *device = m_uploader->device();
     AbstractBootloaderRepository *repository = m_uploader->repository();
-    const QString path = repository && device ? repository->bootloaderFilePath(device->deviceData(),
+    const QString path = repository && device ? repository->bootloaderFile(device->deviceData(),
                                                                                VersionNumber(0, 0, 0, 0))
                                               : QString();
     if (path.isEmpty()) {

@@ -33,7 +33,7 @@ public:
         return required.major() != current.major() || required.minor() != current.minor()
                || required.patch() != current.patch();
     }
-    QString bootloaderFilePath(const DeviceData &, const VersionNumber &required) override
+    QString bootloaderFile(const DeviceData &, const VersionNumber &required) override
     {
         asked << required.toString();
         return files.value(required.toString());

@@ -29,7 +29,7 @@ public:
     {
         return false;
     }
-    QString bootloaderFilePath(const DeviceData &, const VersionNumber &) override { return QString(); }
+    QString bootloaderFile(const DeviceData &, const VersionNumber &) override { return QString(); }
 };
 
 QList<double> values(const QSignalSpy &spy)

@@ -28,7 +28,7 @@ public:
     {
         return false;
     }
-    QString bootloaderFilePath(const DeviceData &, const VersionNumber &) override { return QString(); }
+    QString bootloaderFile(const DeviceData &, const VersionNumber &) override { return QString(); }
 };
 
 // A second-generation device whose component count a test chooses.

@@ -68,7 +68,7 @@ public:
     {
         return false;
     }
-    QString bootloaderFilePath(const DeviceData &, const VersionNumber &required) override
+    QString bootloaderFile(const DeviceData &, const VersionNumber &required) override
     {
         return required == VersionNumber(0, 0, 0, 0) ? v1Bootloader : QString();
     }
