@@ -11,6 +11,7 @@
 #include "orvdevicemanager.h"
 #include "orvdeviceoverviewdelegate.h"
 #include "orvdeviceoverviewmodel.h"
+#include "orvfirmwarerepository.h"
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
 #include "projectsettings.h"
@@ -130,6 +131,15 @@ OrvManagerWindow::OrvManagerWindow(ORVDeviceConfigRepo *registry, int flashSizeM
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionsClickable(false);
     new OrvDeviceOverviewDelegate(m_deviceTableView);
+
+    // Firmware updates: the files that come with the program, and the two
+    // firmware actions of the device table.
+    m_firmwareRepository =
+        new OrvFirmwareRepository(QDir(appDirectory).filePath(QStringLiteral("firmware")), this);
+    connect(m_deviceModel, &OrvDeviceOverviewModel::guidedFirmwareUpdateRequested, this,
+            &OrvManagerWindow::guidedFirmwareUpdate);
+    connect(m_deviceModel, &OrvDeviceOverviewModel::guidedFirmwareUploadRequested, this,
+            &OrvManagerWindow::uploadCustomFirmware);
 
     // The device table's row actions are carried out by the window's device
     // operations, which come with their own work.

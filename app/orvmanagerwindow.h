@@ -11,8 +11,10 @@
 class DbManager;
 class DemoDeviceController;
 class DevTools;
+class Device;
 class MockDeviceDialog;
 class ORVDeviceConfigRepo;
+class OrvFirmwareRepository;
 class OrvDeveloperWindow;
 class OrvDeviceManager;
 class OrvDeviceOverviewModel;
@@ -24,6 +26,9 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QTextBrowser;
+class SerialPortInfo;
+class VersionNumber;
+class VolumeLister;
 struct PromptMessage;
 
 // The start could not go on: the working project is unreadable and could not
@@ -86,8 +91,27 @@ public:
     // or skipped a recommended update. False on cancel and without a device.
     bool passesFirmwareGuard(FirmwarePrompt prompt, int row);
     PromptMessage firmwarePromptMessage(FirmwarePrompt prompt, int row) const;
-    // Updates the row's device with the firmware the program carries for it.
+    // Updates the row's device with the firmware the program carries for it:
+    // through its update drive when it is on a serial port with firmware
+    // below 0.128.0.100, else through the firmware uploader. False on a
+    // refusal (a critical box says why), else the path's own result.
     bool guidedFirmwareUpdate(int row);
+    // Updates the row's device or port with a file the user chooses; the
+    // file is remembered ("firmwareFnam", "sfwuFnam") when the update ran.
+    void uploadCustomFirmware(int row);
+    // The drive update on the port: a ".sfwu" file is unpacked to a
+    // temporary image first. False on a refusal, else the dialog's result.
+    bool carryOutUsbDriveFwu(const SerialPortInfo &port, const QString &firmwareFile);
+    // The update through the firmware uploader in its dialog; asks first
+    // when the delivered version (unknown: all parts -1) is not newer than
+    // the device's. False on a refusal, true once the dialog has run.
+    bool uploadFirmwareFile(Device *device, const QString &firmwareFile, const VersionNumber &deliveredVersion);
+    OrvFirmwareRepository *firmwareRepository() const { return m_firmwareRepository; }
+    // Tests play the device's update drive with folders of their own (not
+    // owned; null: the system's volumes) and poll faster (ms; 0: the
+    // dialog's 50 ms).
+    void setDriveVolumeLister(VolumeLister *lister) { m_driveVolumeLister = lister; }
+    void setDrivePollInterval(int ms) { m_drivePollInterval = ms; }
 
     ORVDeviceConfigRepo *registry() const { return m_registry; }
     bool isDeveloperMode() const { return m_developerMode; }
@@ -113,6 +137,8 @@ private:
     bool dumpRescueFile();
     void setupForm();
     void createMenus(bool developerMode);
+    // Shows the critical box of a firmware update that cannot go on; false.
+    bool refuseFirmwareUpdate(const QString &title, const QString &text);
 
     ORVDeviceConfigRepo *m_registry;
     std::unique_ptr<DbManager> m_database;
@@ -124,6 +150,10 @@ private:
     DevTools *m_devTools = nullptr;
     MockDeviceDialog *m_mockDeviceDialog = nullptr;
     bool m_developerMode;
+    // The firmware updates.
+    OrvFirmwareRepository *m_firmwareRepository = nullptr;
+    VolumeLister *m_driveVolumeLister = nullptr;
+    int m_drivePollInterval = 0;
 
     // The form.
     QWidget *m_developerBox = nullptr;

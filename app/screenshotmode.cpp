@@ -2,12 +2,16 @@
 
 #include "demodevicecontroller.h"
 #include "demodeviceeditordialog.h"
+#include "firmwareupdatedialog.h"
+#include "firmwareuploader.h"
 #include "mockdevicedialog.h"
 #include "orvdeveloperwindow.h"
 #include "orvdeviceoverviewmodel.h"
 #include "orvmanagerwindow.h"
 #include "orvmockdevice.h"
 #include "prompter.h"
+#include "serialdrivefwudialog.h"
+#include "versionnumber.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +134,22 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     mockDevices->show();
     ok = save(mockDevices, QStringLiteral("mock-device-manager")) && ok;
     mockDevices->hide();
+
+    // The firmware dialogs as they open, for the first demo device; nothing
+    // is started.
+    const QList<OrvMockDevice *> demoDevices = m_window->demoDeviceController()->demoDevices();
+    if (!demoDevices.isEmpty()) {
+        FirmwareUploader uploader(QStringLiteral("orv_tftp_tmp"), nullptr);
+        FirmwareUpdateDialog firmwareUpdate(&uploader, demoDevices.first(), m_window);
+        firmwareUpdate.setTargetVersion(VersionNumber(1, 0, 3, 0));
+        firmwareUpdate.show();
+        ok = save(&firmwareUpdate, QStringLiteral("firmware-update")) && ok;
+        firmwareUpdate.hide();
+    }
+    SerialDriveFwuDialog driveUpdate(m_window);
+    driveUpdate.show();
+    ok = save(&driveUpdate, QStringLiteral("usb-firmware-update")) && ok;
+    driveUpdate.hide();
 
     // Through the designer window, which ends its own start phase.
     m_window->openDesignerWindow();

@@ -413,7 +413,8 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
     QVERIFY2(demoRows.first().split(QLatin1Char('\t')).contains(QStringLiteral("Speech")), qPrintable(demoRows.first()));
 
     QStringList pictures;
-    for (const char *name : {"manager-window", "device-table", "about", "mock-device-manager", "demo-device-editor"})
+    for (const char *name : {"manager-window", "device-table", "about", "mock-device-manager", "demo-device-editor",
+                             "firmware-update", "usb-firmware-update"})
         pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
     QProcess check;
     check.start(QStringLiteral(SORVANE_PYTHON3),
