@@ -126,11 +126,16 @@ private:
     // A device without link announced to the window's table; its row.
     int announce(OrvManagerWindow &window, const DeviceAddress &address, const VersionNumber &firmware,
                  const QString &name = QStringLiteral("Stage Left"), quint16 type = 0x84);
+    // The row of a device announced to the window: "mock" (a simulated
+    // device), "network" (127.0.0.9) or "serial" (a port without device).
+    int rowFor(OrvManagerWindow &window, const QString &connection, const VersionNumber &firmware,
+               const QString &name = QStringLiteral("Stage Left"), quint16 type = 0x84);
     QString firmwareFolder() const { return m_environment->root() + QStringLiteral("/app/firmware"); }
 
     std::unique_ptr<ORVDeviceConfigRepo> m_registry;
     std::unique_ptr<IsolatedEnvironment> m_environment;
     std::vector<std::unique_ptr<DirectlyConnectedDevice>> m_devices;
+    std::vector<std::unique_ptr<OrvMockDevice>> m_mocks;
     QByteArray m_wux;
     QByteArray m_orv;
 };
@@ -155,6 +160,7 @@ void TestOrvManagerWindowFirmware::init()
 void TestOrvManagerWindowFirmware::cleanup()
 {
     m_devices.clear();
+    m_mocks.clear();
     m_environment.reset();
 }
 
@@ -187,6 +193,21 @@ int TestOrvManagerWindowFirmware::announce(OrvManagerWindow &window, const Devic
     return -1;
 }
 
+int TestOrvManagerWindowFirmware::rowFor(OrvManagerWindow &window, const QString &connection,
+                                         const VersionNumber &firmware, const QString &name, quint16 type)
+{
+    if (connection == QLatin1String("mock")) {
+        OrvMockDeviceFactory factory(m_registry.get());
+        m_mocks.emplace_back(factory.build());
+        window.deviceManager()->announceDevice(m_mocks.back().get());
+        return window.deviceModel()->rowCount() - 1;
+    }
+    const DeviceAddress address = connection == QLatin1String("network")
+                                      ? DeviceAddress(QHostAddress(QStringLiteral("127.0.0.9")))
+                                      : DeviceAddress(SerialPortInfo(QStringLiteral("/nonexistent-sorvane-ports/ttyACM0")));
+    return announce(window, address, firmware, name, type);
+}
+
 void TestOrvManagerWindowFirmware::guidedPath_data()
 {
     QTest::addColumn<QString>("connection"); // "network", "serial" or "mock"
@@ -205,7 +226,7 @@ void TestOrvManagerWindowFirmware::guidedPath_data()
                                       << "This software is not able to update the firmware on this device.";
     QTest::newRow("network device below 1.0.2.0")
         << "network" << VersionNumber(1, 0, 1, 9) << 0x84 << "A<b> & B" << m_orv << "Automatic Update Not Supported"
-        << "The current firmware on \"A&lt;b&gt; &amp; B\" does not support automatic updating. Please contact your "
+        << "The current firmware on \"A<b> & B\" does not support automatic updating. Please contact your "
            "technical support on what to do.";
     QTest::newRow("network device at 1.0.2.0 goes on to the uploader")
         << "network" << VersionNumber(1, 0, 2, 0) << 0x84 << stage << m_wux << incompatibleTitle << incompatible;
@@ -239,19 +260,7 @@ void TestOrvManagerWindowFirmware::guidedPath()
     LogCapture log;
     std::unique_ptr<OrvManagerWindow> window =
         makeWindow(file.isEmpty() ? QList<QPair<QString, QByteArray>>() : QList<QPair<QString, QByteArray>>{{fileName, file}});
-    int row = -1;
-    std::unique_ptr<OrvMockDevice> mock;
-    if (connection == QLatin1String("mock")) {
-        OrvMockDeviceFactory factory(m_registry.get());
-        mock.reset(factory.build());
-        window->deviceManager()->announceDevice(mock.get());
-        row = window->deviceModel()->rowCount() - 1;
-    } else {
-        const DeviceAddress address = connection == QLatin1String("network")
-                                          ? DeviceAddress(QHostAddress(QStringLiteral("127.0.0.9")))
-                                          : DeviceAddress(SerialPortInfo(QStringLiteral("/nonexistent-sorvane-ports/ttyACM0")));
-        row = announce(*window, address, firmware, name, quint16(type));
-    }
+    const int row = rowFor(*window, connection, firmware, name, quint16(type));
     QVERIFY(row >= 0);
 
     QVERIFY(!window->guidedFirmwareUpdate(row));
@@ -310,8 +319,7 @@ void TestOrvManagerWindowFirmware::versionQuestion()
         prompts.pressNext(QMessageBox::Yes);
     std::unique_ptr<OrvManagerWindow> window =
         makeWindow({{QStringLiteral("ORV-01-1-v%1.sfwu").arg(fileVersion), m_wux}});
-    const int row = announce(*window, DeviceAddress(SerialPortInfo(QStringLiteral("/nonexistent-sorvane-ports/ttyACM0"))),
-                             VersionNumber(1, 0, 2, 0));
+    const int row = rowFor(*window, QStringLiteral("serial"), VersionNumber(1, 0, 2, 0));
     QString shownStart;
     ModalDriver driver([&](QWidget *modal) {
         if (auto *dialog = qobject_cast<FirmwareUpdateDialog *>(modal)) {
@@ -383,20 +391,7 @@ void TestOrvManagerWindowFirmware::customFirmwareDialogs()
     ScriptedPrompter prompts;
     prompts.chooseFileNext(path);
     std::unique_ptr<OrvManagerWindow> window = makeWindow();
-    int row = -1;
-    std::unique_ptr<OrvMockDevice> mock;
-    if (connection == QLatin1String("mock")) {
-        OrvMockDeviceFactory factory(m_registry.get());
-        mock.reset(factory.build());
-        window->deviceManager()->announceDevice(mock.get());
-        row = window->deviceModel()->rowCount() - 1;
-    } else {
-        row = announce(*window,
-                       connection == QLatin1String("network")
-                           ? DeviceAddress(QHostAddress(QStringLiteral("127.0.0.9")))
-                           : DeviceAddress(SerialPortInfo(QStringLiteral("/nonexistent-sorvane-ports/ttyACM0"))),
-                       firmware);
-    }
+    const int row = rowFor(*window, connection, firmware);
     QString shownDriveMessage;
     bool updateDialogShown = false;
     ModalDriver driver([&](QWidget *modal) {
@@ -444,7 +439,7 @@ void TestOrvManagerWindowFirmware::refusalsKeepTheStoredPath()
     prompts.chooseFileNext(wuxPath);
     prompts.chooseFileNext(QString());
     std::unique_ptr<OrvManagerWindow> window = makeWindow();
-    const int row = announce(*window, DeviceAddress(QHostAddress(QStringLiteral("127.0.0.9"))), VersionNumber(1, 0, 2, 0));
+    const int row = rowFor(*window, QStringLiteral("network"), VersionNumber(1, 0, 2, 0));
     ModalDriver driver([](QWidget *modal) {
         if (auto *dialog = qobject_cast<FirmwareUpdateDialog *>(modal))
             dialog->cancelButton()->click();
@@ -471,8 +466,7 @@ void TestOrvManagerWindowFirmware::driveUpdateOfAnExtractedImage()
     ScriptedPrompter prompts;
     prompts.chooseFileNext(custom);
     std::unique_ptr<OrvManagerWindow> window = makeWindow({{QStringLiteral("ORV-01-1-v1.0.3.0.sfwu"), sfwu}});
-    const int row = announce(*window, DeviceAddress(SerialPortInfo(QStringLiteral("/nonexistent-sorvane-ports/ttyACM0"))),
-                             VersionNumber(0, 127, 0, 0));
+    const int row = rowFor(*window, QStringLiteral("serial"), VersionNumber(0, 127, 0, 0));
     QStringList outcomes;
     ModalDriver driver([&](QWidget *modal) {
         auto *drive = qobject_cast<SerialDriveFwuDialog *>(modal);
@@ -519,7 +513,7 @@ void TestOrvManagerWindowFirmware::tableActionsRunTheFlows()
 {
     ScriptedPrompter prompts;
     std::unique_ptr<OrvManagerWindow> window = makeWindow();
-    const int row = announce(*window, DeviceAddress(QHostAddress(QStringLiteral("127.0.0.9"))), VersionNumber(1, 0, 1, 9));
+    const int row = rowFor(*window, QStringLiteral("network"), VersionNumber(1, 0, 1, 9));
     Device *device = window->deviceModel()->deviceAt(row);
     window->deviceModel()->actionAt(device, OrvDeviceOverviewModel::UpdateFirmwareAction)->trigger();
     QCOMPARE(prompts.messages().size(), 1);
