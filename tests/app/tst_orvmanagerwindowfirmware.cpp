@@ -114,6 +114,7 @@ private slots:
     void customFirmwareDialogs_data();
     void customFirmwareDialogs();
     void refusalsKeepTheStoredPath();
+    void drivePreparationFails();
     void driveUpdateOfAnExtractedImage();
     void tableActionsRunTheFlows();
     void guidedUpdateEndToEnd_data();
@@ -452,6 +453,23 @@ void TestOrvManagerWindowFirmware::refusalsKeepTheStoredPath()
     QCOMPARE(prompts.messages().size(), 1);
     QCOMPARE(prompts.messages().first().title, incompatibleTitle);
     QCOMPARE(QSettings().value(QStringLiteral("sfwuFnam")).toString(), orvPath);
+}
+
+void TestOrvManagerWindowFirmware::drivePreparationFails()
+{
+    // A secure update header with no image behind it.
+    const QString path = m_environment->root() + QStringLiteral("/custom.sfwu");
+    QVERIFY(writeFile(path, QByteArray(")WUX)FWU")));
+    ScriptedPrompter prompts;
+    std::unique_ptr<OrvManagerWindow> window = makeWindow();
+    QVERIFY(!window->carryOutUsbDriveFwu(SerialPortInfo(QStringLiteral("/nonexistent-sorvane-ports/ttyACM0")), path));
+    QCOMPARE(prompts.messages().size(), 1);
+    QCOMPARE(prompts.messages().first().icon, QMessageBox::Critical);
+    QCOMPARE(prompts.messages().first().title, QStringLiteral("Failed Preparing Firmware Update"));
+    QCOMPARE(prompts.messages().first().text,
+             QStringLiteral("Ouch! I failed to prepare the update. Details: The firmware couldn't be extracted from "
+                            "\"%1\"")
+                 .arg(path));
 }
 
 void TestOrvManagerWindowFirmware::driveUpdateOfAnExtractedImage()
