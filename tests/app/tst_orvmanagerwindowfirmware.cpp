@@ -263,8 +263,20 @@ void TestOrvManagerWindowFirmware::guidedPath()
         makeWindow(file.isEmpty() ? QList<QPair<QString, QByteArray>>() : QList<QPair<QString, QByteArray>>{{fileName, file}});
     const int row = rowFor(*window, connection, firmware, name, quint16(type));
     QVERIFY(row >= 0);
+    // Each row is refused before any dialog; one that opens all the same
+    // is closed (a drive update polls briefly) and fails the row.
+    window->setDrivePollInterval(1);
+    bool dialogOpened = false;
+    ModalDriver driver([&](QWidget *modal) {
+        dialogOpened = true;
+        if (auto *drive = qobject_cast<SerialDriveFwuDialog *>(modal))
+            drive->buttonBox()->button(QDialogButtonBox::Close)->click();
+        else if (auto *dialog = qobject_cast<FirmwareUpdateDialog *>(modal))
+            dialog->cancelButton()->click();
+    });
 
     QVERIFY(!window->guidedFirmwareUpdate(row));
+    QVERIFY(!dialogOpened);
     QCOMPARE(prompts.messages().size(), 1);
     const ScriptedPrompter::Message message = prompts.messages().first();
     QCOMPARE(message.icon, QMessageBox::Critical);
