@@ -3,6 +3,7 @@
 #include "basicheader.h"
 #include "binaryconverter.h"
 #include "devicepreset.h"
+#include "identityitems.h"
 #include "livecmd.h"
 #include "presetboolvalues.h"
 #include "treeitem.h"
@@ -67,11 +68,6 @@ bool itemsIntact(const QByteArray &items)
     return true;
 }
 
-float floatAt(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<float>(bytes.constData() + offset);
-}
-
 void setFloatAt(QByteArray &bytes, int offset, float value)
 {
     qToLittleEndian(value, bytes.data() + offset);
@@ -118,11 +114,7 @@ QByteArray OrvMockDevice::defaultExtension()
     QByteArray gain(4, '\0');
     qToLittleEndian<quint16>(800, gain.data());
     extension.append(ExtensionItem::make(ExtensionItem::MasterGain, gain));
-    QByteArray identity(ExtensionItem::ModelIdentityLength - ExtensionItem::headerSize, '\0');
-    const QByteArray model = QByteArrayLiteral("Virtual Device");
-    std::memcpy(identity.data(), model.constData(), size_t(model.size()));
-    qToLittleEndian<quint16>(0xFFFF, identity.data() + 24);
-    extension.append(ExtensionItem::make(ExtensionItem::ModelIdentity, identity));
+    extension.append(IdentityItems::modelIdentity(QStringLiteral("Virtual Device"), 0xFFFF));
     return extension;
 }
 

@@ -63,13 +63,13 @@ public:
     QString portName(int i) const { return port(i).portName(); }
 
     // Offers these ports (short names) and polls; returns once every new
-    // port's query has failed.
-    void offerPorts(const QStringList &names)
+    // port's query has failed, false when one has not within 5 s.
+    [[nodiscard]] bool offerPorts(const QStringList &names)
     {
         QList<SerialPortInfo> ports;
         for (const QString &name : names)
             ports.append(portNamed(name));
-        offer(ports);
+        return offer(ports);
     }
     // Offers the ports and polls; the queries are still running.
     void offerWithoutWaiting(const QList<SerialPortInfo> &ports)
@@ -77,7 +77,7 @@ public:
         m_ports->ports = ports;
         m_manager->poll();
     }
-    void offer(const QList<SerialPortInfo> &ports)
+    [[nodiscard]] bool offer(const QList<SerialPortInfo> &ports)
     {
         int fresh = 0;
         for (const SerialPortInfo &port : ports)
@@ -85,7 +85,7 @@ public:
         QSignalSpy failed(m_manager.get(), &OrvDeviceManager::deviceInitFailed);
         m_ports->ports = ports;
         m_manager->poll();
-        QTest::qWaitFor([&] { return failed.count() >= fresh; }, 5000);
+        return QTest::qWaitFor([&] { return failed.count() >= fresh; }, 5000);
     }
 
     OrvDeviceOverviewModel *makeModel(bool developerMode)
@@ -113,7 +113,8 @@ public:
     }
 
     // A simulated device of the supported type, answering within a
-    // millisecond; with presets "One", "Two" and "Three" when asked.
+    // millisecond; with presets "One", "Two" and "Three" when asked, the first
+    // of them active. Null when the device does not reach that state.
     OrvMockDevice *mockDevice(bool withPresets = false, quint32 hwFeatures = 0)
     {
         OrvMockDeviceFactory factory(m_project.registry());
@@ -129,10 +130,12 @@ public:
                 preset->setName(QString::fromLatin1(name));
                 device->addPreset(preset.get(), false);
             }
-            MockFixture::run(device->refreshPresetList());
+            if (!MockFixture::run(device->refreshPresetList()).finished)
+                return nullptr;
             // The first preset active, as after a recall.
-            MockFixture::run(device->recallPresetAt(0, 0));
-            QTest::qWaitFor([&] { return device->activePresetIndex() == 0; }, 5000);
+            if (!MockFixture::run(device->recallPresetAt(0, 0)).finished
+                || !QTest::qWaitFor([&] { return device->activePresetIndex() == 0; }, 5000))
+                return nullptr;
         }
         OrvMockDevice *result = device.get();
         m_devices.push_back(std::move(device));

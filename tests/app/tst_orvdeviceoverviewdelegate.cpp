@@ -84,12 +84,15 @@ private:
 
 OrvDeviceOverviewModel *TestOrvDeviceOverviewDelegate::makeSampleRows(OrvMockDevice **first, OrvMockDevice **second)
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
+    if (!m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}))
+        return nullptr;
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     m_table->manager()->announceDevice(m_table->directDevice(m_table->port(1)));
     *first = m_table->mockDevice(true, 0b110);
-    m_table->manager()->announceDevice(*first);
     *second = m_table->mockDevice(true);
+    if (!*first || !*second)
+        return nullptr;
+    m_table->manager()->announceDevice(*first);
     m_table->manager()->announceDevice(*second);
     return model;
 }
@@ -108,9 +111,10 @@ void TestOrvDeviceOverviewDelegate::cleanup()
 
 void TestOrvDeviceOverviewDelegate::indexWidgetsOfEachKind()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     OrvMockDevice *mock = m_table->mockDevice(true);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     DeviceTable table(model);
     QCOMPARE(table.view.itemDelegate(), table.delegate);
@@ -195,6 +199,7 @@ void TestOrvDeviceOverviewDelegate::presetEditorOpensOnTheActivePreset()
     QFETCH(bool, dirty);
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     OrvMockDevice *mock = m_table->mockDevice(true);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     if (dirty)
         mock->markActivePresetDirty();
@@ -233,6 +238,7 @@ void TestOrvDeviceOverviewDelegate::pickingAnotherEntryRecalls()
 {
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     OrvMockDevice *mock = m_table->mockDevice(true);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     DeviceTable table(model);
     const int target = mock->presetList().names(0).indexOf(QStringLiteral("Two"));
@@ -254,6 +260,7 @@ void TestOrvDeviceOverviewDelegate::inputEditorSelectsTheInput()
 {
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     OrvMockDevice *mock = m_table->mockDevice(false, 0b110);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     DeviceTable table(model);
     table.view.edit(model->index(0, 4));
@@ -275,6 +282,7 @@ void TestOrvDeviceOverviewDelegate::editorOfACellThatBecameDisabledClosesWithout
 {
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     OrvMockDevice *mock = m_table->mockDevice(true);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     DeviceTable table(model);
     table.view.edit(model->index(0, 3));
@@ -298,6 +306,7 @@ void TestOrvDeviceOverviewDelegate::textCellsLookAsTheStyleDrawsThem()
     OrvMockDevice *first = nullptr;
     OrvMockDevice *second = nullptr;
     OrvDeviceOverviewModel *model = makeSampleRows(&first, &second);
+    QVERIFY(model);
     DeviceTable table(model);
     QTableView plain;
     plain.setStyleSheet(loadStyleSheet());
@@ -334,6 +343,7 @@ void TestOrvDeviceOverviewDelegate::screenshot()
     OrvMockDevice *withPresets = nullptr;
     OrvMockDevice *offline = nullptr;
     OrvDeviceOverviewModel *model = makeSampleRows(&withPresets, &offline);
+    QVERIFY(model);
     withPresets->markActivePresetDirty();
     offline->setOnline(false);
     DeviceTable table(model);

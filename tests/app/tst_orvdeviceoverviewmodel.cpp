@@ -64,7 +64,7 @@ void TestOrvDeviceOverviewModel::cleanup()
 
 void TestOrvDeviceOverviewModel::barePortRowsAtConstruction()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -92,7 +92,7 @@ void TestOrvDeviceOverviewModel::barePortRowsAtConstruction()
 
 void TestOrvDeviceOverviewModel::rowsFollowThePortList()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto *device = m_table->directDevice(m_table->port(1));
@@ -101,7 +101,7 @@ void TestOrvDeviceOverviewModel::rowsFollowThePortList()
 
     // A new port: a row at the end. Both old ports gone: the bare row goes,
     // the device's row stays without port.
-    m_table->offerPorts({QStringLiteral("ttyUSB2")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB2")}));
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->deviceAt(0), device);
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Virtual"));
@@ -121,10 +121,11 @@ void TestOrvDeviceOverviewModel::rowsFollowThePortList()
 
 void TestOrvDeviceOverviewModel::simulatedDeviceGetsARowAtTheEnd()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     OrvMockDevice *mock = m_table->mockDevice();
+    QVERIFY(mock);
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     m_table->manager()->announceDevice(mock);
 
@@ -160,7 +161,7 @@ void TestOrvDeviceOverviewModel::unsupportedDevice_data()
 void TestOrvDeviceOverviewModel::unsupportedDevice()
 {
     QFETCH(bool, developerMode);
-    m_table->offerPorts({QStringLiteral("ttyUSB0")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(developerMode);
     auto *device = m_table->directDevice(m_table->port(0), DeviceTableFixture::unknownType);
 
@@ -172,7 +173,7 @@ void TestOrvDeviceOverviewModel::unsupportedDevice()
 
 void TestOrvDeviceOverviewModel::deviceTakesTheRowOfItsPort()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     auto *device = m_table->directDevice(m_table->port(0));
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
@@ -193,7 +194,7 @@ void TestOrvDeviceOverviewModel::deviceTakesTheRowOfItsPort()
 
 void TestOrvDeviceOverviewModel::deviceOnAPortWithoutRowGetsANewRow()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto *device = m_table->directDevice(ListedSerialPorts::usbPort(QStringLiteral("/dev/unannounced")));
@@ -202,13 +203,13 @@ void TestOrvDeviceOverviewModel::deviceOnAPortWithoutRowGetsANewRow()
     QCOMPARE(model->deviceAt(1), device);
     QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("unannounced"));
     // When the port list then brings the port, no second row appears.
-    m_table->offer({m_table->port(0), device->address().serialPort()});
+    QVERIFY(m_table->offer({m_table->port(0), device->address().serialPort()}));
     QCOMPARE(model->rowCount(), 2);
 }
 
 void TestOrvDeviceOverviewModel::deviceFoundAgainOnAnotherPort()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1"), QStringLiteral("ttyUSB2")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1"), QStringLiteral("ttyUSB2")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto *device = m_table->directDevice(m_table->port(0));
@@ -251,7 +252,7 @@ void TestOrvDeviceOverviewModel::actions()
     QFETCH(bool, developerMode);
     QFETCH(QString, states);
 
-    m_table->offerPorts({QStringLiteral("ttyUSB0")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(developerMode);
     Device *device = nullptr;
     int row = 0;
@@ -264,6 +265,7 @@ void TestOrvDeviceOverviewModel::actions()
         break;
     case Kind::Simulated:
         device = m_table->mockDevice();
+        QVERIFY(device);
         row = 1;
         break;
     case Kind::UnknownFirmware:
@@ -302,7 +304,7 @@ void TestOrvDeviceOverviewModel::actions()
 
 void TestOrvDeviceOverviewModel::actionTextsFollowTheProjectType()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     auto *device = m_table->directDevice(m_table->port(0));
     auto *old = m_table->directDevice(m_table->port(1), DeviceTableFixture::supportedType, 0);
@@ -342,7 +344,7 @@ void TestOrvDeviceOverviewModel::actionTextsFollowTheProjectType()
 
 void TestOrvDeviceOverviewModel::signalsCarryTheRowAtTheirTrigger()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(true);
     auto *device = m_table->directDevice(m_table->port(1));
     m_table->manager()->announceDevice(device);
@@ -383,7 +385,7 @@ void TestOrvDeviceOverviewModel::signalsCarryTheRowAtTheirTrigger()
 
     // The bare row above goes with its port: the device's row moves up and
     // its actions report the new row.
-    m_table->offer({m_table->port(1)});
+    QVERIFY(m_table->offer({m_table->port(1)}));
     QCOMPARE(model->rowCount(), 1);
     for (const Case &c : cases) {
         model->actionAt(device, c.action)->trigger();
@@ -402,6 +404,7 @@ void TestOrvDeviceOverviewModel::cellsAndRoles()
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     // AES and Dante: every input is offered.
     OrvMockDevice *mock = m_table->mockDevice(true, 0b110);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     QCOMPARE(model->rowCount(), 1);
 
@@ -448,11 +451,12 @@ void TestOrvDeviceOverviewModel::cellsAndRoles()
 
 void TestOrvDeviceOverviewModel::changesReachTheirCells()
 {
-    m_table->offerPorts({QStringLiteral("ttyUSB0")});
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0")}));
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     auto *device = m_table->directDevice(m_table->port(0));
     m_table->manager()->announceDevice(device);
     OrvMockDevice *mock = m_table->mockDevice(true, 0b110);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     QCOMPARE(model->rowCount(), 2);
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
@@ -490,6 +494,7 @@ void TestOrvDeviceOverviewModel::presetRecall()
 {
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     OrvMockDevice *mock = m_table->mockDevice(true);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     const int target = mock->presetList().names(0).indexOf(QStringLiteral("Three"));
     QVERIFY(target >= 0);
@@ -517,6 +522,7 @@ void TestOrvDeviceOverviewModel::failedRequests()
     QFETCH(int, column);
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     OrvMockDevice *mock = m_table->mockDevice(true);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     // A simulated device off line takes commands and lets them time out.
     mock->setOnline(false);
@@ -535,6 +541,7 @@ void TestOrvDeviceOverviewModel::inputSelectionSendsTheItem()
 {
     OrvDeviceOverviewModel *model = m_table->makeModel(false);
     OrvMockDevice *mock = m_table->mockDevice(false, 0b110);
+    QVERIFY(mock);
     m_table->manager()->announceDevice(mock);
     QVERIFY(model->setData(model->index(0, 4), 2));
     QTRY_COMPARE(Orv::userInputForDevice(mock), Orv::UserInputAes);

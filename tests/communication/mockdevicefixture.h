@@ -55,7 +55,9 @@ Outcome run(Request *request, const std::function<void(Request *)> &take = nullp
         outcome.errorCode = quint16(request->errorCode().code());
         ended = true;
     });
-    QTest::qWaitFor([&] { return ended; }, timeoutMs);
+    // A request that does not end leaves the outcome unfinished.
+    if (!QTest::qWaitFor([&] { return ended; }, timeoutMs))
+        qWarning("The request did not end within %d ms", timeoutMs);
     return outcome;
 }
 

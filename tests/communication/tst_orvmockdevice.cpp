@@ -77,11 +77,6 @@ SimpleCommandRequest *sendLive(Device *device, const QByteArray &records)
     return request;
 }
 
-float floatAt(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<float>(bytes.constData() + offset);
-}
-
 } // namespace
 
 class TestOrvMockDevice : public QObject

@@ -1,4 +1,5 @@
 #include "binarypresetexporter.h"
+#include "compiledcarray.h"
 #include "guitest.h"
 #include "logcapture.h"
 #include "presetmanagerfixture.h"
@@ -405,16 +406,13 @@ void TestPresetManagerFlash::workingPresetToBinaryAndC()
     const QByteArray image = file.readAll();
     QVERIFY(image.size() > 1000);
 
-    QFile main(out.filePath(QStringLiteral("main.c")));
-    QVERIFY(main.open(QIODevice::WriteOnly));
-    main.write("#include <stdio.h>\n#include \"preset.bin.c\"\n"
-               "int main(void) { fwrite(array, 4, array_length, stdout); return 0; }\n");
-    main.close();
-    QVERIFY(!run(QStringLiteral("gcc"), {QStringLiteral("-o"), QStringLiteral("dump"), QStringLiteral("main.c")},
-                 out.path()).isNull());
-    const QByteArray dumped = run(out.filePath(QStringLiteral("dump")), {});
-    QCOMPARE(dumped.size(), (image.size() + 3) / 4 * 4);
-    QCOMPARE(dumped.left(image.size()), image);
+    if (cCompilerPath().isEmpty())
+        QSKIP("gcc is not installed");
+    // The C export beside it holds the same words, little-endian.
+    QString error;
+    const std::optional<QVector<quint32>> words = compiledCArray(binary + QStringLiteral(".c"), &error);
+    QVERIFY2(words, qPrintable(error));
+    QCOMPARE(*words, imageWords(image, true));
 }
 
 void TestPresetManagerFlash::workingPresetToXml()

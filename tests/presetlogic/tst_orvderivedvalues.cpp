@@ -13,8 +13,6 @@ using Range = QPair<double, double>;
 
 namespace {
 
-constexpr double unlimited = std::numeric_limits<double>::max();
-
 // Output i with an active crossover FIR equalizing measurement 2 (12 ms in
 // the context), 512 taps, at 48000 Hz, mic distance 4 m.
 void equalizeMeasurement(DevicePreset *preset, int output)
@@ -237,7 +235,7 @@ void TestOrvDerivedValues::recommendedRangeOfDelays_data()
         << "/device[0]/output[0]/pre-fir-delay[0]" << true << false << Range(0, 64534);
     QTest::newRow("post-FIR delay leaves room for the pre-FIR delay")
         << "/device[0]/output[0]/post-fir-delay[0]" << true << false << Range(0, 65034);
-    QTest::newRow("target delay without measurement: unlimited")
+    QTest::newRow("target delay without measurement: the element's range")
         << "/device[0]/output[0]/crossover-fir[0]/target-delay[0]" << true << false
         << Range(0, 1000);
     QTest::newRow("target delay, automatic pre-FIR delay")

@@ -23,7 +23,7 @@ class SerialFilter;
 //
 // A value type: copies share the (immutable) filters, so a copy can be read
 // from a worker thread while the preset changes.
-class ChannelCrossoverTarget : public CrossoverTarget
+class ChannelCrossoverTarget final : public CrossoverTarget
 {
 public:
     // The preset must be alive here; it is only guarded afterwards. Throws

@@ -1,11 +1,9 @@
 #include "binarypresetexporter.h"
 #include "builtinresources.h"
+#include "compiledcarray.h"
 #include "presetfixture.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 class TestBinaryPresetExporter : public QObject
@@ -69,8 +67,7 @@ void TestBinaryPresetExporter::cArrayCompiles_data()
 void TestBinaryPresetExporter::cArrayCompiles()
 {
     QFETCH(bool, reverse);
-    const QString gcc = QStandardPaths::findExecutable(QStringLiteral("gcc"));
-    if (gcc.isEmpty())
+    if (cCompilerPath().isEmpty())
         QSKIP("gcc is not installed");
 
     QStandardPaths::setTestModeEnabled(true);
@@ -97,32 +94,10 @@ void TestBinaryPresetExporter::cArrayCompiles()
     QVERIFY(binary.open(QIODevice::ReadOnly));
     const QByteArray image = binary.readAll();
     QVERIFY(image.size() > 3000);
-    QFile main(dir.filePath(QStringLiteral("main.c")));
-    QVERIFY(main.open(QIODevice::WriteOnly));
-    main.write("#include <stdio.h>\n#include \"image.c\"\n"
-               "int main(void) {\n"
-               "  if (sizeof(array) / sizeof(array[0]) != array_length || array_length != ARRAY_LENGTH) return 2;\n"
-               "  for (unsigned long i = 0; i < array_length; ++i) printf(\"%08x\\n\", array[i]);\n"
-               "  return 0;\n}\n");
-    main.close();
-
-    QProcess compile;
-    compile.start(gcc, {QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Werror"),
-                        QStringLiteral("-o"), dir.filePath(QStringLiteral("dump")), main.fileName()});
-    QVERIFY(compile.waitForFinished(60000));
-    QVERIFY2(compile.exitCode() == 0, compile.readAllStandardError().constData());
-
-    QProcess run;
-    run.start(dir.filePath(QStringLiteral("dump")), QStringList());
-    QVERIFY(run.waitForFinished(30000));
-    QCOMPARE(run.exitCode(), 0);
-    const QList<QByteArray> lines = run.readAllStandardOutput().split('\n');
-    QCOMPARE(lines.size(), image.size() / 4 + 1);
-    for (int i = 0; i < image.size() / 4; ++i) {
-        const quint32 expected = reverse ? qFromLittleEndian<quint32>(image.constData() + 4 * i)
-                                         : qFromBigEndian<quint32>(image.constData() + 4 * i);
-        QCOMPARE(lines.at(i).toUInt(nullptr, 16), expected);
-    }
+    QString error;
+    const std::optional<QVector<quint32>> words = compiledCArray(arrayFile, &error);
+    QVERIFY2(words, qPrintable(error));
+    QCOMPARE(*words, imageWords(image, reverse));
 }
 
 void TestBinaryPresetExporter::binaryFile()
