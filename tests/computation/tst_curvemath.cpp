@@ -53,6 +53,7 @@ class TestCurveMath : public QObject
 
 private slots:
     void sampledFrequencies();
+    void sharedFrequenciesFollowTheirSource();
     void splLevels_data();
     void splLevels();
     void timeOffsetTurnsPhases_data();
@@ -82,6 +83,32 @@ void TestCurveMath::sampledFrequencies()
     QCOMPARE(one.frequencies, QVector<double>({0.0}));
     const MagnitudePhaseCurves none = sampledToMagnitudePhase(emptySampledResult());
     QVERIFY(none.frequencies.isEmpty() && none.levels.isEmpty() && none.phases.isEmpty());
+}
+
+// Curves of one sampling share their frequencies and midpoints; another
+// sampling, or a frequency vector changed after a conversion, gets its own.
+void TestCurveMath::sharedFrequenciesFollowTheirSource()
+{
+    const auto convert = [](double sampleRate) {
+        return sampledToMagnitudePhase(SampledResult(Complexes(17, 1.0f), SamplingMetaData(sampleRate, 17)));
+    };
+    const MagnitudePhaseCurves at8k = convert(8000.0);
+    const MagnitudePhaseCurves at16k = convert(16000.0);
+    const MagnitudePhaseCurves again8k = convert(8000.0);
+    QCOMPARE(at8k.frequencies[1], 250.0);
+    QCOMPARE(at16k.frequencies[1], 500.0);
+    QCOMPARE(at16k.frequencies[0], 5.0);
+    QCOMPARE(again8k.frequencies, at8k.frequencies);
+
+    QCOMPARE(groupDelayFromPhase(at8k).second[1], 375.0);
+    QCOMPARE(groupDelayFromPhase(at16k).second[1], 750.0);
+    MagnitudePhaseCurves moved = again8k;
+    moved.frequencies[2] = 600.0;
+    const QVector<double> midpoints = groupDelayFromPhase(moved).second;
+    QCOMPARE(midpoints[1], 425.0);
+    QCOMPARE(midpoints[2], 675.0);
+    QCOMPARE(groupDelayFromPhase(again8k).second[1], 375.0);
+    QCOMPARE(at8k.frequencies[2], 500.0);
 }
 
 void TestCurveMath::splLevels_data()
