@@ -7,15 +7,15 @@ namespace CurveDecimation {
 
 namespace {
 
-// Appends the run [first, last] of points in one column: all of it when it
-// has at most four points, else its first, lowest, highest and last point in
-// their order along the run.
-void appendRun(QPolygonF &out, const QPointF *points, int first, int last)
+// Writes the run [first, last] of points in one column to `out` and returns
+// the position after it: all of it when it has at most four points, else its
+// first, lowest, highest and last point in their order along the run.
+QPointF *writeRun(QPointF *out, const QPointF *points, int first, int last)
 {
     if (last - first < 4) {
         for (int i = first; i <= last; ++i)
-            out.append(points[i]);
-        return;
+            *out++ = points[i];
+        return out;
     }
     int lowest = first;
     int highest = first;
@@ -25,14 +25,26 @@ void appendRun(QPolygonF &out, const QPointF *points, int first, int last)
         if (points[i].y() > points[highest].y())
             highest = i;
     }
-    out.append(points[first]);
+    *out++ = points[first];
     const int earlier = std::min(lowest, highest);
     const int later = std::max(lowest, highest);
     if (earlier != first)
-        out.append(points[earlier]);
+        *out++ = points[earlier];
     if (later != earlier && later != last)
-        out.append(points[later]);
-    out.append(points[last]);
+        *out++ = points[later];
+    *out++ = points[last];
+    return out;
+}
+
+// std::floor without the library call (x86-64 has no rounding instruction
+// before SSE4.1): it runs once per mapped point. Magnitudes from 2^52 on are
+// whole already; NaN passes through.
+inline double floorOf(double v)
+{
+    if (!(std::abs(v) < 4503599627370496.0))
+        return v;
+    const double whole = double(static_cast<long long>(v));
+    return whole > v ? whole - 1.0 : whole;
 }
 
 // Squared distance of p from the segment a-b.
@@ -60,6 +72,140 @@ bool coversBetween(const QPointF *points, int a, int b, double squaredTolerance)
     return true;
 }
 
+// What the points inside a stretch from an anchor allow of its end, kept as
+// the stretch grows so that each candidate end is judged at once instead of
+// against every inner point again. A point farther than the tolerance r from
+// the anchor is within r of the segment from the anchor to the end if the
+// end's direction lies between the two tangents from the anchor to the circle
+// of radius r around the point, and the end lies at least as far from the
+// anchor as the point; with the direction outside those tangents it is not.
+// The wedges of all inner points intersect to one; points within r of the
+// anchor are within r of any such segment. Where a verdict would hang on
+// rounding, or the end lies nearer than an inner point, the point-by-point
+// check decides, so that the result is exactly what that check gives alone.
+class StretchCone
+{
+public:
+    enum Verdict { Covers, Fails, Unsure };
+
+    explicit StretchCone(double tolerance)
+        : m_tolerance(tolerance)
+        , m_squaredTolerance(tolerance * tolerance)
+    {
+    }
+
+    // Starts a stretch from `anchor` without inner points.
+    void reset(const QPointF &anchor)
+    {
+        m_anchor = anchor;
+        m_farthest2 = 0.0;
+        m_unsure = !isNear(anchor);
+        m_bounded = false;
+        m_empty = false;
+    }
+
+    // `p` is an inner point of the stretch from now on.
+    void add(const QPointF &p)
+    {
+        if (m_unsure || m_empty)
+            return;
+        if (!isNear(p)) {
+            m_unsure = true;
+            return;
+        }
+        const double vx = p.x() - m_anchor.x();
+        const double vy = p.y() - m_anchor.y();
+        const double r2 = vx * vx + vy * vy;
+        m_farthest2 = std::max(m_farthest2, r2);
+        if (r2 <= m_squaredTolerance * (1 - radiusMargin))
+            return;
+        if (r2 <= m_squaredTolerance * (1 + radiusMargin)) {
+            m_unsure = true;
+            return;
+        }
+        // The tangents: the point's direction turned either way by the angle
+        // whose sine is tolerance / distance (scaled by the distance).
+        const double c = std::sqrt(r2 - m_squaredTolerance);
+        const double t = m_tolerance;
+        const QPointF right(vx * c + vy * t, vy * c - vx * t);
+        const QPointF left(vx * c - vy * t, vy * c + vx * t);
+        if (!m_bounded) {
+            m_right = right;
+            m_left = left;
+            m_bounded = true;
+            return;
+        }
+        // Every inner point was accepted as an end before, so it lies within
+        // the wedge so far (or within the margin of it), and each pair of
+        // bounds compared lies within a half turn.
+        if (cross(m_right, right) > 0)
+            m_right = right;
+        if (cross(left, m_left) > 0)
+            m_left = left;
+        const Side width = side(m_right, m_left);
+        if (width == Side::Clockwise)
+            m_empty = true;
+        else if (width == Side::Unsure)
+            m_unsure = true;
+    }
+
+    Verdict judge(const QPointF &end) const
+    {
+        if (m_unsure || !isNear(end))
+            return Unsure;
+        if (m_empty)
+            return Fails;
+        const QPointF d(end.x() - m_anchor.x(), end.y() - m_anchor.y());
+        if (m_bounded) {
+            const Side fromRight = side(m_right, d);
+            const Side toLeft = side(d, m_left);
+            if (fromRight == Side::Clockwise || toLeft == Side::Clockwise)
+                return Fails;
+            if (fromRight == Side::Unsure || toLeft == Side::Unsure)
+                return Unsure;
+        }
+        // An end as far as the farthest inner point (a repeated point, say)
+        // moves that point's foot past the end by a hair at most.
+        return d.x() * d.x() + d.y() * d.y() >= m_farthest2 * (1 - reachMargin) ? Covers : Unsure;
+    }
+
+private:
+    enum class Side { Counterclockwise, Clockwise, Unsure };
+
+    // The margins keep every verdict far (1e-8 pixels and more) from the
+    // tolerance, far above the rounding of either check on pixel
+    // coordinates up to farLimit, far below what a pixel shows.
+    static constexpr double sineMargin = 1e-6;    // of the angle to a bound
+    static constexpr double radiusMargin = 1e-3;  // of the squared tolerance
+    static constexpr double reachMargin = 1e-12;  // of the squared reach
+    static constexpr double farLimit = 1e6;       // pixels
+
+    static bool isNear(const QPointF &p) { return std::abs(p.x()) < farLimit && std::abs(p.y()) < farLimit; }
+
+    static double cross(const QPointF &a, const QPointF &b) { return a.x() * b.y() - a.y() * b.x(); }
+
+    // On which side of a the direction b lies, unless the sine of the angle
+    // between them is within the margin of zero.
+    static Side side(const QPointF &a, const QPointF &b)
+    {
+        const double z = cross(a, b);
+        const double scale = (a.x() * a.x() + a.y() * a.y()) * (b.x() * b.x() + b.y() * b.y());
+        if (z * z <= sineMargin * sineMargin * scale)
+            return Side::Unsure;
+        return z > 0 ? Side::Counterclockwise : Side::Clockwise;
+    }
+
+    QPointF m_anchor;
+    double m_tolerance;
+    double m_squaredTolerance;
+    double m_farthest2 = 0.0;
+    bool m_unsure = false;
+    bool m_bounded = false;
+    bool m_empty = false;
+    QPointF m_right;
+    QPointF m_left;
+};
+
 } // namespace
 
 QPolygonF keepColumnExtremes(const QPolygonF &points)
@@ -68,20 +214,24 @@ QPolygonF keepColumnExtremes(const QPolygonF &points)
     if (n <= 4)
         return points;
     const QPointF *p = points.constData();
-    QPolygonF out;
-    out.reserve(n);
+    QPolygonF out(n);
+    QPointF *end = out.data();
     int runStart = 0;
-    double column = std::floor(p[0].x());
+    double column = floorOf(p[0].x());
     for (int i = 1; i < n; ++i) {
-        const double c = std::floor(p[i].x());
+        const double c = floorOf(p[i].x());
         if (c != column) {
-            appendRun(out, p, runStart, i - 1);
+            end = writeRun(end, p, runStart, i - 1);
             runStart = i;
             column = c;
         }
     }
-    appendRun(out, p, runStart, n - 1);
-    return out.size() == n ? points : out;
+    end = writeRun(end, p, runStart, n - 1);
+    const int kept = int(end - out.constData());
+    if (kept == n)
+        return points;
+    out.resize(kept);
+    return out;
 }
 
 QPolygonF joinStraightStretches(const QPolygonF &points, double tolerance)
@@ -89,23 +239,44 @@ QPolygonF joinStraightStretches(const QPolygonF &points, double tolerance)
     const int n = points.size();
     if (n <= 2)
         return points;
-    // A stretch is checked point by point each time it grows; bounding its
-    // length bounds that work.
+    // Where the cone is unsure, a stretch is checked point by point each time
+    // it grows; bounding its length bounds that work.
     constexpr int longestStretch = 32;
+    // Short stretches (most of a wiggly curve) are cheaper to check point
+    // by point than to build a cone for.
+    constexpr int coneFrom = 4;
     const double squaredTolerance = tolerance * tolerance;
     const QPointF *p = points.constData();
-    QPolygonF out;
-    out.reserve(n);
-    out.append(p[0]);
+    QPolygonF out(n);
+    QPointF *kept = out.data();
+    *kept++ = p[0];
+    StretchCone cone(tolerance);
     int anchor = 0;
     while (anchor < n - 1) {
         int end = anchor + 1;
-        while (end + 1 < n && end + 1 - anchor <= longestStretch && coversBetween(p, anchor, end + 1, squaredTolerance))
+        int unseen = anchor + 1;  // first inner point the cone has not taken
+        while (end + 1 < n && end + 1 - anchor <= longestStretch) {
+            StretchCone::Verdict verdict = StretchCone::Unsure;
+            if (end - anchor >= coneFrom) {
+                if (unseen == anchor + 1)
+                    cone.reset(p[anchor]);
+                for (; unseen <= end; ++unseen)
+                    cone.add(p[unseen]);
+                verdict = cone.judge(p[end + 1]);
+            }
+            if (verdict == StretchCone::Fails
+                || (verdict == StretchCone::Unsure && !coversBetween(p, anchor, end + 1, squaredTolerance)))
+                break;
             ++end;
-        out.append(p[end]);
+        }
+        *kept++ = p[end];
         anchor = end;
     }
-    return out.size() == n ? points : out;
+    const int count = int(kept - out.constData());
+    if (count == n)
+        return points;
+    out.resize(count);
+    return out;
 }
 
 } // namespace CurveDecimation

@@ -12,12 +12,92 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
 // How far (pixels) a drawn line may move when straight stretches are joined:
 // half a pixel, the error of rounding a point to whole pixels.
 constexpr double straightnessTolerance = 0.5;
+
+// std::round (halves away from zero) without the library call: pixel
+// positions are rounded by the thousand on every paint. Magnitudes from 2^52
+// on are whole already; NaN passes through.
+inline double roundHalfAway(double v)
+{
+    if (!(std::abs(v) < 4503599627370496.0))
+        return v;
+    double whole = double(static_cast<long long>(v));
+    const double rest = v - whole;
+    if (rest >= 0.5)
+        whole += 1.0;
+    else if (rest <= -0.5)
+        whole -= 1.0;
+    return std::copysign(whole, v);
+}
+
+// Pixel positions of an x vector on one scale map. The curves of a plot
+// (spectra of one simulation) share one frequency vector, and a logarithmic
+// axis costs a logarithm per point: the positions are kept until the vector,
+// the map (canvas size, scale, transformation) or the rounding changes.
+// Holding the vector keeps its buffer alive, so an equal data pointer means
+// equal values (a write to a shared QVector detaches it first).
+struct MappedPositions
+{
+    QVector<double> source;
+    double p1 = 0, p2 = 0, s1 = 0, s2 = 0;
+    size_t transformation = 0;
+    bool round = false;
+    QVector<double> positions;
+    bool sorted = false;  // source rises (never falls)
+};
+
+size_t transformationType(const QwtScaleMap &map)
+{
+    const QwtTransform *t = map.transformation();
+    return t ? typeid(*t).hash_code() : 0;
+}
+
+double mapped(const QwtScaleMap &map, double value, bool round)
+{
+    const double p = map.transform(value);
+    return round ? roundHalfAway(p) : p;
+}
+
+const MappedPositions &mappedPositions(const QVector<double> &x, const QwtScaleMap &map, bool round)
+{
+    // A few entries: the plots of a window differ in vector or map.
+    constexpr int kept = 8;
+    thread_local MappedPositions cache[kept];
+    thread_local int next = 0;
+    const int n = x.size();
+    const size_t type = transformationType(map);
+    for (const MappedPositions &entry : cache) {
+        // Two positions computed afresh guard against a transformation
+        // whose parameters differ under one type.
+        if (entry.source.constData() == x.constData() && entry.source.size() == n && entry.p1 == map.p1()
+            && entry.p2 == map.p2() && entry.s1 == map.s1() && entry.s2 == map.s2() && entry.transformation == type
+            && entry.round == round && n > 0 && entry.positions.first() == mapped(map, x.first(), round)
+            && entry.positions.last() == mapped(map, x.last(), round))
+            return entry;
+    }
+    MappedPositions &entry = cache[next];
+    next = (next + 1) % kept;
+    entry.source = x;
+    entry.p1 = map.p1();
+    entry.p2 = map.p2();
+    entry.s1 = map.s1();
+    entry.s2 = map.s2();
+    entry.transformation = type;
+    entry.round = round;
+    entry.positions.resize(n);
+    const double *in = x.constData();
+    double *out = entry.positions.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = mapped(map, in[i], round);
+    entry.sorted = std::is_sorted(in, in + n);
+    return entry;
+}
 
 // The samples [from, to] in pixels. Of samples with rising x (spectra,
 // responses) only those from the last one before the canvas to the first one
@@ -33,9 +113,10 @@ QPolygonF mappedPolyline(const QwtSeriesData<QPointF> *series, const QwtScaleMap
         mapper.setBoundingRect(canvasRect);
         return mapper.toPolygonF(xMap, yMap, series, from, to);
     }
+    const MappedPositions &columns = mappedPositions(arrays->xData(), xMap, round);
     const double *x = arrays->xData().constData();
     const double *y = arrays->yData().constData();
-    if (std::is_sorted(x + from, x + to + 1)) {
+    if (columns.sorted || std::is_sorted(x + from, x + to + 1)) {
         const double left = xMap.invTransform(canvasRect.left());
         const double right = xMap.invTransform(canvasRect.right());
         const double low = std::min(left, right);
@@ -48,17 +129,11 @@ QPolygonF mappedPolyline(const QwtSeriesData<QPointF> *series, const QwtScaleMap
             to = std::min(to, last);
         }
     }
+    const double *px = columns.positions.constData();
     QPolygonF points(to - from + 1);
     QPointF *out = points.data();
-    for (int i = from; i <= to; ++i) {
-        double px = xMap.transform(x[i]);
-        double py = yMap.transform(y[i]);
-        if (round) {
-            px = std::round(px);
-            py = std::round(py);
-        }
-        *out++ = QPointF(px, py);
-    }
+    for (int i = from; i <= to; ++i)
+        *out++ = QPointF(px[i], mapped(yMap, y[i], round));
     return points;
 }
 

@@ -41,6 +41,33 @@ double distanceToPolyline(const QPointF &p, const QPolygonF &line)
     return best;
 }
 
+// The greedy joining done the plain way: a stretch grows while every point
+// inside it stays within the tolerance of the segment from its first point to
+// its candidate end, checked point by point each time.
+QPolygonF joinedPointByPoint(const QPolygonF &points, double tolerance)
+{
+    const int n = points.size();
+    if (n <= 2)
+        return points;
+    QPolygonF out = polyline({points.first()});
+    int anchor = 0;
+    while (anchor < n - 1) {
+        int end = anchor + 1;
+        while (end + 1 < n && end + 1 - anchor <= 32) {
+            const QPolygonF segment = polyline({points.at(anchor), points.at(end + 1)});
+            bool covers = true;
+            for (int i = anchor + 1; i <= end && covers; ++i)
+                covers = distanceToPolyline(points.at(i), segment) <= tolerance;
+            if (!covers)
+                break;
+            ++end;
+        }
+        out.append(points.at(end));
+        anchor = end;
+    }
+    return out;
+}
+
 // Bins 1 to 8192 of a 48 kHz spectrum (Hz) with a wavy level around `base`
 // and, for `wrapped`, a phase in degrees that wraps as a delay's does.
 struct Samples
@@ -115,6 +142,46 @@ QImage drawPlot(bool reduced, QWidget *window)
     return canvas;
 }
 
+// One curve over the frequency axis of a 1200 x 500 plot; `change` then
+// alters the axis range, the canvas size, the scale engine or the x values.
+struct OneCurvePlot
+{
+    OneCurvePlot(QWidget *window, const Samples &samples)
+        : plot(window, QStringLiteral("frequency [Hz]"), QStringLiteral("SPL [dB]"))
+    {
+        plot.setAxisScaleEngine(QwtPlot::xBottom, new QwtLogScaleEngine(10));
+        plot.setAxisScale(QwtPlot::xBottom, 20, 20000);
+        plot.setAxisScale(QwtPlot::yLeft, 60, 120);
+        curve = plot.addCurve(QPen(Qt::black));
+        curve->setSamples(samples.x, samples.y);
+        plot.resize(1200, 500);
+        plot.show();
+    }
+
+    void change(const QString &what, const Samples &other)
+    {
+        if (what == QLatin1String("axis range")) {
+            plot.setAxisScale(QwtPlot::xBottom, 100, 10000);
+        } else if (what == QLatin1String("canvas size")) {
+            plot.resize(900, 400);
+        } else if (what == QLatin1String("linear axis")) {
+            plot.setAxisScaleEngine(QwtPlot::xBottom, new QwtLinearScaleEngine);
+            plot.setAxisScale(QwtPlot::xBottom, 20, 20000);
+        } else {
+            curve->setSamples(other.x, other.y);
+        }
+    }
+
+    QImage canvas()
+    {
+        plot.replot();
+        return plot.canvas()->grab().toImage();
+    }
+
+    CurvePlot plot;
+    CurvePlotCurve *curve;
+};
+
 } // namespace
 
 class TestCurveDecimation : public QObject
@@ -127,6 +194,10 @@ private slots:
     void joinStraightStretches_data();
     void joinStraightStretches();
     void everyPointStaysNearTheJoinedLine();
+    void joinsAsThePointByPointCheck_data();
+    void joinsAsThePointByPointCheck();
+    void keptPositionsFollowMapAndData_data();
+    void keptPositionsFollowMapAndData();
     void pictureStaysTheSame();
 };
 
@@ -198,6 +269,85 @@ void TestCurveDecimation::everyPointStaysNearTheJoinedLine()
         const double d = distanceToPolyline(p, reduced);
         QVERIFY2(d <= 0.5 + 1e-9, qPrintable(QStringLiteral("(%1, %2) is %3 px away").arg(p.x()).arg(p.y()).arg(d)));
     }
+}
+
+// Long stretches are judged by what their inner points allow of the end,
+// kept as they grow; the result must be the plain check's, point for point,
+// on pixel polylines of every kind: wiggly, smooth, flat, steep, turning back
+// within a column, repeated points, and points off whole pixels.
+void TestCurveDecimation::joinsAsThePointByPointCheck_data()
+{
+    QTest::addColumn<QPolygonF>("points");
+
+    QRandomGenerator random(30);
+    const auto rounded = [](double x, double y) { return QPointF(std::round(x), std::round(y)); };
+    QPolygonF wiggly, smooth, flat, steep, zigzag, repeated, fractional, noisy;
+    for (int i = 0; i < 4000; ++i) {
+        const double x = i * 0.3;
+        wiggly.append(rounded(x, 200 + 40 * std::sin(i * 0.003) + 4 * std::sin(i * 0.071)));
+        smooth.append(rounded(x, 200 + 40 * std::sin(i * 0.003)));
+        flat.append(rounded(x, 120));
+        steep.append(rounded(i * 0.02, 5 * i + 3 * std::sin(i * 0.5)));
+        zigzag.append(QPointF(std::floor(x), 100 + random.bounded(7)));
+        repeated.append(rounded(std::floor(i / 3) * 1.7, 50 + 30 * std::sin(i * 0.01)));
+        fractional.append(QPointF(x, 200 + 40 * std::sin(i * 0.004) + 0.3 * std::sin(i * 1.7)));
+        noisy.append(QPointF(x + random.bounded(0.2), 80 + x * 0.25 + random.bounded(0.9)));
+    }
+    QTest::newRow("wiggly") << CurveDecimation::keepColumnExtremes(wiggly);
+    QTest::newRow("smooth") << CurveDecimation::keepColumnExtremes(smooth);
+    QTest::newRow("flat") << CurveDecimation::keepColumnExtremes(flat);
+    QTest::newRow("steep") << steep;
+    QTest::newRow("turning back within columns") << zigzag;
+    QTest::newRow("repeated points") << repeated;
+    QTest::newRow("off whole pixels") << fractional;
+    QTest::newRow("near the tolerance") << noisy;
+    // Points exactly at the tolerance from the segment or the anchor.
+    QTest::newRow("ties") << polyline({{0, 0}, {0.5, 0}, {1, 0.5}, {2, 0}, {3, 0.5}, {4, 0}, {5, 0.5}, {6, 0},
+                                       {7, -0.5}, {8, 0}, {8, 0.5}, {9, 0}, {10, 0}, {11, 0}, {12, 0}});
+}
+
+void TestCurveDecimation::joinsAsThePointByPointCheck()
+{
+    QFETCH(QPolygonF, points);
+    const QPolygonF joined = CurveDecimation::joinStraightStretches(points, 0.5);
+    QCOMPARE(joined, joinedPointByPoint(points, 0.5));
+    QVERIFY(joined.size() < points.size());
+}
+
+// Pixel positions of a shared x vector are kept between paints; a plot whose
+// map or data changed must look as one drawn afresh in the new state from
+// vectors of its own.
+void TestCurveDecimation::keptPositionsFollowMapAndData_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"axis range", "canvas size", "linear axis", "new x values"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void TestCurveDecimation::keptPositionsFollowMapAndData()
+{
+    QFETCH(QString, change);
+    const Samples samples = spectrum(90, 0.0, false);
+    // The same number of points, half the frequencies.
+    Samples other = samples;
+    for (double &x : other.x)
+        x /= 2;
+    const auto ownCopy = [](const Samples &s) {
+        return Samples{QVector<double>(s.x.cbegin(), s.x.cend()), QVector<double>(s.y.cbegin(), s.y.cend())};
+    };
+
+    QWidget window;
+    OneCurvePlot kept(&window, samples);
+    const QImage before = kept.canvas();
+    kept.change(change, other);
+    const QImage after = kept.canvas();
+
+    // Laid out as the kept plot was before its change.
+    OneCurvePlot fresh(&window, ownCopy(samples));
+    QCOMPARE(fresh.canvas().size(), before.size());
+    fresh.change(change, ownCopy(other));
+    QVERIFY(after != before);
+    QCOMPARE(after, fresh.canvas());
 }
 
 // Drawn through the reduction, a picture of 8192-point curves looks like Qwt's
