@@ -223,6 +223,14 @@ void PlotGroup::updateShowState()
     for (PlotGroupPlot *plot : plots())
         plot->setShownCurves(shown);
     m_shownCurves = shown;
+    // A hidden key's curves may lose their data (the phase plot drops it);
+    // shown again, they are made afresh.
+    for (auto it = m_drawnSampled.begin(); it != m_drawnSampled.end();) {
+        if (shown.contains(it.key()))
+            ++it;
+        else
+            it = m_drawnSampled.erase(it);
+    }
     updateAllCurves();
 }
 
@@ -314,6 +322,7 @@ void PlotGroup::updateCurve(const FullCurveId &id, CurveCalculator::ResultFormat
         setCurvesFromSampled(id, m_simulation->sampledResult(id));
         break;
     case CurveCalculator::GridResponse: {
+        m_drawnSampled.remove(id);
         const GridResult result = m_simulation->gridResult(id);
         const MagnitudePhaseCurves curves = isFilterCurve(id) ? responseToGainPhase(result)
                                                               : responseToSplPhase(result);
@@ -334,6 +343,10 @@ void PlotGroup::updateCurve(const FullCurveId &id, CurveCalculator::ResultFormat
 
 void PlotGroup::setCurvesFromSampled(const FullCurveId &id, const SampledResult &result)
 {
+    const auto drawn = m_drawnSampled.constFind(id);
+    if (drawn != m_drawnSampled.cend() && *drawn == result)
+        return;
+    m_drawnSampled.insert(id, result);
     const MagnitudePhaseCurves curves = sampledToMagnitudePhase(result);
     m_amplitudePlot->setCurveData(id, curves.frequencies, curves.levels);
     m_phasePlot->setCurveData(id, curves.frequencies, curves.phases);

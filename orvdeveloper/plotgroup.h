@@ -6,6 +6,7 @@
 #include "fullcurveid.h"
 #include "samplingmetadata.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QWidget>
@@ -118,6 +119,10 @@ private:
     void finishIfComplete();
 
     QSet<FullCurveId> m_shownCurves;
+    // The sampled result each shown key's curves were last made from: the
+    // same result again (a show-state change, new settings, a repeated
+    // announcement) needs no second conversion.
+    QHash<FullCurveId, SampledResult> m_drawnSampled;
     PlotGroupControl *m_control;
     ExtraCurvePicker *m_extraCurvePicker;
     EqPlot *m_amplitudePlot;

@@ -120,6 +120,7 @@ private slots:
     void invalidations();
     void formatDispatch();
     void sampledResults();
+    void sampledResultsConvertedOncePerChange();
     void unavailableFormats();
     void busyState();
     void routingChange();
@@ -447,6 +448,37 @@ void TestPlotGroup::sampledResults()
     QCOMPARE(curveYs(group->amplitudePlot()->curve(measurement)), expected.levels);
     QCOMPARE(curveYs(group->groupDelayPlot()->curve(measurement)), groupDelayFromPhase(expected).first);
     QCOMPARE(group->amplitudePlot()->curve(measurement)->yAxis(), int(QwtPlot::yLeft));
+}
+
+// A result announced again unchanged leaves the curves alone; a changed one
+// of the same size is shown, and a key shown again after hiding gets its
+// curves back in every plot (the phase plot drops a hidden key's data).
+void TestPlotGroup::sampledResultsConvertedOncePerChange()
+{
+    m_simulation->completeAllSilently();
+    auto group = makeGroup();
+    const FullCurveId measurement = outputCurve(CurveType::Measurement, 0);
+    group->control()->setCheckedCurves({measurement});
+    const CurvePlotCurve *amplitude = group->amplitudePlot()->curve(measurement);
+    const QwtSeriesData<QPointF> *series = amplitude->data();
+    m_simulation->complete(measurement);
+    QCOMPARE(amplitude->data(), series);
+
+    m_simulation->curves[measurement].sampled = sampledCurve(0.3f);
+    m_simulation->complete(measurement);
+    const MagnitudePhaseCurves expected = sampledToMagnitudePhase(m_simulation->curves.value(measurement).sampled);
+    QCOMPARE(curveYs(amplitude), expected.levels);
+    QCOMPARE(curveYs(group->groupDelayPlot()->curve(measurement)), groupDelayFromPhase(expected).first);
+
+    const QVector<double> phases = curveYs(group->phasePlot()->curve(measurement));
+    QVERIFY(!phases.isEmpty());
+    group->control()->setCheckedCurves({});
+    group->control()->setCheckedCurves({measurement});
+    // Redrawn from what the phase plot holds of it, the curve stays.
+    group->phasePlot()->onPhaseOffsetChanged(0.0);
+    QVERIFY(group->phasePlot()->curve(measurement)->isVisible());
+    QCOMPARE(curveYs(group->phasePlot()->curve(measurement)), phases);
+    QCOMPARE(curveYs(amplitude), expected.levels);
 }
 
 void TestPlotGroup::unavailableFormats()
