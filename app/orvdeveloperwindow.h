@@ -7,11 +7,16 @@ class DemoDeviceEditorDialog;
 class ORVDeviceConfigRepo;
 class OrvDeviceManager;
 class PresetManager;
+class PresetOverviewWidget;
+class ProjectManagementUI;
+class QAction;
 
-// The designer window. So far its frame: titled, with the "&Device" menu
-// whose "Demo Device Parameters..." edits the project's demo device, and the
-// end of the start phase that the manager window marks before building it.
-// The pages, plots and project handling come with their own work.
+// The designer window. So far its project side: the title with the project's
+// name, the "&File" menu of the project handling with its recent projects,
+// the project page, the "&Device" menu whose "Demo Device Parameters..."
+// edits the project's demo device, the project state kept in the settings,
+// and the end of the start phase that the manager window marks before
+// building it. The configuration pages and plots come with their own work.
 class OrvDeveloperWindow : public QMainWindow
 {
     Q_OBJECT
@@ -23,8 +28,17 @@ public:
     ~OrvDeveloperWindow() override;
 
     DemoDeviceEditorDialog *demoDeviceDialog() const { return m_demoDeviceDialog; }
+    ProjectManagementUI *projectManagement() const { return m_projectManagement; }
+    PresetOverviewWidget *presetOverview() const { return m_presetOverview; }
+    QAction *saveAction() const { return m_saveAction; }
+
+public slots:
+    void saveStateToSettings();
+    void restoreStateFromSettings();
 
 private:
+    void buildMenus();
+    void updateTitle();
     // The window is built: the start phase that the manager marked is over.
     void removeStartupMarker();
 
@@ -32,6 +46,9 @@ private:
     DbManager *m_database;
     PresetManager *m_presetManager;
     OrvDeviceManager *m_deviceManager;
+    ProjectManagementUI *m_projectManagement = nullptr;
+    PresetOverviewWidget *m_presetOverview = nullptr;
     DemoDeviceEditorDialog *m_demoDeviceDialog = nullptr;
+    QAction *m_saveAction = nullptr;
     bool m_developerMode;
 };

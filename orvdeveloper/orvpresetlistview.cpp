@@ -1,0 +1,58 @@
+#include "orvpresetlistview.h"
+
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
+
+OrvPresetListView::OrvPresetListView(QWidget *parent)
+    : QListView(parent)
+{
+}
+
+void OrvPresetListView::selectRow(int row)
+{
+    setCurrentIndex(model() ? model()->index(row, 1) : QModelIndex());
+}
+
+std::unique_ptr<QMenu> OrvPresetListView::contextMenuFor(const QModelIndex &index)
+{
+    if (!index.isValid() || !model())
+        return nullptr;
+    const int row = index.row();
+    const int rows = model()->rowCount();
+    const QString name = index.data(Qt::DisplayRole).toString();
+    auto menu = std::make_unique<QMenu>(this);
+    QAction *up = menu->addAction(QIcon(QStringLiteral("://resources/arrowup.png")),
+                                  tr("Move \"%1\" up in list").arg(name));
+    up->setEnabled(row > 0);
+    connect(up, &QAction::triggered, this, [this, row] { emit presetSwapRequested(row, row - 1); });
+    QAction *down = menu->addAction(QIcon(QStringLiteral("://resources/arrowdown.png")),
+                                    tr("Move \"%1\" down in list").arg(name));
+    down->setEnabled(row < rows - 1);
+    connect(down, &QAction::triggered, this, [this, row] { emit presetSwapRequested(row, row + 1); });
+    menu->addSeparator();
+    QAction *remove = menu->addAction(QIcon(QStringLiteral(":/zev_icons/remove_icon")), tr("Delete \"%1\"").arg(name));
+    remove->setEnabled(rows > 1);
+    connect(remove, &QAction::triggered, this, [this, row] { emit deleteRequested(row); });
+    return menu;
+}
+
+void OrvPresetListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu = contextMenuFor(indexAt(event->pos()));
+    if (menu)
+        menu->exec(event->globalPos());
+}
+
+void OrvPresetListView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        QListView::mousePressEvent(event);
+}
+
+void OrvPresetListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (current.isValid())
+        emit sigCurrentChanged(current, previous);
+}

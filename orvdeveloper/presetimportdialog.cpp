@@ -1,0 +1,180 @@
+#include "presetimportdialog.h"
+
+#include "commonconstants.h"
+#include "dbmanager.h"
+#include "orvdeviceconfigrepo.h"
+#include "presetlistsqlmodel.h"
+#include "projectsettings.h"
+
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int rightColumnWidth = 150;
+} // namespace
+
+PresetImportDialog::PresetImportDialog(ORVDeviceConfigRepo *registry, DeviceConfigRepo::DeviceTypeId currentType,
+                                       const QString &startDirectory, QWidget *parent)
+    : QDialog(parent)
+    , m_currentType(currentType)
+    , m_registry(registry)
+    , m_fileBrowser(new QFileDialog(this, QString(), QString(), QString()))
+    , m_messageLabel(new QLabel(this))
+    , m_presetList(new QListView(this))
+{
+    setWindowTitle(tr("Import Presets from Project..."));
+
+    // Embedded as a child widget, which only the toolkit's own dialog allows.
+    m_fileBrowser->setOption(QFileDialog::DontUseNativeDialog);
+    m_fileBrowser->setWindowFlags(Qt::Widget);
+    m_fileBrowser->setFileMode(QFileDialog::ExistingFile);
+    qDebug() << "Starting in directory" << startDirectory;
+    m_fileBrowser->setDirectory(startDirectory);
+    m_fileBrowser->setNameFilter(tr("Designer Project File (*%2)").arg(projectFileSuffix));
+    m_fileBrowser->setLabelText(QFileDialog::Accept, tr("Import Presets"));
+
+    m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setTextFormat(Qt::RichText);
+    m_presetList->setObjectName(QStringLiteral("presetList"));
+    m_presetList->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_messageLabel->setFixedWidth(rightColumnWidth);
+    m_presetList->setFixedWidth(rightColumnWidth);
+
+    auto *rightColumn = new QVBoxLayout;
+    rightColumn->addWidget(m_messageLabel);
+    rightColumn->addWidget(m_presetList);
+    rightColumn->setContentsMargins(9, 9, 9, 9);
+    rightColumn->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_fileBrowser);
+    layout->addWidget(line);
+    layout->addLayout(rightColumn);
+
+    connect(m_fileBrowser, &QFileDialog::rejected, this, &QDialog::reject);
+    connect(m_fileBrowser, &QFileDialog::accepted, this, &QDialog::accept);
+    connect(m_fileBrowser, &QFileDialog::currentChanged, this, &PresetImportDialog::onCurrentFileChanged);
+
+    updateState();
+    setMinimumSize(640, 480);
+}
+
+PresetImportDialog::~PresetImportDialog()
+{
+    // The list's model belongs to the database that goes first.
+    m_presetList->setModel(nullptr);
+}
+
+QString PresetImportDialog::selectedFile() const
+{
+    return m_fileBrowser->selectedFiles().value(0);
+}
+
+QSet<int> PresetImportDialog::selectedPresetIds() const
+{
+    QSet<int> ids;
+    const PresetListSqlModel *list = m_database ? m_database->presetList() : nullptr;
+    if (!list || m_presetList->model() != list)
+        return ids;
+    // Only the shown column counts: selecting all selects every column,
+    // while the user toggles the name cell alone.
+    const QModelIndexList selected = m_presetList->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : selected) {
+        if (index.column() == m_presetList->modelColumn())
+            ids.insert(list->presetId(index.row()));
+    }
+    return ids;
+}
+
+void PresetImportDialog::onCurrentFileChanged(const QString &path)
+{
+    // At most one file is open: the list lets go of the old one first.
+    m_presetList->setModel(nullptr);
+    m_database.reset();
+    if (path.endsWith(projectFileSuffix))
+        m_database = DbManager::openReadOnly(m_registry, path);
+    updateState();
+}
+
+PresetImportDialog::ImportState PresetImportDialog::decideState() const
+{
+    if (!m_database)
+        return NoFile;
+    switch (m_database->fileState()) {
+    case DbManager::Valid:
+        break;
+    case DbManager::NotOpen:
+        return CannotOpen;
+    default:
+        return Unreadable;
+    }
+    const int fileType = m_database->projectSettings() ? m_database->projectSettings()->deviceTypeId() : 0;
+    if (fileType == m_currentType)
+        return SameType;
+    return m_registry->haveSameDescription(fileType, m_currentType) ? ConvertedOnImport : IncompatibleType;
+}
+
+QString PresetImportDialog::messageFor(ImportState state) const
+{
+    switch (state) {
+    case NoFile:
+        return tr("Please select a Designer Project File to the left.");
+    case CannotOpen:
+        return tr("I cannot open this file.");
+    case Unreadable:
+        return tr("This file is not in a format that I can read.");
+    case IncompatibleType:
+        return tr("Presets cannot be imported from this project, as it belongs to an incompatible device type");
+    case ConvertedOnImport:
+        return tr("Selected presets will on import be converted.");
+    case SameType:
+        break;
+    }
+    return tr("The presets selected below will be imported:");
+}
+
+void PresetImportDialog::updateState()
+{
+    m_state = decideState();
+    const bool importable = m_state == ConvertedOnImport || m_state == SameType;
+
+    m_presetList->setModel(importable ? m_database->presetList() : nullptr);
+    m_presetList->setModelColumn(1);
+    m_presetList->selectAll();
+    m_presetList->setVisible(m_state >= IncompatibleType);
+    m_presetList->setEnabled(importable);
+
+    QString text;
+    if (m_state == IncompatibleType || m_state == ConvertedOnImport) {
+        const ProjectSettings *settings = m_database->projectSettings();
+        text = tr("<h3>Current Project Type</h3>%1").arg(m_registry->deviceTypeName(m_currentType))
+               + tr("<h3>Selected Project Type</h3>%1")
+                     .arg(settings ? m_registry->deviceTypeName(settings->deviceTypeId()) : QStringLiteral("-"));
+    }
+    text += QStringLiteral("<p>%1</p>").arg(messageFor(m_state));
+    m_messageLabel->setText(text);
+
+    // After the browser's own reaction to the same change, which sets the
+    // button as it sees fit.
+    QPointer<QDialogButtonBox> buttons = m_fileBrowser->findChild<QDialogButtonBox *>();
+    QTimer::singleShot(0, this, [buttons, importable] {
+        if (buttons && buttons->button(QDialogButtonBox::Open))
+            buttons->button(QDialogButtonBox::Open)->setEnabled(importable);
+    });
+}

@@ -1,0 +1,442 @@
+#include "projectmanagementui.h"
+
+#include "commonconstants.h"
+#include "dbmanager.h"
+#include "presetimportdialog.h"
+#include "presetmanager.h"
+#include "prompter.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace {
+
+const QString projectFileNameKey = QStringLiteral("projectFnam");
+const QString projectDirtyKey = QStringLiteral("isProjectDirty");
+const QString recentlyUsedPathKey = QStringLiteral("recentlyUsedPath");
+const QString dddExportPathKey = QStringLiteral("dddExportPath");
+const QString recentProjectsKey = QStringLiteral("recentProjects");
+const QString recentFileKey = QStringLiteral("file");
+const char *const recentFileProperty = "file";
+
+QDir documentsFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+} // namespace
+
+ProjectManagementUI::ProjectManagementUI(PresetManager *presetManager, QWidget *parent)
+    : QObject(parent)
+    , m_presetManager(presetManager)
+    , m_parentWidget(parent)
+    , m_recentProjectsMenu(new QMenu(tr("Recent Projects"), parent))
+    , m_recentlyUsedPath(documentsFolder())
+    , m_dddExportFolder(documentsFolder())
+{
+    connect(m_presetManager, &PresetManager::projectSmudged, this, &ProjectManagementUI::smudgeProject);
+}
+
+ProjectManagementUI::~ProjectManagementUI() = default;
+
+QString ProjectManagementUI::projectFileFilter()
+{
+    return tr("Designer Project Files (*%1)").arg(projectFileSuffix);
+}
+
+QString ProjectManagementUI::projectName() const
+{
+    if (m_projectFileName.isEmpty())
+        return {};
+    const QString name = QFileInfo(m_projectFileName).fileName();
+    // A file chosen without the suffix keeps its whole name.
+    if (!name.endsWith(projectFileSuffix))
+        return name;
+    return name.left(name.size() - projectFileSuffix.size());
+}
+
+void ProjectManagementUI::setProjectState(const QString &fileName, bool dirty)
+{
+    m_projectFileName = fileName;
+    m_projectDirty = dirty;
+    emit projectStateChanged();
+}
+
+void ProjectManagementUI::smudgeProject()
+{
+    if (m_projectDirty)
+        return;
+    m_projectDirty = true;
+    emit projectStateChanged();
+}
+
+bool ProjectManagementUI::askSaveCurrentProject()
+{
+    const QString text = m_projectFileName.isEmpty()
+                             ? tr("What would you like to do with the current application state?")
+                             : tr("What would you like to do with the current project \"%1\"?").arg(projectName());
+    PromptMessage message;
+    message.icon = QMessageBox::Question;
+    message.title = tr("Save current project?");
+    message.text = text;
+    message.buttons = {PromptButton::standard(QMessageBox::Save), PromptButton::standard(QMessageBox::Discard),
+                       PromptButton::standard(QMessageBox::Cancel)};
+    const int answer = Prompter::current().ask(m_parentWidget, message);
+    if (answer == message.indexOf(QMessageBox::Discard))
+        return true;
+    if (answer != message.indexOf(QMessageBox::Save))
+        return false;
+    auto saveFailed = std::make_shared<bool>(false);
+    if (m_projectFileName.isEmpty()) {
+        if (!chooseFileAndSaveAs(saveFailed))
+            return false;
+    } else {
+        saveInto(saveFailed);
+    }
+    m_questionSaveFailed = saveFailed;
+    return true;
+}
+
+void ProjectManagementUI::goOn(Continuation step)
+{
+    const std::shared_ptr<bool> saveFailed = std::exchange(m_questionSaveFailed, nullptr);
+    if (!saveFailed) {
+        step();
+        return;
+    }
+    // Queued behind the save: runs once the save has copied the working
+    // project, and not at all when it failed (the user saw why).
+    m_presetManager->writeWorkingPresetChangesToDb([saveFailed, step = std::move(step)] {
+        if (!*saveFailed)
+            step();
+    });
+}
+
+void ProjectManagementUI::saveProject()
+{
+    saveInto(nullptr);
+}
+
+void ProjectManagementUI::saveInto(const std::shared_ptr<bool> &saveFailed)
+{
+    const QString fileName = m_projectFileName;
+    QPointer<ProjectManagementUI> self(this);
+    m_presetManager->saveProject(
+        fileName,
+        [self, fileName] {
+            if (!self)
+                return;
+            self->m_projectDirty = false;
+            emit self->projectStateChanged();
+            qDebug() << "Saved Project" << fileName;
+        },
+        [self, fileName, saveFailed] {
+            if (saveFailed)
+                *saveFailed = true;
+            if (!self)
+                return;
+            qWarning() << "Failed to save project to" << fileName;
+            Prompter::current().critical(self->m_parentWidget, tr("Error saving project"),
+                                         tr("Sorry, but the project \"%1\" could not be saved.").arg(fileName));
+            // Treated as never saved: the next save asks for a name.
+            self->m_projectFileName.clear();
+            emit self->projectStateChanged();
+        });
+}
+
+void ProjectManagementUI::saveProjectAs()
+{
+    chooseFileAndSaveAs(nullptr);
+}
+
+bool ProjectManagementUI::chooseFileAndSaveAs(const std::shared_ptr<bool> &saveFailed)
+{
+    const QString chosen = Prompter::current().saveFileName(m_parentWidget, tr("Save Project"),
+                                                            m_recentlyUsedPath.absolutePath(), projectFileFilter());
+    if (chosen.isEmpty())
+        return false;
+    m_recentlyUsedPath.setPath(chosen);
+    QPointer<ProjectManagementUI> self(this);
+    m_presetManager->saveProject(
+        chosen,
+        [self, chosen] {
+            if (!self)
+                return;
+            qDebug() << "Saved Project as" << self->m_projectFileName;
+            self->setProjectState(QFileInfo(chosen).absoluteFilePath(), false);
+            self->addRecentProject(chosen, false);
+        },
+        [self, chosen, saveFailed] {
+            if (saveFailed)
+                *saveFailed = true;
+            if (!self)
+                return;
+            qWarning() << "Failed to save project" << chosen;
+            Prompter::current().critical(
+                self->m_parentWidget, tr("Error saving project"),
+                tr("Sorry, but the selected project file \"%1\" could not be written.").arg(chosen));
+        });
+    return true;
+}
+
+void ProjectManagementUI::openProject()
+{
+    if (m_projectDirty && !askSaveCurrentProject())
+        return;
+    const QString fileName = Prompter::current().openFileName(m_parentWidget, tr("Load Project"),
+                                                              m_recentlyUsedPath.absolutePath(), projectFileFilter());
+    if (fileName.isEmpty()) {
+        m_questionSaveFailed.reset();
+        return;
+    }
+    QPointer<ProjectManagementUI> self(this);
+    goOn([self, fileName] {
+        if (self && self->tryOpenFile(fileName) == Opened)
+            self->addRecentProject(fileName, false);
+    });
+}
+
+ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &path)
+{
+    m_recentlyUsedPath.setPath(path);
+    const ProjectFileInfo info = DbManager::readProjectFileInfo(m_presetManager->registry(), path);
+    const QString title = tr("Error Opening Project");
+    switch (info.state) {
+    case DbManager::Valid:
+    case DbManager::VersionMinusOne:
+        break;
+    case DbManager::PresetsUnreadable:
+        Prompter::current().critical(
+            m_parentWidget, title,
+            tr("Sorry, but I cannot fully understand the format of the selected project file \"%1\".").arg(path));
+        return Failed;
+    case DbManager::NotOpen:
+        Prompter::current().critical(m_parentWidget, title,
+                                     tr("Sorry, but the selected project file \"%1\" could not be read.").arg(path));
+        return Failed;
+    default:
+        Prompter::current().critical(
+            m_parentWidget, title,
+            tr("Sorry, but the selected project file \"%1\" is not in a format that I can understand.").arg(path));
+        return Failed;
+    }
+    if (genericModelVendorIds.contains(info.vendorId) && info.modelId != 0xFFFF) {
+        Prompter::current().critical(m_parentWidget, tr("Model Not Supported"),
+                                     tr("This software version does not support the vendor/model assigned to this "
+                                        "project. However, you may choose to <i>import presets</i> instead."));
+        return Failed;
+    }
+    if (!m_presetManager->loadProject(path)) {
+        Prompter::current().critical(m_parentWidget, tr("Error opening project"),
+                                     tr("Sorry, but the selected project file \"%1\" could not be opened.").arg(path));
+        return Failed;
+    }
+    m_projectFileName = m_recentlyUsedPath.absolutePath();
+    qDebug() << "Opened Project. projectPath:" << m_projectFileName;
+    const bool repaired = m_presetManager->finishProjectLoad();
+    if (repaired) {
+        Prompter::current().warning(m_parentWidget, tr("Presets are Auto-Repaired"),
+                                    tr("Some of the Presets in this Project were adapted to the current format. They "
+                                       "were probably generated by an older (rc/beta) software version. Please verify "
+                                       "that all of the settings are as desired!"));
+    }
+    setProjectState(m_projectFileName, false);
+    if (repaired)
+        setProjectState(m_projectFileName, true);
+    return Opened;
+}
+
+void ProjectManagementUI::exportDdd()
+{
+    const QString fileName =
+        Prompter::current().saveFileName(m_parentWidget, tr("Export DDD"), m_dddExportFolder.filePath(projectName()),
+                                         tr("Device Definition Data (*.ddd)"));
+    if (fileName.isEmpty())
+        return;
+    m_dddExportFolder = QFileInfo(fileName).absoluteDir();
+    QPointer<ProjectManagementUI> self(this);
+    m_presetManager->exportDdd(
+        fileName, [fileName] { qDebug() << "Exported project to" << fileName; },
+        [self, fileName] {
+            qWarning() << "Failed to export DDD" << fileName;
+            if (self) {
+                Prompter::current().critical(self->m_parentWidget, tr("Error Exporting DDD"),
+                                             tr("Something went wrong when trying to write the DDD."));
+            }
+        });
+}
+
+bool ProjectManagementUI::newProject(bool omitClear, const Continuation &then)
+{
+    if (m_projectDirty && !askSaveCurrentProject())
+        return false;
+    QPointer<ProjectManagementUI> self(this);
+    goOn([self, omitClear, then] {
+        if (!self)
+            return;
+        if (!omitClear)
+            self->m_presetManager->clearProject();
+        self->setProjectState(QString(), false);
+        if (then)
+            then();
+    });
+    return true;
+}
+
+bool ProjectManagementUI::newProject(bool omitClear)
+{
+    return newProject(omitClear, Continuation());
+}
+
+bool ProjectManagementUI::newProject()
+{
+    return newProject(false);
+}
+
+void ProjectManagementUI::importPresets()
+{
+    QString folder = m_recentlyUsedPath.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        folder = QFileInfo(folder).absolutePath();
+    PresetImportDialog dialog(m_presetManager->registry(), m_presetManager->deviceTypeId(), folder,
+                              m_parentWidget);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString file = dialog.selectedFile();
+    if (file.isEmpty())
+        return;
+    m_recentlyUsedPath.setPath(file);
+    const QSet<int> ids = dialog.selectedPresetIds();
+    qDebug() << "Importing from" << file << ": Presets" << ids;
+    // With no database open there is nothing to import from.
+    if (dialog.database())
+        m_presetManager->importPresetsFromDb(dialog.database(), ids);
+}
+
+void ProjectManagementUI::addRecentProject(const QString &file, bool append)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return;
+    const QString canonical = info.canonicalFilePath();
+    QAction *entry = nullptr;
+    const QList<QAction *> entries = m_recentProjectsMenu->actions();
+    for (QAction *action : entries) {
+        if (action->property(recentFileProperty).toString() == canonical) {
+            entry = action;
+            m_recentProjectsMenu->removeAction(action);
+            break;
+        }
+    }
+    if (!entry) {
+        entry = new QAction(QStringLiteral("%1 [%2]").arg(info.fileName(), info.canonicalPath()),
+                            m_recentProjectsMenu);
+        entry->setProperty(recentFileProperty, canonical);
+        connect(entry, &QAction::triggered, this, [this, entry] { openRecentProject(entry); });
+    }
+    const QList<QAction *> remaining = m_recentProjectsMenu->actions();
+    if (append || remaining.isEmpty())
+        m_recentProjectsMenu->addAction(entry);
+    else
+        m_recentProjectsMenu->insertAction(remaining.first(), entry);
+    while (m_recentProjectsMenu->actions().size() > maximumRecentProjects) {
+        QAction *last = m_recentProjectsMenu->actions().last();
+        m_recentProjectsMenu->removeAction(last);
+        last->deleteLater();
+    }
+}
+
+void ProjectManagementUI::openRecentProject(QAction *entry)
+{
+    if (m_projectDirty && !askSaveCurrentProject())
+        return;
+    QPointer<ProjectManagementUI> self(this);
+    QPointer<QAction> guardedEntry(entry);
+    goOn([self, guardedEntry] {
+        if (!self || !guardedEntry)
+            return;
+        const QString file = guardedEntry->property(recentFileProperty).toString();
+        if (self->tryOpenFile(file) == Opened) {
+            self->addRecentProject(file, false);
+        } else {
+            self->m_recentProjectsMenu->removeAction(guardedEntry);
+            guardedEntry->deleteLater();
+        }
+    });
+}
+
+bool ProjectManagementUI::trySwitchDeviceId(DeviceConfigRepo::DeviceTypeId deviceTypeId)
+{
+    const bool convertible = m_presetManager->hasSamePresetType(deviceTypeId);
+    PromptMessage message;
+    message.icon = QMessageBox::Question;
+    message.title = tr("Changing Device Type");
+    message.text = convertible ? tr("Should I convert the Presets in the current Project to the new device type?")
+                               : tr("The current Project cannot be converted to this device type.");
+    PromptButton convert = PromptButton::custom(tr("Convert to new device type"), QMessageBox::AcceptRole);
+    convert.hidden = !convertible;
+    message.buttons = {convert, PromptButton::custom(tr("Start a new Project"), QMessageBox::AcceptRole),
+                       PromptButton::custom(tr("Cancel"), QMessageBox::RejectRole)};
+    const int answer = Prompter::current().ask(m_parentWidget, message);
+    if (answer == 0 && convertible) {
+        qDebug() << "Picked convert to" << deviceTypeId;
+        m_presetManager->setCurrentDeviceTypeId(deviceTypeId);
+        return true;
+    }
+    if (answer != 1 || (m_projectDirty && !askSaveCurrentProject()))
+        return false;
+    QPointer<ProjectManagementUI> self(this);
+    goOn([self, deviceTypeId] {
+        if (!self)
+            return;
+        self->setProjectState(QString(), false);
+        self->m_presetManager->setCurrentDeviceTypeId(deviceTypeId);
+        self->m_presetManager->clearProject();
+    });
+    return true;
+}
+
+void ProjectManagementUI::readSettings()
+{
+    QSettings settings;
+    const QString fileName = settings.value(projectFileNameKey, m_projectFileName).toString();
+    const bool dirty = settings.value(projectDirtyKey, m_projectDirty).toBool();
+    const QFileInfo file(fileName);
+    if (!fileName.isEmpty() && file.exists()) {
+        setProjectState(file.canonicalFilePath(), false);
+        if (dirty)
+            setProjectState(m_projectFileName, true);
+    }
+    m_recentlyUsedPath.setPath(settings.value(recentlyUsedPathKey, m_recentlyUsedPath.absolutePath()).toString());
+    m_dddExportFolder.setPath(settings.value(dddExportPathKey, m_dddExportFolder.absolutePath()).toString());
+    const int count = settings.beginReadArray(recentProjectsKey);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        addRecentProject(settings.value(recentFileKey).toString(), true);
+    }
+    settings.endArray();
+}
+
+void ProjectManagementUI::writeSettings() const
+{
+    QSettings settings;
+    settings.setValue(projectFileNameKey, m_projectFileName);
+    settings.setValue(recentlyUsedPathKey, m_recentlyUsedPath.absolutePath());
+    settings.setValue(projectDirtyKey, m_projectDirty);
+    settings.setValue(dddExportPathKey, m_dddExportFolder.absolutePath());
+    const QList<QAction *> entries = m_recentProjectsMenu->actions();
+    // A shorter list leaves no entries of the longer one behind.
+    settings.remove(recentProjectsKey);
+    settings.beginWriteArray(recentProjectsKey, entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(recentFileKey, entries.at(i)->property(recentFileProperty));
+    }
+    settings.endArray();
+}

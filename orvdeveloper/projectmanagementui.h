@@ -1,0 +1,113 @@
+#pragma once
+
+#include "deviceconfigrepo.h"
+
+#include <QDir>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class PresetManager;
+class QAction;
+class QMenu;
+class QWidget;
+
+// The designer window's project files: it asks for file names, lets the
+// preset manager load, save, clear and export the working project, keeps the
+// current project file name and its unsaved-changes flag, offers the recently
+// used projects, imports presets from another project and handles a change
+// of the project's device type. Every question and error about project files
+// is shown here, through the Prompter.
+//
+// The working project itself persists between runs in the application's data
+// folder; a project file is what the user saves it into or opens from. So at
+// start nothing is loaded here: readSettings() only restores which file the
+// working project belongs to and whether it had unsaved changes.
+//
+// When the user answers "Save" to "Save current project?", the step the
+// question guards (a new project, opening a file, a recent entry, a device
+// type switch) waits in the preset manager's queue behind that save, which
+// itself may wait for running FIR designs, and is dropped when the save
+// fails: it never reaches the working project before the save copied it.
+//
+// GUI thread only.
+class ProjectManagementUI : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Continuation = std::function<void()>;
+
+    enum OpenResult { Opened, Failed };
+
+    static constexpr int maximumRecentProjects = 10;
+
+    // The preset manager is not owned; the parent widget (the designer
+    // window) is the parent of every dialog and box.
+    ProjectManagementUI(PresetManager *presetManager, QWidget *parent);
+    ~ProjectManagementUI() override;
+
+    // The last component of the project file name without ".orvp"; empty
+    // without a file name.
+    QString projectName() const;
+    QString projectFileName() const { return m_projectFileName; }
+    bool isProjectDirty() const { return m_projectDirty; }
+    QMenu *recentProjectsMenu() const { return m_recentProjectsMenu; }
+    QString recentlyUsedPath() const { return m_recentlyUsedPath.absolutePath(); }
+    QString dddExportPath() const { return m_dddExportFolder.absolutePath(); }
+
+    OpenResult tryOpenFile(const QString &path);
+    // True when the device type was changed (or, after "Save", will be once
+    // the save succeeded).
+    bool trySwitchDeviceId(DeviceConfigRepo::DeviceTypeId deviceTypeId);
+
+    void readSettings();
+    void writeSettings() const;
+
+    // The project file filter: "Designer Project Files (*.orvp)".
+    static QString projectFileFilter();
+
+signals:
+    void projectStateChanged();
+
+public slots:
+    void smudgeProject();
+    void saveProjectAs();
+    void saveProject();
+    void openProject();
+    void exportDdd();
+    // True when the project is replaced, false when the user backed out.
+    // After "Save" in the question, the replacement and `then` wait for the
+    // save and are dropped when it fails; otherwise they run at once.
+    bool newProject(bool omitClear, const Continuation &then);
+    bool newProject(bool omitClear);
+    bool newProject();
+    void importPresets();
+
+private:
+    // "Save current project?": false when the caller must not go on. After
+    // "Save", the save is started and goOn() queues the caller's step
+    // behind it.
+    bool askSaveCurrentProject();
+    // The step the question guarded: at once, or after the save it started.
+    void goOn(Continuation step);
+    // The save dialog; false when it was cancelled. saveFailed (may be null)
+    // is set when the save fails.
+    bool chooseFileAndSaveAs(const std::shared_ptr<bool> &saveFailed);
+    void saveInto(const std::shared_ptr<bool> &saveFailed);
+    void addRecentProject(const QString &file, bool append);
+    void openRecentProject(QAction *entry);
+    void setProjectState(const QString &fileName, bool dirty);
+
+    PresetManager *m_presetManager;
+    QWidget *m_parentWidget;
+    QMenu *m_recentProjectsMenu;
+    QDir m_recentlyUsedPath;
+    QDir m_dddExportFolder;
+    QString m_projectFileName;
+    bool m_projectDirty = false;
+    // Set by askSaveCurrentProject() when it started a save, taken by goOn().
+    std::shared_ptr<bool> m_questionSaveFailed;
+};

@@ -1,0 +1,767 @@
+// The designer's project files on real project files in temporary folders:
+// opening files of every verdict and the model rule, saving, saving as and
+// exporting (also into folders that cannot be written), the question
+// "Save current project?" and the order of the step it guards, the recent
+// projects menu, the settings as configparser reads them, device type
+// switches and the preset import.
+#include "dbmanager.h"
+#include "guitest.h"
+#include "presetaddresses.h"
+#include "presetimportdialog.h"
+#include "presetmanagerfixture.h"
+#include "projectfilefixtures.h"
+#include "projectmanagementui.h"
+#include "projectsettings.h"
+#include "scriptedprompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString saveQuestionTitle = QStringLiteral("Save current project?");
+
+// A preset manager on a fresh working project with the project handling of
+// a designer window over it, and scripted prompts.
+class Designer
+{
+public:
+    // The project a first start makes: a device type, then cleared, so
+    // that it has the generic model of its vendor ("NOT SET").
+    Designer()
+    {
+        project.db()->setDeviceTypeId(143);
+        project.manager()->clearProject();
+        ui = new ProjectManagementUI(project.manager(), &window);
+    }
+
+    // The working project saved into the file (its folder made), then
+    // changed by the SQL when given. True when both worked.
+    bool saveCopy(const QString &file, const QString &change = QString())
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        bool saved = false;
+        project.manager()->saveProject(file, [&saved] { saved = true; }, [] {});
+        QString error;
+        if (saved && !change.isEmpty())
+            SqlTest::runSqlite({QStringLiteral("-bail"), file, change}, &error);
+        return saved && error.isEmpty();
+    }
+
+    QString path(const QString &name) const { return project.environment().tmp() + QLatin1Char('/') + name; }
+    PresetManager *manager() const { return project.manager(); }
+
+    QStringList presetNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < project.list()->rowCount(); ++row)
+            names << project.list()->presetName(row);
+        return names;
+    }
+    // A repaired preset at the end of the list; the project becomes dirty.
+    void addPreset(const QString &name)
+    {
+        project.addPreset(name);
+        ui->smudgeProject();
+    }
+    // Saves through "Save Project as..." into the file; true when it worked.
+    bool saveAs(const QString &file)
+    {
+        prompts.chooseFileNext(file);
+        ui->saveProjectAs();
+        return ui->projectFileName() == QFileInfo(file).absoluteFilePath() && !ui->isProjectDirty();
+    }
+    // Titles of the boxes shown so far.
+    QStringList boxTitles() const
+    {
+        QStringList titles;
+        for (const ScriptedPrompter::Message &message : prompts.messages())
+            titles << message.title;
+        return titles;
+    }
+    QStringList recentFiles() const
+    {
+        QStringList files;
+        for (QAction *action : ui->recentProjectsMenu()->actions())
+            files << action->property("file").toString();
+        return files;
+    }
+
+    ManagerProject project;
+    QWidget window;
+    ProjectManagementUI *ui = nullptr; // child of window
+    ScriptedPrompter prompts;
+};
+
+// In list order: by position where the file has positions, else by id.
+QStringList presetNamesInFile(const QString &path)
+{
+    QString error;
+    const bool positions = SqlTest::columnsOf(path, QStringLiteral("presets"), &error).contains(QStringLiteral("pos"));
+    return SqlTest::selectRows(path,
+                               positions ? QStringLiteral("SELECT name FROM presets ORDER BY pos, id;")
+                                         : QStringLiteral("SELECT name FROM presets ORDER BY id;"),
+                               {QStringLiteral("name")});
+}
+
+// A stored preset that the repairs change: it names a measurement that does
+// not exist.
+void storeBrokenPreset(ManagerProject &project, const QString &name)
+{
+    std::unique_ptr<DevicePreset> preset(project.registry()->createPreset(6500));
+    preset->setContext(project.db()->presetContext());
+    Orv::fixPresetIssues(preset.get(), preset->findIssues());
+    preset->setValue(outputAddress(0).subAddress(QStringLiteral("measurement-id")), 40);
+    project.list()->appendEmptyRow();
+    project.list()->savePresetToNewRow(name, preset.get());
+    project.list()->select();
+}
+
+} // namespace
+
+class TestProjectManagementUI : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void openingVerdicts_data();
+    void openingVerdicts();
+    void openingRepairedPresets();
+    void saving_data();
+    void saving();
+    void exportDdd_data();
+    void exportDdd();
+    void saveQuestion_data();
+    void saveQuestion();
+    void guardedStepWaitsForTheSave_data();
+    void guardedStepWaitsForTheSave();
+    void recentProjects();
+    void recentEntryThatFailsGoes();
+    void settingsWrittenAndRead();
+    void staleSettings();
+    void deviceTypeSwitch_data();
+    void deviceTypeSwitch();
+    void importPresets();
+};
+
+void TestProjectManagementUI::initTestCase()
+{
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+}
+
+void TestProjectManagementUI::openingVerdicts_data()
+{
+    QTest::addColumn<QString>("kind"); // "saved" (then changed by the SQL), "v-1", "v6", "text", "missing"
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("title"); // of the critical box; none: the file opens
+    QTest::addColumn<QString>("text");  // %1: the path
+
+    const QString error = QStringLiteral("Error Opening Project");
+    const QString model = QStringLiteral("Model Not Supported");
+    const QString modelText = QStringLiteral("This software version does not support the vendor/model assigned to "
+                                             "this project. However, you may choose to <i>import presets</i> instead.");
+    const QString alien = QStringLiteral("Sorry, but the selected project file \"%1\" is not in a format that I "
+                                         "can understand.");
+    QTest::newRow("saved") << "saved" << QString() << QString() << QString();
+    QTest::newRow("version -1") << "v-1" << QString() << QString() << QString();
+    QTest::newRow("preset unreadable")
+        << "saved" << "UPDATE presets SET xml='not a preset';" << error
+        << "Sorry, but I cannot fully understand the format of the selected project file \"%1\".";
+    QTest::newRow("not a database") << "text" << QString() << error << alien;
+    QTest::newRow("version 6") << "v6" << QString() << error << alien;
+    QTest::newRow("settings table missing") << "saved" << "DROP TABLE project_settings;" << error << alien;
+    QTest::newRow("missing") << "missing" << QString() << error
+                             << "Sorry, but the selected project file \"%1\" could not be read.";
+    QTest::newRow("vendor 1, model 7") << "saved" << "UPDATE project_settings SET vendor_id=1, model_id=7;" << model
+                                       << modelText;
+    QTest::newRow("vendor 255, model 7")
+        << "saved" << "UPDATE project_settings SET vendor_id=255, model_id=7;" << model << modelText;
+    QTest::newRow("vendor 1, model 65535")
+        << "saved" << "UPDATE project_settings SET vendor_id=1, model_id=65535;" << QString() << QString();
+    QTest::newRow("vendor 2, model 7") << "saved" << "UPDATE project_settings SET vendor_id=2, model_id=7;"
+                                       << QString() << QString();
+}
+
+void TestProjectManagementUI::openingVerdicts()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, change);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    Designer designer;
+    const QString file = designer.path(QStringLiteral("in/Fixture.orvp"));
+    if (kind == QLatin1String("saved"))
+        QVERIFY(designer.saveCopy(file, change));
+    else if (kind.startsWith(QLatin1Char('v')))
+        QVERIFY(ProjectFiles::makeFromFixture(file, kind.midRef(1).toInt(), change));
+    else if (kind == QLatin1String("text"))
+        QVERIFY(QDir().mkpath(designer.path(QStringLiteral("in"))) && ProjectFiles::writeFile(file, "not sqlite"));
+    designer.project.addPreset(QStringLiteral("Not in the file"));
+    const QStringList before = designer.presetNames();
+    QSignalSpy state(designer.ui, &ProjectManagementUI::projectStateChanged);
+
+    designer.prompts.chooseFileNext(file);
+    designer.ui->openProject();
+
+    QCOMPARE(designer.prompts.fileDialogs().size(), 1);
+    QCOMPARE(designer.prompts.fileDialogs().first().caption, QStringLiteral("Load Project"));
+    QCOMPARE(designer.prompts.fileDialogs().first().filter, QStringLiteral("Designer Project Files (*.orvp)"));
+    QCOMPARE(designer.ui->recentlyUsedPath(), QFileInfo(file).absoluteFilePath());
+    QStringList critical;
+    for (const ScriptedPrompter::Message &message : designer.prompts.messages()) {
+        if (message.icon == QMessageBox::Critical)
+            critical << message.title;
+    }
+    if (title.isEmpty()) {
+        QCOMPARE(critical, QStringList());
+        QCOMPARE(designer.ui->projectFileName(), QFileInfo(file).absoluteFilePath());
+        QCOMPARE(designer.ui->projectName(), QStringLiteral("Fixture"));
+        QCOMPARE(designer.presetNames(), presetNamesInFile(file));
+        QCOMPARE(designer.recentFiles(), QStringList{QFileInfo(file).canonicalFilePath()});
+        // Clean, unless the repairs changed presets (then a warning says so).
+        QCOMPARE(designer.ui->isProjectDirty(), designer.prompts.messages().size() == 1);
+        QCOMPARE(state.count(), designer.ui->isProjectDirty() ? 2 : 1);
+        return;
+    }
+    QCOMPARE(designer.prompts.messages().size(), 1);
+    const ScriptedPrompter::Message box = designer.prompts.messages().first();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text.contains(QLatin1String("%1")) ? text.arg(file) : text);
+    QVERIFY(box.hasParent);
+    QVERIFY(designer.ui->projectFileName().isEmpty());
+    QCOMPARE(designer.presetNames(), before);
+    QVERIFY(designer.recentFiles().isEmpty());
+    QCOMPARE(state.count(), 0);
+}
+
+void TestProjectManagementUI::openingRepairedPresets()
+{
+    Designer designer;
+    storeBrokenPreset(designer.project, QStringLiteral("Broken"));
+    const QString file = designer.path(QStringLiteral("Broken.orvp"));
+    QVERIFY(designer.saveCopy(file));
+    QSignalSpy state(designer.ui, &ProjectManagementUI::projectStateChanged);
+
+    const ProjectManagementUI::OpenResult result = designer.ui->tryOpenFile(file);
+    QCOMPARE(designer.boxTitles(), QStringList{QStringLiteral("Presets are Auto-Repaired")});
+    QCOMPARE(result, ProjectManagementUI::Opened);
+    QCOMPARE(designer.prompts.messages().first().icon, QMessageBox::Warning);
+    QVERIFY(designer.ui->isProjectDirty());
+    QCOMPARE(state.count(), 2);
+    QCOMPARE(designer.ui->projectName(), QStringLiteral("Broken"));
+}
+
+void TestProjectManagementUI::saving_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("save") << false << false;
+    QTest::newRow("save, folder locked") << false << true;
+    QTest::newRow("save as") << true << false;
+    QTest::newRow("save as, folder locked") << true << true;
+}
+
+void TestProjectManagementUI::saving()
+{
+    QFETCH(bool, saveAs);
+    QFETCH(bool, locked);
+    Designer designer;
+    const QString first = designer.path(QStringLiteral("first/Demo.orvp"));
+    QVERIFY(QDir().mkpath(designer.path(QStringLiteral("first"))));
+    QVERIFY(designer.saveAs(first));
+    designer.addPreset(QStringLiteral("Later"));
+    QVERIFY(designer.ui->isProjectDirty());
+    designer.prompts.clear();
+    QSignalSpy state(designer.ui, &ProjectManagementUI::projectStateChanged);
+
+    const QString folder = designer.path(saveAs ? QStringLiteral("second") : QStringLiteral("first"));
+    const QString target = folder + QStringLiteral("/Other.orvp");
+    if (locked)
+        ProjectFiles::lockFolder(folder);
+    else
+        QDir().mkpath(folder);
+    if (saveAs) {
+        designer.prompts.chooseFileNext(target);
+        designer.ui->saveProjectAs();
+        QCOMPARE(designer.prompts.fileDialogs().first().caption, QStringLiteral("Save Project"));
+        QCOMPARE(designer.prompts.fileDialogs().first().directory, QFileInfo(first).absoluteFilePath());
+    } else {
+        designer.ui->saveProject();
+    }
+
+    const QString written = saveAs ? target : first;
+    if (!locked) {
+        QCOMPARE(designer.boxTitles(), QStringList());
+        QCOMPARE(presetNamesInFile(written), designer.presetNames());
+        QCOMPARE(designer.ui->projectFileName(), QFileInfo(written).absoluteFilePath());
+        QVERIFY(!designer.ui->isProjectDirty());
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(designer.recentFiles().first(), QFileInfo(written).canonicalFilePath());
+        return;
+    }
+    QCOMPARE(designer.boxTitles(), QStringList{QStringLiteral("Error saving project")});
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(designer.ui->isProjectDirty());
+    if (saveAs) {
+        QCOMPARE(designer.prompts.messages().first().text,
+                 QStringLiteral("Sorry, but the selected project file \"%1\" could not be written.").arg(target));
+        QCOMPARE(designer.ui->projectFileName(), QFileInfo(first).absoluteFilePath());
+        QCOMPARE(state.count(), 0);
+    } else {
+        QCOMPARE(designer.prompts.messages().first().text,
+                 QStringLiteral("Sorry, but the project \"%1\" could not be saved.").arg(QFileInfo(first).absoluteFilePath()));
+        // Forgotten: the next save asks for a name.
+        QVERIFY(designer.ui->projectFileName().isEmpty());
+        QCOMPARE(state.count(), 1);
+    }
+}
+
+void TestProjectManagementUI::exportDdd_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("written") << false;
+    QTest::newRow("folder locked") << true;
+}
+
+void TestProjectManagementUI::exportDdd()
+{
+    QFETCH(bool, locked);
+    Designer designer;
+    QVERIFY(designer.project.db()->projectSettings()->set(QStringLiteral("model_id"), 12));
+    QVERIFY(QDir().mkpath(designer.path(QStringLiteral("p"))));
+    QVERIFY(designer.saveAs(designer.path(QStringLiteral("p/Demo.orvp"))));
+    designer.ui->smudgeProject();
+    const QString fileName = designer.ui->projectFileName();
+    designer.prompts.clear();
+
+    const QString folder = designer.path(QStringLiteral("dispatch"));
+    if (locked)
+        ProjectFiles::lockFolder(folder);
+    else
+        QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/Demo.ddd");
+    designer.prompts.chooseFileNext(target);
+    designer.ui->exportDdd();
+    // The next export proposes the project's name in the folder of this one.
+    designer.prompts.chooseFileNext(QString());
+    designer.ui->exportDdd();
+
+    const QList<ScriptedPrompter::FileDialog> dialogs = designer.prompts.fileDialogs();
+    QCOMPARE(dialogs.at(0).caption, QStringLiteral("Export DDD"));
+    QCOMPARE(dialogs.at(0).filter, QStringLiteral("Device Definition Data (*.ddd)"));
+    QCOMPARE(QFileInfo(dialogs.at(0).directory).fileName(), QStringLiteral("Demo"));
+    QCOMPARE(dialogs.at(1).directory, QDir(QFileInfo(target).absolutePath()).filePath(QStringLiteral("Demo")));
+    QCOMPARE(designer.ui->projectFileName(), fileName);
+    QVERIFY(designer.ui->isProjectDirty());
+    if (locked) {
+        QCOMPARE(designer.boxTitles(), QStringList{QStringLiteral("Error Exporting DDD")});
+        QCOMPARE(designer.prompts.messages().first().text,
+                 QStringLiteral("Something went wrong when trying to write the DDD."));
+        QVERIFY(!QFileInfo::exists(target));
+    } else {
+        QCOMPARE(designer.boxTitles(), QStringList());
+        QCOMPARE(presetNamesInFile(target), designer.presetNames());
+    }
+}
+
+void TestProjectManagementUI::saveQuestion_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("answer"); // "Save", "Discard", "Cancel", "close"
+    QTest::addColumn<QString>("chosenFile"); // the "Save Project" dialog of an unnamed project
+    QTest::addColumn<bool>("lockedFile");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("savedIntoFile");
+
+    QTest::newRow("cancel") << true << "Cancel" << QString() << false << false << false;
+    QTest::newRow("closed") << true << "close" << QString() << false << false << false;
+    QTest::newRow("discard") << true << "Discard" << QString() << false << true << false;
+    QTest::newRow("save named") << true << "Save" << QString() << false << true << true;
+    QTest::newRow("save named, save fails") << true << "Save" << QString() << true << false << false;
+    QTest::newRow("save unnamed, dialog cancelled") << false << "Save" << QString() << false << false << false;
+    QTest::newRow("save unnamed, file chosen") << false << "Save" << "Chosen.orvp" << false << true << true;
+    QTest::newRow("save unnamed, save fails") << false << "Save" << "Chosen.orvp" << true << false << false;
+}
+
+void TestProjectManagementUI::saveQuestion()
+{
+    QFETCH(bool, named);
+    QFETCH(QString, answer);
+    QFETCH(QString, chosenFile);
+    QFETCH(bool, lockedFile);
+    QFETCH(bool, replaced);
+    QFETCH(bool, savedIntoFile);
+    Designer designer;
+    const QString folder = designer.path(QStringLiteral("projects"));
+    QVERIFY(QDir().mkpath(folder));
+    QString file;
+    if (named) {
+        file = folder + QStringLiteral("/Demo.orvp");
+        QVERIFY(designer.saveAs(file));
+    } else if (!chosenFile.isEmpty()) {
+        file = folder + QLatin1Char('/') + chosenFile;
+    }
+    designer.addPreset(QStringLiteral("Unsaved"));
+    const QStringList before = designer.presetNames();
+    if (lockedFile)
+        ProjectFiles::lockFolder(folder);
+    designer.prompts.clear();
+
+    if (answer == QLatin1String("close"))
+        designer.prompts.closeNext();
+    else if (answer == QLatin1String("Cancel"))
+        designer.prompts.pressNext(QMessageBox::Cancel);
+    else
+        designer.prompts.pressNext(answer == QLatin1String("Save") ? QMessageBox::Save : QMessageBox::Discard);
+    if (!named)
+        designer.prompts.chooseFileNext(chosenFile.isEmpty() ? QString() : file);
+    const bool answered = designer.ui->newProject();
+
+    const ScriptedPrompter::Message question = designer.prompts.messages().first();
+    QCOMPARE(question.title, saveQuestionTitle);
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(question.buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
+    QCOMPARE(question.text,
+             named ? QStringLiteral("What would you like to do with the current project \"Demo\"?")
+                   : QStringLiteral("What would you like to do with the current application state?"));
+    // The caller goes on unless the user backed out; a failing save drops
+    // the step it guarded.
+    QCOMPARE(answered, answer == QLatin1String("Discard") || (answer == QLatin1String("Save") && !file.isEmpty()));
+    QCOMPARE(designer.prompts.pendingAnswers(), 0);
+    if (replaced) {
+        QCOMPARE(designer.manager()->presetCount(), 1);
+        QVERIFY(designer.ui->projectFileName().isEmpty());
+        QVERIFY(!designer.ui->isProjectDirty());
+    } else {
+        QCOMPARE(designer.presetNames(), before);
+        QVERIFY(designer.ui->isProjectDirty());
+    }
+    if (savedIntoFile)
+        QCOMPARE(presetNamesInFile(file), before);
+    if (lockedFile) {
+        QCOMPARE(designer.boxTitles(), (QStringList{saveQuestionTitle, QStringLiteral("Error saving project")}));
+        QVERIFY(named ? designer.ui->projectFileName().isEmpty() : !QFileInfo::exists(file));
+    }
+}
+
+void TestProjectManagementUI::guardedStepWaitsForTheSave_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("saveFails");
+    for (const char *step : {"new project", "open", "recent entry", "device type"}) {
+        QTest::addRow("%s", step) << step << false;
+        QTest::addRow("%s, save fails", step) << step << true;
+    }
+}
+
+// While FIR designs run, the save waits for the working preset's write, and
+// the step behind it waits for the save: the saved file holds the project as
+// it was, with the preset's last edit; a failing save drops the step.
+void TestProjectManagementUI::guardedStepWaitsForTheSave()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, saveFails);
+    Designer designer;
+    const QString folder = designer.path(QStringLiteral("projects"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString other = designer.path(QStringLiteral("Other.orvp"));
+    designer.project.addPreset(QStringLiteral("In the other file"));
+    QVERIFY(designer.saveCopy(other));
+    designer.prompts.chooseFileNext(other);
+    designer.ui->openProject();
+    const QString file = folder + QStringLiteral("/Demo.orvp");
+    QVERIFY(designer.saveAs(file));
+    designer.addPreset(QStringLiteral("Unsaved"));
+    const QStringList before = designer.presetNames();
+    const int typeBefore = designer.manager()->deviceTypeId();
+    PresetManager *manager = designer.manager();
+    manager->setWorkingPresetAddr({nullptr, 0});
+    designer.project.designs->hold();
+    const TreeItemAddress gain = outputAddress(0).subAddress(QStringLiteral("extgain"));
+    manager->workingPreset()->setValue(gain, 3.5);
+    if (saveFails)
+        ProjectFiles::lockFolder(folder);
+    designer.prompts.clear();
+
+    if (step == QLatin1String("device type"))
+        designer.prompts.pressNext(QStringLiteral("Start a new Project"));
+    designer.prompts.pressNext(QMessageBox::Save);
+    if (step == QLatin1String("new project")) {
+        QVERIFY(designer.ui->newProject());
+    } else if (step == QLatin1String("open")) {
+        designer.prompts.chooseFileNext(other);
+        designer.ui->openProject();
+    } else if (step == QLatin1String("recent entry")) {
+        designer.ui->recentProjectsMenu()->actions().last()->trigger();
+    } else {
+        QVERIFY(designer.ui->trySwitchDeviceId(typeBefore == 143 ? 149 : 143));
+    }
+    QCOMPARE(designer.prompts.pendingAnswers(), 0);
+    // Nothing reached the working project or the file yet.
+    QCOMPARE(designer.presetNames(), before);
+    QCOMPARE(manager->deviceTypeId(), typeBefore);
+    QVERIFY(presetNamesInFile(file) != before || saveFails);
+
+    designer.project.designs->release();
+    if (saveFails) {
+        QVERIFY(designer.boxTitles().contains(QStringLiteral("Error saving project")));
+        QCOMPARE(designer.presetNames(), before);
+        QCOMPARE(manager->deviceTypeId(), typeBefore);
+        return;
+    }
+    QCOMPARE(presetNamesInFile(file), before);
+    const auto copy = DbManager::openReadOnly(designer.project.registry(), file);
+    QCOMPARE(copy->presetList()->presetAt(0)->value(gain).toDouble(), 3.5);
+    if (step == QLatin1String("device type")) {
+        QVERIFY(manager->deviceTypeId() != typeBefore);
+        QCOMPARE(manager->presetCount(), 1);
+    } else if (step == QLatin1String("new project")) {
+        QCOMPARE(manager->presetCount(), 1);
+    } else {
+        QCOMPARE(designer.presetNames(), presetNamesInFile(other));
+        QCOMPARE(designer.ui->projectFileName(), QFileInfo(other).absoluteFilePath());
+    }
+}
+
+void TestProjectManagementUI::recentProjects()
+{
+    Designer designer;
+    QStringList files;
+    for (int i = 0; i < 11; ++i) {
+        files << designer.path(QStringLiteral("p%1/Project %1.orvp").arg(i));
+        QVERIFY(designer.saveCopy(files.last()));
+        designer.prompts.chooseFileNext(files.last());
+        designer.ui->openProject();
+    }
+    QStringList expected;
+    for (int i = 10; i > 0; --i)
+        expected << QFileInfo(files.at(i)).canonicalFilePath();
+    QCOMPARE(designer.recentFiles(), expected);
+    const QAction *top = designer.ui->recentProjectsMenu()->actions().first();
+    QCOMPARE(top->text(), QStringLiteral("Project 10.orvp [%1]").arg(QFileInfo(files.at(10)).canonicalPath()));
+    QCOMPARE(designer.ui->recentProjectsMenu()->title(), QStringLiteral("Recent Projects"));
+
+    // Reopened from the menu: to the top, no duplicate.
+    designer.ui->recentProjectsMenu()->actions().at(4)->trigger();
+    expected.move(4, 0);
+    QCOMPARE(designer.recentFiles(), expected);
+    QCOMPARE(designer.ui->projectFileName(), expected.first());
+
+    // Dirty, and the question cancelled: nothing happens.
+    designer.ui->smudgeProject();
+    designer.prompts.pressNext(QMessageBox::Cancel);
+    designer.ui->recentProjectsMenu()->actions().at(2)->trigger();
+    QCOMPARE(designer.recentFiles(), expected);
+    QCOMPARE(designer.ui->projectFileName(), expected.first());
+    QVERIFY(designer.prompts.messages().last().title == saveQuestionTitle);
+}
+
+void TestProjectManagementUI::recentEntryThatFailsGoes()
+{
+    Designer designer;
+    const QString good = designer.path(QStringLiteral("Good.orvp"));
+    const QString spoilt = designer.path(QStringLiteral("Spoilt.orvp"));
+    QVERIFY(designer.saveCopy(good));
+    QVERIFY(designer.saveCopy(spoilt));
+    for (const QString &file : {spoilt, good}) {
+        designer.prompts.chooseFileNext(file);
+        designer.ui->openProject();
+    }
+    QString error;
+    SqlTest::runSqlite({spoilt, QStringLiteral("UPDATE presets SET xml='not a preset';")}, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    designer.prompts.clear();
+
+    designer.ui->recentProjectsMenu()->actions().last()->trigger();
+    QCOMPARE(designer.boxTitles(), QStringList{QStringLiteral("Error Opening Project")});
+    QVERIFY(designer.prompts.messages().first().text.startsWith(QStringLiteral("Sorry, but I cannot fully understand")));
+    QCOMPARE(designer.recentFiles(), QStringList{QFileInfo(good).canonicalFilePath()});
+    QCOMPARE(designer.ui->projectFileName(), QFileInfo(good).absoluteFilePath());
+}
+
+void TestProjectManagementUI::settingsWrittenAndRead()
+{
+    QStringList files;
+    QString dispatch;
+    {
+        Designer designer;
+        for (const char *name : {"a/One.orvp", "b/Two.orvp", "c/Three.orvp"}) {
+            files << designer.path(QLatin1String(name));
+            QVERIFY(designer.saveCopy(files.last()));
+            designer.prompts.chooseFileNext(files.last());
+            designer.ui->openProject();
+        }
+        designer.ui->smudgeProject();
+        dispatch = designer.path(QStringLiteral("dispatch"));
+        QVERIFY(QDir().mkpath(dispatch));
+        designer.prompts.chooseFileNext(dispatch + QStringLiteral("/Three.ddd"));
+        designer.ui->exportDdd();
+        designer.ui->writeSettings();
+
+        const QJsonObject ini = ProjectFiles::settingsAsConfigParserReadsThem();
+        const QJsonObject general = ini.value(QStringLiteral("General")).toObject();
+        QCOMPARE(general.value(QStringLiteral("projectFnam")).toString(), QFileInfo(files.last()).absoluteFilePath());
+        QCOMPARE(general.value(QStringLiteral("isProjectDirty")).toString(), QStringLiteral("true"));
+        QCOMPARE(general.value(QStringLiteral("recentlyUsedPath")).toString(),
+                 QFileInfo(files.last()).absoluteFilePath());
+        QCOMPARE(general.value(QStringLiteral("dddExportPath")).toString(), QFileInfo(dispatch).absoluteFilePath());
+        const QJsonObject recent = ini.value(QStringLiteral("recentProjects")).toObject();
+        QCOMPARE(recent.value(QStringLiteral("size")).toString(), QStringLiteral("3"));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(recent.value(QStringLiteral("%1\\file").arg(i + 1)).toString(),
+                     QFileInfo(files.at(2 - i)).canonicalFilePath());
+        }
+
+        // A later designer over the same settings (the environment stays
+        // while the first designer lives).
+        QWidget window;
+        auto *later = new ProjectManagementUI(designer.manager(), &window);
+        QSignalSpy state(later, &ProjectManagementUI::projectStateChanged);
+        later->readSettings();
+        QCOMPARE(later->projectFileName(), QFileInfo(files.last()).canonicalFilePath());
+        QVERIFY(later->isProjectDirty());
+        QCOMPARE(state.count(), 2);
+        QCOMPARE(later->recentlyUsedPath(), QFileInfo(files.last()).absoluteFilePath());
+        QCOMPARE(later->dddExportPath(), QFileInfo(dispatch).absoluteFilePath());
+        QStringList laterFiles;
+        for (QAction *action : later->recentProjectsMenu()->actions())
+            laterFiles << action->property("file").toString();
+        QCOMPARE(laterFiles, designer.recentFiles());
+        // Read again (restoreStateFromSettings): no duplicates.
+        later->readSettings();
+        QCOMPARE(later->recentProjectsMenu()->actions().size(), 3);
+    }
+}
+
+// Files gone since the settings were written: no project file, a clear flag
+// even when it was stored dirty, and no menu entry.
+void TestProjectManagementUI::staleSettings()
+{
+    Designer designer;
+    const QString kept = designer.path(QStringLiteral("Kept.orvp"));
+    QVERIFY(ProjectFiles::makeFromFixture(kept, 5));
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("projectFnam"), designer.path(QStringLiteral("Gone.orvp")));
+        settings.setValue(QStringLiteral("isProjectDirty"), true);
+        settings.beginWriteArray(QStringLiteral("recentProjects"));
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("file"), designer.path(QStringLiteral("Gone.orvp")));
+        settings.setArrayIndex(1);
+        settings.setValue(QStringLiteral("file"), kept);
+        settings.endArray();
+    }
+    QSignalSpy state(designer.ui, &ProjectManagementUI::projectStateChanged);
+    designer.ui->readSettings();
+    QVERIFY(designer.ui->projectFileName().isEmpty());
+    QVERIFY(!designer.ui->isProjectDirty());
+    QCOMPARE(state.count(), 0);
+    QCOMPARE(designer.recentFiles(), QStringList{QFileInfo(kept).canonicalFilePath()});
+    // Folders not stored: the documents folder.
+    QCOMPARE(designer.ui->recentlyUsedPath(),
+             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+}
+
+void TestProjectManagementUI::deviceTypeSwitch_data()
+{
+    QTest::addColumn<int>("newType");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("switched");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("convert") << 149 << "Convert to new device type" << true << false;
+    QTest::newRow("new project") << 149 << "Start a new Project" << true << true;
+    QTest::newRow("cancel") << 149 << "Cancel" << false << false;
+    QTest::newRow("closed") << 149 << QString() << false << false;
+    QTest::newRow("not convertible, new project") << 134 << "Start a new Project" << true << true;
+}
+
+void TestProjectManagementUI::deviceTypeSwitch()
+{
+    QFETCH(int, newType);
+    QFETCH(QString, answer);
+    QFETCH(bool, switched);
+    QFETCH(bool, cleared);
+    Designer designer;
+    QVERIFY(designer.project.db()->setDeviceTypeId(143));
+    QVERIFY(QDir().mkpath(designer.path(QStringLiteral("p"))));
+    QVERIFY(designer.saveAs(designer.path(QStringLiteral("p/Demo.orvp"))));
+    designer.project.addPreset(QStringLiteral("Second"));
+    const QStringList before = designer.presetNames();
+    if (answer.isEmpty())
+        designer.prompts.closeNext();
+    else
+        designer.prompts.pressNext(answer);
+
+    QCOMPARE(designer.ui->trySwitchDeviceId(newType), switched);
+
+    const ScriptedPrompter::Message box = designer.prompts.messages().first();
+    QCOMPARE(box.title, QStringLiteral("Changing Device Type"));
+    const bool convertible = designer.project.registry()->presetTypeForDeviceType(newType)
+                             == designer.project.registry()->presetTypeForDeviceType(143);
+    QCOMPARE(box.text, convertible
+                           ? QStringLiteral("Should I convert the Presets in the current Project to the new device type?")
+                           : QStringLiteral("The current Project cannot be converted to this device type."));
+    QStringList buttons{QStringLiteral("Start a new Project"), QStringLiteral("Cancel")};
+    if (convertible)
+        buttons.prepend(QStringLiteral("Convert to new device type"));
+    QCOMPARE(box.buttons, buttons);
+    QCOMPARE(designer.manager()->deviceTypeId(), switched ? newType : 143);
+    if (cleared) {
+        QCOMPARE(designer.manager()->presetCount(), 1);
+        QVERIFY(designer.ui->projectFileName().isEmpty());
+    } else {
+        QCOMPARE(designer.presetNames(), before);
+        QVERIFY(!designer.ui->projectFileName().isEmpty());
+    }
+}
+
+void TestProjectManagementUI::importPresets()
+{
+    Designer designer;
+    const QString file = designer.path(QStringLiteral("source/Source.orvp"));
+    QVERIFY(ProjectFiles::makeFromFixture(file, 5));
+    // The last file opened names the start folder; its device type (136)
+    // becomes the project's.
+    designer.prompts.chooseFileNext(file);
+    designer.ui->openProject();
+    QCOMPARE(designer.manager()->deviceTypeId(), 136);
+    designer.manager()->clearProject();
+    const QString projectFile = designer.ui->projectFileName();
+    const QStringList before = designer.presetNames();
+    const QStringList sourceNames = presetNamesInFile(file);
+    QCOMPARE(sourceNames.size(), 2);
+
+    designer.prompts.clear();
+    QString startFolder;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<PresetImportDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        startFolder = dialog->fileBrowser()->directory().absolutePath();
+        dialog->fileBrowser()->selectFile(file);
+        dialog->onCurrentFileChanged(file);
+        // Only the second preset of the list.
+        dialog->presetListView()->selectionModel()->select(dialog->presetListView()->model()->index(0, 1),
+                                                           QItemSelectionModel::Deselect);
+        dialog->accept();
+    });
+    designer.ui->importPresets();
+    QCOMPARE(designer.prompts.messages().size(), 0);
+    QCOMPARE(startFolder, QFileInfo(file).absolutePath());
+    QCOMPARE(designer.presetNames(), before + QStringList{sourceNames.at(1)});
+    QCOMPARE(designer.ui->projectFileName(), projectFile);
+    QCOMPARE(designer.ui->recentlyUsedPath(), QFileInfo(file).absoluteFilePath());
+}
+
+SORVANE_GUITEST_MAIN(TestProjectManagementUI)
+
+#include "tst_projectmanagementui.moc"
