@@ -55,8 +55,10 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
     m_presetOverview =
         new PresetOverviewWidget(m_presetManager, m_database->projectSettings(), m_projectManagement, projectBox);
     projectLayout->addWidget(m_presetOverview);
-    projectBox->setMaximumWidth(int(210 * scale));
     centralLayout->addWidget(projectBox);
+    // Room for the configuration pages and plots that join the page later.
+    centralLayout->addStretch(1);
+    setMinimumSize(int(320 * scale), int(480 * scale));
     setCentralWidget(central);
     m_saveAction->setEnabled(false);
 

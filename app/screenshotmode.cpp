@@ -1,5 +1,6 @@
 #include "screenshotmode.h"
 
+#include "dbmanager.h"
 #include "demodevicecontroller.h"
 #include "demodeviceeditordialog.h"
 #include "firmwareupdatedialog.h"
@@ -9,6 +10,8 @@
 #include "orvdeviceoverviewmodel.h"
 #include "orvmanagerwindow.h"
 #include "orvmockdevice.h"
+#include "presetimportdialog.h"
+#include "presetmanager.h"
 #include "prompter.h"
 #include "serialdrivefwudialog.h"
 #include "versionnumber.h"
@@ -17,10 +20,14 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -157,6 +164,34 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     editor->open();
     ok = save(editor, QStringLiteral("demo-device-editor")) && ok;
     editor->reject();
+
+    // The designer's project page, and its preset import dialog over a copy
+    // of the working project.
+    {
+        OrvDeveloperWindow *designer = m_window->designerWindow();
+        designer->resize(420, 560);
+        ok = save(designer, QStringLiteral("designer-project-page")) && ok;
+        QTemporaryDir copyFolder;
+        const QString copy = copyFolder.filePath(QStringLiteral("Working Project.orvp"));
+        const bool copied = copyFolder.isValid() && m_window->database()->backupDb(copy);
+        PresetImportDialog import(m_window->registry(), m_window->presetManager()->deviceTypeId(), copyFolder.path(),
+                                  designer);
+        import.show();
+        if (copied) {
+            // The browser lists the folder in the background.
+            QEventLoop listing;
+            if (auto *files = import.fileBrowser()->findChild<QFileSystemModel *>())
+                connect(files, &QFileSystemModel::directoryLoaded, &listing, &QEventLoop::quit);
+            QTimer::singleShot(1000, &listing, &QEventLoop::quit);
+            listing.exec();
+            import.fileBrowser()->selectFile(copy);
+            import.onCurrentFileChanged(copy);
+            // The Open button follows the state a moment later.
+            QCoreApplication::processEvents();
+        }
+        ok = copied && save(&import, QStringLiteral("designer-preset-import")) && ok;
+        import.hide();
+    }
 
     if (!ok)
         qWarning() << "Screenshot mode: not every picture or text was written";

@@ -30,9 +30,18 @@ void DeviceTypeSelector::init(PresetManager *presetManager, ProjectManagementUI 
         clear();
         for (DeviceConfigRepo::DeviceTypeId type : deviceTypes())
             addItem(m_presetManager->registry()->deviceTypeName(type), type);
-        const int index = findData(m_presetManager->deviceTypeId());
-        if (index >= 0)
+        const int type = m_presetManager->deviceTypeId();
+        const int index = findData(type);
+        if (index >= 0) {
             setCurrentIndex(index);
+        } else if (type == 0 && count() > 0) {
+            // A project that never had a device type (the first start)
+            // starts empty with the first one.
+            setCurrentIndex(0);
+            qDebug() << "No dti set so far... starting with" << currentData().toInt();
+            m_presetManager->setCurrentDeviceTypeId(currentData().toInt());
+            m_presetManager->clearProject();
+        }
         m_lastIndex = currentIndex();
     }
     connect(m_presetManager, &PresetManager::projectLoaded, this, &DeviceTypeSelector::syncFromPresetManager);
