@@ -1,0 +1,153 @@
+// The preset list's context menu (built by the function the menu event
+// runs), its signals, the right button that leaves the current row alone, and
+// the current-row signal that stays quiet without a row.
+#include "guitest.h"
+#include "orvpresetlistview.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+
+// Ids in column 0, names in column 1, as the preset list model has them.
+std::unique_ptr<QStandardItemModel> presetModel(int rows)
+{
+    auto model = std::make_unique<QStandardItemModel>(rows, 2);
+    for (int row = 0; row < rows; ++row) {
+        model->setItem(row, 0, new QStandardItem(QString::number(row + 10)));
+        model->setItem(row, 1, new QStandardItem(QStringLiteral("Preset %1").arg(row)));
+    }
+    return model;
+}
+
+} // namespace
+
+class TestOrvPresetListView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menu_data();
+    void menu();
+    void noMenuOutsideTheRows();
+    void rightButtonKeepsTheCurrentRow();
+    void noSignalWithoutCurrentRow();
+};
+
+void TestOrvPresetListView::menu_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("only preset") << 1 << 0 << false << false << false;
+    QTest::newRow("first of three") << 3 << 0 << false << true << true;
+    QTest::newRow("middle of three") << 3 << 1 << true << true << true;
+    QTest::newRow("last of three") << 3 << 2 << true << false << true;
+}
+
+void TestOrvPresetListView::menu()
+{
+    QFETCH(int, rows);
+    QFETCH(int, row);
+    QFETCH(bool, up);
+    QFETCH(bool, down);
+    QFETCH(bool, remove);
+    const auto model = presetModel(rows);
+    OrvPresetListView view;
+    view.setModel(model.get());
+    view.setModelColumn(1);
+    QSignalSpy swaps(&view, &OrvPresetListView::presetSwapRequested);
+    QSignalSpy deletes(&view, &OrvPresetListView::deleteRequested);
+
+    const std::unique_ptr<QMenu> menu = view.contextMenuFor(model->index(row, 1));
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 4);
+    const QString name = QStringLiteral("Preset %1").arg(row);
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("Move \"%1\" up in list").arg(name));
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("Move \"%1\" down in list").arg(name));
+    QVERIFY(actions.at(2)->isSeparator());
+    QCOMPARE(actions.at(3)->text(), QStringLiteral("Delete \"%1\"").arg(name));
+    QCOMPARE(actions.at(0)->isEnabled(), up);
+    QCOMPARE(actions.at(1)->isEnabled(), down);
+    QCOMPARE(actions.at(3)->isEnabled(), remove);
+    for (int i : {0, 1, 3})
+        QVERIFY(!actions.at(i)->icon().isNull());
+
+    for (QAction *action : actions) {
+        if (action->isEnabled())
+            action->trigger();
+    }
+    QList<QList<QVariant>> expectedSwaps;
+    if (up)
+        expectedSwaps << QList<QVariant>{row, row - 1};
+    if (down)
+        expectedSwaps << QList<QVariant>{row, row + 1};
+    QCOMPARE(QList<QList<QVariant>>(swaps), expectedSwaps);
+    QCOMPARE(deletes.count(), remove ? 1 : 0);
+    if (remove)
+        QCOMPARE(deletes.first().first().toInt(), row);
+}
+
+void TestOrvPresetListView::noMenuOutsideTheRows()
+{
+    const auto model = presetModel(2);
+    OrvPresetListView view;
+    view.setModel(model.get());
+    view.setModelColumn(1);
+    view.resize(200, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPoint below(10, view.viewport()->height() - 5);
+    QVERIFY(!view.indexAt(below).isValid());
+    QVERIFY(!view.contextMenuFor(view.indexAt(below)));
+    QVERIFY(view.contextMenuFor(view.indexAt(view.visualRect(model->index(1, 1)).center())));
+}
+
+void TestOrvPresetListView::rightButtonKeepsTheCurrentRow()
+{
+    const auto model = presetModel(3);
+    OrvPresetListView view;
+    view.setModel(model.get());
+    view.setModelColumn(1);
+    view.resize(200, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.selectRow(0);
+    QSignalSpy current(&view, &OrvPresetListView::sigCurrentChanged);
+    const QPoint onRow2 = view.visualRect(model->index(2, 1)).center();
+
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, onRow2);
+    QTest::mouseRelease(view.viewport(), Qt::RightButton, {}, onRow2);
+    QCOMPARE(view.currentIndex().row(), 0);
+    QCOMPARE(current.count(), 0);
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, onRow2);
+    QCOMPARE(view.currentIndex().row(), 2);
+    QCOMPARE(current.count(), 1);
+    QCOMPARE(current.first().first().toModelIndex(), model->index(2, 1));
+    QCOMPARE(current.first().at(1).toModelIndex(), model->index(0, 1));
+}
+
+void TestOrvPresetListView::noSignalWithoutCurrentRow()
+{
+    const auto model = presetModel(2);
+    OrvPresetListView view;
+    view.setModel(model.get());
+    view.setModelColumn(1);
+    QSignalSpy current(&view, &OrvPresetListView::sigCurrentChanged);
+    view.selectRow(1);
+    QCOMPARE(current.count(), 1);
+    view.selectRow(-1);
+    QVERIFY(!view.currentIndex().isValid());
+    model->clear();
+    QCOMPARE(current.count(), 1);
+}
+
+SORVANE_GUITEST_MAIN(TestOrvPresetListView)
+
+#include "tst_orvpresetlistview.moc"

@@ -1,0 +1,477 @@
+// The project page on a real working project: vendor and model id (with the
+// model id's debounce), the bridging mode list and its question, the device
+// type selector, new, renamed, deleted and moved presets, and the selection
+// that follows the working preset.
+#include "devicetypeselector.h"
+#include "guitest.h"
+#include "helddevice.h"
+#include "orvpresetlistview.h"
+#include "presetmanagerfixture.h"
+#include "presetoverviewwidget.h"
+#include "projectfilefixtures.h"
+#include "projectmanagementui.h"
+#include "projectsettings.h"
+#include "scriptedprompter.h"
+#include "stylecolours.h"
+
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString vendorColumn = QStringLiteral("vendor_id");
+const QString modelColumn = QStringLiteral("model_id");
+
+// The page of a designer window over a working project of the device type,
+// cleared as at a first start.
+class Page
+{
+public:
+    explicit Page(int deviceType = 143, const QStringList &presets = {})
+    {
+        project.db()->setDeviceTypeId(deviceType);
+        project.manager()->clearProject();
+        for (const QString &name : presets)
+            project.addPreset(name);
+        ui = new ProjectManagementUI(project.manager(), &window);
+        page = new PresetOverviewWidget(project.manager(), settings(), ui, &window);
+    }
+
+    ProjectSettings *settings() const { return project.db()->projectSettings(); }
+    const PresetOverviewWidget::Form &form() const { return page->form(); }
+    int currentRow() const { return form().presetList->currentIndex().row(); }
+    QStringList presetNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < project.list()->rowCount(); ++row)
+            names << project.list()->presetName(row);
+        return names;
+    }
+    // The line edit the list opened on the current row.
+    QLineEdit *nameEditor() const { return form().presetList->viewport()->findChild<QLineEdit *>(); }
+
+    ManagerProject project;
+    QWidget window;
+    ProjectManagementUI *ui = nullptr; // children of window
+    PresetOverviewWidget *page = nullptr;
+    ScriptedPrompter prompts;
+};
+
+QStringList itemTexts(const QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+} // namespace
+
+class TestPresetOverviewWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void form();
+    void vendorChoice_data();
+    void vendorChoice();
+    void modelIdDisplay();
+    void modelIdWrittenOnceAfterTyping();
+    void settingsWithoutVendorColumns();
+    void bridgingList_data();
+    void bridgingList();
+    void bridgingChoice_data();
+    void bridgingChoice();
+    void deviceTypeSelector();
+    void presetNames_data();
+    void presetNames();
+    void deleteKeepsThePreset_data();
+    void deleteKeepsThePreset();
+    void swapFollowsThePreset();
+    void devicePresetClearsTheSelection();
+};
+
+void TestPresetOverviewWidget::form()
+{
+    Page page(143, {QStringLiteral("Speech"), QStringLiteral("Music")});
+    const PresetOverviewWidget::Form &f = page.form();
+    QCOMPARE(page.page->objectName(), QStringLiteral("PresetOverviewWidget"));
+    QCOMPARE(page.page->minimumSize(), QSize(250, 220));
+    const QList<QWidget *> order{static_cast<QWidget *>(f.deviceTypeSelector), f.modelUi, f.bridgingModeBox, f.presetList, f.newButton};
+    for (int i = 0; i < order.size(); ++i)
+        QCOMPARE(f.vboxLayout->itemAt(i)->widget(), order.at(i));
+    QCOMPARE(f.presetList->modelColumn(), 1);
+    QCOMPARE(f.presetList->model(), page.project.list());
+    QCOMPARE(page.currentRow(), 0);
+    QCOMPARE(itemTexts(f.vendorComboBox),
+             (QStringList{QStringLiteral("NOT SET"), QStringLiteral("Quennet"), QStringLiteral("Brel"),
+                          QStringLiteral("TELV"), QStringLiteral("Velmora")}));
+    QCOMPARE(f.vendorComboBox->itemData(0, Qt::ForegroundRole).value<QColor>(), QColor(attentionColour));
+    QCOMPARE(f.modelNameEdit->maxLength(), 23);
+    QCOMPARE(f.modelIdSpinBox->maximum(), 0xFFFF);
+    const QList<QAction *> newEntries = f.newButton->menu()->actions();
+    QCOMPARE(newEntries.size(), 2);
+    QCOMPARE(newEntries.at(0)->text(), QStringLiteral("Default Preset"));
+    QCOMPARE(newEntries.at(1), page.page->cloneAction());
+    QCOMPARE(page.page->cloneAction()->text(), QStringLiteral("Clone Current Preset"));
+    page.window.resize(260, 500);
+    page.window.show();
+    GuiTest::saveScreenshot(&page.window, QStringLiteral("preset-overview"));
+}
+
+void TestPresetOverviewWidget::vendorChoice_data()
+{
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<bool>("generic");
+    QTest::newRow("NOT SET") << 255 << true;
+    QTest::newRow("Quennet") << 1 << true;
+    QTest::newRow("Brel") << 2 << false;
+    QTest::newRow("TELV") << 3 << false;
+    QTest::newRow("Velmora") << 4 << false;
+}
+
+void TestPresetOverviewWidget::vendorChoice()
+{
+    QFETCH(int, vendor);
+    QFETCH(bool, generic);
+    Page page;
+    QVERIFY(page.settings()->setValues({{vendorColumn, vendor == 3 ? 4 : 3}, {modelColumn, 0x1a}}));
+    const PresetOverviewWidget::Form &f = page.form();
+    QVERIFY(f.modelIdSpinBox->isEnabled());
+    QSignalSpy columns(page.settings(), &SqlSingeltonTable::somethingChanged);
+
+    f.vendorComboBox->setCurrentIndex(f.vendorComboBox->findData(vendor));
+
+    QStringList written;
+    for (const QList<QVariant> &change : qAsConst(columns))
+        written << change.first().toString();
+    QCOMPARE(written, generic ? (QStringList{modelColumn, vendorColumn}) : QStringList{vendorColumn});
+    QCOMPARE(page.settings()->getFromDb(vendorColumn).toInt(), vendor);
+    QCOMPARE(page.settings()->getFromDb(modelColumn).toInt(), generic ? 0xFFFF : 0x1a);
+    QCOMPARE(f.modelIdSpinBox->isEnabled(), !generic);
+    QCOMPARE(f.modelIdSpinBox->styleSheet(), generic ? attentionStyleSheet : QString());
+    QCOMPARE(f.modelIdSpinBox->toolTip(), generic
+                                              ? QStringLiteral("Generic Model ID for device type,\nchange for DDD export.")
+                                              : QStringLiteral("Vendor Id : Type Id : Product Id"));
+    QCOMPARE(f.vendorComboBox->styleSheet(), vendor == 255 ? attentionStyleSheet : QString());
+}
+
+void TestPresetOverviewWidget::modelIdDisplay()
+{
+    Page page(132);
+    QVERIFY(page.settings()->setValues({{vendorColumn, 2}, {modelColumn, 0x1a}}));
+    QCOMPARE(page.form().modelIdSpinBox->text(), QStringLiteral("0x02:0084:001a"));
+    QVERIFY(page.settings()->set(modelColumn, 0x1234));
+    QCOMPARE(page.form().modelIdSpinBox->text(), QStringLiteral("0x02:0084:1234"));
+    QVERIFY(page.settings()->set(QStringLiteral("model_name"), QStringLiteral("R506")));
+    // Only vendor, device type and model id re-read the model area.
+    QVERIFY(page.form().modelNameEdit->text().isEmpty());
+    QVERIFY(page.settings()->set(vendorColumn, 3));
+    QCOMPARE(page.form().modelNameEdit->text(), QStringLiteral("R506"));
+    page.form().modelNameEdit->setText(QStringLiteral("R 12 "));
+    emit page.form().modelNameEdit->editingFinished();
+    QCOMPARE(page.settings()->getFromDb(QStringLiteral("model_name")).toString(), QStringLiteral("R 12 "));
+}
+
+// Each digit restarts the 90 ms wait: one write, of the whole number.
+void TestPresetOverviewWidget::modelIdWrittenOnceAfterTyping()
+{
+    Page page;
+    QVERIFY(page.settings()->setValues({{vendorColumn, 2}, {modelColumn, 0x50}}));
+    QSpinBox *box = page.form().modelIdSpinBox;
+    QSignalSpy writes(page.settings(), &SqlSingeltonTable::somethingChanged);
+    box->setFocus();
+    box->selectAll();
+    QElapsedTimer sinceLastKey;
+    for (const char digit : {'1', '2', '3'}) {
+        if (sinceLastKey.isValid() && sinceLastKey.elapsed() >= PresetOverviewWidget::modelIdDelayMs)
+            QSKIP("The machine took longer between two keys than the model id waits");
+        QTest::keyClick(box, digit);
+        sinceLastKey.start();
+        QVERIFY(page.page->modelIdTimer()->isActive());
+        QCOMPARE(writes.count(), 0);
+        QTest::qWait(30);
+    }
+    QTRY_COMPARE(writes.count(), 1);
+    QCOMPARE(writes.first().first().toString(), modelColumn);
+    QVERIFY(sinceLastKey.elapsed() >= PresetOverviewWidget::modelIdDelayMs);
+    QCOMPARE(page.settings()->getFromDb(modelColumn).toInt(), 0x123);
+    QCOMPARE(box->text(), QStringLiteral("0x02:008f:0123"));
+    QTest::qWait(PresetOverviewWidget::modelIdDelayMs * 2);
+    QCOMPARE(writes.count(), 1);
+}
+
+void TestPresetOverviewWidget::settingsWithoutVendorColumns()
+{
+    Page page;
+    const QString file = page.project.environment().tmp() + QStringLiteral("/v3.orvp");
+    QVERIFY(ProjectFiles::makeFromFixture(file, 3));
+    const auto old = DbManager::openReadOnly(page.project.registry(), file);
+    QVERIFY(old->projectSettings() && !old->projectSettings()->hasVendorColumns());
+    PresetOverviewWidget oldPage(page.project.manager(), old->projectSettings(), page.ui, &page.window);
+    QCOMPARE(oldPage.form().modelIdSpinBox->value(), 0xFFFF);
+    QVERIFY(oldPage.form().modelNameEdit->text().isEmpty());
+    QVERIFY(!oldPage.form().modelIdSpinBox->isEnabled());
+}
+
+void TestPresetOverviewWidget::bridgingList_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QString>("configuration");
+    QTest::addColumn<QStringList>("entries"); // none and hidden: "hidden"
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("modelArea");
+
+    const QStringList quad{QStringLiteral("All Outputs SE"), QStringLiteral("1(+)+2(-) BTL, 3+4 SE"),
+                           QStringLiteral("1+2 SE, 3(+)+4(-) BTL"), QStringLiteral("1(+)+2(-) BTL, 3(+)+4(-) BTL")};
+    QTest::newRow("128") << 128 << QString() << QStringList{QStringLiteral("Single Ended"), QStringLiteral("Bridge Tied Load 1(+)+2(-)")} << 0 << true;
+    QTest::newRow("132, bridged") << 132 << "{\"bridging_mode\": 1}"
+                                  << QStringList{QStringLiteral("Single Ended"), QStringLiteral("Bridge Tied Load 2(+)+3(-)")}
+                                  << 1 << true;
+    QTest::newRow("149") << 149 << QString()
+                         << QStringList{QStringLiteral("Single Ended"), QStringLiteral("Bridge Tied Load 3(+)+4(-)")} << 0
+                         << true;
+    QTest::newRow("136, mode 3") << 136 << "{\"bridging_mode\": 3}" << quad << 3 << true;
+    QTest::newRow("137, mode 0") << 137 << "{\"bridging_mode\": 0}"
+                                 << QStringList{QStringLiteral("Brel ORV-Vanta Routing"), QStringLiteral("Single Ended"),
+                                                QStringLiteral("Bridge Tied Load 2(+)+3(-)")}
+                                 << 1 << true;
+    QTest::newRow("145, mode not listed") << 145 << "{\"bridging_mode\": 7}" << quad << 0 << true;
+    QTest::newRow("140") << 140 << QString() << QStringList{QStringLiteral("hidden")} << -1 << true;
+    QTest::newRow("134") << 134 << QString() << QStringList{QStringLiteral("hidden")} << -1 << false;
+    QTest::newRow("64") << 64 << QString() << QStringList{QStringLiteral("hidden")} << -1 << false;
+    QTest::newRow("unknown type") << 999 << QString() << QStringList() << -1 << true;
+}
+
+void TestPresetOverviewWidget::bridgingList()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QString, configuration);
+    QFETCH(QStringList, entries);
+    QFETCH(int, selected);
+    QFETCH(bool, modelArea);
+    Page page(deviceType);
+    if (!configuration.isEmpty()) {
+        QVERIFY(page.project.db()->setDeviceConfiguration(QJsonDocument::fromJson(configuration.toUtf8()).object()));
+        emit page.project.manager()->projectLoaded();
+    }
+    const QString stored = QString::fromUtf8(page.settings()->getFromDb(QStringLiteral("device_configuration")).toByteArray());
+    const QComboBox *box = page.form().bridgingModeBox;
+    QCOMPARE(page.form().modelUi->isHidden(), !modelArea);
+    if (entries == QStringList{QStringLiteral("hidden")}) {
+        QVERIFY(box->isHidden());
+    } else {
+        QVERIFY(!box->isHidden());
+        QCOMPARE(itemTexts(box), entries);
+        QCOMPARE(box->currentIndex(), selected);
+    }
+    // Showing the stored mode writes nothing.
+    QCOMPARE(QString::fromUtf8(page.settings()->getFromDb(QStringLiteral("device_configuration")).toByteArray()), stored);
+    QVERIFY(page.prompts.messages().isEmpty());
+}
+
+void TestPresetOverviewWidget::bridgingChoice_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("converted");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("convert") << QStringList{QStringLiteral("Convert to New Configuration")} << true << false;
+    QTest::newRow("new project, discard")
+        << QStringList{QStringLiteral("Start a New Project"), QStringLiteral("Discard")} << true << true;
+    QTest::newRow("new project, backed out")
+        << QStringList{QStringLiteral("Start a New Project"), QStringLiteral("Cancel")} << false << false;
+    QTest::newRow("cancel") << QStringList{QStringLiteral("Cancel")} << false << false;
+    QTest::newRow("closed") << QStringList() << false << false;
+}
+
+void TestPresetOverviewWidget::bridgingChoice()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, converted);
+    QFETCH(bool, cleared);
+    Page page(136, {QStringLiteral("Speech"), QStringLiteral("Music")});
+    page.ui->smudgeProject();
+    const QStringList before = page.presetNames();
+    if (answers.isEmpty())
+        page.prompts.closeNext();
+    for (const QString &answer : qAsConst(answers)) {
+        if (answer == QLatin1String("Discard"))
+            page.prompts.pressNext(QMessageBox::Discard);
+        else if (answer == QLatin1String("Cancel") && answers.size() == 2)
+            page.prompts.pressNext(QMessageBox::Cancel);
+        else
+            page.prompts.pressNext(answer);
+    }
+
+    page.form().bridgingModeBox->setCurrentIndex(2);
+
+    const ScriptedPrompter::Message box = page.prompts.messages().first();
+    QCOMPARE(box.title, QStringLiteral("Changing Device Configuration"));
+    QCOMPARE(box.text, QStringLiteral("Should I convert the presets in the current project to the new bridging mode?"));
+    QCOMPARE(box.buttons, (QStringList{QStringLiteral("Convert to New Configuration"),
+                                       QStringLiteral("Start a New Project"), QStringLiteral("Cancel")}));
+    QCOMPARE(page.prompts.pendingAnswers(), 0);
+    QCOMPARE(page.settings()->deviceConfiguration().value(QStringLiteral("bridging_mode")).toInt(), converted ? 2 : 0);
+    QCOMPARE(page.form().bridgingModeBox->currentIndex(), converted ? 2 : 0);
+    QCOMPARE(page.project.manager()->amplifierCharacteristic() != nullptr, true);
+    if (cleared)
+        QCOMPARE(page.project.manager()->presetCount(), 1);
+    else
+        QCOMPARE(page.presetNames(), before);
+}
+
+void TestPresetOverviewWidget::deviceTypeSelector()
+{
+    Page page(143, {QStringLiteral("Speech")});
+    DeviceTypeSelector *selector = page.form().deviceTypeSelector;
+    QCOMPARE(selector->currentData().toInt(), 143);
+    QCOMPARE(selector->count(), DeviceTypeSelector::deviceTypes().size());
+    QCOMPARE(selector->itemText(selector->findData(134)), page.project.registry()->deviceTypeName(134));
+    const QStringList before = page.presetNames();
+
+    // Backed out: the box goes back, nothing changes.
+    page.prompts.pressNext(QStringLiteral("Cancel"));
+    selector->setCurrentIndex(selector->findData(149));
+    QCOMPARE(page.prompts.messages().last().title, QStringLiteral("Changing Device Type"));
+    QCOMPARE(selector->currentData().toInt(), 143);
+    QCOMPARE(page.project.manager()->deviceTypeId(), 143);
+
+    page.prompts.pressNext(QStringLiteral("Convert to new device type"));
+    selector->setCurrentIndex(selector->findData(149));
+    QCOMPARE(page.project.manager()->deviceTypeId(), 149);
+    QCOMPARE(page.presetNames(), before);
+
+    // The box follows the project.
+    page.project.manager()->setCurrentDeviceTypeId(140);
+    QCOMPARE(selector->currentData().toInt(), 140);
+    QVERIFY(page.form().bridgingModeBox->isHidden());
+    QCOMPARE(page.prompts.messages().size(), 2);
+}
+
+void TestPresetOverviewWidget::presetNames_data()
+{
+    QTest::addColumn<bool>("newPreset");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("new, blanks around") << true << "  Club Night  " << "Club Night";
+    QTest::newRow("new, all blanks") << true << "   " << "<Unnamed Preset>";
+    QTest::newRow("new, empty") << true << "" << "<Unnamed Preset>";
+    QTest::newRow("rename, blanks around") << false << "  Club Night " << "  Club Night ";
+    QTest::newRow("rename, emptied") << false << "" << "";
+}
+
+void TestPresetOverviewWidget::presetNames()
+{
+    QFETCH(bool, newPreset);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Page page(143, {QStringLiteral("Speech"), QStringLiteral("Music")});
+    page.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+    const QStringList before = page.presetNames();
+    int row = 1;
+    if (newPreset) {
+        page.page->startAddingNewDefaultPreset();
+        row = before.size();
+        QCOMPARE(page.currentRow(), row);
+        QCOMPARE(page.project.manager()->workingPresetAddr().row, row);
+    } else {
+        page.form().presetList->selectRow(row);
+        page.form().presetList->edit(page.form().presetList->currentIndex());
+    }
+    QLineEdit *editor = page.nameEditor();
+    QVERIFY(editor);
+    editor->setText(typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    QStringList expected = before;
+    if (newPreset)
+        expected << stored;
+    else
+        expected[row] = stored;
+    // The delegate commits from the event loop.
+    QTRY_COMPARE(page.presetNames(), expected);
+    QCOMPARE(SqlTest::selectRows(page.project.path(), QStringLiteral("SELECT name FROM presets ORDER BY pos;"),
+                                 {QStringLiteral("name")}),
+             expected);
+    QCOMPARE(page.currentRow(), row);
+    QVERIFY(!page.project.list()->hasPendingRow());
+    if (newPreset) {
+        // The default preset that fits the project, stored in the new row.
+        QCOMPARE(page.project.list()->presetAt(row)->outputCount(),
+                 page.project.manager()->defaultPreset()->outputCount());
+    }
+}
+
+void TestPresetOverviewWidget::deleteKeepsThePreset_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("below the current") << 3 << 1 << 2;
+    QTest::newRow("the current") << 3 << 3 << 2;
+    QTest::newRow("above the current") << 3 << 4 << 3;
+    QTest::newRow("the first, current") << 0 << 0 << 0;
+}
+
+void TestPresetOverviewWidget::deleteKeepsThePreset()
+{
+    QFETCH(int, current);
+    QFETCH(int, deleted);
+    QFETCH(int, selected);
+    Page page(143, {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")});
+    page.form().presetList->selectRow(current);
+    QStringList names = page.presetNames();
+    QCOMPARE(names.size(), 5);
+
+    emit page.form().presetList->deleteRequested(deleted);
+
+    names.removeAt(deleted);
+    QCOMPARE(page.presetNames(), names);
+    QCOMPARE(page.currentRow(), selected);
+    QCOMPARE(page.project.manager()->workingPresetAddr().row, selected);
+    QCOMPARE(page.project.manager()->workingPresetName(), names.at(selected));
+}
+
+void TestPresetOverviewWidget::swapFollowsThePreset()
+{
+    Page page(143, {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+    page.form().presetList->selectRow(2);
+    QStringList names = page.presetNames();
+    emit page.form().presetList->presetSwapRequested(2, 3);
+    names.swapItemsAt(2, 3);
+    QCOMPARE(page.presetNames(), names);
+    QCOMPARE(page.currentRow(), 3);
+    QCOMPARE(page.project.manager()->workingPresetName(), names.at(3));
+    emit page.form().presetList->presetSwapRequested(0, 1);
+    QCOMPARE(page.currentRow(), 3);
+}
+
+void TestPresetOverviewWidget::devicePresetClearsTheSelection()
+{
+    Page page(143, {QStringLiteral("Speech")});
+    page.form().presetList->selectRow(1);
+    QVERIFY(page.page->cloneAction()->isEnabled());
+    HeldDevice device;
+    page.project.manager()->setWorkingPresetAddr({&device, 0});
+    QVERIFY(!page.page->cloneAction()->isEnabled());
+    QVERIFY(!page.form().presetList->currentIndex().isValid());
+    page.project.manager()->setWorkingPresetAddr({nullptr, 1});
+    QVERIFY(page.page->cloneAction()->isEnabled());
+    QCOMPARE(page.currentRow(), 1);
+}
+
+SORVANE_GUITEST_MAIN(TestPresetOverviewWidget)
+
+#include "tst_presetoverviewwidget.moc"
