@@ -22,6 +22,21 @@ std::unique_ptr<QStandardItemModel> presetModel(int rows)
     return model;
 }
 
+// A shown view over a preset model of the rows.
+struct ShownList
+{
+    explicit ShownList(int rows)
+        : model(presetModel(rows))
+    {
+        view.setModel(model.get());
+        view.setModelColumn(1);
+        view.resize(200, 300);
+        view.show();
+    }
+    std::unique_ptr<QStandardItemModel> model;
+    OrvPresetListView view;
+};
+
 } // namespace
 
 class TestOrvPresetListView : public QObject
@@ -95,27 +110,20 @@ void TestOrvPresetListView::menu()
 
 void TestOrvPresetListView::noMenuOutsideTheRows()
 {
-    const auto model = presetModel(2);
-    OrvPresetListView view;
-    view.setModel(model.get());
-    view.setModelColumn(1);
-    view.resize(200, 300);
-    view.show();
+    ShownList list(2);
+    OrvPresetListView &view = list.view;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QPoint below(10, view.viewport()->height() - 5);
     QVERIFY(!view.indexAt(below).isValid());
     QVERIFY(!view.contextMenuFor(view.indexAt(below)));
-    QVERIFY(view.contextMenuFor(view.indexAt(view.visualRect(model->index(1, 1)).center())));
+    QVERIFY(view.contextMenuFor(view.indexAt(view.visualRect(list.model->index(1, 1)).center())));
 }
 
 void TestOrvPresetListView::rightButtonKeepsTheCurrentRow()
 {
-    const auto model = presetModel(3);
-    OrvPresetListView view;
-    view.setModel(model.get());
-    view.setModelColumn(1);
-    view.resize(200, 300);
-    view.show();
+    ShownList list(3);
+    OrvPresetListView &view = list.view;
+    QStandardItemModel *model = list.model.get();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.selectRow(0);
     QSignalSpy current(&view, &OrvPresetListView::sigCurrentChanged);
