@@ -6,6 +6,7 @@
 #include "devtools.h"
 #include "mockdevicedialog.h"
 #include "monochromeicon.h"
+#include "orvcontrollerwindow.h"
 #include "orvdeveloperwindow.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvdevicemanager.h"
@@ -141,8 +142,9 @@ OrvManagerWindow::OrvManagerWindow(ORVDeviceConfigRepo *registry, int flashSizeM
     connect(m_deviceModel, &OrvDeviceOverviewModel::guidedFirmwareUploadRequested, this,
             &OrvManagerWindow::uploadCustomFirmware);
 
-    // The device table's row actions are carried out by the window's device
-    // operations, which come with their own work.
+    // The device table's row actions: device actions and uploads.
+    connectDeviceActions();
+
     PresetListSqlModel *presets = m_presetManager->presetList();
     connect(presets, &QAbstractItemModel::rowsRemoved, this, &OrvManagerWindow::updateDesignerSummary);
     connect(presets, &QAbstractItemModel::rowsInserted, this, &OrvManagerWindow::updateDesignerSummary);
@@ -173,6 +175,10 @@ OrvManagerWindow::~OrvManagerWindow()
     // The designer window refers to the project database and the preset
     // manager, which go before the Qt children.
     delete m_designerWindow.data();
+    // The controller windows have no parent; they refer to the devices and
+    // the pulsers, Qt children that go after this.
+    qDeleteAll(m_controllerWindows);
+    m_controllerWindows.clear();
     m_database.reset();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "basicrequest.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QMainWindow>
 #include <QPointer>
@@ -10,11 +13,13 @@
 
 class DbManager;
 class DemoDeviceController;
-class DevTools;
 class Device;
+class DeviceRequest;
+class DevTools;
 class MockDeviceDialog;
 class ORVDeviceConfigRepo;
 class OrvFirmwareRepository;
+class OrvControllerWindow;
 class OrvDeveloperWindow;
 class OrvDeviceManager;
 class OrvDeviceOverviewModel;
@@ -128,6 +133,41 @@ public:
     QTextBrowser *developerSummary() const { return m_developerSummary; }
     QPushButton *openDeveloperButton() const { return m_openDeveloperButton; }
 
+    // Device actions of the table's rows (orvmanagerwindowdeviceactions.cpp).
+    // Each takes the row; a row without device does nothing.
+    void showDeviceInfo(int row);
+    // Only for a device on line; else a warning is logged.
+    void openVendorDataDialog(int row);
+    void openVendorIdDialog(int row);
+    // A directly connected device reads its data again; a row known only by
+    // its serial port has the port queried again.
+    void refreshDevice(int row);
+    // Asks first; a failed erase is reported in a box.
+    void eraseFlash(int row);
+    // Sends the switch to firmware-update mode to the row's serial port and
+    // waits for nothing.
+    void switchToFirmwareUpload(int row);
+    // Shows (made on first use) or hides the device's controller window;
+    // firmware below what the controller needs offers the update first.
+    void toggleController(int row, bool shown);
+    void reportPresetRecallFailure(DeviceRequest *request, BasicRequest::FailureReason reason);
+    // `request` is the device-data submission that carried the input.
+    void reportInputSwitchFailure(BasicRequest *request, BasicRequest::FailureReason reason);
+    // The device's controller window; null until it was first shown.
+    OrvControllerWindow *controllerWindow(const Device *device) const;
+
+    // Uploads onto the table's devices (orvmanagerwindowuploads.cpp).
+    // The device-definition file at `path`, opened read-only once it is
+    // readable, signed and assigned to a model; null (the user told why)
+    // otherwise, and for an empty path.
+    std::unique_ptr<DbManager> openDddInternal(const QString &path);
+    // Lets the user choose a DDD and puts it onto the row's device when it
+    // fits the device's model identity.
+    void uploadDdd(int row);
+    // Puts the designer project onto the row's device, once the working
+    // preset has been written back.
+    void uploadDesignerProject(int row);
+
 private:
     std::unique_ptr<DbManager> makeDbManager();
     void resolveStartupProblem();
@@ -165,4 +205,9 @@ private:
     QGroupBox *m_deviceGroup = nullptr;
     QTableView *m_deviceTableView = nullptr;
     QAction *m_demoDevicesAction = nullptr;
+
+    // Device actions: the controller windows by device, kept to the end of
+    // the run (or of their device).
+    void connectDeviceActions();
+    QHash<const Device *, OrvControllerWindow *> m_controllerWindows;
 };

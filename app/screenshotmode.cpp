@@ -3,6 +3,7 @@
 #include "dbmanager.h"
 #include "demodevicecontroller.h"
 #include "demodeviceeditordialog.h"
+#include "deviceinfodialog.h"
 #include "firmwareupdatedialog.h"
 #include "firmwareuploader.h"
 #include "mockdevicedialog.h"
@@ -14,6 +15,8 @@
 #include "presetmanager.h"
 #include "prompter.h"
 #include "serialdrivefwudialog.h"
+#include "vendordatadialog.h"
+#include "vendoriddialog.h"
 #include "versionnumber.h"
 
 #include <QAction>
@@ -137,6 +140,21 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     ok = save(&aboutBox, QStringLiteral("about")) && ok;
     aboutBox.hide();
 
+    // The device dialogs of the first demo device, as its row's menu opens them.
+    const QList<OrvMockDevice *> demoDevices = m_window->demoDeviceController()->demoDevices();
+    if (!demoDevices.isEmpty()) {
+        Device *device = demoDevices.first();
+        DeviceInfoDialog deviceInfo(device, m_window->registry(), m_window);
+        deviceInfo.show();
+        ok = save(&deviceInfo, QStringLiteral("device-info")) && ok;
+        VendorDataDialog vendorData(device, m_window->registry(), m_window);
+        vendorData.show();
+        ok = save(&vendorData, QStringLiteral("vendor-data")) && ok;
+        VendorIdDialog vendorId(device, m_window);
+        vendorId.show();
+        ok = save(&vendorId, QStringLiteral("vendor-id")) && ok;
+    }
+
     MockDeviceDialog *mockDevices = m_window->mockDeviceDialog();
     mockDevices->show();
     ok = save(mockDevices, QStringLiteral("mock-device-manager")) && ok;
@@ -144,7 +162,6 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
 
     // The firmware dialogs as they open, for the first demo device; nothing
     // is started.
-    const QList<OrvMockDevice *> demoDevices = m_window->demoDeviceController()->demoDevices();
     if (!demoDevices.isEmpty()) {
         FirmwareUploader uploader(QStringLiteral("orv_tftp_tmp"), nullptr);
         FirmwareUpdateDialog firmwareUpdate(&uploader, demoDevices.first(), m_window);

@@ -33,14 +33,19 @@ QByteArray item(quint8 tag, const std::array<char, Length> &fields)
 
 } // namespace
 
-QByteArray vendorData(const tDeviceData &record, quint8 vendorId)
+QByteArray vendorData(quint32 hwFeatures, quint16 deviceTypeId, quint16 serial, quint8 vendorId)
 {
     std::array<char, ExtensionItem::VendorDataLength> fields{};
-    qToLittleEndian<quint32>(record.hwFeatures, fields.data() + vendorFeaturesOffset);
-    qToLittleEndian<quint16>(record.deviceTypeId, fields.data() + vendorTypeOffset);
-    qToLittleEndian<quint16>(record.serial, fields.data() + vendorSerialOffset);
+    qToLittleEndian<quint32>(hwFeatures, fields.data() + vendorFeaturesOffset);
+    qToLittleEndian<quint16>(deviceTypeId, fields.data() + vendorTypeOffset);
+    qToLittleEndian<quint16>(serial, fields.data() + vendorSerialOffset);
     fields[vendorIdOffset] = char(vendorId);
     return item(ExtensionItem::VendorData, fields);
+}
+
+QByteArray vendorData(const tDeviceData &record, quint8 vendorId)
+{
+    return vendorData(record.hwFeatures, record.deviceTypeId, record.serial, vendorId);
 }
 
 QByteArray modelIdentity(const QString &modelName, quint16 modelId)

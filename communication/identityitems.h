@@ -11,8 +11,11 @@ struct tDeviceData;
 // little-endian.
 namespace IdentityItems {
 
-// The 18-byte vendor data item (tag 2): the record's hardware feature bits,
-// device type id and serial number, then the vendor id and seven zero bytes.
+// The 18-byte vendor data item (tag 2): the whole 32-bit hardware feature
+// word, the device type id, the serial number, the vendor id (255: no vendor
+// set) and seven zero bytes. The device takes all four fields from it.
+QByteArray vendorData(quint32 hwFeatures, quint16 deviceTypeId, quint16 serial, quint8 vendorId);
+// The item with the record's feature word, device type id and serial number.
 QByteArray vendorData(const tDeviceData &record, quint8 vendorId);
 
 // The 50-byte model identity item (tag 4): the first 24 bytes of the name in

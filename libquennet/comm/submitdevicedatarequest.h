@@ -22,6 +22,8 @@ public:
     ~SubmitDeviceDataRequest() override;
 
     bool itemsOnly() const { return m_itemsOnly; }
+    // Null once the device has gone.
+    Device *device() const { return m_device; }
 
 public slots:
     void send() override;

@@ -90,6 +90,7 @@ private slots:
 
     void secondStartDeliversItsMessage_data();
     void secondStartDeliversItsMessage();
+    void socatReachesTheInstance_data();
     void socatReachesTheInstance();
     void twoStartsAtOnceLeaveOneInstance();
     void commandLineIsAnsweredBeforeHandOver();
@@ -165,8 +166,16 @@ void TestSorvaneProcess::secondStartDeliversItsMessage()
     QCOMPARE(instance.stop(), 0);
 }
 
+void TestSorvaneProcess::socatReachesTheInstance_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("raise") << QByteArray("raise");
+    QTest::newRow("open a file") << QByteArray("open:/home/user/Room.orvp");
+}
+
 void TestSorvaneProcess::socatReachesTheInstance()
 {
+    QFETCH(QByteArray, message);
     const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
     QVERIFY2(!socat.isEmpty(), "socat is missing: run scripts/install-deps.sh");
     SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
@@ -176,11 +185,12 @@ void TestSorvaneProcess::socatReachesTheInstance()
     client.start(socat, {QStringLiteral("-u"), QStringLiteral("STDIN"),
                          QStringLiteral("UNIX-CONNECT:") + socketPath()});
     QVERIFY(client.waitForStarted(10000));
-    client.write("raise");
+    client.write(message);
     client.closeWriteChannel();
     QVERIFY(client.waitForFinished(10000));
     QCOMPARE(client.exitCode(), 0);
-    QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
+    QVERIFY2(waitForText(instance, received + QLatin1Char('"') + QString::fromUtf8(message) + QLatin1Char('"')),
+             qPrintable(instance.standardError()));
 }
 
 void TestSorvaneProcess::twoStartsAtOnceLeaveOneInstance()
@@ -414,7 +424,8 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
 
     QStringList pictures;
     for (const char *name : {"manager-window", "device-table", "about", "mock-device-manager", "demo-device-editor",
-                             "firmware-update", "usb-firmware-update"})
+                             "firmware-update", "usb-firmware-update",
+                             "device-info", "vendor-data", "vendor-id"})
         pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
     QProcess check;
     check.start(QStringLiteral(SORVANE_PYTHON3),

@@ -7,6 +7,7 @@
 #include "abstractvendornamelookup.h"
 #include "basicheader.h"
 #include "devicecommand.h"
+#include "devicepreset.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvmockdevice.h"
 #include "uploadasker.h"
@@ -76,6 +77,9 @@ public:
         : OrvMockDevice(data, registry.binaryConverter(), registry.presetPreprocessor(data.deviceTypeId()))
     {
         setResponseInterval(1);
+        // A type the registry does not describe has no working preset.
+        if (!registry.descriptionForDeviceType(data.deviceTypeId()))
+            return;
         DevicePreset preset(registry.descriptionForDeviceType(data.deviceTypeId()));
         preset.setPresetTypeId(registry.presetTypeForDeviceType(data.deviceTypeId()));
         setWorkingPreset(&preset);

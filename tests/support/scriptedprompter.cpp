@@ -62,6 +62,7 @@ int ScriptedPrompter::ask(QWidget *parent, const PromptMessage &message)
     record.icon = message.icon;
     record.title = message.title;
     record.text = message.text;
+    record.textFormat = message.textFormat;
     record.hasParent = parent != nullptr;
     for (const PromptButton &button : message.buttons) {
         if (!button.hidden)

@@ -28,6 +28,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title;
         QString text;
+        Qt::TextFormat textFormat = Qt::AutoText;
         // One entry per shown button, in order: the text of a relabelled or
         // custom button, else the standard button's name ("Ok", "Yes",
         // "Cancel"). Hidden buttons are left out.
