@@ -177,6 +177,9 @@ void DeviceInfoDialog::fillForm()
     m_inputConfigurationLineEdit->setText(inputConfigurationText(data));
     for (int bit = 0; bit < flagCount; ++bit)
         m_flagBoxes.at(bit)->setChecked(data.hasHwFeature(bit));
+    // Long texts show their start, as they are read from the left.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->setCursorPosition(0);
 }
 
 void DeviceInfoDialog::onDeviceTypeIdChanged(int id)

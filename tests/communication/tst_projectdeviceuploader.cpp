@@ -7,6 +7,7 @@
 #include "demoprojectdouble.h"
 #include "guitest.h"
 #include "identityitems.h"
+#include "identityitemsencoder.h"
 #include "logcapture.h"
 #include "mockdevicefixture.h"
 #include "orvdevicehelpers.h"
@@ -71,27 +72,9 @@ QByteArray deviceState(const OrvMockDevice &device)
     return state;
 }
 
-// The items as the independent encoder writes them, one per argument.
-QList<QByteArray> pythonItems(const QStringList &arguments)
-{
-    QProcess python;
-    python.start(QStringLiteral(SORVANE_PYTHON3),
-                 QStringList{QStringLiteral(SORVANE_TEST_DATA_DIR "/identity_items.py")} + arguments);
-    if (!python.waitForFinished(20000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return {};
-    }
-    QList<QByteArray> items;
-    for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
-        if (!line.isEmpty())
-            items << QByteArray::fromHex(line);
-    }
-    return items;
-}
-
 QByteArray pythonModelItem(const QString &name, int modelId)
 {
-    const QList<QByteArray> items = pythonItems(
+    const QList<QByteArray> items = pythonIdentityItems(
         {QStringLiteral("model:%1:%2").arg(modelId).arg(QString::fromLatin1(name.toLatin1().toHex()))});
     return items.value(0);
 }
@@ -270,7 +253,7 @@ void TestProjectDeviceUploader::identityItemsMatchTheEncoder()
     DeviceData data = m_device->deviceData();
     data.data().hwFeatures = features;
     data.data().serial = quint16(serial);
-    const QList<QByteArray> expected = pythonItems(
+    const QList<QByteArray> expected = pythonIdentityItems(
         {QStringLiteral("vendor:%1:%2:%3:%4").arg(features).arg(data.deviceTypeId()).arg(serial).arg(vendor),
          QStringLiteral("model:%1:%2").arg(modelId).arg(QString::fromLatin1(modelName.toLatin1().toHex()))});
     QCOMPARE(expected.size(), 2);

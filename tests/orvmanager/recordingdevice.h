@@ -3,18 +3,18 @@
 // A simulated ORV device that records the device-data submissions it takes
 // (items and whole records) and the other commands it is sent, and that can
 // refuse a command with an error code (RefusingMockDevice), stay silent until
-// the request times out (off line), or be cancelled by the test (abortNext).
-// Beside it, the identity items as the independent Python encoder writes them.
+// the request times out (off line), be cancelled, or be unable to take any
+// command (setOutcome).
 
 #include "basicheader.h"
 #include "basicrequest.h"
 #include "devicecommunicator.h"
 #include "devicerequest.h"
+#include "identityitemsencoder.h"
 #include "uploaddoubles.h"
 #include "v2devicecommandfactory.h"
 
 #include <QMetaObject>
-#include <QProcess>
 #include <QStringList>
 
 #include <memory>
@@ -128,28 +128,4 @@ private:
 inline QByteArray itemSubmission(const QByteArray &items)
 {
     return QByteArray("\x01\x00", 2) + items;
-}
-
-// The items as the Python encoder (tests/communication/data/identity_items.py)
-// writes them, one per argument ("vendor:<features>:<type>:<serial>:<vendor>").
-inline QList<QByteArray> pythonIdentityItems(const QStringList &arguments)
-{
-    QProcess python;
-    python.start(QStringLiteral(SORVANE_PYTHON3),
-                 QStringList{QStringLiteral(SORVANE_SOURCE_DIR "/tests/communication/data/identity_items.py")}
-                     + arguments);
-    if (!python.waitForFinished(20000) || python.exitCode() != 0)
-        return {};
-    QList<QByteArray> items;
-    for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
-        if (!line.isEmpty())
-            items << QByteArray::fromHex(line);
-    }
-    return items;
-}
-
-inline QByteArray pythonVendorItem(quint32 features, int type, int serial, int vendor)
-{
-    return pythonIdentityItems({QStringLiteral("vendor:%1:%2:%3:%4").arg(features).arg(type).arg(serial).arg(vendor)})
-        .value(0);
 }
