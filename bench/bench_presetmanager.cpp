@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -21,10 +22,30 @@ namespace {
 
 using namespace BenchProject;
 
+// The tool folder of the flash image: srec_cat and the loader it writes.
+// Made before the project: starting a process marks every page of the
+// process copy-on-write, and the first open would pay a page fault for each
+// page of the project's presets that it frees.
+struct Tools
+{
+    QTemporaryDir folder;
+
+    Tools()
+    {
+        QFile::link(QStringLiteral("/usr/bin/srec_cat"), folder.filePath(PresetManager::srecCatProgramName()));
+        QProcess::execute(QStringLiteral("/usr/bin/srec_cat"),
+                          {QStringLiteral("-generate"), QStringLiteral("0"), QStringLiteral("0x4000"),
+                           QStringLiteral("-repeat-string"), QStringLiteral("loader"), QStringLiteral("-o"),
+                           folder.filePath(QStringLiteral("orv_v1.0.ldr")), QStringLiteral("-intel")});
+    }
+};
+
 struct Manager
 {
     QString projectFile;
-    QTemporaryDir tools;
+    // The same project with presets that every load repairs.
+    QString unrepairedFile;
+    Tools tools;
     std::unique_ptr<PresetManager> manager;
 
     Manager()
@@ -32,13 +53,23 @@ struct Manager
         Project &p = project();
         projectFile = p.folder.filePath(QStringLiteral("bench.orvp"));
         p.db->backupDb(projectFile);
+        unrepairedFile = p.folder.filePath(QStringLiteral("unrepaired.orvp"));
+        p.db->backupDb(unrepairedFile);
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unrepaired"));
+            file.setDatabaseName(unrepairedFile);
+            file.open();
+            QSqlQuery update(file);
+            update.prepare(QStringLiteral("UPDATE presets SET xml=? WHERE pos=?"));
+            for (int n = 0; n < presetCount; ++n) {
+                update.addBindValue(PresetListSqlModel::storedPresetXml(*p.fourWayPreset(n, false)));
+                update.addBindValue(n);
+                update.exec();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("unrepaired"));
         manager = std::make_unique<PresetManager>(p.registry.get(), p.db.get(), 16);
-        QFile::link(QStringLiteral("/usr/bin/srec_cat"), tools.filePath(PresetManager::srecCatProgramName()));
-        QProcess::execute(QStringLiteral("/usr/bin/srec_cat"),
-                          {QStringLiteral("-generate"), QStringLiteral("0"), QStringLiteral("0x4000"),
-                           QStringLiteral("-repeat-string"), QStringLiteral("loader"), QStringLiteral("-o"),
-                           tools.filePath(QStringLiteral("orv_v1.0.ldr")), QStringLiteral("-intel")});
-        manager->setToolDirectory(tools.path());
+        manager->setToolDirectory(tools.folder.path());
     }
 };
 
@@ -50,17 +81,30 @@ Manager &manager()
 
 // What opening a project file does: the open dialog's summary, the read
 // into the working project, the repairs and the reload of the working preset.
-void openProject(benchmark::State &state)
+void open(benchmark::State &state, const QString &file)
 {
     Manager &m = manager();
     bool read = false;
+    bool repaired = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DbManager::readProjectFileInfo(project().registry.get(), m.projectFile));
-        read = m.manager->loadProject(m.projectFile);
-        m.manager->finishProjectLoad();
+        benchmark::DoNotOptimize(DbManager::readProjectFileInfo(project().registry.get(), file));
+        read = m.manager->loadProject(file);
+        repaired = m.manager->finishProjectLoad();
     }
     state.counters["read"] = read;
+    state.counters["repaired"] = repaired;
     state.counters["presets"] = m.manager->presetCount();
+}
+
+void openProject(benchmark::State &state)
+{
+    open(state, manager().projectFile);
+}
+
+// Every preset of the file is repaired and written back.
+void openProjectNeedingRepairs(benchmark::State &state)
+{
+    open(state, manager().unrepairedFile);
 }
 
 // Its three steps apart.
@@ -136,6 +180,7 @@ void buildFlashImage(benchmark::State &state)
 } // namespace
 
 BENCHMARK(openProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(openProjectNeedingRepairs)->Unit(benchmark::kMillisecond);
 BENCHMARK(readFileInfo)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadProjectFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(finishProjectLoad)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 // The designer project of the project benchmarks: 200 enciphered 4-way
 // presets (20 EQs, 3 filters and an active crossover FIR per output, each
 // output on one of 8 speaker measurements of 16384 points), in the working
-// project of a temporary data folder.
+// project of a temporary data folder. The presets are stored as the designer
+// stores them, consistent with the preset rules.
 
 #include "dbmanager.h"
 #include "defaultflatmeasurementlistmodel.h"
@@ -70,7 +71,10 @@ struct Project
         db->refreshTableObjects();
     }
 
-    std::unique_ptr<DevicePreset> fourWayPreset(int n) const
+    // Written past the preset rules; unless `repaired`, the preset keeps the
+    // inconsistency that this leaves (the crossover type of an active
+    // crossover FIR), which every load of it repairs.
+    std::unique_ptr<DevicePreset> fourWayPreset(int n, bool repaired = true) const
     {
         std::unique_ptr<DevicePreset> preset(registry->createPreset(6500));
         preset->setContext(db->presetContext());
@@ -85,6 +89,8 @@ struct Project
             fir->setChildValue(QStringLiteral("active"), true);
             fir->setChildValue(QStringLiteral("taps"), 256);
         }
+        if (repaired)
+            Orv::fixPresetIssues(preset.get(), preset->findIssues());
         return preset;
     }
 };

@@ -4,7 +4,6 @@
 #include <QtDebug>
 #include <QtEndian>
 
-#include <boost/crc.hpp>
 #include <openssl/evp.h>
 
 #include <memory>
@@ -52,14 +51,48 @@ int paddingLength(const QByteArray &deciphered)
     return p;
 }
 
+// The CRC of Boost's crc_optimal<16, 0x8BB7, 0, 0, false, false>, eight bytes
+// a step: table k holds the remainder of a byte followed by k zero bytes, so
+// the eight lookups of a step do not wait on each other (stored presets run
+// to tens of kilobytes, and each is checked on every read and write).
+struct Crc16Tables
+{
+    quint16 t[8][256];
+
+    Crc16Tables()
+    {
+        constexpr quint16 polynomial = 0x8BB7;
+        for (int v = 0; v < 256; ++v) {
+            quint16 r = quint16(v << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                r = quint16((r & 0x8000) ? (r << 1) ^ polynomial : r << 1);
+            t[0][v] = r;
+        }
+        for (int k = 1; k < 8; ++k) {
+            for (int v = 0; v < 256; ++v) {
+                const quint16 r = t[k - 1][v];
+                t[k][v] = quint16((r << 8) ^ t[0][r >> 8]);
+            }
+        }
+    }
+};
+
 } // namespace
 
 quint16 AesCrypt::crc16(const QByteArray &data)
 {
-    // Table-driven; Boost builds the 256-entry table once, before first use.
-    boost::crc_optimal<16, 0x8BB7, 0, 0, false, false> crc;
-    crc.process_bytes(data.constData(), static_cast<std::size_t>(data.size()));
-    return crc.checksum();
+    static const Crc16Tables tables;
+    const auto &t = tables.t;
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+    const unsigned char *end = p + data.size();
+    quint16 crc = 0;
+    for (; end - p >= 8; p += 8) {
+        crc = quint16(t[7][(crc >> 8) ^ p[0]] ^ t[6][(crc & 0xff) ^ p[1]] ^ t[5][p[2]] ^ t[4][p[3]]
+                      ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; p < end; ++p)
+        crc = quint16((crc << 8) ^ t[0][(crc >> 8) ^ *p]);
+    return crc;
 }
 
 QByteArray AesCrypt::encrypt(const QByteArray &plain, const QByteArray &keyText)

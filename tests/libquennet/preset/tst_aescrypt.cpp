@@ -209,6 +209,8 @@ void TestAesCrypt::crcAgreesWithCrcmod_data()
     QTest::newRow("every byte value") << everyByte << -1;
     QTest::newRow("preset text") << presetText() << -1;
     QTest::newRow("64 KiB of binary") << pseudoRandomBytes(1 << 16, 3) << -1;
+    // Runs of eight bytes and a tail of seven.
+    QTest::newRow("binary, eight-byte steps and a tail") << pseudoRandomBytes(8 * 1000 + 7, 5) << -1;
 }
 
 void TestAesCrypt::crcAgreesWithCrcmod()
