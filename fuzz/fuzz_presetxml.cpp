@@ -1,6 +1,8 @@
 // Preset XML documents of every preset type, as the program opens them:
 // whatever loads must save, load again and save to the same document, so
-// that a preset a user saved can always be opened again.
+// that a preset a user saved can always be opened again. A buffer (read by
+// the reader's own pass when the document is plain) and any other device
+// (read by QXmlStreamReader) must read every document alike.
 
 #include "fuzzregistry.h"
 #include "fuzzsupport.h"
@@ -11,6 +13,9 @@
 #include "routingmatrix.h"
 
 #include <QBuffer>
+#include <QIODevice>
+
+#include <cstring>
 
 #include <memory>
 
@@ -23,11 +28,42 @@ std::unique_ptr<DevicePreset> load(const QByteArray &document)
     return std::unique_ptr<DevicePreset>(PresetXmlReader::loadPreset(&buffer, &Fuzz::registry()));
 }
 
+// Bytes in memory that are not a QBuffer.
+class MemoryDevice : public QIODevice
+{
+public:
+    explicit MemoryDevice(const QByteArray &data) : m_data(data) {}
+    qint64 size() const override { return m_data.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_data.size()) - pos());
+        memcpy(data, m_data.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+};
+
+QByteArray written(const DevicePreset *preset)
+{
+    return preset ? QByteArray::number(preset->presetTypeId()) + PresetXmlWriter::writeToArray(*preset) : QByteArray();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::unique_ptr<DevicePreset> preset = load(Fuzz::bytes(data, size));
+    const QByteArray document = Fuzz::bytes(data, size);
+    const std::unique_ptr<DevicePreset> preset = load(document);
+    {
+        MemoryDevice device(document);
+        const std::unique_ptr<DevicePreset> streamed(PresetXmlReader::loadPreset(&device, &Fuzz::registry()));
+        FUZZ_CHECK(written(streamed.get()) == written(preset.get()));
+    }
     if (preset) {
         // Reads just outside the routing grid are tolerated.
         const RoutingMatrix &matrix = *preset->routingMatrix();

@@ -10,11 +10,15 @@
 #include "treeitemdescription.h"
 #include "zevexception.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -98,11 +102,507 @@ FloatVector parseFloatVector(const QString &text)
     return taps;
 }
 
+// Hands the tree read from a document to the preset, with its type and the
+// routing connections read beside it.
+void applyTree(DevicePreset *preset, std::unique_ptr<TreeItem> tree, int presetTypeId,
+               const QList<PresetXmlReader::RoutingConnection> &connections)
+{
+    RoutingMatrix *matrix = preset->routingMatrix();
+    matrix->setDimensions(tree->childCount(QStringLiteral("input")), tree->childCount(QStringLiteral("output")));
+    preset->setPresetTypeId(presetTypeId);
+    preset->setDeviceItem(tree.release());
+    // Numbers in the document count from 1; anything below 1 (down to the
+    // int minimum, where subtracting would overflow) lies outside the matrix.
+    const auto fromOne = [](int number) { return number > 0 ? number - 1 : -1; };
+    for (const PresetXmlReader::RoutingConnection &connection : connections) {
+        if (!matrix->setEntry(fromOne(connection.input), fromOne(connection.output), connection.gain,
+                              connection.delay, connection.active, connection.exclude))
+            qCritical() << "Failed to write data to RoutingModel.";
+    }
+    qDebug() << "Finished reading Preset" << preset->name();
+}
+
+// The tree and routing connections of a document, read through a cursor
+// that walks its elements as QXmlStreamReader does: the document reader
+// itself, or a PlainDocument below. Both read the same documents alike.
+template<class Cursor>
+class TreeBuilder
+{
+public:
+    using RoutingConnection = PresetXmlReader::RoutingConnection;
+
+    TreeBuilder(Cursor &cursor, QList<RoutingConnection> &pendingConnections)
+        : c(cursor), pending(pendingConnections)
+    {
+    }
+
+    std::unique_ptr<TreeItem> readTree(const PresetDescription *description)
+    {
+        std::unique_ptr<TreeItem> result;
+        try {
+            result = read(description);
+        } catch (const TreeItemError &error) {
+            qWarning() << "Failed to readSubTree (TreeItemError):" << error.what();
+            return nullptr;
+        } catch (const ParsingError &) {
+            // Only routing connections let a number error through; a connection
+            // that cannot be read makes the whole document unreadable.
+            qWarning() << "Failed to readSubTree: a number in" << routingConnectionTag
+                       << "does not parse, at line" << c.lineNumber();
+            return nullptr;
+        }
+        if (c.hasError()) {
+            qWarning() << "Failed to readSubTree:" << c.errorString();
+            return nullptr;
+        }
+        return result;
+    }
+
+    std::unique_ptr<TreeItem> read(const PresetDescription *description)
+    {
+        std::unique_ptr<TreeItem> result;
+        while (c.readNextStartElement()) {
+            if (c.name() == routingConnectionTag) {
+                readRoutingConnection();
+                continue;
+            }
+            const TreeItemDescription *itemDescription = description->itemDescription(c.nameString());
+            if (!itemDescription)
+                return nullptr;
+            // Any other element would be hung under the root beside the device
+            // the preset adds, and the saved file would not load again.
+            if (c.name() != deviceTag) {
+                qWarning() << "The preset file holds" << c.name() << "where the device belongs. Cannot parse.";
+                return nullptr;
+            }
+            if (result) {
+                qWarning() << "There seems to be more than one device defined in the file. Cannot parse.";
+                return nullptr;
+            }
+            result = std::make_unique<TreeItem>(itemDescription, false, nullptr);
+            readSubTree(result.get(), description);
+        }
+        return result;
+    }
+
+    void readSubTree(TreeItem *item, const PresetDescription *description)
+    {
+        // Occurrences of each child description read so far, in first-seen order.
+        QVarLengthArray<QPair<const TreeItemDescription *, int>, 32> occurrences;
+        while (c.readNextStartElement()) {
+            // Nearly every element is an allowed child of its parent; looking
+            // there first spares a string allocation and a map search per element.
+            const auto tag = c.name();
+            const TreeItemDescription *childDescription = nullptr;
+            for (const ChildRule &rule : item->description()->childRules()) {
+                if (rule.child->xmlTag() == tag) {
+                    childDescription = rule.child;
+                    break;
+                }
+            }
+            if (!childDescription)
+                childDescription = description->itemDescription(c.nameString());
+            if (!childDescription) {
+                c.skipCurrentElement();
+                continue;
+            }
+            int k = 1;
+            bool seen = false;
+            for (auto &occurrence : occurrences) {
+                if (occurrence.first == childDescription) {
+                    k = ++occurrence.second;
+                    seen = true;
+                    break;
+                }
+            }
+            if (!seen)
+                occurrences.append({childDescription, 1});
+
+            TreeItem *child = nullptr;
+            int have = 0;
+            for (TreeItem *existing : item->allChildren()) {
+                if (existing->description() == childDescription && ++have == k) {
+                    child = existing;
+                    break;
+                }
+            }
+            if (!child)
+                child = item->createChild(childDescription);
+
+            if (childDescription->childRules().isEmpty()) {
+                const QVariant value = readData(childDescription);
+                if (value.isValid())
+                    child->setValue(value);
+            } else {
+                readSubTree(child, description);
+            }
+        }
+    }
+
+    bool readRoutingConnection()
+    {
+        RoutingConnection connection;
+        bool hadChild = false;
+        while (c.readNextStartElement()) {
+            hadChild = true;
+            const auto tag = c.name();
+            if (tag == QLatin1String("routing-input")) {
+                connection.input = parseInt(c.readElementText());
+            } else if (tag == QLatin1String("routing-output")) {
+                connection.output = parseInt(c.readElementText());
+            } else if (tag == QLatin1String("routing-gain")) {
+                connection.gain = parseDouble(c.readElementText());
+            } else if (tag == QLatin1String("routing-delay")) {
+                connection.delay = parseDouble(c.readElementText());
+            } else if (tag == QLatin1String("routing-active")) {
+                connection.active = parseInt(c.readElementText()) != 0;
+            } else if (tag == QLatin1String("routing-exclude")) {
+                connection.exclude = parseInt(c.readElementText()) != 0;
+            } else {
+                qWarning() << "Skipping unknown element in routing matrix" << tag;
+                c.skipCurrentElement();
+            }
+        }
+        if (!hadChild || (connection.input < 0 && connection.output < 0))
+            return false;
+        pending.append(connection);
+        return true;
+    }
+
+    QVariant readData(const TreeItemDescription *description)
+    {
+        const QString text = c.readElementText();
+        // A broken document fails as a whole; its partial text says nothing.
+        if (c.hasError())
+            return QVariant();
+        const int type = description->type();
+        try {
+            switch (type) {
+            case QMetaType::Bool:
+                return text.contains(QLatin1String("true"));
+            case QMetaType::Int:
+                return parseInt(text);
+            case QMetaType::Double:
+                return parseDouble(text);
+            case QMetaType::QString:
+            case TreeItemDescription::EnumType:
+                return text.trimmed();
+            case QMetaType::Void:
+                qDebug() << "Ignoring empty void element.";
+                return QVariant();
+            default:
+                if (type == floatVectorMetaTypeId())
+                    return floatVectorToVariant(parseFloatVector(text));
+                qWarning() << "Unknown data type: " << type;
+                return QVariant();
+            }
+        } catch (const ParsingError &) {
+            qWarning() << "Error while parsing item:" << description->xmlTag() << text;
+            return QVariant();
+        }
+    }
+
+private:
+    Cursor &c;
+    QList<RoutingConnection> &pending;
+};
+
+// The document reader as a cursor of the builder.
+class StreamCursor
+{
+public:
+    explicit StreamCursor(QXmlStreamReader &reader) : r(reader) {}
+
+    bool readNextStartElement() { return r.readNextStartElement(); }
+    QStringRef name() const { return r.name(); }
+    QString nameString() const { return r.name().toString(); }
+    void skipCurrentElement() { r.skipCurrentElement(); }
+    QString readElementText() { return r.readElementText(QXmlStreamReader::SkipChildElements); }
+    bool hasError() const { return r.hasError(); }
+    QString errorString() const { return r.errorString(); }
+    qint64 lineNumber() const { return r.lineNumber(); }
+
+private:
+    QXmlStreamReader &r;
+};
+
+// A preset document in the plain form that the writer gives it: the UTF-8
+// declaration, a "configuration" element whose only attribute is the preset
+// type id, ASCII elements without attributes, text of printable ASCII, tabs
+// and line feeds with the five predefined entities. Such a document is split
+// into its elements and texts in one pass over the bytes, a fraction of what
+// QXmlStreamReader takes; anything else (comments, CDATA, other references,
+// carriage returns, non-ASCII bytes, attributes, a document that is not
+// well-formed up to the end of its document element) is left to the
+// document reader, which also gives its error messages.
+class PlainDocument
+{
+public:
+    // False when the document is not of the plain form.
+    bool split(const QByteArray &document)
+    {
+        m_document = document.constData();
+        m_tokens.clear();
+        m_current = -1;
+        const char *p = m_document;
+        const char *end = p + document.size();
+        static const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        static const char root[] = "<configuration preset-type-id=\"";
+        const size_t declarationLength = sizeof declaration - 1;
+        const size_t rootLength = sizeof root - 1;
+        if (size_t(end - p) < declarationLength || std::memcmp(p, declaration, declarationLength) != 0)
+            return false;
+        p += declarationLength;
+        while (p < end && isXmlSpace(*p))
+            ++p;
+        if (size_t(end - p) < rootLength || std::memcmp(p, root, rootLength) != 0)
+            return false;
+        p += rootLength;
+        int typeId = 0;
+        int digits = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
+            typeId = typeId * 10 + (*p - '0');
+        if (digits == 0 || digits > 9 || end - p < 2 || p[0] != '"' || p[1] != '>')
+            return false;
+        p += 2;
+        m_presetTypeId = typeId;
+
+        // Open elements below the document element, by their start tokens.
+        QVarLengthArray<int, 32> open;
+        while (p < end) {
+            const char *text = p;
+            bool blank = true;
+            bool entities = false;
+            while (p < end && *p != '<') {
+                const unsigned char ch = static_cast<unsigned char>(*p);
+                if (ch >= 0x7f || ch == '\r' || (ch < 0x20 && ch != '\t' && ch != '\n'))
+                    return false;
+                if (ch == '&') {
+                    if (!entityLength(p, end))
+                        return false;
+                    entities = true;
+                } else if (ch == '>' && p - text >= 2 && p[-1] == ']' && p[-2] == ']') {
+                    return false;
+                }
+                blank = blank && isXmlSpace(*p);
+                ++p;
+            }
+            if (p > text && !blank)
+                m_tokens.push_back({Token::Text, entities, int(text - m_document), int(p - text)});
+            if (p == end)
+                return false;
+            // p is at '<'.
+            if (p + 1 < end && p[1] == '/') {
+                const char *name = p + 2;
+                const char *q = nameEnd(name, end);
+                if (q == name)
+                    return false;
+                while (q < end && isXmlSpace(*q))
+                    ++q;
+                if (q == end || *q != '>')
+                    return false;
+                const int length = int(nameEnd(name, end) - name);
+                if (open.isEmpty()) {
+                    // The end of the document element closes the part that is read.
+                    return length == 13 && std::memcmp(name, "configuration", 13) == 0;
+                }
+                const Token &start = m_tokens[size_t(open.back())];
+                if (start.length != length || std::memcmp(m_document + start.offset, name, size_t(length)) != 0)
+                    return false;
+                open.removeLast();
+                m_tokens.push_back({Token::End, false, start.offset, length});
+                p = q + 1;
+                continue;
+            }
+            const char *name = p + 1;
+            const char *q = nameEnd(name, end);
+            if (q == name)
+                return false;
+            const int length = int(q - name);
+            while (q < end && isXmlSpace(*q))
+                ++q;
+            if (q == end)
+                return false;
+            m_tokens.push_back({Token::Start, false, int(name - m_document), length});
+            if (*q == '>') {
+                open.append(int(m_tokens.size() - 1));
+                p = q + 1;
+            } else if (*q == '/' && q + 1 < end && q[1] == '>') {
+                m_tokens.push_back({Token::End, false, int(name - m_document), length});
+                p = q + 2;
+            } else {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    int presetTypeId() const { return m_presetTypeId; }
+
+    // The cursor operations, as QXmlStreamReader has them.
+    bool readNextStartElement()
+    {
+        while (++m_current < int(m_tokens.size())) {
+            const Token::Kind kind = m_tokens[size_t(m_current)].kind;
+            if (kind == Token::End)
+                return false;
+            if (kind == Token::Start)
+                return true;
+        }
+        return false;
+    }
+    QLatin1String name() const
+    {
+        const Token &token = m_tokens[size_t(m_current)];
+        return QLatin1String(m_document + token.offset, token.length);
+    }
+    QString nameString() const { return name(); }
+    void skipCurrentElement()
+    {
+        int depth = 1;
+        while (depth > 0 && ++m_current < int(m_tokens.size())) {
+            const Token::Kind kind = m_tokens[size_t(m_current)].kind;
+            if (kind == Token::End)
+                --depth;
+            else if (kind == Token::Start)
+                ++depth;
+        }
+    }
+    // The element's text, child elements skipped.
+    QString readElementText()
+    {
+        QString result;
+        while (++m_current < int(m_tokens.size())) {
+            const Token &token = m_tokens[size_t(m_current)];
+            if (token.kind == Token::End)
+                break;
+            if (token.kind == Token::Start)
+                skipCurrentElement();
+            else
+                result += text(token);
+        }
+        return result;
+    }
+    bool hasError() const { return false; }
+    QString errorString() const { return QString(); }
+    qint64 lineNumber() const
+    {
+        const Token &token = m_tokens[size_t(qBound(0, m_current, int(m_tokens.size()) - 1))];
+        return 1 + std::count(m_document, m_document + token.offset, '\n');
+    }
+
+private:
+    struct Token
+    {
+        enum Kind : quint8 { Start, End, Text };
+        Kind kind;
+        bool entities;
+        int offset;
+        int length;
+    };
+
+    static bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+    static bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+    static bool isNameChar(char c)
+    {
+        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+    static const char *nameEnd(const char *p, const char *end)
+    {
+        if (p == end || !isNameStart(*p))
+            return p;
+        ++p;
+        while (p < end && isNameChar(*p))
+            ++p;
+        return p;
+    }
+
+    // The five predefined entities, by their text between '&' and ';'.
+    static char entityCharacter(const char *name, int length)
+    {
+        static const struct
+        {
+            const char *name;
+            char character;
+        } entities[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        for (const auto &entity : entities) {
+            if (int(std::strlen(entity.name)) == length && std::memcmp(entity.name, name, size_t(length)) == 0)
+                return entity.character;
+        }
+        return 0;
+    }
+    // Length of the predefined entity reference at p (at '&'), 0 for anything else.
+    static int entityLength(const char *p, const char *end)
+    {
+        const char *semicolon = p + 1;
+        while (semicolon < end && semicolon - p <= 5 && *semicolon != ';')
+            ++semicolon;
+        if (semicolon == end || *semicolon != ';' || !entityCharacter(p + 1, int(semicolon - p - 1)))
+            return 0;
+        return int(semicolon - p + 1);
+    }
+
+    QString text(const Token &token) const
+    {
+        const char *p = m_document + token.offset;
+        if (!token.entities)
+            return QString::fromLatin1(p, token.length);
+        QByteArray decoded;
+        decoded.reserve(token.length);
+        const char *end = p + token.length;
+        while (p < end) {
+            if (*p == '&') {
+                const int length = entityLength(p, end);
+                decoded.append(entityCharacter(p + 1, length - 2));
+                p += length;
+            } else {
+                decoded.append(*p++);
+            }
+        }
+        return QString::fromLatin1(decoded);
+    }
+
+    const char *m_document = nullptr;
+    std::vector<Token> m_tokens;
+    int m_current = -1;
+    int m_presetTypeId = 0;
+};
+
+// The preset of a plain document; false when the document is not plain (the
+// document reader reads it then), else the result as the reader gives it.
+bool loadPlainPreset(const QByteArray &document, const DeviceConfigRepo *repository, QObject *parent,
+                     DevicePreset **loaded)
+{
+    PlainDocument plain;
+    if (!plain.split(document))
+        return false;
+    *loaded = nullptr;
+    const PresetDescription *description = repository->presetDescription(plain.presetTypeId());
+    if (!description)
+        return true;
+    auto preset = std::make_unique<DevicePreset>(description, parent);
+    QList<PresetXmlReader::RoutingConnection> connections;
+    std::unique_ptr<TreeItem> tree = TreeBuilder<PlainDocument>(plain, connections).readTree(description);
+    if (!tree)
+        return true;
+    applyTree(preset.get(), std::move(tree), plain.presetTypeId(), connections);
+    *loaded = preset.release();
+    return true;
+}
+
 } // namespace
 
 DevicePreset *PresetXmlReader::loadPreset(QIODevice *device, const DeviceConfigRepo *repository,
                                           QObject *parent)
 {
+    // Stored presets arrive in buffers, and nearly all of them are plain.
+    auto *buffer = qobject_cast<QBuffer *>(device);
+    if (repository && buffer
+        && ((buffer->isOpen() && buffer->isReadable()) || buffer->open(QIODevice::ReadOnly))) {
+        DevicePreset *loaded = nullptr;
+        if (loadPlainPreset(buffer->data(), repository, parent, &loaded))
+            return loaded;
+    }
     PresetXmlReader reader(device);
     const PresetDescription *description =
         repository ? repository->presetDescription(reader.presetTypeId()) : nullptr;
@@ -143,187 +643,38 @@ bool PresetXmlReader::readPreset(DevicePreset *preset)
     std::unique_ptr<TreeItem> tree = readTree(preset->description());
     if (!tree)
         return false;
-    RoutingMatrix *matrix = preset->routingMatrix();
-    matrix->setDimensions(tree->childCount(QStringLiteral("input")), tree->childCount(QStringLiteral("output")));
-    preset->setPresetTypeId(m_presetTypeId);
-    preset->setDeviceItem(tree.release());
-    // Numbers in the document count from 1; anything below 1 (down to the
-    // int minimum, where subtracting would overflow) lies outside the matrix.
-    const auto fromOne = [](int number) { return number > 0 ? number - 1 : -1; };
-    for (const RoutingConnection &connection : qAsConst(m_pendingConnections)) {
-        if (!matrix->setEntry(fromOne(connection.input), fromOne(connection.output), connection.gain,
-                              connection.delay, connection.active, connection.exclude))
-            qCritical() << "Failed to write data to RoutingModel.";
-    }
+    applyTree(preset, std::move(tree), m_presetTypeId, m_pendingConnections);
     m_pendingConnections.clear();
-    qDebug() << "Finished reading Preset" << preset->name();
     return true;
 }
 
 std::unique_ptr<TreeItem> PresetXmlReader::readTree(const PresetDescription *description)
 {
-    std::unique_ptr<TreeItem> result;
-    try {
-        result = read(description);
-    } catch (const TreeItemError &error) {
-        qWarning() << "Failed to readSubTree (TreeItemError):" << error.what();
-        return nullptr;
-    } catch (const ParsingError &) {
-        // Only routing connections let a number error through; a connection
-        // that cannot be read makes the whole document unreadable.
-        qWarning() << "Failed to readSubTree: a number in" << routingConnectionTag
-                   << "does not parse, at line" << lineNumber();
+    if (m_presetTypeId < NoPresetTypeId) {
+        if (hasError())
+            qWarning() << "Failed to readSubTree:" << errorString();
         return nullptr;
     }
-    if (hasError()) {
-        qWarning() << "Failed to readSubTree:" << errorString();
-        return nullptr;
-    }
-    return result;
+    StreamCursor cursor(*this);
+    return TreeBuilder<StreamCursor>(cursor, m_pendingConnections).readTree(description);
 }
 
 std::unique_ptr<TreeItem> PresetXmlReader::read(const PresetDescription *description)
 {
     if (m_presetTypeId < NoPresetTypeId)
         return nullptr;
-    std::unique_ptr<TreeItem> result;
-    while (readNextStartElement()) {
-        if (name() == routingConnectionTag) {
-            readRoutingConnection();
-            continue;
-        }
-        const TreeItemDescription *itemDescription = description->itemDescription(name().toString());
-        if (!itemDescription)
-            return nullptr;
-        // Any other element would be hung under the root beside the device
-        // the preset adds, and the saved file would not load again.
-        if (name() != deviceTag) {
-            qWarning() << "The preset file holds" << name() << "where the device belongs. Cannot parse.";
-            return nullptr;
-        }
-        if (result) {
-            qWarning() << "There seems to be more than one device defined in the file. Cannot parse.";
-            return nullptr;
-        }
-        result = std::make_unique<TreeItem>(itemDescription, false, nullptr);
-        readSubTree(result.get(), description);
-    }
-    return result;
-}
-
-void PresetXmlReader::readSubTree(TreeItem *item, const PresetDescription *description)
-{
-    // Occurrences of each child description read so far, in first-seen order.
-    QVarLengthArray<QPair<const TreeItemDescription *, int>, 32> occurrences;
-    while (readNextStartElement()) {
-        // Nearly every element is an allowed child of its parent; looking
-        // there first spares a string allocation and a map search per element.
-        const QStringRef tag = name();
-        const TreeItemDescription *childDescription = nullptr;
-        for (const ChildRule &rule : item->description()->childRules()) {
-            if (rule.child->xmlTag() == tag) {
-                childDescription = rule.child;
-                break;
-            }
-        }
-        if (!childDescription)
-            childDescription = description->itemDescription(tag.toString());
-        if (!childDescription) {
-            skipCurrentElement();
-            continue;
-        }
-        int k = 1;
-        bool seen = false;
-        for (auto &occurrence : occurrences) {
-            if (occurrence.first == childDescription) {
-                k = ++occurrence.second;
-                seen = true;
-                break;
-            }
-        }
-        if (!seen)
-            occurrences.append({childDescription, 1});
-
-        TreeItem *child = nullptr;
-        int have = 0;
-        for (TreeItem *existing : item->allChildren()) {
-            if (existing->description() == childDescription && ++have == k) {
-                child = existing;
-                break;
-            }
-        }
-        if (!child)
-            child = item->createChild(childDescription);
-
-        if (childDescription->childRules().isEmpty()) {
-            const QVariant value = readData(childDescription);
-            if (value.isValid())
-                child->setValue(value);
-        } else {
-            readSubTree(child, description);
-        }
-    }
+    StreamCursor cursor(*this);
+    return TreeBuilder<StreamCursor>(cursor, m_pendingConnections).read(description);
 }
 
 bool PresetXmlReader::readRoutingConnection()
 {
-    RoutingConnection connection;
-    bool hadChild = false;
-    while (readNextStartElement()) {
-        hadChild = true;
-        const QStringRef tag = name();
-        if (tag == QLatin1String("routing-input")) {
-            connection.input = parseInt(readElementText(SkipChildElements));
-        } else if (tag == QLatin1String("routing-output")) {
-            connection.output = parseInt(readElementText(SkipChildElements));
-        } else if (tag == QLatin1String("routing-gain")) {
-            connection.gain = parseDouble(readElementText(SkipChildElements));
-        } else if (tag == QLatin1String("routing-delay")) {
-            connection.delay = parseDouble(readElementText(SkipChildElements));
-        } else if (tag == QLatin1String("routing-active")) {
-            connection.active = parseInt(readElementText(SkipChildElements)) != 0;
-        } else if (tag == QLatin1String("routing-exclude")) {
-            connection.exclude = parseInt(readElementText(SkipChildElements)) != 0;
-        } else {
-            qWarning() << "Skipping unknown element in routing matrix" << tag;
-            skipCurrentElement();
-        }
-    }
-    if (!hadChild || (connection.input < 0 && connection.output < 0))
-        return false;
-    m_pendingConnections.append(connection);
-    return true;
+    StreamCursor cursor(*this);
+    return TreeBuilder<StreamCursor>(cursor, m_pendingConnections).readRoutingConnection();
 }
 
 QVariant PresetXmlReader::readData(const TreeItemDescription *description)
 {
-    const QString text = readElementText(SkipChildElements);
-    // A broken document fails as a whole; its partial text says nothing.
-    if (hasError())
-        return QVariant();
-    const int type = description->type();
-    try {
-        switch (type) {
-        case QMetaType::Bool:
-            return text.contains(QLatin1String("true"));
-        case QMetaType::Int:
-            return parseInt(text);
-        case QMetaType::Double:
-            return parseDouble(text);
-        case QMetaType::QString:
-        case TreeItemDescription::EnumType:
-            return text.trimmed();
-        case QMetaType::Void:
-            qDebug() << "Ignoring empty void element.";
-            return QVariant();
-        default:
-            if (type == floatVectorMetaTypeId())
-                return floatVectorToVariant(parseFloatVector(text));
-            qWarning() << "Unknown data type: " << type;
-            return QVariant();
-        }
-    } catch (const ParsingError &) {
-        qWarning() << "Error while parsing item:" << description->xmlTag() << text;
-        return QVariant();
-    }
+    StreamCursor cursor(*this);
+    return TreeBuilder<StreamCursor>(cursor, m_pendingConnections).readData(description);
 }

@@ -60,8 +60,6 @@ public:
     QVariant readData(const TreeItemDescription *description);
 
 private:
-    void readSubTree(TreeItem *item, const PresetDescription *description);
-
     int m_presetTypeId = DeviceNotOpen;
     QList<RoutingConnection> m_pendingConnections;
 };

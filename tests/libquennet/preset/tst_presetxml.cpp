@@ -72,6 +72,10 @@ private slots:
     void routingConnections_data();
     void routingConnections();
 
+    void buffersAndFilesReadAlike_data();
+    void buffersAndFilesReadAlike();
+    void damagedDocumentsReadAlike();
+
     void deviceThatCannotBeOpened();
     void loadsIntoParent();
 
@@ -82,6 +86,9 @@ private slots:
 private:
     // Loads a document body (inside "configuration" of type 42, or the given type).
     DevicePreset *load(const QByteArray &document, QObject *parent = nullptr);
+    // The written document of what a buffer and a file of the document read
+    // (empty for no preset); they must be equal.
+    void compareBufferAndFile(const QByteArray &document);
     DevicePreset *editedPreset();
 
     std::unique_ptr<PresetDescription> m_noMatrix;
@@ -528,6 +535,108 @@ void TestPresetXml::routingConnections()
         QVERIFY(entry.isExcluded());
     } else {
         QCOMPARE(entry, RoutingItem());
+    }
+}
+
+void TestPresetXml::compareBufferAndFile(const QByteArray &document)
+{
+    // Buffers of plain documents are split by the reader's own pass; files
+    // go through QXmlStreamReader.
+    const auto written = [](DevicePreset *preset) {
+        const std::unique_ptr<DevicePreset> owned(preset);
+        return owned ? QByteArray::number(owned->presetTypeId()) + PresetXmlWriter::writeToArray(*owned)
+                     : QByteArray();
+    };
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("preset.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(document);
+    file.close();
+    const QByteArray fromFile = written(PresetXmlReader::loadPreset(&file, &m_repo));
+    QCOMPARE(written(load(document)), fromFile);
+}
+
+void TestPresetXml::buffersAndFilesReadAlike_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("readable");
+
+    const QByteArray start = declaration + "<configuration preset-type-id=\"42\">\n";
+    const QByteArray end = "\n</configuration>\n";
+    const auto row = [&](const char *name, const QByteArray &body, bool readable) {
+        QTest::newRow(name) << start + body + end << readable;
+    };
+    row("plain", "<device><name>  Hall  </name><gain>\n 2 \n</gain><output><mute>true</mute></output></device>", true);
+    row("empty elements and blanks in tags", "<device ><output><mute /><fir/></output></device >", true);
+    row("predefined entities", "<device><name>a&amp;b&lt;&gt;&quot;&apos;</name></device>", true);
+    row("character reference", "<device><name>&#65;</name></device>", true);
+    row("unknown entity", "<device><name>&nbsp;</name></device>", false);
+    row("carriage returns", "<device>\r\n<name>\r\nx\r\n</name></device>", true);
+    row("non-ASCII text", "<device><name>Sa\xc3\xa4l</name></device>", true);
+    row("invalid UTF-8", "<device><name>Sa\xe4l</name></device>", false);
+    row("control character", "<device><name>a\x01</name></device>", false);
+    row("CDATA", "<device><name><![CDATA[x<y]]></name></device>", true);
+    row("comment", "<device><!-- c --><gain>3</gain></device>", true);
+    row("attribute", "<device><gain unit=\"dB\">3</gain></device>", true);
+    row("namespace prefix", "<device><a:gain>3</a:gain></device>", false);
+    row("end of CDATA in text", "<device><name>a]]>b</name></device>", false);
+    row("leaf with a child element", "<device><gain>1<x>2</x>3</gain></device>", true);
+    row("unknown element with children", "<device><legacy><gain>5</gain><x/></legacy><gain>4</gain></device>", true);
+    row("text beside elements", "<device>loose<gain>4</gain>text</device>", true);
+    row("mismatched end tag", "<device><name>x</nam></device>", false);
+    row("unclosed element", "<device><name>x</device>", false);
+    row("bad name", "<device><1gain>3</1gain></device>", false);
+    row("two devices", "<device/><device/>", false);
+    row("value the description rejects", "<device><input><inputtype>Bogus</inputtype></input></device>", false);
+    row("int that does not parse", "<device><output><delay>x</delay></output></device>", true);
+    QTest::newRow("routing connections")
+        << declaration + "<configuration preset-type-id=\"7\"><device><output/><output/></device>"
+               "<routing-connection><routing-input>1</routing-input><routing-output>2</routing-output>"
+               "<routing-gain>0.5</routing-gain><routing-delay>1e-3</routing-delay>"
+               "<routing-active>1</routing-active><routing-exclude>0</routing-exclude><extra/></routing-connection>"
+               "</configuration>"
+        << true;
+    QTest::newRow("routing number that does not parse")
+        << declaration + "<configuration preset-type-id=\"7\"><device/><routing-connection><routing-input>one"
+               "</routing-input></routing-connection></configuration>"
+        << false;
+    QTest::newRow("text after the document element")
+        << start + "<device/>" + end + "trailing <garbage" << true;
+    QTest::newRow("type id with leading zeros")
+        << declaration + "<configuration preset-type-id=\"0042\"><device/></configuration>" << true;
+    QTest::newRow("empty document element")
+        << declaration + "<configuration preset-type-id=\"42\"/>" << false;
+    QTest::newRow("second attribute")
+        << declaration + "<configuration preset-type-id=\"42\" x=\"1\"><device/></configuration>" << true;
+    QTest::newRow("unknown type id")
+        << declaration + "<configuration preset-type-id=\"43\"><device/></configuration>" << false;
+    QTest::newRow("maximal ORV preset")
+        << PresetXmlWriter::writeToArray(*std::unique_ptr<DevicePreset>(makeMaximalPreset(m_orv.get(), 6500)))
+        << true;
+}
+
+void TestPresetXml::buffersAndFilesReadAlike()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, readable);
+    compareBufferAndFile(document);
+    QCOMPARE(std::unique_ptr<DevicePreset>(load(document)) != nullptr, readable);
+}
+
+void TestPresetXml::damagedDocumentsReadAlike()
+{
+    // Cut short and with single bytes changed, a written document reads
+    // from a buffer as from a file: plain or not, broken or not.
+    std::unique_ptr<DevicePreset> preset(editedPreset());
+    const QByteArray document = PresetXmlWriter::writeToArray(*preset);
+    for (int length = 0; length < document.size(); length += 5)
+        compareBufferAndFile(document.left(length));
+    QRandomGenerator random(34);
+    const QByteArray replacements("<>/&;\"' \n\rax1\x80");
+    for (int i = 0; i < 300; ++i) {
+        QByteArray damaged = document;
+        damaged[random.bounded(damaged.size())] = replacements.at(random.bounded(replacements.size()));
+        compareBufferAndFile(damaged);
     }
 }
 
