@@ -275,8 +275,14 @@ void TestSlipDataExchanger::resendsAndGivingUp()
     QCOMPARE(link.responses.size(), answered ? 1 : 0);
     if (!answered) {
         QCOMPARE(link.timedOut.at(0).at(0).value<DeviceCommand>(), command);
-        // Four waits of 100 ms.
-        QVERIFY2(elapsed >= 370 && elapsed < 1500, qPrintable(QString::number(elapsed)));
+        // Four waits of 100 ms. The engine names each wait it ended; the
+        // clock only bounds them from below, as a loaded machine may fire
+        // timers late.
+        QVERIFY2(elapsed >= 370, qPrintable(QString::number(elapsed)));
+        const QStringList waits = capture.lines().filter(QStringLiteral(" timed out after "));
+        QCOMPARE(waits.size(), 4);
+        for (const QString &wait : waits)
+            QVERIFY2(wait.endsWith(QLatin1String(" timed out after 100 ms.")), qPrintable(wait));
         QCOMPARE(capture.count(QStringLiteral("Resend: try #")), 3);
         QTRY_VERIFY(!link.exchanger.isBusy(link.peer.port()));
         QCOMPARE(link.busyChanged.last().at(0).value<SerialPortInfo>(), link.peer.port());

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
+#include <QtDebug>
 
 #include <functional>
 
@@ -62,11 +63,15 @@ public:
     bool start()
     {
         m_process.start();
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(10000)) {
+            qWarning().noquote() << "The peer did not start:" << m_process.errorString();
             return false;
+        }
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
+            if (!m_process.waitForReadyRead(10000)) {
+                qWarning().noquote() << "The peer did not report its port:" << m_process.errorString() << errorText();
                 return false;
+            }
         }
         m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
         if (m_path.startsWith(QLatin1String("/dev/")))
