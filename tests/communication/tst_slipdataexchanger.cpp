@@ -82,6 +82,20 @@ QByteArray randomBytes(int size, quint32 seed)
 }
 
 // The contents the peer gives a preset of --preset SLOT:FLAG:SIZE.
+// The waits the engine ended, in ms, from its "... timed out after N ms."
+// lines: what it waited for, whatever a loaded machine adds to the clock.
+QVector<int> endedWaits(const QStringList &lines)
+{
+    static const QRegularExpression ended(QStringLiteral(" timed out after (\\d+) ms\\.$"));
+    QVector<int> waits;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = ended.match(line);
+        if (match.hasMatch())
+            waits << match.captured(1).toInt();
+    }
+    return waits;
+}
+
 QByteArray peerPattern(int size, int slot)
 {
     QByteArray bytes(size, '\0');
@@ -275,14 +289,10 @@ void TestSlipDataExchanger::resendsAndGivingUp()
     QCOMPARE(link.responses.size(), answered ? 1 : 0);
     if (!answered) {
         QCOMPARE(link.timedOut.at(0).at(0).value<DeviceCommand>(), command);
-        // Four waits of 100 ms. The engine names each wait it ended; the
-        // clock only bounds them from below, as a loaded machine may fire
-        // timers late.
+        // Four waits of 100 ms; the clock bounds them only from below, as a
+        // loaded machine fires timers late.
+        QCOMPARE(endedWaits(capture.lines()), (QVector<int>{100, 100, 100, 100}));
         QVERIFY2(elapsed >= 370, qPrintable(QString::number(elapsed)));
-        const QStringList waits = capture.lines().filter(QStringLiteral(" timed out after "));
-        QCOMPARE(waits.size(), 4);
-        for (const QString &wait : waits)
-            QVERIFY2(wait.endsWith(QLatin1String(" timed out after 100 ms.")), qPrintable(wait));
         QCOMPARE(capture.count(QStringLiteral("Resend: try #")), 3);
         QTRY_VERIFY(!link.exchanger.isBusy(link.peer.port()));
         QCOMPARE(link.busyChanged.last().at(0).value<SerialPortInfo>(), link.peer.port());
@@ -301,12 +311,14 @@ void TestSlipDataExchanger::silentDeviceFailsInAboutTwoSeconds()
 {
     Link link({QStringLiteral("--silent")}, V2DataExchangerProtocol::defaultWaitTimeout);
     QVERIFY(link.started);
+    LogCapture log;
     QElapsedTimer clock;
     clock.start();
     link.exchanger.queueCmd(link.command(deviceDataType, request));
-    QTRY_COMPARE_WITH_TIMEOUT(link.timedOut.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.timedOut.size(), 1, 10000);
     // Four waits of 500 ms; coarse timers may end each a little early.
-    QVERIFY2(clock.elapsed() >= 1850 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(endedWaits(log.lines()), (QVector<int>{500, 500, 500, 500}));
+    QVERIFY2(clock.elapsed() >= 1850, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestSlipDataExchanger::framesInPiecesOrGlued_data()
@@ -405,12 +417,11 @@ void TestSlipDataExchanger::changedUniqueIdDropsThePort()
     // The next answer carries another unique id: whatever was pending fails
     // at once, not after the waits, and the port is let go.
     LogCapture log;
-    QElapsedTimer clock;
-    clock.start();
     link.exchanger.queueCmd(second);
     link.exchanger.queueCmd(third);
     QTRY_COMPARE(link.timedOut.size(), 2);
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    const QVector<int> waits = endedWaits(log.lines());
+    QCOMPARE(waits, QVector<int>(waits.size(), 1));
     QCOMPARE(link.timedOut.at(0).at(0).value<DeviceCommand>(), second);
     QCOMPARE(link.timedOut.at(1).at(0).value<DeviceCommand>(), third);
     QCOMPARE(link.responses.size(), 1);
@@ -451,8 +462,7 @@ void TestSlipDataExchanger::portLostMidCommand()
     link.exchanger.queueCmd(next);
     LogCapture log;
     QTRY_VERIFY(link.progressed.size() >= 2);
-    QElapsedTimer clock;
-    clock.start();
+    const int linesBeforeLoss = log.lines().size();
     if (lineBreaks) {
         // Nobody tells the exchanger: the broken line is closed and counts
         // as a lost port.
@@ -462,8 +472,10 @@ void TestSlipDataExchanger::portLostMidCommand()
         QVERIFY(!link.exchanger.isBusy(link.peer.port()));
     }
     QTRY_COMPARE(link.timedOut.size(), 2);
-    // Well inside one wait: nothing waits on a line that is gone.
-    QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
+    // Nothing waits on a line that is gone: the engine gives both commands
+    // up at once instead of ending a 500 ms wait for each.
+    const QVector<int> waits = endedWaits(log.lines().mid(linesBeforeLoss));
+    QCOMPARE(waits, QVector<int>(waits.size(), 1));
     const QString busy = QStringLiteral("busy changed ") + link.peer.port().portName();
     // Busy when the upload went in; then each command fails, each followed by
     // a busy change.

@@ -44,8 +44,9 @@ answers over USB serial:
   per-output status records.
 
 With --udp ADDRESS it is a device on the network instead: it binds UDP port
-5001 of ADDRESS (any 127.x.y.z address on loopback), prints the address on
-the first line, and takes each datagram as one message, with no SLIP and no
+5001 of ADDRESS (any 127.x.y.z address on loopback; "loopback" picks one whose
+port 5001 is free, so that test runs side by side do not meet), prints the
+address on the first line, and takes each datagram as one message, with no SLIP and no
 port header; answers go to the sender. Pings (type 0) are answered at once
 and leave the command in progress alone. With --v1 as well it speaks the
 first generation: a ping (a second-generation message of type 0) gets a V1
@@ -950,10 +951,29 @@ class UdpLink(EventLoop):
 
     def __init__(self, args):
         self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.socket.bind((args.udp, DEVICE_PORT))
+        if args.udp == "loopback":
+            args.udp = self.bind_free_loopback()
+        else:
+            self.socket.bind((args.udp, DEVICE_PORT))
         self.sender = None
         self.datagrams = 0
         super().__init__(args)
+
+    def bind_free_loopback(self):
+        """Binds port 5001 of an address of 127.64.0.0/10 from a random start:
+        the addresses below stay for the tests that name theirs."""
+        start = int.from_bytes(os.urandom(3), "big") % (1 << 22)
+        for step in range(4096):
+            offset = (start + step) % (1 << 22)
+            address = socket.inet_ntoa(struct.pack(">I", (127 << 24) | (1 << 22) | offset))
+            if address.endswith((".0", ".255")):
+                continue
+            try:
+                self.socket.bind((address, DEVICE_PORT))
+                return address
+            except OSError:
+                continue
+        raise OSError("no loopback address with a free port %d" % DEVICE_PORT)
 
     def name(self):
         return self.args.udp
@@ -1135,7 +1155,7 @@ def main():
     parser.add_argument("--repeat-blocks", action="store_true", help="send every download block twice")
     parser.add_argument("--exit-after-blocks", type=number, default=0, metavar="N",
                         help="close the line after N blocks of any transfer")
-    parser.add_argument("--udp", metavar="ADDRESS", help="a network device on UDP port 5001 of ADDRESS")
+    parser.add_argument("--udp", metavar="ADDRESS", help="a network device on UDP port 5001 of ADDRESS (\"loopback\": a free one)")
     parser.add_argument("--v1", action="store_true", help="with --udp: speak the first generation")
     parser.add_argument("--tftp-port", type=number, default=0, metavar="PORT",
                         help="with --v1: on the firmware-mode command, read the image by TFTP from the host's PORT")

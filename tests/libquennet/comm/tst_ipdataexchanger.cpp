@@ -1,7 +1,7 @@
 // The UDP exchanger and its device connection manager against Python device
 // peers on loopback: the exchanger's socket is bound to 127.0.0.1 and watches
-// 127.0.0.2 (a second-generation peer) and 127.0.0.3 (a first-generation
-// one), both on UDP port 5001. Nothing is broadcast.
+// a second-generation peer and a first-generation one, each on UDP port 5001
+// of a free loopback address it chose. Nothing is broadcast.
 
 #include "binaryconverter.h"
 #include "builtinregistry.h"
@@ -20,8 +20,6 @@
 namespace {
 
 const QHostAddress local(QStringLiteral("127.0.0.1"));
-const QHostAddress v2Address(QStringLiteral("127.0.0.2"));
-const QHostAddress v1Address(QStringLiteral("127.0.0.3"));
 constexpr quint32 v2Uid = 0x2222;
 constexpr quint32 v1Uid = 0x1111;
 
@@ -53,6 +51,9 @@ private:
     std::unique_ptr<ORVDeviceConfigRepo> m_registry;
     std::unique_ptr<OrvPeer> m_v2Peer;
     std::unique_ptr<OrvPeer> m_v1Peer;
+    // Free loopback addresses the peers chose: runs side by side never meet.
+    QHostAddress m_v2Address;
+    QHostAddress m_v1Address;
     std::unique_ptr<IpDataExchanger> m_exchanger;
 };
 
@@ -87,17 +88,19 @@ void TestIpDataExchanger::cleanup()
 
 bool TestIpDataExchanger::startAll(const QStringList &v2Arguments, const QStringList &v1Arguments)
 {
-    m_v2Peer = std::make_unique<OrvPeer>(QStringList{QStringLiteral("--udp"), v2Address.toString(),
+    m_v2Peer = std::make_unique<OrvPeer>(QStringList{QStringLiteral("--udp"), QStringLiteral("loopback"),
                                                      QStringLiteral("--unique-id"), QString::number(v2Uid),
                                                      QStringLiteral("--name"), QStringLiteral("Network V2")}
                                          + v2Arguments);
-    m_v1Peer = std::make_unique<OrvPeer>(QStringList{QStringLiteral("--udp"), v1Address.toString(), QStringLiteral("--v1"),
+    m_v1Peer = std::make_unique<OrvPeer>(QStringList{QStringLiteral("--udp"), QStringLiteral("loopback"), QStringLiteral("--v1"),
                                                      QStringLiteral("--unique-id"), QString::number(v1Uid),
                                                      QStringLiteral("--name"), QStringLiteral("Network V1")}
                                          + v1Arguments);
     if (!m_v2Peer->start() || !m_v1Peer->start())
         return false;
-    m_exchanger->setWatchlist({v2Address, v1Address});
+    m_v2Address = m_v2Peer->address();
+    m_v1Address = m_v1Peer->address();
+    m_exchanger->setWatchlist({m_v2Address, m_v1Address});
     m_exchanger->init();
     return true;
 }
@@ -136,17 +139,17 @@ void TestIpDataExchanger::pingsFindBothGenerations()
     QMap<QString, QPair<uint, int>> found;
     for (const QList<QVariant> &arguments : qAsConst(started))
         found.insert(arguments.at(0).value<QHostAddress>().toString(), {arguments.at(1).toUInt(), arguments.at(2).toInt()});
-    QCOMPARE(found.value(v2Address.toString()), qMakePair(uint(v2Uid), 1));
-    QCOMPARE(found.value(v1Address.toString()), qMakePair(uint(v1Uid), 0));
-    QCOMPARE(m_exchanger->protocolVersion(v2Address), 1);
-    QCOMPARE(m_exchanger->protocolVersion(v1Address), 0);
+    QCOMPARE(found.value(m_v2Address.toString()), qMakePair(uint(v2Uid), 1));
+    QCOMPARE(found.value(m_v1Address.toString()), qMakePair(uint(v1Uid), 0));
+    QCOMPARE(m_exchanger->protocolVersion(m_v2Address), 1);
+    QCOMPARE(m_exchanger->protocolVersion(m_v1Address), 0);
     // A new engine counts as on-line from the start: only a return is reported.
     QVERIFY(online.isEmpty());
 
     // The local address of the route, as a request asks it.
     QHostAddress answer;
     QVERIFY(QMetaObject::invokeMethod(m_exchanger.get(), "localIpForIpAddr", Q_RETURN_ARG(QHostAddress, answer),
-                                      Q_ARG(QHostAddress, v1Address)));
+                                      Q_ARG(QHostAddress, m_v1Address)));
     QCOMPARE(answer, local);
     QCOMPARE(m_exchanger->localIpForIpAddr(QHostAddress(QStringLiteral("127.0.0.9"))), QHostAddress());
 
@@ -163,8 +166,8 @@ void TestIpDataExchanger::commandsReachTheirEngineOrTimeOut()
     QVERIFY(startAll());
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 5000);
 
-    V2DeviceCommandFactory v2Factory(DeviceAddress(v2Address), 1, 100);
-    V1DeviceCommandFactory v1Factory(DeviceAddress(v1Address), 1);
+    V2DeviceCommandFactory v2Factory(DeviceAddress(m_v2Address), 1, 100);
+    V1DeviceCommandFactory v1Factory(DeviceAddress(m_v1Address), 1);
     QCOMPARE(deviceName(v2Factory), QStringLiteral("Network V2"));
     // The first generation's device data come by its block transfer.
     QCOMPARE(deviceName(v1Factory), QStringLiteral("Network V1"));
@@ -176,17 +179,19 @@ void TestIpDataExchanger::commandsReachTheirEngineOrTimeOut()
     QElapsedTimer clock;
     clock.start();
     BasicRequest::FailureReason reason = BasicRequest::Aborted;
-    V1DeviceCommandFactory mismatched(DeviceAddress(v2Address), 1);
+    V1DeviceCommandFactory mismatched(DeviceAddress(m_v2Address), 1);
     QVERIFY(deviceName(mismatched, &reason).isNull());
     QCOMPARE(reason, BasicRequest::TimedOut);
-    QCOMPARE(log.count(QStringLiteral("pv mismatch for IP 127.0.0.2 ... protocol has pv# 1 , cmd has pv# 0 ... Faking timeout.")), 1);
+    QCOMPARE(log.count(QStringLiteral("pv mismatch for IP %1 ... protocol has pv# 1 , cmd has pv# 0 ... Faking timeout.")
+                           .arg(m_v2Address.toString())),
+             1);
     reason = BasicRequest::Aborted;
     V2DeviceCommandFactory unknown(DeviceAddress(QHostAddress(QStringLiteral("127.0.0.9"))), 1, 200);
     QVERIFY(deviceName(unknown, &reason).isNull());
     QCOMPARE(reason, BasicRequest::TimedOut);
     QCOMPARE(log.count(QStringLiteral("Command goes to unknown host.")), 1);
     QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!m_exchanger->isBusy(v2Address));
+    QVERIFY(!m_exchanger->isBusy(m_v2Address));
 }
 
 void TestIpDataExchanger::managerInitialisesBothDevices()
@@ -206,8 +211,8 @@ void TestIpDataExchanger::managerInitialisesBothDevices()
     QCOMPARE(v2Device->parent(), &manager);
     QCOMPARE(v2Device->protocolVersion(), 1);
     QCOMPARE(v1Device->protocolVersion(), 0);
-    QCOMPARE(v2Device->address(), DeviceAddress(v2Address));
-    QCOMPARE(v1Device->address(), DeviceAddress(v1Address));
+    QCOMPARE(v2Device->address(), DeviceAddress(m_v2Address));
+    QCOMPARE(v1Device->address(), DeviceAddress(m_v1Address));
     QCOMPARE(v2Device->deviceData().name(), QStringLiteral("Network V2"));
     QCOMPARE(v1Device->deviceData().name(), QStringLiteral("Network V1"));
     // The peers claim no component at all.
@@ -245,7 +250,7 @@ void TestIpDataExchanger::silentDeviceGoesOfflineAtTheConnectionTimeout()
     // Not before the time-out: pings answered until the mute refreshed it.
     QVERIFY2(clock.elapsed() >= connectionTimeout - 150, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(device->onlineComponents(), QBitArray(1, false));
-    QCOMPARE(m_exchanger->protocolVersion(v1Address), -1);
+    QCOMPARE(m_exchanger->protocolVersion(m_v1Address), -1);
     QCOMPARE(manager.device(v2Uid)->onlineComponents(), QBitArray(1, true));
 
     // Back again: the same object comes on-line.
@@ -274,7 +279,7 @@ void TestIpDataExchanger::changedUniqueIdTakesTheDeviceOffline()
     // Another device answers at the address now: it gets its own object.
     QTRY_COMPARE_WITH_TIMEOUT(found.count(), 3, 5000);
     QVERIFY(manager.device(0x5555) && manager.device(0x5555) != device);
-    QCOMPARE(manager.device(0x5555)->address(), DeviceAddress(v2Address));
+    QCOMPARE(manager.device(0x5555)->address(), DeviceAddress(m_v2Address));
     QCOMPARE(device->onlineComponents(), QBitArray(1, false));
     QCOMPARE(onlineChanged.count(), 1);
 }
@@ -288,7 +293,8 @@ void TestIpDataExchanger::failedDeviceDataAreAskedAgain()
     QSignalSpy found(&manager, &DeviceConnectionManager::newDeviceFound);
     QVERIFY(startAll({QStringLiteral("--reject"), QStringLiteral("2:1")}));
     QTRY_VERIFY_WITH_TIMEOUT(m_v2Peer->events(QStringLiteral("command")).filter(QStringLiteral("type=2 ")).size() >= 3, 5000);
-    QVERIFY(log.count(QStringLiteral("Failed to initialize device on 127.0.0.2 . Retry in 0.2 seconds.")) >= 2);
+    QVERIFY(log.count(QStringLiteral("Failed to initialize device on %1 . Retry in 0.2 seconds.").arg(m_v2Address.toString()))
+            >= 2);
     QVERIFY(!manager.isInitialized(v2Uid));
     QVERIFY(manager.device(v2Uid));
     // The other device is found meanwhile.

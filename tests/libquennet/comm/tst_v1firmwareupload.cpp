@@ -3,7 +3,7 @@
 // served by TFTP on loopback to the device's address only, and the Python
 // raw-UDP client fetches it from there as the device would. Then the whole
 // update on the network: the UDP exchanger bound to 127.0.0.1 finds the
-// Python device peer (first generation, on 127.0.0.6), the connection
+// Python device peer (first generation, on a free loopback address), the connection
 // manager makes its device, and the peer, switched into firmware mode, reads
 // the image by TFTP and restarts. Nothing is broadcast.
 
@@ -298,7 +298,6 @@ void TestV1FirmwareUpload::updateOverTheNetwork()
 {
     QFETCH(int, imageSize);
     const QHostAddress local(QStringLiteral("127.0.0.1"));
-    const QHostAddress peerAddress(QStringLiteral("127.0.0.6"));
     constexpr quint32 uid = 0x6006;
     const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
     BinaryConverter converter(registry.get());
@@ -311,12 +310,12 @@ void TestV1FirmwareUpload::updateOverTheNetwork()
 
     const quint16 port = freeLoopbackPort();
     const QString stored = m_dir.filePath(QStringLiteral("fetched-%1.bin").arg(imageSize));
-    OrvPeer peer({QStringLiteral("--udp"), peerAddress.toString(), QStringLiteral("--v1"), QStringLiteral("--unique-id"),
+    OrvPeer peer({QStringLiteral("--udp"), QStringLiteral("loopback"), QStringLiteral("--v1"), QStringLiteral("--unique-id"),
                   QString::number(uid), QStringLiteral("--name"), QStringLiteral("Network V1"),
                   QStringLiteral("--tftp-port"), QString::number(port), QStringLiteral("--tftp-store"), stored,
                   QStringLiteral("--restart-ms"), QStringLiteral("1000")});
     QVERIFY(peer.start());
-    exchanger.setWatchlist({peerAddress});
+    exchanger.setWatchlist({peer.address()});
     exchanger.init();
     QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 5000);
     DirectlyConnectedDevice *device = manager.device(uid);
