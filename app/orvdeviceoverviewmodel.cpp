@@ -436,12 +436,14 @@ void OrvDeviceOverviewModel::onDeviceFound(Device *device)
     connect(device, &Device::activePresetPositionChanged, this,
             [this, device](int, bool) { updatePresetSelector(device); });
     connect(device, &Device::deviceDataChanged, this, &OrvDeviceOverviewModel::onDeviceDataReceived);
-    connect(device, &QObject::destroyed, this, &OrvDeviceOverviewModel::onDeviceDestroyed);
+    // The device is only a QObject by the time it reports its end: it is
+    // passed on as the key it was, never cast back.
+    connect(device, &QObject::destroyed, this, [this, device] { onDeviceDestroyed(device); });
 }
 
-void OrvDeviceOverviewModel::onDeviceDestroyed(QObject *device)
+void OrvDeviceOverviewModel::onDeviceDestroyed(const Device *device)
 {
-    m_pulsers.remove(static_cast<const Device *>(device));
+    m_pulsers.remove(device);
     // The guarded pointers are null by now: a row left without device and
     // without port has nothing to show any more.
     for (int row = int(m_rows.size()) - 1; row >= 0; --row) {

@@ -130,7 +130,7 @@ private:
 
     void onActiveSerialPortsChanged();
     void onDeviceFound(Device *device);
-    void onDeviceDestroyed(QObject *device);
+    void onDeviceDestroyed(const Device *device);
     void onPortBusyStateChanged(const SerialPortInfo &port);
     void onDeviceDataReceived(Device *device);
     void updatePresetSelector(Device *device);

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,14 @@ public:
         DirectlyConnectedDevice *result = device.get();
         m_devices.push_back(std::move(device));
         return result;
+    }
+
+    // Deletes a device the fixture made, as a dropped link does.
+    void destroyDevice(Device *device)
+    {
+        m_devices.erase(std::remove_if(m_devices.begin(), m_devices.end(),
+                                       [device](const std::unique_ptr<Device> &made) { return made.get() == device; }),
+                        m_devices.end());
     }
 
     // A simulated device of the supported type, answering within a

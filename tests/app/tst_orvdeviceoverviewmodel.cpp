@@ -33,6 +33,7 @@ private slots:
     void deviceTakesTheRowOfItsPort();
     void deviceOnAPortWithoutRowGetsANewRow();
     void deviceFoundAgainOnAnotherPort();
+    void destroyedDevicesLeaveTheirRows();
     void actions_data();
     void actions();
     void actionTextsFollowTheProjectType();
@@ -205,6 +206,28 @@ void TestOrvDeviceOverviewModel::deviceOnAPortWithoutRowGetsANewRow()
     // When the port list then brings the port, no second row appears.
     QVERIFY(m_table->offer({m_table->port(0), device->address().serialPort()}));
     QCOMPARE(model->rowCount(), 2);
+}
+
+void TestOrvDeviceOverviewModel::destroyedDevicesLeaveTheirRows()
+{
+    QVERIFY(m_table->offerPorts({QStringLiteral("ttyUSB0")}));
+    OrvDeviceOverviewModel *model = m_table->makeModel(false);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    DirectlyConnectedDevice *direct = m_table->directDevice(m_table->port(0));
+    OrvMockDevice *mock = m_table->mockDevice();
+    QVERIFY(mock);
+    m_table->manager()->announceDevice(direct);
+    m_table->manager()->announceDevice(mock);
+    QCOMPARE(model->rowCount(), 2);
+    QVERIFY(model->pulserFor(direct));
+
+    // The port-less row goes with its device; the port's row stays, bare.
+    m_table->destroyDevice(mock);
+    QCOMPARE(model->rowCount(), 1);
+    m_table->destroyDevice(direct);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->deviceAt(0), nullptr);
+    QCOMPARE(model->index(0, 2).data().toString(), m_table->portName(0));
 }
 
 void TestOrvDeviceOverviewModel::deviceFoundAgainOnAnotherPort()

@@ -126,8 +126,11 @@ void TestConnectionPulser::monitoringPeriodInCentiseconds()
 
 void TestConnectionPulser::pulseInFlightIsNotDuplicated()
 {
-    // Answers come 400 ms late; the timer ticks every 100 ms.
-    DeviceLink link({QStringLiteral("--delay"), QStringLiteral("400")});
+    // Answers come 400 ms late; the timer ticks every 100 ms. The engine
+    // waits 2 s before it sends a command again: a repeat the peer sees is
+    // then the pulser's, not a resend after a wait that a loaded machine
+    // stretched past the default 500 ms.
+    DeviceLink link({QStringLiteral("--delay"), QStringLiteral("400")}, 2000);
     QVERIFY(link.connect(*m_registry));
     LogCapture log;
     auto *pulser = new ConnectionPulser(link.device.get());
