@@ -10,7 +10,6 @@
 #include "ipdataexchanger.h"
 #include "orvdevicemanager.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QUdpSocket>
 #include <QtTest>
@@ -135,15 +134,14 @@ void TestOrvDeviceManager::foundInitialisedLostAndFoundAgain()
     QCOMPARE(deviceDataSeqs(*peer).size(), 1);
 
     // The port vanishes: off-line within one poll, the object kept.
+    // A listing already running when the port went may still name it, so
+    // the second completed poll at the latest takes the device off-line.
     QSignalSpy onlineChanged(device, &Device::onlineStateChanged);
+    QSignalSpy polls(m_manager.get(), &OrvDeviceManager::pollCompleted);
     m_manager->setPollInterval(100);
     m_ports->ports.clear();
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(onlineChanged.wait(2000));
-#ifndef SORVANE_SANITIZED
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-#endif
+    QVERIFY(onlineChanged.wait(5000));
+    QVERIFY2(polls.count() <= 2, qPrintable(QString::number(polls.count())));
     QCOMPARE(device->onlineComponents(), QBitArray(1, false));
     QCOMPARE(activeChanged.count(), 2);
     QVERIFY(m_manager->activeSerialPorts().isEmpty());

@@ -407,15 +407,14 @@ void TestAbstractDEProtocol::unreachableDeviceFailsAtOnce()
     exchanger.open = false;
     ScriptedProtocol protocol(&exchanger);
     protocol.disableConnectionSupervision();
-    protocol.timeout = 5000;
+    // A wait far beyond QTRY_COMPARE's five seconds: only a failure that
+    // does not wait for the device can pass.
+    protocol.timeout = 10 * 60 * 1000;
 
     const DeviceCommand command = v2Command(2, {BasicHeader::EXP, BasicHeader::REQ}, 1);
     QTest::ignoreMessage(QtWarningMsg, "Forcing timeout, not ready for ttyTEST0");
-    QElapsedTimer clock;
-    clock.start();
     protocol.queueCmd(command);
     QTRY_COMPARE(exchanger.timedOut.size(), 1);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(exchanger.sent.isEmpty());
     QCOMPARE(protocol.resendCount(), 0);
 }

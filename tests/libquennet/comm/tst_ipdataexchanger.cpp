@@ -162,6 +162,9 @@ void TestIpDataExchanger::pingsFindBothGenerations()
 
 void TestIpDataExchanger::commandsReachTheirEngineOrTimeOut()
 {
+    // Waits far beyond deviceName()'s five seconds: a command that times out
+    // there cannot have waited for an answer.
+    m_exchanger->setBaseWaitTimeout(10 * 60 * 1000);
     QSignalSpy started(m_exchanger.get(), &IpDataExchanger::newProtocolStarted);
     QVERIFY(startAll());
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 5000);
@@ -176,8 +179,6 @@ void TestIpDataExchanger::commandsReachTheirEngineOrTimeOut()
     // A command of the other generation, and one for an address without
     // engine, time out at once.
     LogCapture log;
-    QElapsedTimer clock;
-    clock.start();
     BasicRequest::FailureReason reason = BasicRequest::Aborted;
     V1DeviceCommandFactory mismatched(DeviceAddress(m_v2Address), 1);
     QVERIFY(deviceName(mismatched, &reason).isNull());
@@ -190,7 +191,6 @@ void TestIpDataExchanger::commandsReachTheirEngineOrTimeOut()
     QVERIFY(deviceName(unknown, &reason).isNull());
     QCOMPARE(reason, BasicRequest::TimedOut);
     QCOMPARE(log.count(QStringLiteral("Command goes to unknown host.")), 1);
-    QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!m_exchanger->isBusy(m_v2Address));
 }
 
