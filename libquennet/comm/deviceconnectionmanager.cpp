@@ -46,12 +46,18 @@ void DeviceConnectionManager::registerNewProtocol(QHostAddress addr, uint unique
 {
     const DeviceAddress address(addr);
     if (DirectlyConnectedDevice *device = m_initialized.value(uniqueId)) {
-        if (device->address() != address || device->protocolVersion() != protocolVersion) {
+        const bool moved = device->address() != address || device->protocolVersion() != protocolVersion;
+        if (moved) {
             qDebug().noquote() << "Device" << hex(uniqueId) << "moved:" << device->address().toString() << "pv#"
                                << device->protocolVersion() << "->" << addr.toString() << "pv#" << protocolVersion;
             device->updateAddress(address, protocolVersion);
         }
+        const bool returned = moved || !isOnline(device);
         device->setOnline(true);
+        // A device that was away may have restarted with other data: after a
+        // firmware update, its version is new.
+        if (returned)
+            queryDeviceData(device);
         return;
     }
     if (DirectlyConnectedDevice *device = m_preparing.value(uniqueId)) {
@@ -120,19 +126,25 @@ void DeviceConnectionManager::onDeviceDataReceived(const RetrieveDeviceDataReque
 {
     const quint32 uniqueId = request->uniqueId();
     DirectlyConnectedDevice *device = m_preparing.value(uniqueId);
+    const bool returned = !device;
+    if (returned)
+        device = m_initialized.value(uniqueId);
     if (!device) {
         qWarning().noquote() << "Unique ID confusion - received" << hex(uniqueId);
         return;
     }
     const DeviceData deviceData = request->deviceData();
-    // init takes a count below 1 as 1, with a log line.
+    // init takes a count below 1 as 1, with a log line; a device that
+    // returned is initialised again, which announces its new data.
     device->init(deviceData, m_converter, m_registry->presetPreprocessor(deviceData.deviceTypeId()),
                  deviceData.componentCount(), request->extension(0));
-    m_preparing.remove(uniqueId);
-    m_initialized.insert(uniqueId, device);
     if (QTimer *timer = m_retryTimers.take(uniqueId))
         timer->deleteLater();
-    emit newDeviceFound(device);
+    if (!returned) {
+        m_preparing.remove(uniqueId);
+        m_initialized.insert(uniqueId, device);
+        emit newDeviceFound(device);
+    }
     if (m_readsPresetList) {
         connect(device, &Device::retrievedPresetList, this, &DeviceConnectionManager::newDeviceInitialized,
                 Qt::UniqueConnection);
@@ -142,7 +154,7 @@ void DeviceConnectionManager::onDeviceDataReceived(const RetrieveDeviceDataReque
 
 void DeviceConnectionManager::onDeviceDataRequestFailed(quint32 uniqueId)
 {
-    DirectlyConnectedDevice *device = m_preparing.value(uniqueId);
+    DirectlyConnectedDevice *device = this->device(uniqueId);
     if (!device) {
         qWarning().noquote() << "Failed request for unknown uniqueId" << hex(uniqueId);
         return;
@@ -153,9 +165,10 @@ void DeviceConnectionManager::onDeviceDataRequestFailed(quint32 uniqueId)
     if (!timer) {
         timer = new QTimer(this);
         timer->setSingleShot(true);
+        // A device that went away meanwhile is asked when it returns.
         connect(timer, &QTimer::timeout, this, [this, uniqueId] {
-            if (DirectlyConnectedDevice *preparing = m_preparing.value(uniqueId))
-                queryDeviceData(preparing);
+            if (DirectlyConnectedDevice *device = this->device(uniqueId))
+                queryDeviceData(device);
         });
         m_retryTimers.insert(uniqueId, timer);
     }

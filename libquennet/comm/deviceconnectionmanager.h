@@ -17,8 +17,10 @@ class RetrieveDeviceDataRequest;
 // unique id, its device data are read (again every 3 s while that fails), and
 // it is announced once initialised. Devices stay, as Qt children, while the
 // manager lives, also off-line; one that answers again under another IP
-// keeps its object. The program makes none; whoever makes one starts the
-// exchanger.
+// keeps its object. A device that comes back (from off-line, or under
+// another IP) has its device data read again, and its preset list when
+// those are read: it may have restarted with a new firmware. The program
+// makes none; whoever makes one starts the exchanger.
 class DeviceConnectionManager : public QObject
 {
     Q_OBJECT

@@ -43,6 +43,8 @@ void DirectlyConnectedDevice::init(const DeviceData &deviceData, BinaryConverter
 {
     qDebug().noquote() << "Init device: uniqueId" << QStringLiteral("0x%1").arg(m_uniqueId, 0, 16) << ", FW"
                        << deviceData.firmwareVersion().toString();
+    // The count is 0 until the first initialisation.
+    const bool again = m_componentCount > 0;
     setBinaryConverter(converter);
     setPresetPreprocessor(preprocessor);
     m_deviceData = deviceData;
@@ -53,6 +55,8 @@ void DirectlyConnectedDevice::init(const DeviceData &deviceData, BinaryConverter
     }
     m_componentCount = componentCount;
     m_commandFactory->setComponentCount(componentCount);
+    if (again)
+        emit deviceDataChanged(this);
     if (componentCount > 1)
         refreshDeviceData();
 }

@@ -31,6 +31,8 @@ public:
     // Takes the identity, the converter and the preprocessor (neither
     // owned) and the component count (a count below 1 is taken as 1); a
     // device of several components reads the records of all of them at once.
+    // Initialising a device again (one that came back) emits
+    // deviceDataChanged; the first initialisation does not.
     void init(const DeviceData &deviceData, BinaryConverter *converter, const AbstractPresetPreprocessor *preprocessor,
               int componentCount, const DeviceDataExtension &extension);
 

@@ -61,7 +61,9 @@ device then does what a V1 device does: it restarts into its bootloader
 (answering nothing for --restart-ms), reads "firmware.bin" in octet mode by
 TFTP (RFC 1350) from the host that sent the command, on that port, from its
 own address ("tftp-done size sha256", the image kept in --tftp-store FILE),
-and restarts into the new firmware: another --restart-ms of silence.
+and restarts into the new firmware: another --restart-ms of silence, after
+which its device data carry the firmware word of --updated-firmware (when
+given).
 
 Lines on standard input steer the device while it runs:
   recall SLOT FLAG DIRTY [UID]  a recall on the device itself, announced by a
@@ -74,6 +76,8 @@ Lines on standard input steer the device while it runs:
                                 reported (a pulse as "pulse", others as
                                 "unanswered")
   uid UID                       take another unique id from now on
+  firmware WORD                 report another firmware word in the device
+                                data from now on, as after an update
 
 Switches that make it misbehave on purpose (N counts frames or answers from
 the start; see --help):
@@ -570,7 +574,9 @@ class Device:
             return
         code, flags = struct.unpack_from("<HH", raw)
         seq = struct.unpack_from("<H", raw, 10)[0]
-        if seq == self.last_seq and self.last_sent:
+        # A device restarting into its bootloader answers nothing, not even
+        # a repeat of the command that sent it there.
+        if seq == self.last_seq and self.last_sent and not self.muted:
             event("repeat", seq="0x%x" % seq)
             self.send(self.last_sent, answer=False)
             return
@@ -653,8 +659,14 @@ class Device:
             with open(self.args.tftp_store, "wb") as stored:
                 stored.write(image)
         event("tftp-done", size=len(image), sha256=hashlib.sha256(image).hexdigest())
+        if self.args.updated_firmware is not None:
+            self.set_firmware(self.args.updated_firmware)
         event("restart")
         self.link.later(self.args.restart_ms / 1000.0, self.come_back)
+
+    def set_firmware(self, word):
+        struct.pack_into("<I", self.record, 4, word)
+        event("firmware", word="0x%08x" % word)
 
     def come_back(self):
         self.muted = False
@@ -886,6 +898,8 @@ class Device:
         elif words[0] == "uid" and len(words) >= 2:
             self.unique_id = number(words[1])
             event("uid-changed", uid="0x%x" % self.unique_id)
+        elif words[0] == "firmware" and len(words) >= 2:
+            self.set_firmware(number(words[1]))
         elif words[0] == "mute":
             self.muted = True
             event("muted")
@@ -1160,6 +1174,8 @@ def main():
     parser.add_argument("--tftp-port", type=number, default=0, metavar="PORT",
                         help="with --v1: on the firmware-mode command, read the image by TFTP from the host's PORT")
     parser.add_argument("--tftp-store", metavar="FILE", help="with --tftp-port: keep the image read in FILE")
+    parser.add_argument("--updated-firmware", type=number, metavar="WORD",
+                        help="with --tftp-port: the firmware word the device reports once the image is read")
     parser.add_argument("--restart-ms", type=number, default=500, metavar="MS",
                         help="with --tftp-port: how long each restart keeps the device away")
     args = parser.parse_args()

@@ -13,6 +13,7 @@
 #include "retrievedevicedatarequest.h"
 #include "v1devicecommandfactory.h"
 #include "v2devicecommandfactory.h"
+#include "versionnumber.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -37,6 +38,7 @@ private slots:
     void pingsFindBothGenerations();
     void commandsReachTheirEngineOrTimeOut();
     void managerInitialisesBothDevices();
+    void silentDeviceGoesOfflineAtTheConnectionTimeout_data();
     void silentDeviceGoesOfflineAtTheConnectionTimeout();
     void changedUniqueIdTakesTheDeviceOffline();
     void failedDeviceDataAreAskedAgain();
@@ -230,8 +232,16 @@ void TestIpDataExchanger::managerInitialisesBothDevices()
     QCOMPARE(log.count(QStringLiteral("Preparing device: uniqueId")), 2);
 }
 
+void TestIpDataExchanger::silentDeviceGoesOfflineAtTheConnectionTimeout_data()
+{
+    QTest::addColumn<bool>("firstGeneration");
+    QTest::newRow("first generation") << true;
+    QTest::newRow("second generation") << false;
+}
+
 void TestIpDataExchanger::silentDeviceGoesOfflineAtTheConnectionTimeout()
 {
+    QFETCH(bool, firstGeneration);
     constexpr int connectionTimeout = 600;
     m_exchanger->setConnectionTimeout(connectionTimeout);
     BinaryConverter converter(m_registry.get());
@@ -239,25 +249,36 @@ void TestIpDataExchanger::silentDeviceGoesOfflineAtTheConnectionTimeout()
     QSignalSpy found(&manager, &DeviceConnectionManager::newDeviceFound);
     QVERIFY(startAll());
     QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 5000);
-    DirectlyConnectedDevice *device = manager.device(v1Uid);
+    OrvPeer *peer = firstGeneration ? m_v1Peer.get() : m_v2Peer.get();
+    const QHostAddress address = firstGeneration ? m_v1Address : m_v2Address;
+    DirectlyConnectedDevice *device = manager.device(firstGeneration ? v1Uid : v2Uid);
+    DirectlyConnectedDevice *other = manager.device(firstGeneration ? v2Uid : v1Uid);
     QSignalSpy onlineChanged(device, &Device::onlineStateChanged);
+    QSignalSpy dataChanged(device, &Device::deviceDataChanged);
 
-    m_v1Peer->control(QStringLiteral("mute"));
-    QVERIFY(m_v1Peer->waitForEvents(QStringLiteral("muted")));
+    peer->control(QStringLiteral("mute"));
+    QVERIFY(peer->waitForEvents(QStringLiteral("muted")));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(onlineChanged.wait(5000));
     // Not before the time-out: pings answered until the mute refreshed it.
     QVERIFY2(clock.elapsed() >= connectionTimeout - 150, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(device->onlineComponents(), QBitArray(1, false));
-    QCOMPARE(m_exchanger->protocolVersion(m_v1Address), -1);
-    QCOMPARE(manager.device(v2Uid)->onlineComponents(), QBitArray(1, true));
+    QCOMPARE(m_exchanger->protocolVersion(address), -1);
+    QCOMPARE(other->onlineComponents(), QBitArray(1, true));
 
-    // Back again: the same object comes on-line.
-    m_v1Peer->control(QStringLiteral("unmute"));
+    // Back again, restarted with a new firmware meanwhile: the same object
+    // comes on-line and shows the device's data as they are now.
+    peer->control(QStringLiteral("firmware 0x01000300"));
+    QVERIFY(peer->waitForEvents(QStringLiteral("firmware")));
+    QCOMPARE(device->firmwareVersion(), VersionNumber::fromWord(0x00090A00));
+    peer->control(QStringLiteral("unmute"));
     QVERIFY(onlineChanged.wait(5000));
     QCOMPARE(device->onlineComponents(), QBitArray(1, true));
-    QCOMPARE(manager.device(v1Uid), device);
+    QTRY_COMPARE_WITH_TIMEOUT(device->firmwareVersion(), VersionNumber::fromWord(0x01000300), 5000);
+    QVERIFY(!dataChanged.isEmpty());
+    QCOMPARE(device->deviceData().name(), firstGeneration ? QStringLiteral("Network V1") : QStringLiteral("Network V2"));
+    QCOMPARE(manager.device(firstGeneration ? v1Uid : v2Uid), device);
     QCOMPARE(found.count(), 2);
 }
 

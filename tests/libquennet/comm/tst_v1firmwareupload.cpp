@@ -20,6 +20,7 @@
 #include "sha256hex.h"
 #include "v1devicecommandfactory.h"
 #include "v2devicecommandfactory.h"
+#include "versionnumber.h"
 
 #include <QFile>
 #include <QProcess>
@@ -313,7 +314,8 @@ void TestV1FirmwareUpload::updateOverTheNetwork()
     OrvPeer peer({QStringLiteral("--udp"), QStringLiteral("loopback"), QStringLiteral("--v1"), QStringLiteral("--unique-id"),
                   QString::number(uid), QStringLiteral("--name"), QStringLiteral("Network V1"),
                   QStringLiteral("--tftp-port"), QString::number(port), QStringLiteral("--tftp-store"), stored,
-                  QStringLiteral("--restart-ms"), QStringLiteral("1000")});
+                  QStringLiteral("--restart-ms"), QStringLiteral("1000"), QStringLiteral("--updated-firmware"),
+                  QStringLiteral("0x01000300")});
     QVERIFY(peer.start());
     exchanger.setWatchlist({peer.address()});
     exchanger.init();
@@ -322,6 +324,7 @@ void TestV1FirmwareUpload::updateOverTheNetwork()
     QVERIFY(device);
     QCOMPARE(device->protocolVersion(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!device->deviceData().name().isEmpty(), 5000);
+    QCOMPARE(device->firmwareVersion(), VersionNumber::fromWord(0x00090A00));
 
     QByteArray image;
     image.reserve(imageSize);
@@ -366,6 +369,9 @@ void TestV1FirmwareUpload::updateOverTheNetwork()
     QCOMPARE(peer.events(QStringLiteral("back")).size(), 1);
     QCOMPARE(manager.device(uid), device);
     QCOMPARE(found.count(), 1);
+    // Back with the new firmware, the device shows its version.
+    QTRY_COMPARE_WITH_TIMEOUT(device->firmwareVersion(), VersionNumber::fromWord(0x01000300), 5000);
+    QCOMPARE(device->deviceData().name(), QStringLiteral("Network V1"));
 }
 
 QTEST_GUILESS_MAIN(TestV1FirmwareUpload)
