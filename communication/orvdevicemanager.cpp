@@ -41,6 +41,7 @@ OrvDeviceManager::OrvDeviceManager(ORVDeviceConfigRepo *registry, const QHostAdd
             [this] { updateActiveSerialPorts(m_listing.result()); });
     connect(m_pollTimer, &QTimer::timeout, this, &OrvDeviceManager::poll);
     connect(m_serialExchanger, &SlipDataExchanger::portBusyChanged, this, &OrvDeviceManager::portBusyStateChanged);
+    connect(m_serialExchanger, &SlipDataExchanger::connectionLost, this, &OrvDeviceManager::onLineBroken);
     m_pollTimer->start(defaultPollInterval);
 }
 
@@ -69,13 +70,14 @@ void OrvDeviceManager::updateActiveSerialPorts(QList<SerialPortInfo> ports)
     ports.erase(std::remove_if(ports.begin(), ports.end(), [](const SerialPortInfo &port) { return !isDevicePort(port); }),
                 ports.end());
     for (const SerialPortInfo &port : qAsConst(m_activeSerialPorts)) {
-        if (!ports.contains(port))
+        if (!ports.contains(port) && !m_brokenPorts.contains(port))
             onPortLost(port);
     }
     for (const SerialPortInfo &port : qAsConst(ports)) {
-        if (!m_activeSerialPorts.contains(port))
+        if (!m_activeSerialPorts.contains(port) || m_brokenPorts.contains(port))
             queryDevice(port);
     }
+    m_brokenPorts.clear();
     // Lists compare position by position, so a swap counts as a change.
     if (ports != m_activeSerialPorts) {
         m_activeSerialPorts = ports;
@@ -135,6 +137,15 @@ void OrvDeviceManager::onPortLost(const SerialPortInfo &port)
         return;
     }
     device->setOnline(false);
+}
+
+void OrvDeviceManager::onLineBroken(const SerialPortInfo &port)
+{
+    if (!m_activeSerialPorts.contains(port) || m_brokenPorts.contains(port))
+        return;
+    qDebug().noquote() << "Line of" << port.portName() << "broke; asking it again if it is still listed.";
+    onPortLost(port);
+    m_brokenPorts.insert(port);
 }
 
 bool OrvDeviceManager::isBusy(const DeviceAddress &address) const

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 
@@ -26,7 +27,10 @@ class V2DeviceCommandFactory;
 // ports, asks each newly seen port of the family's USB ids for its device
 // data, makes a DirectlyConnectedDevice for the answer (or takes the one that
 // already has its unique id), initialises it and reads its preset list. A
-// port that vanishes takes its device off-line. It also announces the
+// port that vanishes takes its device off-line, and so does a port whose
+// open line breaks: the device went away, and may come back under the same
+// path before the next poll (it restarted), so a broken port that the next
+// poll lists again is asked again like a new one. It also announces the
 // simulated devices made elsewhere. Devices are its Qt children and live as
 // long as it does. Everything runs in the thread it lives in, but for a
 // lister that lists in a worker thread (the system's), whose result the poll
@@ -89,6 +93,7 @@ signals:
 private:
     void onDeviceDataReceived(const SerialPortInfo &port, const RetrieveDeviceDataRequest *request);
     void onPortLost(const SerialPortInfo &port);
+    void onLineBroken(const SerialPortInfo &port);
 
     ORVDeviceConfigRepo *m_registry;
     BinaryConverter *m_binaryConverter;
@@ -99,6 +104,8 @@ private:
     std::shared_ptr<const SerialPortLister> m_lister;
     QFutureWatcher<QList<SerialPortInfo>> m_listing;
     QList<SerialPortInfo> m_activeSerialPorts;
+    // Active ports whose line broke since the last poll.
+    QSet<SerialPortInfo> m_brokenPorts;
     QTimer *m_pollTimer;
     QHash<quint32, DirectlyConnectedDevice *> m_devicesByUniqueId;
     QHash<DirectlyConnectedDevice *, SerialPortInfo> m_serialPortByDevice;

@@ -72,7 +72,10 @@ bool SlipDataExchanger::openPort(const SerialPortInfo &port)
     connect(udpPort.data(), &SlipUdpPort::packetReceived, this, &SlipDataExchanger::onPacketReceived);
     // A line that broke is a lost port: its commands fail now, and the next
     // command opens it again.
-    connect(udpPort.data(), &SlipUdpPort::closedOnError, this, [this, port] { notifyConnectionLost(port); });
+    connect(udpPort.data(), &SlipUdpPort::closedOnError, this, [this, port] {
+        notifyConnectionLost(port);
+        emit connectionLost(port);
+    });
     return true;
 }
 

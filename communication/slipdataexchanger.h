@@ -49,6 +49,9 @@ public slots:
 signals:
     // The busy state of the port may have changed; ask isBusy.
     void portBusyChanged(SerialPortInfo port);
+    // The port's line broke (the device behind it went away) and was
+    // dropped as by notifyConnectionLost.
+    void connectionLost(SerialPortInfo port);
 
 private:
     bool openPort(const SerialPortInfo &port);

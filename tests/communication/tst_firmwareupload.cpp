@@ -5,7 +5,8 @@
 // and the device is found there again). A repository double decides which
 // bootloaders are due. Every failure is a table row. Finally the update of
 // a device that the device manager found on a listed port: the restarted
-// peer is found on its new port and the same device object carries on.
+// peer is found on its new port, or under the old path that the system gave
+// its new line, and the same device object carries on with its new data.
 
 #include "abstractbootloaderrepository.h"
 #include "devicelink.h"
@@ -14,6 +15,7 @@
 #include "logcapture.h"
 #include "orvdevicemanager.h"
 #include "sha256hex.h"
+#include "versionnumber.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -57,6 +59,7 @@ private slots:
     void updateSucceeds();
     void updateFails_data();
     void updateFails();
+    void updateThroughTheDeviceManager_data();
     void updateThroughTheDeviceManager();
 
 private:
@@ -303,8 +306,19 @@ void TestFirmwareUpload::updateFails()
     QCOMPARE(finished.size(), 1);
 }
 
+void TestFirmwareUpload::updateThroughTheDeviceManager_data()
+{
+    QTest::addColumn<bool>("samePath");
+    QTest::newRow("restarted device on a new port") << false;
+    // The system names the new line as the old one; the lister lists the
+    // path throughout, and the test polls by hand. A symbolic link stands
+    // for the path.
+    QTest::newRow("restarted device under the same path") << true;
+}
+
 void TestFirmwareUpload::updateThroughTheDeviceManager()
 {
+    QFETCH(bool, samePath);
     const QStringList bootloaderDue{QStringLiteral("--bootloader-version"), QStringLiteral("0x01000000"),
                                     QStringLiteral("--required-bootloader"), QStringLiteral("0x01020000")};
     const QStringList bootloaderCurrent{QStringLiteral("--bootloader-version"), QStringLiteral("0x01020000"),
@@ -313,11 +327,19 @@ void TestFirmwareUpload::updateThroughTheDeviceManager()
     ListedSerialPorts *ports = listed.get();
     OrvDeviceManager manager(m_registry.get(), QHostAddress(), nullptr, std::move(listed));
     manager.serialExchanger()->setBaseWaitTimeout(100);
-    manager.setPollInterval(100);
+    manager.setPollInterval(samePath ? 60 * 60 * 1000 : 100);
     QSignalSpy found(&manager, &OrvDeviceManager::deviceFound);
     OrvPeer first(QStringList{QStringLiteral("--restart-on-switch")} + bootloaderDue);
     QVERIFY(first.start());
-    ports->ports = {ListedSerialPorts::usbPort(first.path())};
+    QTemporaryDir links;
+    QVERIFY(links.isValid());
+    const QString linkPath = links.filePath(QStringLiteral("ttyACM0"));
+    if (samePath)
+        QVERIFY(QFile::link(first.path(), linkPath));
+    const SerialPortInfo firstPort = ListedSerialPorts::usbPort(samePath ? linkPath : first.path());
+    ports->ports = {firstPort};
+    if (samePath)
+        manager.poll();
     QVERIFY(found.wait(5000));
     auto *device = qobject_cast<DirectlyConnectedDevice *>(found.first().first().value<Device *>());
     QVERIFY(device);
@@ -334,19 +356,28 @@ void TestFirmwareUpload::updateThroughTheDeviceManager()
     QSignalSpy lines(&uploader, &FirmwareUploader::logOutputAvailable);
     uploader.start(device, nullptr, true);
 
-    // The device reboots into its new firmware: its port goes, and the
-    // manager takes the device off line; then a port comes with the same
-    // unique id (the pty may well have the old path again).
+    // The device reboots into its new firmware: its line breaks, and the
+    // manager takes the device off line (its port gone from the list, or
+    // still listed); then a line comes with the same unique id (the pty may
+    // well have the old path again).
     QVERIFY(OrvPeer::waitUntil([&] { return !first.events(QStringLiteral("restart")).isEmpty() || !finished.isEmpty(); },
                                15000));
     QVERIFY2(finished.isEmpty(), qPrintable(lines.last().first().toString()));
     QVERIFY(first.waitForExit());
-    ports->ports.clear();
+    if (!samePath)
+        ports->ports.clear();
     QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), 5000);
-    OrvPeer second(bootloaderCurrent);
+    OrvPeer second(bootloaderCurrent + QStringList{QStringLiteral("--firmware"), QStringLiteral("0x01000300")});
     QVERIFY(second.start());
-    const SerialPortInfo newPort = ListedSerialPorts::usbPort(second.path());
-    ports->ports = {newPort};
+    SerialPortInfo newPort = firstPort;
+    if (samePath) {
+        QVERIFY(QFile::remove(linkPath));
+        QVERIFY(QFile::link(second.path(), linkPath));
+        manager.poll();
+    } else {
+        newPort = ListedSerialPorts::usbPort(second.path());
+        ports->ports = {newPort};
+    }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
     QCOMPARE(finished.first().first().value<FirmwareUploader::Status>(), FirmwareUploader::Succeeded);
     QCOMPARE(lines.last().first().toString(), QStringLiteral("ORV Peer is now up and running with the new firmware."));
@@ -358,11 +389,13 @@ void TestFirmwareUpload::updateThroughTheDeviceManager()
                               .arg(firmware.size())
                               .arg(sha256Hex(firmware))}));
     QCOMPARE(first.events(QStringLiteral("firmware-mode")), QStringList{QStringLiteral("on=0 component=255")});
-    // The manager found the restarted device as the same object, on its new
-    // port, where the bootloader check ran again and sent nothing.
+    // The manager found the restarted device as the same object, on its
+    // line, where the bootloader check ran again and sent nothing; it shows
+    // the new firmware.
     QCOMPARE(manager.device(DeviceLink::peerUid), device);
     QCOMPARE(device->address(), DeviceAddress(newPort));
     QVERIFY(device->isOnline());
+    QCOMPARE(device->firmwareVersion(), VersionNumber::fromWord(0x01000300));
     QCOMPARE(second.events(QStringLiteral("version-query")).size(), 1);
     QVERIFY(second.events(QStringLiteral("image")).isEmpty());
 }

@@ -1,7 +1,8 @@
 // The device manager finding Python device peers on pseudo-terminals that a
 // test lister offers with chosen USB ids: discovery, initialisation, lost and
-// returning ports, the order of queries, silent devices and devices of
-// several components.
+// returning ports, a device that restarts under the same path between two
+// polls, the order of queries, silent devices and devices of several
+// components.
 
 #include "devicelink.h"
 #include "helddevice.h"
@@ -9,8 +10,10 @@
 #include "logcapture.h"
 #include "ipdataexchanger.h"
 #include "orvdevicemanager.h"
+#include "versionnumber.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -24,6 +27,7 @@ private slots:
     void cleanup();
 
     void foundInitialisedLostAndFoundAgain();
+    void restartUnderTheSamePathIsNoticed();
     void twoPortsQueriedInListOrder();
     void swappedPortsChangeTheActiveList();
     void otherUsbIdsNeverQueried_data();
@@ -168,6 +172,62 @@ void TestOrvDeviceManager::foundInitialisedLostAndFoundAgain()
     device->refreshPresetList();
     QVERIFY(listRead.wait(5000));
     QCOMPARE(initialized.count(), 3);
+}
+
+// A device port keeps its path while the device restarts (the system names
+// the new line as the old one): the lister lists it at every poll, so only
+// the broken line tells that the device went away. A symbolic link stands
+// for that path.
+void TestOrvDeviceManager::restartUnderTheSamePathIsNoticed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ttyACM0"));
+    OrvPeer *before = startPeer({QStringLiteral("--firmware"), QStringLiteral("0x01000200")});
+    QVERIFY(before);
+    QVERIFY(QFile::link(before->path(), path));
+    const SerialPortInfo port = ListedSerialPorts::usbPort(path);
+    m_ports->ports = {port};
+    QSignalSpy found(m_manager.get(), &OrvDeviceManager::deviceFound);
+    QSignalSpy activeChanged(m_manager.get(), &OrvDeviceManager::activeSerialPortsChanged);
+    m_manager->poll();
+    QVERIFY(found.wait(5000));
+    auto *device = qobject_cast<DirectlyConnectedDevice *>(found.at(0).at(0).value<Device *>());
+    QVERIFY(device);
+    QCOMPARE(device->firmwareVersion(), VersionNumber::fromWord(0x01000200));
+    QSignalSpy dataChanged(device, &Device::deviceDataChanged);
+
+    // The device restarts: its line breaks, and it is off line at once,
+    // though its port stays listed.
+    before->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), 5000);
+    QCOMPARE(m_manager->activeSerialPorts(), QList<SerialPortInfo>{port});
+    QCOMPARE(activeChanged.count(), 1);
+
+    // It is back under the same path, with a new firmware, by the next poll:
+    // asked again, the same object takes its new data.
+    OrvPeer *after = startPeer({QStringLiteral("--firmware"), QStringLiteral("0x01000300")});
+    QVERIFY(after);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(after->path(), path));
+    m_manager->poll();
+    QVERIFY(found.wait(5000));
+    QCOMPARE(found.at(1).at(0).value<Device *>(), device);
+    QCOMPARE(m_manager->device(DeviceLink::peerUid), device);
+    QVERIFY(device->isOnline());
+    QCOMPARE(device->firmwareVersion(), VersionNumber::fromWord(0x01000300));
+    QVERIFY(!dataChanged.isEmpty());
+    QCOMPARE(activeChanged.count(), 1);
+
+    // Later polls of the sound line ask nothing again: a read of the
+    // device's data, queued behind anything they sent, is the second.
+    m_manager->poll();
+    m_manager->poll();
+    dataChanged.clear();
+    device->refreshDeviceData();
+    QVERIFY(dataChanged.wait(5000));
+    QCOMPARE(deviceDataSeqs(*after).size(), 2);
+    QCOMPARE(found.count(), 2);
 }
 
 void TestOrvDeviceManager::twoPortsQueriedInListOrder()
