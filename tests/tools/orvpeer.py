@@ -72,6 +72,9 @@ Lines on standard input steer the device while it runs:
                                 another device on the line would send it
   monitor [UID] [COMPONENT]     one monitoring message now
   push TYPE HEX [UID]           any unasked message with that payload
+  reject TYPE:CODE / accept TYPE
+                                refuse commands of a type from now on, as
+                                --reject does, and take them again
   mute / unmute                 stop and resume answering; commands are still
                                 reported (a pulse as "pulse", others as
                                 "unanswered")
@@ -900,6 +903,12 @@ class Device:
             event("uid-changed", uid="0x%x" % self.unique_id)
         elif words[0] == "firmware" and len(words) >= 2:
             self.set_firmware(number(words[1]))
+        elif words[0] == "reject" and len(words) >= 2:
+            self.args.reject.append(words[1])
+            event("rejecting", entry=words[1])
+        elif words[0] == "accept" and len(words) >= 2:
+            self.args.reject = [entry for entry in self.args.reject if number(entry.split(":")[0]) != number(words[1])]
+            event("accepting", type=number(words[1]))
         elif words[0] == "mute":
             self.muted = True
             event("muted")

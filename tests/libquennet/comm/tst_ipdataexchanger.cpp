@@ -40,6 +40,7 @@ private slots:
     void managerInitialisesBothDevices();
     void silentDeviceGoesOfflineAtTheConnectionTimeout_data();
     void silentDeviceGoesOfflineAtTheConnectionTimeout();
+    void returningDeviceIsAskedUntilItAnswers();
     void changedUniqueIdTakesTheDeviceOffline();
     void failedDeviceDataAreAskedAgain();
 
@@ -279,6 +280,42 @@ void TestIpDataExchanger::silentDeviceGoesOfflineAtTheConnectionTimeout()
     QVERIFY(!dataChanged.isEmpty());
     QCOMPARE(device->deviceData().name(), firstGeneration ? QStringLiteral("Network V1") : QStringLiteral("Network V2"));
     QCOMPARE(manager.device(firstGeneration ? v1Uid : v2Uid), device);
+    QCOMPARE(found.count(), 2);
+}
+
+void TestIpDataExchanger::returningDeviceIsAskedUntilItAnswers()
+{
+    m_exchanger->setConnectionTimeout(600);
+    BinaryConverter converter(m_registry.get());
+    DeviceConnectionManager manager(m_exchanger.get(), m_registry.get(), &converter);
+    manager.setRetryDelay(200);
+    QSignalSpy found(&manager, &DeviceConnectionManager::newDeviceFound);
+    QVERIFY(startAll());
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 5000);
+    DirectlyConnectedDevice *device = manager.device(v2Uid);
+    QSignalSpy onlineChanged(device, &Device::onlineStateChanged);
+
+    // Away, and back with a new firmware, it refuses its device data at first.
+    m_v2Peer->control(QStringLiteral("mute"));
+    QVERIFY(onlineChanged.wait(5000));
+    m_v2Peer->control(QStringLiteral("firmware 0x01000300"));
+    m_v2Peer->control(QStringLiteral("reject 2:1"));
+    QVERIFY(m_v2Peer->waitForEvents(QStringLiteral("rejecting")));
+    LogCapture log;
+    const int reads = m_v2Peer->events(QStringLiteral("command")).filter(QStringLiteral("type=2 ")).size();
+    m_v2Peer->control(QStringLiteral("unmute"));
+    QVERIFY(onlineChanged.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_v2Peer->events(QStringLiteral("command")).filter(QStringLiteral("type=2 ")).size() >= reads + 2, 5000);
+    QVERIFY(log.count(QStringLiteral("Failed to initialize device on %1 . Retry in 0.2 seconds.").arg(m_v2Address.toString()))
+            >= 1);
+    QCOMPARE(device->firmwareVersion(), VersionNumber::fromWord(0x00090A00));
+    QVERIFY(device->isOnline());
+
+    // Asked again until it answers.
+    m_v2Peer->control(QStringLiteral("accept 2"));
+    QTRY_COMPARE_WITH_TIMEOUT(device->firmwareVersion(), VersionNumber::fromWord(0x01000300), 5000);
+    QCOMPARE(manager.device(v2Uid), device);
     QCOMPARE(found.count(), 2);
 }
 
