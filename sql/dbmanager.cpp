@@ -268,6 +268,16 @@ DbManager::FileState DbManager::verifyApplicationDatabase(const QSqlDatabase &da
         return Invalid;
     }
 
+    // Rows and their marks are told apart by their ids: a presets table
+    // without the columns read from it, or whose ids are missing or shared,
+    // is no project this program wrote.
+    QSqlQuery idsQuery(database);
+    if (!idsQuery.exec(QStringLiteral("SELECT COUNT(*) = COUNT(DISTINCT id) FROM (SELECT id, name, xml FROM presets);"))
+        || !idsQuery.next() || !idsQuery.value(0).toBool()) {
+        qDebug() << "Presets without distinct ids:" << idsQuery.lastError().text();
+        return Invalid;
+    }
+
     // An empty settings table reads as version 0; a settings table that
     // cannot be read at all (a damaged file) is no usable project.
     QSqlQuery versionQuery(database);

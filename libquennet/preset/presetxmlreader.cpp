@@ -360,9 +360,13 @@ public:
         p += rootLength;
         int typeId = 0;
         int digits = 0;
-        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+            // Longer ids would not fit; the document reader refuses them.
+            if (digits == 9)
+                return false;
             typeId = typeId * 10 + (*p - '0');
-        if (digits == 0 || digits > 9 || end - p < 2 || p[0] != '"' || p[1] != '>')
+        }
+        if (digits == 0 || end - p < 2 || p[0] != '"' || p[1] != '>')
             return false;
         p += 2;
         m_presetTypeId = typeId;

@@ -360,6 +360,18 @@ void TestDbManager::verdicts_data()
                                 << DbManager::Invalid;
     QTest::newRow("no extra_measurements") << "fixture" << 5 << "DROP TABLE extra_measurements;" << DbManager::Invalid;
     QTest::newRow("no presets") << "fixture" << 3 << "DROP TABLE presets;" << DbManager::Invalid;
+    QTest::newRow("presets without ids") << "fixture" << 5 << "ALTER TABLE presets RENAME COLUMN id TO ident;"
+                                         << DbManager::Invalid;
+    QTest::newRow("presets without xml") << "fixture" << 5 << "ALTER TABLE presets DROP COLUMN xml;"
+                                         << DbManager::Invalid;
+    const QString sharedIds = QStringLiteral(
+        "CREATE TABLE shared (id INTEGER, name TEXT NOT NULL, xml TEXT NOT NULL, pos INTEGER);"
+        "INSERT INTO shared SELECT %1, name, xml, pos FROM presets; DROP TABLE presets;"
+        "ALTER TABLE shared RENAME TO presets;");
+    QTest::newRow("presets sharing an id") << "fixture" << 5 << sharedIds.arg(QStringLiteral("3")) << DbManager::Invalid;
+    QTest::newRow("presets without an id") << "fixture" << 5 << sharedIds.arg(QStringLiteral("NULL"))
+                                           << DbManager::Invalid;
+    QTest::newRow("presets ids copied") << "fixture" << 5 << sharedIds.arg(QStringLiteral("id")) << DbManager::Valid;
     QTest::newRow("no demo_devices") << "fixture" << 5 << "DROP TABLE demo_devices;" << DbManager::Valid;
     QTest::newRow("a preset that does not read") << "fixture" << 5 << "UPDATE presets SET xml='broken' WHERE id=7;"
                                                  << DbManager::PresetsUnreadable;

@@ -281,6 +281,12 @@ void TestPresetXml::loadFailures_data()
     QTest::newRow("no document element") << QByteArray("<?xml version=\"1.0\"?><other/>") << QString();
     QTest::newRow("no type id") << "<configuration>" + device + "</configuration>" << QString();
     QTest::newRow("type id not a number") << "<configuration preset-type-id=\"x7\">" + device + "</configuration>" << QString();
+    // Plain documents are read by the quick path, which must not count past
+    // what an int holds.
+    QTest::newRow("type id too long for a number")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration preset-type-id=\"6666666666666666\">" + device
+               + "</configuration>"
+        << QString();
     QTest::newRow("unknown type id") << "<configuration preset-type-id=\"43\">" + device + "</configuration>" << QString();
     QTest::newRow("top-level element without description")
         << QByteArray("<configuration preset-type-id=\"42\"><bogus/>") + device + "</configuration>" << QString();
