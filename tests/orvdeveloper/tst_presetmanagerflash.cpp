@@ -18,6 +18,10 @@
 namespace {
 
 const QString srecCat = QStringLiteral("/usr/bin/srec_cat");
+// Flashing waits for the designs and then runs two programs; a sanitized
+// build on a loaded machine takes far longer than the seconds it takes here
+// otherwise, and a generous wait costs only a failing run its time.
+constexpr int flashWaitMs = 60000;
 
 // Runs a program to its end; its standard output, or a null array (with a
 // warning) when it failed.
@@ -294,7 +298,7 @@ void TestPresetManagerFlash::flashing()
     QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
 
     manager->flashProject();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(flashWaitMs));
     QCOMPARE(finished.first().first().toInt(), 0);
     QStringList texts;
     for (const QList<QVariant> &line : qAsConst(log))
@@ -321,7 +325,7 @@ void TestPresetManagerFlash::flashromExitCode()
     qputenv("FLASHROM_STUB_EXIT", "3");
     QSignalSpy finished(m_project->manager(), &PresetManager::flashProjectFinished);
     m_project->manager()->flashProject();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(flashWaitMs));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), 3);
 }
@@ -354,10 +358,10 @@ void TestPresetManagerFlash::cancelling()
 
     qputenv("FLASHROM_STUB_WAIT", "1");
     manager->flashProject();
-    QTRY_VERIFY_WITH_TIMEOUT(!log.isEmpty() && log.last().first().toString().contains(QStringLiteral("Erasing")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!log.isEmpty() && log.last().first().toString().contains(QStringLiteral("Erasing")), flashWaitMs);
     QCOMPARE(finished.size(), 0);
     manager->cancelFlashing();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(flashWaitMs));
     QCOMPARE(finished.size(), 1);
     // A killed flashing never reads as a success.
     QVERIFY(finished.first().first().toInt() != 0);
@@ -380,7 +384,7 @@ void TestPresetManagerFlash::flashingWaitsForDesigns()
 
     m_project->designs->release();
     QVERIFY(QFile::exists(image));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(flashWaitMs));
     QCOMPARE(finished.first().first().toInt(), 0);
     // The image holds the written preset.
     QTemporaryDir out;
