@@ -333,8 +333,9 @@ private:
 // into its elements and texts in one pass over the bytes, a fraction of what
 // QXmlStreamReader takes; anything else (comments, CDATA, other references,
 // carriage returns, non-ASCII bytes, attributes, a document that is not
-// well-formed up to the end of its document element) is left to the
-// document reader, which also gives its error messages.
+// well-formed up to the end of its document element, anything but white
+// space after it) is left to the document reader, which also gives its error
+// messages.
 class PlainDocument
 {
 public:
@@ -407,8 +408,17 @@ public:
                     return false;
                 const int length = int(nameEnd(name, end) - name);
                 if (open.isEmpty()) {
-                    // The end of the document element closes the part that is read.
-                    return length == 13 && std::memcmp(name, "configuration", 13) == 0;
+                    // The end of the document element closes the part that is
+                    // read. What may follow it is for the document reader to
+                    // judge: how much of it that reader sees depends on the
+                    // device it reads from.
+                    if (length != 13 || std::memcmp(name, "configuration", 13) != 0)
+                        return false;
+                    for (p = q + 1; p < end; ++p) {
+                        if (!isXmlSpace(*p))
+                            return false;
+                    }
+                    return true;
                 }
                 const Token &start = m_tokens[size_t(open.back())];
                 if (start.length != length || std::memcmp(m_document + start.offset, name, size_t(length)) != 0)

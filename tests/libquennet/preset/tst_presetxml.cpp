@@ -608,6 +608,8 @@ void TestPresetXml::buffersAndFilesReadAlike_data()
         << false;
     QTest::newRow("text after the document element")
         << start + "<device/>" + end + "trailing <garbage" << true;
+    QTest::newRow("invalid UTF-8 after the document element")
+        << start + "<device/>" + end + "\xc0\xc0<garbage" << false;
     QTest::newRow("type id with leading zeros")
         << declaration + "<configuration preset-type-id=\"0042\"><device/></configuration>" << true;
     QTest::newRow("empty document element")
