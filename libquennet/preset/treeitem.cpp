@@ -23,19 +23,50 @@ TreeItem::TreeItem(const TreeItemDescription *description, bool createDefaultChi
     : m_description(description), m_parent(parent)
 {
     Q_ASSERT(description);
-    const QVariant defaultValue = description->defaultValue();
-    if (defaultValue.isValid())
-        m_value = description->cleanData(defaultValue);
+    m_value = description->cleanedDefaultValue();
     if (!createDefaultChildren)
         return;
     try {
-        for (const ChildRule &rule : description->childRules()) {
-            for (int i = 0; i < rule.minElements; ++i)
-                createChild(rule.child);
-        }
+        addDefaultChildren();
     } catch (...) {
         deleteChildren();
         throw;
+    }
+}
+
+void TreeItem::addDefaultChildren()
+{
+    // Every preset builds its whole default tree, so this spares createChild()'s
+    // search for the rule and count of siblings per child: a rule's children
+    // are counted from the rules before it. Where createChild() would refuse a
+    // child, it is called to refuse it alike.
+    const QList<ChildRule> &rules = m_description->childRules();
+    int total = 0;
+    for (const ChildRule &rule : rules)
+        total += qMax(0, rule.minElements);
+    m_children.reserve(total);
+    for (int r = 0; r < rules.size(); ++r) {
+        const ChildRule &rule = rules.at(r);
+        if (rule.minElements <= 0)
+            continue;
+        // createChild() holds a description to its first rule.
+        int maxElements = rule.maxElements;
+        int existing = 0;
+        bool first = true;
+        for (int e = 0; e < r; ++e) {
+            if (rules.at(e).child != rule.child)
+                continue;
+            if (first)
+                maxElements = rules.at(e).maxElements;
+            first = false;
+            existing += qMax(0, rules.at(e).minElements);
+        }
+        for (int i = 0; i < rule.minElements; ++i) {
+            if (existing + i >= maxElements)
+                createChild(rule.child);
+            else
+                m_children.append(new TreeItem(rule.child, true, this));
+        }
     }
 }
 
@@ -55,7 +86,7 @@ void TreeItem::deleteChildren()
     }
 }
 
-QString TreeItem::xmlTag() const
+const QString &TreeItem::xmlTag() const
 {
     return m_description->xmlTag();
 }
@@ -72,7 +103,10 @@ qint32 TreeItem::binaryValue() const
 
 bool TreeItem::hasTag(const QString &xmlTag) const
 {
-    return m_description->xmlTag() == xmlTag;
+    // Lookups by tag compare every sibling; most differ in length, which
+    // spares the call into the string comparison.
+    const QString &tag = m_description->xmlTag();
+    return tag.size() == xmlTag.size() && tag == xmlTag;
 }
 
 TreeItem *TreeItem::child(const QString &xmlTag, int n) const
@@ -179,6 +213,7 @@ bool TreeItem::valueEquals(const QVariant &value) const
 TreeItem *TreeItem::clone() const
 {
     auto copy = std::make_unique<TreeItem>(m_description, false, nullptr);
+    copy->m_children.reserve(m_children.size());
     for (const TreeItem *c : m_children) {
         TreeItem *childCopy = c->clone();
         childCopy->m_parent = copy.get();

@@ -28,7 +28,8 @@ public:
     ~TreeItem() override;
 
     const TreeItemDescription *description() const { return m_description; }
-    QString xmlTag() const;
+    // The description's tag: valid as long as the description.
+    const QString &xmlTag() const;
     QString name() const;
     TreeItem *parentItem() const { return m_parent; }
     const QVariant &value() const { return m_value; }
@@ -104,6 +105,7 @@ signals:
     void structureChanged(TreeItem *parent);
 
 private:
+    void addDefaultChildren();
     void adopt(TreeItem *item);
     void reportChange();
     void passChangeUp(QList<TreeItem *> &line);

@@ -18,6 +18,13 @@ TreeItemDescription::TreeItemDescription(const QString &name, const QString &xml
     const int floatVectorId = registerFloatVectorMetaType();
     if (type == floatVectorId)
         m_defaultValue = QVariant::fromValue(FloatVector());
+    keepCleanedDefault();
+}
+
+void TreeItemDescription::setDefaultValue(const QVariant &value)
+{
+    m_defaultValue = value;
+    keepCleanedDefault();
 }
 
 void TreeItemDescription::setValueList(const QStringList &valueList,
@@ -25,6 +32,30 @@ void TreeItemDescription::setValueList(const QStringList &valueList,
 {
     m_valueList = valueList;
     m_alternativeValues = alternatives;
+    keepCleanedDefault();
+}
+
+void TreeItemDescription::keepCleanedDefault()
+{
+    // Every tree item starts with this value; cleaning it once per item
+    // (a text conversion and a list search for enumerations) would cost
+    // every preset built.
+    m_cleanedDefault = QVariant();
+    m_defaultRefused = false;
+    if (!m_defaultValue.isValid())
+        return;
+    try {
+        m_cleanedDefault = cleanData(m_defaultValue);
+    } catch (const IllegalItemData &) {
+        m_defaultRefused = true;
+    }
+}
+
+QVariant TreeItemDescription::cleanedDefaultValue() const
+{
+    if (m_defaultRefused)
+        return cleanData(m_defaultValue);
+    return m_cleanedDefault;
 }
 
 void TreeItemDescription::addChild(TreeItemDescription *child, int minElements, int maxElements)

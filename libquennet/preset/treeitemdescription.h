@@ -37,13 +37,17 @@ public:
     const QMap<QString, int> &alternativeValues() const { return m_alternativeValues; }
     bool hasValueList() const { return !m_valueList.isEmpty(); }
     QVariant defaultValue() const { return m_defaultValue; }
+    // cleanData() of the default value (kept from when the default or the
+    // value list was set), invalid without a default. Throws IllegalItemData
+    // for a default that cleanData() refuses.
+    QVariant cleanedDefaultValue() const;
     const QList<ChildRule> &childRules() const { return m_childRules; }
     const QList<const TreeItemDescription *> &parents() const { return m_parents; }
 
     void setUnit(const QString &unit) { m_unit = unit; }
     void setMin(double min) { m_min = min; }
     void setMax(double max) { m_max = max; }
-    void setDefaultValue(const QVariant &value) { m_defaultValue = value; }
+    void setDefaultValue(const QVariant &value);
     void setTransformFactor(double factor) { m_transformFactor = factor; }
     void setTransformOffset(double offset) { m_transformOffset = offset; }
     // alternatives: older spellings mapped to a position in valueList.
@@ -79,6 +83,8 @@ public:
 private:
     Q_DISABLE_COPY(TreeItemDescription)
 
+    void keepCleanedDefault();
+
     QList<ChildRule> m_childRules;
     QList<const TreeItemDescription *> m_parents;
     int m_type;
@@ -88,6 +94,8 @@ private:
     QStringList m_valueList;
     QMap<QString, int> m_alternativeValues;
     QVariant m_defaultValue;
+    QVariant m_cleanedDefault;
+    bool m_defaultRefused = false;
     double m_min;
     double m_max;
     double m_transformFactor = 1.0;

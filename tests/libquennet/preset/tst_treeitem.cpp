@@ -38,6 +38,10 @@ private slots:
     void createChildBeyondMax();
     void createChildWithUnknownTag();
     void impossibleRuleFailsDefaultTree();
+    void defaultTreeHoldsARuleToItsFirstStatement_data();
+    void defaultTreeHoldsARuleToItsFirstStatement();
+    void defaultValueAsCleaned_data();
+    void defaultValueAsCleaned();
     void correctStructure();
     void insertChildPositions();
     void siblingIndexSkipsOtherTags();
@@ -344,6 +348,95 @@ void TestTreeItem::impossibleRuleFailsDefaultTree()
     pd.addChildRule(QStringLiteral("root"), QStringLiteral("leaf"), 3, 2);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed to add child")));
     QVERIFY_EXCEPTION_THROWN(TreeItem(pd.itemDescription(QStringLiteral("root")), true), FailedChildCreationError);
+}
+
+// A child stated twice under one parent is created for both statements and
+// counted against the first one's maximum, as createChild() counts it.
+void TestTreeItem::defaultTreeHoldsARuleToItsFirstStatement_data()
+{
+    QTest::addColumn<QVector<int>>("rules"); // min, max of each statement of "leaf"
+    QTest::addColumn<int>("leaves");         // -1: FailedChildCreationError
+    QTest::newRow("within the first maximum") << QVector<int>{1, 3, 2, 5} << 3;
+    QTest::newRow("beyond the first maximum") << QVector<int>{1, 2, 2, 5} << -1;
+    QTest::newRow("second maximum not asked") << QVector<int>{1, 5, 2, 1} << 3;
+    QTest::newRow("first adds none") << QVector<int>{0, 1, 2, 5} << -1;
+    QTest::newRow("three statements") << QVector<int>{2, 4, 1, 0, 1, 9} << 4;
+}
+
+void TestTreeItem::defaultTreeHoldsARuleToItsFirstStatement()
+{
+    QFETCH(QVector<int>, rules);
+    QFETCH(int, leaves);
+    PresetDescription pd;
+    pd.addItemDescription(QStringLiteral("Root"), QStringLiteral("root"), QMetaType::Void);
+    pd.addItemDescription(QStringLiteral("Other"), QStringLiteral("other"), QMetaType::Int);
+    pd.addItemDescription(QStringLiteral("Leaf"), QStringLiteral("leaf"), QMetaType::Int);
+    for (int i = 0; i < rules.size(); i += 2) {
+        QVERIFY(pd.addChildRule(QStringLiteral("root"), QStringLiteral("leaf"), rules.at(i), rules.at(i + 1)));
+        QVERIFY(pd.addChildRule(QStringLiteral("root"), QStringLiteral("other"), 1, 10));
+    }
+    const TreeItemDescription *root = pd.itemDescription(QStringLiteral("root"));
+    if (leaves < 0) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed to add child")));
+        QVERIFY_EXCEPTION_THROWN(TreeItem(root, true), FailedChildCreationError);
+        return;
+    }
+    const TreeItem item(root, true);
+    QCOMPARE(item.childCount(QStringLiteral("leaf")), leaves);
+    // Children in the order of the statements.
+    QStringList order;
+    for (const TreeItem *child : item.allChildren())
+        order << child->xmlTag();
+    QStringList expected;
+    for (int i = 0; i < rules.size(); i += 2) {
+        for (int n = 0; n < rules.at(i); ++n)
+            expected << QStringLiteral("leaf");
+        expected << QStringLiteral("other");
+    }
+    QCOMPARE(order, expected);
+}
+
+// Each new item starts with the default as cleanData() gives it, and a
+// default that cleanData() refuses refuses every item.
+void TestTreeItem::defaultValueAsCleaned_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("valueList");
+    QTest::addColumn<QVariant>("defaultValue");
+    QTest::addColumn<QVariant>("expected"); // invalid: IllegalItemData
+
+    const QStringList modes{QStringLiteral("Off"), QStringLiteral("On")};
+    QTest::newRow("text with a control character") << int(QMetaType::QString) << QStringList()
+        << QVariant(QStringLiteral("a\tb")) << QVariant(QStringLiteral("a?b"));
+    QTest::newRow("list entry") << int(TreeItemDescription::EnumType) << modes << QVariant(QStringLiteral("On"))
+                                << QVariant(QStringLiteral("On"));
+    QTest::newRow("old spelling") << int(TreeItemDescription::EnumType) << modes << QVariant(QStringLiteral("off"))
+                                  << QVariant(QStringLiteral("Off"));
+    QTest::newRow("not in the list") << int(TreeItemDescription::EnumType) << modes
+                                     << QVariant(QStringLiteral("Sideways")) << QVariant();
+    QTest::newRow("number") << int(QMetaType::Double) << QStringList() << QVariant(2.5) << QVariant(2.5);
+}
+
+void TestTreeItem::defaultValueAsCleaned()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, valueList);
+    QFETCH(QVariant, defaultValue);
+    QFETCH(QVariant, expected);
+    TreeItemDescription d(QStringLiteral("Leaf"), QStringLiteral("leaf"), type);
+    // The default first, then the list it is cleaned against.
+    d.setDefaultValue(defaultValue);
+    if (!valueList.isEmpty())
+        d.setValueList(valueList, {{QStringLiteral("off"), 0}});
+    for (int round = 0; round < 2; ++round) {
+        if (!expected.isValid()) {
+            QVERIFY_EXCEPTION_THROWN(TreeItem(&d, true), IllegalItemData);
+            continue;
+        }
+        const TreeItem item(&d, true);
+        QCOMPARE(item.value(), expected);
+        QCOMPARE(item.value().userType(), expected.userType());
+    }
 }
 
 void TestTreeItem::correctStructure()
