@@ -53,6 +53,22 @@ DevicePreset::DevicePreset(const PresetDescription *description, QObject *parent
     initRouting();
 }
 
+DevicePreset::DevicePreset(const PresetDescription *description, std::unique_ptr<TreeItem> device,
+                           QObject *parent)
+    : QObject(parent)
+    , m_description(description)
+    , m_routingMatrix(new RoutingMatrix(this))
+{
+    Q_ASSERT(description && device);
+    if (!makeRootItemAround(device)) {
+        makeRootItem();
+        initRouting();
+        replaceDeviceItem(device.release());
+        return;
+    }
+    initRouting();
+}
+
 DevicePreset::~DevicePreset() = default;
 
 void DevicePreset::makeRootItem()
@@ -60,6 +76,45 @@ void DevicePreset::makeRootItem()
     const TreeItemDescription *rootDescription = m_description->itemDescription(configurationTag);
     Q_ASSERT_X(rootDescription, "DevicePreset", "the description has no \"configuration\" element");
     m_rootItem = std::make_unique<TreeItem>(rootDescription, true, nullptr);
+    connectRootItem();
+}
+
+// The tree that replaceDeviceItem() leaves in a new preset: the root's default
+// children without the one default device, the device appended, the structure
+// corrected. False, with nothing built, when the root's rules do not ask for
+// exactly one device.
+bool DevicePreset::makeRootItemAround(std::unique_ptr<TreeItem> &deviceItem)
+{
+    const TreeItemDescription *rootDescription = m_description->itemDescription(configurationTag);
+    Q_ASSERT_X(rootDescription, "DevicePreset", "the description has no \"configuration\" element");
+    int deviceRules = 0;
+    const TreeItemDescription *defaultDevice = nullptr;
+    for (const ChildRule &rule : rootDescription->childRules()) {
+        if (rule.child->xmlTag() != deviceTag)
+            continue;
+        ++deviceRules;
+        if (rule.minElements == 1 && rule.maxElements >= 1)
+            defaultDevice = rule.child;
+    }
+    if (deviceRules != 1 || !defaultDevice)
+        return false;
+
+    auto root = std::make_unique<TreeItem>(rootDescription, false, nullptr);
+    for (const ChildRule &rule : rootDescription->childRules()) {
+        if (rule.child == defaultDevice)
+            continue;
+        for (int i = 0; i < rule.minElements; ++i)
+            root->createChild(rule.child);
+    }
+    root->attachChild(deviceItem.release());
+    root->correctStructureRecursively();
+    m_rootItem = std::move(root);
+    connectRootItem();
+    return true;
+}
+
+void DevicePreset::connectRootItem()
+{
     connect(m_rootItem.get(), &TreeItem::itemChanged, this, &DevicePreset::onItemChanged,
             Qt::UniqueConnection);
     connect(m_rootItem.get(), &TreeItem::structureChanged, this, &DevicePreset::onStructureChanged,
@@ -76,12 +131,10 @@ void DevicePreset::initRouting()
 
 DevicePreset *DevicePreset::clone(QObject *parent) const
 {
-    auto *copy = new DevicePreset(m_description, parent);
+    auto *copy = new DevicePreset(m_description, std::unique_ptr<TreeItem>(deviceItem()->clone()), parent);
     // The clone holds the context but does not forward its changes.
     copy->m_context = m_context;
     copy->m_presetTypeId = m_presetTypeId;
-    copy->initRouting();
-    copy->replaceDeviceItem(deviceItem()->clone());
     copy->m_routingMatrix->assign(*m_routingMatrix);
     return copy;
 }

@@ -37,6 +37,11 @@ public:
     // routing matrix sized from it, no context, type id NoPresetType.
     // Emits nothing. The description must outlive the preset.
     explicit DevicePreset(const PresetDescription *description, QObject *parent = nullptr);
+    // The preset that setDeviceItem(deviceItem) makes of a new preset, without
+    // building the default device that it replaces: readers and clones bring
+    // their own. Emits nothing.
+    DevicePreset(const PresetDescription *description, std::unique_ptr<TreeItem> deviceItem,
+                 QObject *parent = nullptr);
     ~DevicePreset() override;
 
     // A deep copy with the same description, context (held but not
@@ -118,6 +123,8 @@ signals:
 
 private:
     void makeRootItem();
+    void connectRootItem();
+    bool makeRootItemAround(std::unique_ptr<TreeItem> &deviceItem);
     void connectContext();
     void onItemChanged(const QList<TreeItem *> &line);
     void onStructureChanged(TreeItem *item);

@@ -102,15 +102,13 @@ FloatVector parseFloatVector(const QString &text)
     return taps;
 }
 
-// Hands the tree read from a document to the preset, with its type and the
-// routing connections read beside it.
-void applyTree(DevicePreset *preset, std::unique_ptr<TreeItem> tree, int presetTypeId,
-               const QList<PresetXmlReader::RoutingConnection> &connections)
+// The type and the routing connections read beside the tree, to a preset
+// that holds the document's tree.
+void applyTypeAndConnections(DevicePreset *preset, int presetTypeId,
+                             const QList<PresetXmlReader::RoutingConnection> &connections)
 {
-    RoutingMatrix *matrix = preset->routingMatrix();
-    matrix->setDimensions(tree->childCount(QStringLiteral("input")), tree->childCount(QStringLiteral("output")));
     preset->setPresetTypeId(presetTypeId);
-    preset->setDeviceItem(tree.release());
+    RoutingMatrix *matrix = preset->routingMatrix();
     // Numbers in the document count from 1; anything below 1 (down to the
     // int minimum, where subtracting would overflow) lies outside the matrix.
     const auto fromOne = [](int number) { return number > 0 ? number - 1 : -1; };
@@ -120,6 +118,29 @@ void applyTree(DevicePreset *preset, std::unique_ptr<TreeItem> tree, int presetT
             qCritical() << "Failed to write data to RoutingModel.";
     }
     qDebug() << "Finished reading Preset" << preset->name();
+}
+
+// Hands the tree read from a document to the preset, with its type and the
+// routing connections read beside it.
+void applyTree(DevicePreset *preset, std::unique_ptr<TreeItem> tree, int presetTypeId,
+               const QList<PresetXmlReader::RoutingConnection> &connections)
+{
+    preset->routingMatrix()->setDimensions(tree->childCount(QStringLiteral("input")),
+                                           tree->childCount(QStringLiteral("output")));
+    preset->setDeviceItem(tree.release());
+    applyTypeAndConnections(preset, presetTypeId, connections);
+}
+
+// A new preset of the tree read from a document: what applyTree() makes of a
+// new preset, without building the default device that the tree replaces
+// (projects load hundreds of presets).
+DevicePreset *presetOfTree(const PresetDescription *description, std::unique_ptr<TreeItem> tree,
+                           int presetTypeId, const QList<PresetXmlReader::RoutingConnection> &connections,
+                           QObject *parent)
+{
+    auto preset = std::make_unique<DevicePreset>(description, std::move(tree), parent);
+    applyTypeAndConnections(preset.get(), presetTypeId, connections);
+    return preset.release();
 }
 
 // The tree and routing connections of a document, read through a cursor
@@ -594,13 +615,11 @@ bool loadPlainPreset(const QByteArray &document, const DeviceConfigRepo *reposit
     const PresetDescription *description = repository->presetDescription(plain.presetTypeId());
     if (!description)
         return true;
-    auto preset = std::make_unique<DevicePreset>(description, parent);
     QList<PresetXmlReader::RoutingConnection> connections;
     std::unique_ptr<TreeItem> tree = TreeBuilder<PlainDocument>(plain, connections).readTree(description);
     if (!tree)
         return true;
-    applyTree(preset.get(), std::move(tree), plain.presetTypeId(), connections);
-    *loaded = preset.release();
+    *loaded = presetOfTree(description, std::move(tree), plain.presetTypeId(), connections, parent);
     return true;
 }
 
@@ -622,10 +641,13 @@ DevicePreset *PresetXmlReader::loadPreset(QIODevice *device, const DeviceConfigR
         repository ? repository->presetDescription(reader.presetTypeId()) : nullptr;
     if (!description)
         return nullptr;
-    auto preset = std::make_unique<DevicePreset>(description, parent);
-    if (!reader.readPreset(preset.get()))
+    std::unique_ptr<TreeItem> tree = reader.readTree(description);
+    if (!tree)
         return nullptr;
-    return preset.release();
+    DevicePreset *preset = presetOfTree(description, std::move(tree), reader.presetTypeId(),
+                                        reader.m_pendingConnections, parent);
+    reader.m_pendingConnections.clear();
+    return preset;
 }
 
 PresetXmlReader::PresetXmlReader(QIODevice *device)
