@@ -397,7 +397,6 @@ public:
         QVarLengthArray<int, 32> open;
         while (p < end) {
             const char *text = p;
-            bool blank = true;
             bool entities = false;
             while (p < end && *p != '<') {
                 const unsigned char ch = static_cast<unsigned char>(*p);
@@ -410,10 +409,11 @@ public:
                 } else if (ch == '>' && p - text >= 2 && p[-1] == ']' && p[-2] == ']') {
                     return false;
                 }
-                blank = blank && isXmlSpace(*p);
                 ++p;
             }
-            if (p > text && !blank)
+            // White space counts too: a leaf's text runs on across the child
+            // elements it skips.
+            if (p > text)
                 m_tokens.push_back({Token::Text, entities, int(text - m_document), int(p - text)});
             if (p == end)
                 return false;

@@ -587,6 +587,7 @@ void TestPresetXml::buffersAndFilesReadAlike_data()
     row("namespace prefix", "<device><a:gain>3</a:gain></device>", false);
     row("end of CDATA in text", "<device><name>a]]>b</name></device>", false);
     row("leaf with a child element", "<device><gain>1<x>2</x>3</gain></device>", true);
+    row("leaf with text around child elements", "<device><name>a\n <x>b</x>\n <y/>\n c\n</name></device>", true);
     row("unknown element with children", "<device><legacy><gain>5</gain><x/></legacy><gain>4</gain></device>", true);
     row("text beside elements", "<device>loose<gain>4</gain>text</device>", true);
     row("mismatched end tag", "<device><name>x</nam></device>", false);
