@@ -6,6 +6,7 @@
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
 #include "projectmanagementui.h"
+#include "projectschema.h"
 #include "projectsettings.h"
 #include "prompter.h"
 #include "stylecolours.h"
@@ -33,14 +34,6 @@
 
 namespace {
 
-const QString vendorIdColumn = QStringLiteral("vendor_id");
-const QString modelIdColumn = QStringLiteral("model_id");
-const QString modelNameColumn = QStringLiteral("model_name");
-const QString deviceTypeIdColumn = QStringLiteral("device_type_id");
-const QString bridgingModeKey = QStringLiteral("bridging_mode");
-
-constexpr int notSetVendorId = 255;
-constexpr int genericModelId = 0xFFFF;
 constexpr int modelNameLength = 23;
 
 // Device types of the two further families, whose projects carry no model.
@@ -118,9 +111,9 @@ PresetOverviewWidget::PresetOverviewWidget(PresetManager *presetManager, Project
     const Form &f = *m_form;
     connect(f.modelIdSpinBox, qOverload<int>(&QSpinBox::valueChanged), m_modelIdTimer, qOverload<>(&QTimer::start));
     connect(m_modelIdTimer, &QTimer::timeout, this,
-            [this] { m_projectSettings->set(modelIdColumn, m_form->modelIdSpinBox->value()); });
+            [this] { m_projectSettings->set(ProjectSettings::ModelIdColumn, m_form->modelIdSpinBox->value()); });
     connect(f.modelNameEdit, &QLineEdit::editingFinished, this,
-            [this] { m_projectSettings->set(modelNameColumn, m_form->modelNameEdit->text()); });
+            [this] { m_projectSettings->set(ProjectSettings::ModelNameColumn, m_form->modelNameEdit->text()); });
     connect(f.vendorComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &PresetOverviewWidget::onVendorSelected);
     connect(f.presetList, &OrvPresetListView::sigCurrentChanged, this,
@@ -140,7 +133,8 @@ PresetOverviewWidget::PresetOverviewWidget(PresetManager *presetManager, Project
         updateModelUiVisibility();
     });
     connect(m_projectSettings, &SqlSingeltonTable::somethingChanged, this, [this](const QString &column) {
-        if (column == vendorIdColumn || column == deviceTypeIdColumn || column == modelIdColumn)
+        if (column == ProjectSettings::VendorIdColumn || column == ProjectSettings::DeviceTypeIdColumn
+            || column == ProjectSettings::ModelIdColumn)
             syncModelFromProject();
     });
 
@@ -188,7 +182,7 @@ void PresetOverviewWidget::setupForm()
     f.idLabel->setObjectName(QStringLiteral("idLabel"));
     f.modelIdSpinBox = new QSpinBox(f.modelUi);
     f.modelIdSpinBox->setObjectName(QStringLiteral("modelIdSpinBox"));
-    f.modelIdSpinBox->setRange(1, genericModelId);
+    f.modelIdSpinBox->setRange(1, ProjectSettings::NoModelId);
     f.modelIdSpinBox->setDisplayIntegerBase(16);
     f.modelIdSpinBox->setPrefix(QStringLiteral("0x"));
     f.modelIdSpinBox->setToolTip(tr("Vendor Id : Type Id : Product Id"));
@@ -235,19 +229,19 @@ void PresetOverviewWidget::updateVendorList()
     QComboBox *box = m_form->vendorComboBox;
     const QSignalBlocker blocker(box);
     box->clear();
-    box->addItem(vendorName(notSetVendorId), notSetVendorId);
+    box->addItem(vendorName(ProjectSchema::NoVendorId), ProjectSchema::NoVendorId);
     box->setItemData(0, QColor(attentionColour), Qt::ForegroundRole);
     for (int id = 1; id <= 4; ++id)
         box->addItem(vendorName(quint8(id)), id);
-    box->setCurrentIndex(box->findData(m_projectSettings->get(vendorIdColumn).toInt()));
+    box->setCurrentIndex(box->findData(m_projectSettings->get(ProjectSettings::VendorIdColumn).toInt()));
 }
 
 void PresetOverviewWidget::onVendorSelected()
 {
     const int vendor = m_form->vendorComboBox->currentData().toInt();
     if (vendor >= 0 && vendor <= 255 && genericModelVendorIds.contains(quint8(vendor)))
-        m_projectSettings->set(modelIdColumn, genericModelId);
-    m_projectSettings->set(vendorIdColumn, vendor);
+        m_projectSettings->set(ProjectSettings::ModelIdColumn, ProjectSettings::NoModelId);
+    m_projectSettings->set(ProjectSettings::VendorIdColumn, vendor);
 }
 
 void PresetOverviewWidget::syncModelFromProject()
@@ -264,30 +258,30 @@ void PresetOverviewWidget::syncModelFromProject()
         f.modelNameEdit->setText(m_projectSettings->modelName());
     }
     const QSignalBlocker blocker(f.vendorComboBox);
-    const int vendor = m_projectSettings->get(vendorIdColumn).toInt();
+    const int vendor = m_projectSettings->get(ProjectSettings::VendorIdColumn).toInt();
     f.vendorComboBox->setCurrentIndex(f.vendorComboBox->findData(vendor));
-    f.vendorComboBox->setStyleSheet(vendor == notSetVendorId ? attentionStyleSheet : QString());
+    f.vendorComboBox->setStyleSheet(vendor == ProjectSchema::NoVendorId ? attentionStyleSheet : QString());
 }
 
 void PresetOverviewWidget::updateModelIdDisplay()
 {
     QSpinBox *box = m_form->modelIdSpinBox;
-    const int vendor = m_projectSettings->get(vendorIdColumn).toInt();
-    const int type = m_projectSettings->get(deviceTypeIdColumn).toInt();
+    const int vendor = m_projectSettings->get(ProjectSettings::VendorIdColumn).toInt();
+    const int type = m_projectSettings->get(ProjectSettings::DeviceTypeIdColumn).toInt();
     const int digits = QString::number(box->value(), 16).size();
     box->setPrefix(QStringLiteral("0x%1:%2:%3")
                        .arg(vendor, 2, 16, QLatin1Char('0'))
                        .arg(type, 4, 16, QLatin1Char('0'))
                        .arg(QString(qMax(0, 4 - digits), QLatin1Char('0'))));
 
-    int genericVendor = notSetVendorId;
+    int genericVendor = ProjectSchema::NoVendorId;
     if (m_projectSettings->hasVendorColumns()) {
         const int stored = m_projectSettings->vendorId();
-        genericVendor = stored < 0 || stored > 255 ? notSetVendorId : stored;
+        genericVendor = stored < 0 || stored > 255 ? ProjectSchema::NoVendorId : stored;
     }
     box->setEnabled(!genericModelVendorIds.contains(quint8(genericVendor)));
 
-    if (m_projectSettings->modelId() == genericModelId) {
+    if (m_projectSettings->modelId() == ProjectSettings::NoModelId) {
         box->setStyleSheet(attentionStyleSheet);
         box->setToolTip(tr("Generic Model ID for device type,\nchange for DDD export."));
     } else {
@@ -323,13 +317,13 @@ void PresetOverviewWidget::updateBridgingModeList()
 void PresetOverviewWidget::syncBridgingMode()
 {
     QComboBox *box = m_form->bridgingModeBox;
-    const int mode = m_projectSettings->deviceConfiguration().value(bridgingModeKey).toInt(0);
+    const int mode = m_projectSettings->deviceConfiguration().value(ProjectSettings::BridgingModeKey).toInt(0);
     box->setCurrentIndex(qMax(0, box->findData(mode)));
 }
 
 void PresetOverviewWidget::setBridgingMode(int mode)
 {
-    m_presetManager->setDeviceConfiguration(QJsonObject{{bridgingModeKey, mode}});
+    m_presetManager->setDeviceConfiguration(QJsonObject{{ProjectSettings::BridgingModeKey, mode}});
 }
 
 void PresetOverviewWidget::onBridgingModeSelected()

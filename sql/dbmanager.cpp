@@ -30,7 +30,6 @@
 namespace {
 
 const QString fileVersionColumn = QStringLiteral("file_version");
-const QString deviceTypeIdColumn = QStringLiteral("device_type_id");
 const QString dddSignatureColumn = QStringLiteral("ddd_signature");
 const QString dddExportConnectionName = QStringLiteral("ddd_export");
 
@@ -376,7 +375,7 @@ bool DbManager::setDeviceTypeId(int deviceTypeId)
 {
     if (!m_projectSettings)
         return false;
-    const bool ok = m_projectSettings->set(deviceTypeIdColumn, deviceTypeId);
+    const bool ok = m_projectSettings->set(ProjectSettings::DeviceTypeIdColumn, deviceTypeId);
     updateAmplifierCharacteristic();
     return ok;
 }
@@ -396,7 +395,7 @@ void DbManager::updateAmplifierCharacteristic()
     int bridgingMode = 0;
     if (m_projectSettings) {
         deviceTypeId = m_projectSettings->deviceTypeId();
-        bridgingMode = m_projectSettings->deviceConfiguration().value(QStringLiteral("bridging_mode")).toInt();
+        bridgingMode = m_projectSettings->deviceConfiguration().value(ProjectSettings::BridgingModeKey).toInt();
     }
     m_amplifierCharacteristic->setDeviceType(deviceTypeId, bridgingMode);
     m_presetContext->notifyAmplifierCharacteristicChanged();

@@ -8,13 +8,15 @@
 namespace {
 
 const QString settingsTable = QStringLiteral("project_settings");
-const QString deviceTypeIdColumn = QStringLiteral("device_type_id");
 const QString deviceConfigurationColumn = QStringLiteral("device_configuration");
-const QString vendorIdColumn = QStringLiteral("vendor_id");
-const QString modelIdColumn = QStringLiteral("model_id");
-const QString modelNameColumn = QStringLiteral("model_name");
 
 } // namespace
+
+const QString ProjectSettings::DeviceTypeIdColumn = QStringLiteral("device_type_id");
+const QString ProjectSettings::VendorIdColumn = QStringLiteral("vendor_id");
+const QString ProjectSettings::ModelIdColumn = QStringLiteral("model_id");
+const QString ProjectSettings::ModelNameColumn = QStringLiteral("model_name");
+const QString ProjectSettings::BridgingModeKey = QStringLiteral("bridging_mode");
 
 const StoredAxisRangeColumns ProjectSettings::SplRange{
     QStringLiteral("spl_range_lo"), QStringLiteral("spl_range_hi"), 60.0, 120.0};
@@ -33,27 +35,27 @@ void ProjectSettings::discoverColumns()
 {
     const QStringList columns = Sql::tableColumns(database(), settingsTable);
     m_hasDeviceConfiguration = columns.contains(deviceConfigurationColumn);
-    m_hasVendorColumns = columns.contains(vendorIdColumn);
+    m_hasVendorColumns = columns.contains(VendorIdColumn);
 }
 
 int ProjectSettings::deviceTypeId() const
 {
-    return get(deviceTypeIdColumn).toInt();
+    return get(DeviceTypeIdColumn).toInt();
 }
 
 int ProjectSettings::vendorId() const
 {
-    return get(vendorIdColumn).toInt();
+    return get(VendorIdColumn).toInt();
 }
 
 int ProjectSettings::modelId() const
 {
-    return m_hasVendorColumns ? get(modelIdColumn).toInt() : NoModelId;
+    return m_hasVendorColumns ? get(ModelIdColumn).toInt() : NoModelId;
 }
 
 QString ProjectSettings::modelName() const
 {
-    return m_hasVendorColumns ? get(modelNameColumn).toString() : QString();
+    return m_hasVendorColumns ? get(ModelNameColumn).toString() : QString();
 }
 
 QJsonObject ProjectSettings::deviceConfiguration() const

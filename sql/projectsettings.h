@@ -28,6 +28,13 @@ class ProjectSettings : public SqlSingeltonTable
 
 public:
     static constexpr int NoModelId = 0xFFFF;
+    // Columns that callers read, write and watch by name.
+    static const QString DeviceTypeIdColumn;
+    static const QString VendorIdColumn;
+    static const QString ModelIdColumn;
+    static const QString ModelNameColumn;
+    // The bridging mode's key in the device configuration.
+    static const QString BridgingModeKey;
     // The amplitude plot's range, dB SPL: "spl_range_lo" and "spl_range_hi",
     // 60 to 120 in a new project.
     static const StoredAxisRangeColumns SplRange;
