@@ -44,12 +44,16 @@ function(sorvane_add_library name)
   set_property(GLOBAL APPEND PROPERTY SORVANE_LIBRARIES ${name})
 endfunction()
 
-# sorvane_add_tests(LINKS ...)
+# sorvane_add_tests(LINKS ... [DATA dir] [TIMEOUT seconds])
 # One Qt Test executable per tst_*.cpp of the current folder, registered with
-# CTest. Tests see SORVANE_SOURCE_DIR, SORVANE_TEST_DATA_DIR (the folder's
-# "data") and SORVANE_PYTHON3.
+# CTest. Tests see SORVANE_SOURCE_DIR, SORVANE_TEST_DATA_DIR (DATA, by default
+# the folder's "data"; the rooms of a layer share the layer's) and
+# SORVANE_PYTHON3.
 function(sorvane_add_tests)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;DATA" "LINKS" ${ARGN})
+  if(NOT ARG_DATA)
+    set(ARG_DATA "${CMAKE_CURRENT_SOURCE_DIR}/data")
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -68,7 +72,7 @@ function(sorvane_add_tests)
     target_link_libraries(${target} PRIVATE Qt5::Test ${ARG_LINKS})
     target_compile_definitions(${target} PRIVATE
       SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      SORVANE_TEST_DATA_DIR="${ARG_DATA}"
       SORVANE_PYTHON3="${SORVANE_PYTHON3}")
     if(SORVANE_SANITIZE)
       # Time limits of tests do not hold under the sanitizers.

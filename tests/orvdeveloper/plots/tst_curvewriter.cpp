@@ -1,7 +1,7 @@
 // The curve export of a routing simulation on ORV presets: the files read
 // back with numpy (names, headers, channel order, sizes, values), the
 // failures, and exports that wait for curves.
-#include "../computation/calculatorfixtures.h"
+#include "calculatorfixtures.h"
 #include "curvewriter.h"
 #include "logcapture.h"
 

@@ -1,7 +1,7 @@
 // The curve panel on the real routing simulation of a 3-way ORV preset with
 // measured drivers: every ticked curve computed and drawn, the FIR taps
 // shown, a design change waited out in the busy state, and the pictures.
-#include "../computation/calculatorfixtures.h"
+#include "calculatorfixtures.h"
 #include "accordeonwidget.h"
 #include "curveplotcurve.h"
 #include "eqplot.h"
