@@ -38,7 +38,10 @@ void updateRoundOf64Devices(benchmark::State &state)
     QList<SerialPortInfo> ports;
     for (int i = 0; i < deviceCount / 2; ++i)
         ports.append(DeviceTableFixture::portNamed(QStringLiteral("ttyUSB%1").arg(i)));
-    fixture.offer(ports);
+    if (!fixture.offer(ports)) {
+        state.SkipWithError("ports not listed");
+        return;
+    }
     OrvDeviceOverviewModel *model = fixture.makeModel(false);
     // Half of them on ports (busy state by port), half port-less.
     std::vector<Device *> devices;
