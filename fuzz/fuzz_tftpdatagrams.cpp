@@ -110,7 +110,14 @@ QList<Fuzz::Seed> sorvaneFuzzSeeds()
                      + sized(QByteArray::fromHex("0002") + "x.bin" + '\0' + "octet" + '\0');
     odd += fromStranger + sized(ack(1)) + fromClient + sized(ack(3)) + fromClient + sized(ack(1))
            + fromClient + sized(ack(1)) + fromClient + sized(QByteArray::fromHex("0005000100"));
+    // Refused requests (another mode, another file), then strangers' ACK
+    // and ERROR on the transfer of a third, accepted one.
+    QByteArray refused = u32(3) + sized(rrq("firmware.bin", "netascii")) + sized(rrq("other.bin", "octet"))
+                         + sized(rrq("firmware.bin", "octet"));
+    refused += fromStranger + sized(ack(1)) + fromStranger + sized(QByteArray::fromHex("00050005") + "x" + '\0')
+               + fromClient + sized(ack(1));
     return {
+        {QStringLiteral("refused-requests-and-strangers"), refused},
         {QStringLiteral("whole-transfer"), whole},
         {QStringLiteral("odd-requests-and-acks"), odd},
         {QStringLiteral("options"), oneRequest + sized(rrq("firmware.bin", "octet") + "blksize" + '\0' + "1428" + '\0')},

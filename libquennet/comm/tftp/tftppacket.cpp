@@ -46,4 +46,29 @@ int writeDataPacket(char *out, quint16 block, const char *bytes, int length)
     return 4 + qMax(0, length);
 }
 
+QByteArray errorPacket(Error error)
+{
+    const char *message = "";
+    switch (error) {
+    case FileNotFound:
+        message = "File not found";
+        break;
+    case IllegalOperation:
+        message = "Illegal TFTP operation";
+        break;
+    case UnknownTransferId:
+        message = "Unknown transfer ID";
+        break;
+    }
+    QByteArray packet(4, '\0');
+    qToBigEndian<quint16>(ErrorCode, packet.data());
+    qToBigEndian<quint16>(error, packet.data() + 2);
+    return packet + message + '\0';
+}
+
+bool isErrorPacket(const QByteArray &datagram)
+{
+    return datagram.size() >= 2 && qFromBigEndian<quint16>(datagram.constData()) == ErrorCode;
+}
+
 } // namespace Tftp

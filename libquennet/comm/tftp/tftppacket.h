@@ -5,7 +5,8 @@
 #include <optional>
 
 // The packets of the read side of TFTP (RFC 1350): requests in, DATA out,
-// ACKs in. Integers on the wire are big-endian.
+// ACKs in, ERROR out for what is refused. Integers on the wire are
+// big-endian.
 namespace Tftp {
 
 enum Opcode : quint16 {
@@ -14,6 +15,13 @@ enum Opcode : quint16 {
     DataCode = 3,
     AckCode = 4,
     ErrorCode = 5,
+};
+
+// The error codes of RFC 1350 that the server sends.
+enum Error : quint16 {
+    FileNotFound = 1,
+    IllegalOperation = 4,
+    UnknownTransferId = 5,
 };
 
 // Data bytes per DATA packet; options that would change it are ignored.
@@ -62,5 +70,13 @@ std::optional<quint16> ackBlock(const QByteArray &datagram);
 // (room for 4 + length bytes, so that one buffer serves every block); the
 // packet's size.
 int writeDataPacket(char *out, quint16 block, const char *bytes, int length);
+
+// ERROR: opcode 5, the error code, the message (RFC 1350's wording for the
+// code), a zero byte.
+QByteArray errorPacket(Error error);
+
+// The datagram begins with opcode 5 (an ERROR packet, which is never
+// answered).
+bool isErrorPacket(const QByteArray &datagram);
 
 } // namespace Tftp

@@ -107,19 +107,26 @@ void TftpServer::processRequest(const QByteArray &datagram, const QHostAddress &
         break;
     }
     qDebug() << "Received RRQ, filename:" << request.fileName << ", mode:" << request.mode;
-    if (request.mode.toLower() != "octet") {
-        qWarning() << "Unsupported transfer mode, ignoring:" << request.mode;
-        return;
-    }
-    if (QString::fromUtf8(request.fileName) != m_servedFile.dirName()) {
-        qWarning() << "Request for unknown file:" << request.fileName;
-        return;
-    }
+    // Hosts that are not served are not answered at all.
     if (!m_clientAddress.isNull() && !sender.isEqual(m_clientAddress, QHostAddress::TolerantConversion)) {
         qWarning().noquote() << "Ignoring a request from" << sender.toString() << "- only"
                              << m_clientAddress.toString() << "is served";
         return;
     }
+    // A refused request is told so, so that the client gives up at once
+    // instead of waiting for its time-out.
+    if (request.mode.toLower() != "octet") {
+        qWarning() << "Unsupported transfer mode, ignoring:" << request.mode;
+        m_socket->writeDatagram(Tftp::errorPacket(Tftp::IllegalOperation), sender, senderPort);
+        return;
+    }
+    if (QString::fromUtf8(request.fileName) != m_servedFile.dirName()) {
+        qWarning() << "Request for unknown file:" << request.fileName;
+        m_socket->writeDatagram(Tftp::errorPacket(Tftp::FileNotFound), sender, senderPort);
+        return;
+    }
+    // Not told: it may be the client's own request sent again, which the
+    // running transfer answers.
     if (m_activeClients.contains(sender)) {
         qWarning().noquote() << "There is already one transfer going on to" << sender.toString()
                              << ". Ignoring this request";

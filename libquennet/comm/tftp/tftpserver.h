@@ -17,8 +17,9 @@ class TftpServerProtocol;
 //
 // Made in the GUI thread, then moved into a worker thread whose `started`
 // runs start(); stop() is invoked by name. Every signal crosses threads
-// queued (QHostAddress is a registered metatype). Refused requests are
-// logged and dropped; no ERROR packet is sent.
+// queued (QHostAddress is a registered metatype). Requests for another file
+// or in another mode are answered with an ERROR packet (1, file not found;
+// 4, illegal operation); other refused datagrams are logged and dropped.
 class TftpServer : public QObject
 {
     Q_OBJECT

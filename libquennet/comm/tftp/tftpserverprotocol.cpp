@@ -54,6 +54,10 @@ void TftpServerProtocol::processDatagram(const QByteArray &datagram, const QHost
     if (!sender.isEqual(m_clientAddress, QHostAddress::TolerantConversion) || senderPort != m_clientPort) {
         qWarning().noquote().nospace() << "Ignoring a datagram from " << sender.toString() << ":" << senderPort
                                        << " on the transfer to " << m_clientAddress.toString() << ":" << m_clientPort;
+        // An ERROR is never answered: two peers that each take the other
+        // for a stranger would answer each other for ever.
+        if (!Tftp::isErrorPacket(datagram))
+            m_socket->writeDatagram(Tftp::errorPacket(Tftp::UnknownTransferId), sender, senderPort);
         return;
     }
     const std::optional<quint16> block = Tftp::ackBlock(datagram);

@@ -13,8 +13,9 @@ class QUdpSocket;
 // its ACK and resent when none comes.
 //
 // Only ACKs from the client's address and port count (the transfer
-// identifiers of RFC 1350); anything else reaching the socket is ignored.
-// No ERROR packet is ever sent.
+// identifiers of RFC 1350); a datagram from anywhere else is answered with
+// an ERROR packet (5, unknown transfer ID) to its sender alone, and the
+// transfer goes on.
 class TftpServerProtocol : public QObject
 {
     Q_OBJECT

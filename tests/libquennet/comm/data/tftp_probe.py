@@ -7,6 +7,7 @@ Usage: tftp_probe.py PORT SCENARIO RESEND_MS [ARGUMENTS]
 The server listens on 127.0.0.1:PORT and resends a block after RESEND_MS
 without its ACK. Each scenario prints what it saw, one observation a line:
   data BLOCK SIZE       the first answer to a request
+  error CODE MESSAGE    an ERROR packet as the answer
   silence               no answer within the wait
   done SIZE SHA256      a transfer read to its end, acknowledging each block
 Scenarios "fetch SOURCE" and "ask SOURCE" ask from that loopback address, as
@@ -28,6 +29,29 @@ def rrq(name, mode, options=b""):
 
 def ack(block):
     return struct.pack(">HH", 4, block)
+
+
+def describe(answer):
+    """An answer as one observation line."""
+    if answer is None:
+        return "silence"
+    if answer[0] != "other":
+        return "data %d %d" % (answer[0], len(answer[1]))
+    packet = answer[1]
+    if len(packet) >= 5 and struct.unpack(">H", packet[:2])[0] == 5 and packet.endswith(b"\0"):
+        code = struct.unpack(">H", packet[2:4])[0]
+        return "error %d %s" % (code, packet[4:-1].decode("ascii", "replace"))
+    return "other " + packet.hex()
+
+
+def answer_to(sock, wait):
+    """What reaches a socket of its own within the wait."""
+    sock.settimeout(wait)
+    try:
+        packet, _ = sock.recvfrom(4096)
+    except socket.timeout:
+        return "silence"
+    return describe(("other", packet))
 
 
 class Client:
@@ -56,11 +80,8 @@ class Client:
 
     def first(self, wait):
         answer = self.receive(wait)
-        if answer is None:
-            print("silence")
-        else:
-            print("data %d %d" % (answer[0], len(answer[1])))
-        return answer
+        print(describe(answer))
+        return answer if answer is None or answer[0] != "other" else None
 
     def acknowledge(self, block, sender=None):
         (sender or self.sock).sendto(ack(block), self.peer)
@@ -141,11 +162,22 @@ def main():
             client.acknowledge(1)
             answer = client.first(answer_wait)
         else:
+            # Strangers at the client's address (another port) and at
+            # another address: each is told, the client hears nothing.
+            # An ERROR from a stranger is not answered: it is sent before
+            # the client's last quiet wait and looked for after it, so
+            # that the waits stay shorter than one resend.
+            erring = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            erring.bind(("127.0.0.3", 0))
             for source in ("127.0.0.1", "127.0.0.3"):
                 stranger = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
                 stranger.bind((source, 0))
                 client.acknowledge(1, stranger)
+                print("stranger " + answer_to(stranger, answer_wait))
+                if source == "127.0.0.3":
+                    erring.sendto(struct.pack(">HH", 5, 5) + b"Unknown transfer ID\0", client.peer)
                 client.first(quiet)
+            print("stranger " + answer_to(erring, 0.05))
             client.acknowledge(1)
             answer = client.first(answer_wait)
         client.finish(answer, answer_wait)

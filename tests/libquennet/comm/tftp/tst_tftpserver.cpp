@@ -4,6 +4,7 @@
 #include "tftppacket.h"
 #include "tftpserverprotocol.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -138,64 +139,113 @@ private slots:
     void requests_data()
     {
         QTest::addColumn<QByteArray>("request");
-        QTest::addColumn<bool>("served");
+        QTest::addColumn<QString>("answer"); // empty: served
         QTest::addColumn<QString>("logged");
         const QByteArray name = servedName.toUtf8();
-        QTest::newRow("octet") << readRequest(name, "octet") << true << QString();
-        QTest::newRow("mode in capitals") << readRequest(name, "OCTET") << true << QString();
-        QTest::newRow("mode in mixed case") << readRequest(name, "Octet") << true << QString();
+        const QString silence = QStringLiteral("silence");
+        const QString illegal = QStringLiteral("error 4 Illegal TFTP operation");
+        const QString notFound = QStringLiteral("error 1 File not found");
+        QTest::newRow("octet") << readRequest(name, "octet") << QString() << QString();
+        QTest::newRow("mode in capitals") << readRequest(name, "OCTET") << QString() << QString();
+        QTest::newRow("mode in mixed case") << readRequest(name, "Octet") << QString() << QString();
         QTest::newRow("options are ignored, blocks stay 512 bytes")
-            << readRequest(name, "octet", QByteArray("blksize\0" "1428\0tsize\0" "0\0", 22)) << true << QString();
-        QTest::newRow("no terminator after the mode") << readRequest(name, "octet").chopped(1) << true << QString();
+            << readRequest(name, "octet", QByteArray("blksize\0" "1428\0tsize\0" "0\0", 22)) << QString() << QString();
+        QTest::newRow("no terminator after the mode") << readRequest(name, "octet").chopped(1) << QString() << QString();
         QTest::newRow("request of 127 bytes")
-            << readRequest(name, "octet", QByteArray(127 - 21, 'x')) << true << QString();
-        QTest::newRow("request of 128 bytes") << readRequest(name, "octet", QByteArray(128 - 21, 'x')) << false
+            << readRequest(name, "octet", QByteArray(127 - 21, 'x')) << QString() << QString();
+        QTest::newRow("request of 128 bytes") << readRequest(name, "octet", QByteArray(128 - 21, 'x')) << silence
                                               << QStringLiteral("Ignoring request, erroneous size: 128");
-        QTest::newRow("oversized datagram") << readRequest(name, "octet", QByteArray(1400, 'x')) << false
+        QTest::newRow("oversized datagram") << readRequest(name, "octet", QByteArray(1400, 'x')) << silence
                                             << QStringLiteral("Ignoring request, erroneous size: 128");
-        QTest::newRow("9 bytes") << QByteArray::fromHex("0001612e62006f6300") << false
+        QTest::newRow("9 bytes") << QByteArray::fromHex("0001612e62006f6300") << silence
                                  << QStringLiteral("Ignoring request, erroneous size: 9");
-        QTest::newRow("netascii") << readRequest(name, "netascii") << false
+        QTest::newRow("netascii") << readRequest(name, "netascii") << illegal
                                   << QStringLiteral("Unsupported transfer mode, ignoring: \"netascii\"");
-        QTest::newRow("mail") << readRequest(name, "mail") << false
+        QTest::newRow("mail") << readRequest(name, "mail") << illegal
                               << QStringLiteral("Unsupported transfer mode, ignoring: \"mail\"");
-        QTest::newRow("name in capitals") << readRequest("FIRMWARE.BIN", "octet") << false
+        QTest::newRow("another mode, another file") << readRequest("other.bin", "netascii") << illegal
+                                                    << QStringLiteral("Unsupported transfer mode, ignoring:");
+        QTest::newRow("name in capitals") << readRequest("FIRMWARE.BIN", "octet") << notFound
                                           << QStringLiteral("Request for unknown file: \"FIRMWARE.BIN\"");
-        QTest::newRow("name with a folder") << readRequest("tmp/" + name, "octet") << false
+        QTest::newRow("name with a folder") << readRequest("tmp/" + name, "octet") << notFound
                                             << QStringLiteral("Request for unknown file: \"tmp/firmware.bin\"");
-        QTest::newRow("empty name") << readRequest("", "octet") + QByteArray(8, 'p') << false
+        QTest::newRow("empty name") << readRequest("", "octet") + QByteArray(8, 'p') << notFound
                                     << QStringLiteral("Request for unknown file: \"\"");
-        QTest::newRow("write request") << QByteArray::fromHex("0002") + name + '\0' + "octet" + '\0' << false
+        QTest::newRow("write request") << QByteArray::fromHex("0002") + name + '\0' + "octet" + '\0' << silence
                                        << QStringLiteral("Received unsupported request, opcode: 2");
-        QTest::newRow("error packet") << QByteArray::fromHex("00050001") + "no such file" + '\0' << false
+        QTest::newRow("error packet") << QByteArray::fromHex("00050001") + "no such file" + '\0' << silence
                                       << QStringLiteral("Received unsupported request, opcode: 5");
-        QTest::newRow("no zero byte") << QByteArray::fromHex("0001") + name + "octet" << false
+        QTest::newRow("no zero byte") << QByteArray::fromHex("0001") + name + "octet" << silence
                                       << QStringLiteral("Malformed request, ignoring:");
     }
 
     // Requests that real clients never send, from the raw-UDP client: what
-    // is served is read to its end, what is refused gets no answer at all.
+    // is served is read to its end, a request for another file or in
+    // another mode is answered with an ERROR packet, anything else gets no
+    // answer at all.
     void requests()
     {
         QFETCH(QByteArray, request);
-        QFETCH(bool, served);
+        QFETCH(QString, answer);
         QFETCH(QString, logged);
         const QByteArray contents = randomBytes(probeFileSize, 3);
         LogCapture log;
         RunningTftpServer running(writeServedFile(contents), 400, QHostAddress(), false);
         QVERIFY(running.waitForStart());
+        const bool quiet = answer == QLatin1String("silence");
         const QStringList seen = probe(running.port(), QStringLiteral("request"), 400,
                                        {QString::fromLatin1(request.toHex()),
-                                        served ? QStringLiteral("wait") : QStringLiteral("quiet")});
-        if (served) {
+                                        quiet ? QStringLiteral("quiet") : QStringLiteral("wait")});
+        if (answer.isEmpty()) {
             QCOMPARE(seen, (QStringList{QStringLiteral("data 1 512"), done(contents)}));
             QTRY_COMPARE(running.events, (QStringList{QStringLiteral("started"), QStringLiteral("starting 127.0.0.1"),
                                                       QStringLiteral("finished 127.0.0.1")}));
         } else {
-            QCOMPARE(seen, QStringList{QStringLiteral("silence")});
+            QCOMPARE(seen, QStringList{answer});
             QCOMPARE(running.events, QStringList{QStringLiteral("started")});
             QCOMPARE(log.count(logged), 1);
         }
+    }
+
+    void realClientIsToldOfRefusals_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("tftp-hpa, unknown file") << "tftp-hpa" << "binary" << "other.bin"
+                                                << "Error code 1: File not found";
+        QTest::newRow("tftp-hpa, netascii") << "tftp-hpa" << "ascii" << servedName
+                                            << "Error code 4: Illegal TFTP operation";
+        QTest::newRow("atftp, unknown file") << "atftp" << "octet" << "other.bin" << "<File not found>";
+        QTest::newRow("atftp, netascii") << "atftp" << "netascii" << servedName << "<Illegal TFTP operation>";
+    }
+
+    // Debian's clients learn at once why nothing comes, instead of giving up
+    // after their own time-out.
+    void realClientIsToldOfRefusals()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, mode);
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        RunningTftpServer running(writeServedFile(randomBytes(probeFileSize, 10)), 500);
+        QVERIFY(running.waitForStart());
+        const QString target = m_dir.filePath(QStringLiteral("refused-") + client);
+        const QString port = QString::number(running.port());
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray output
+            = client == QLatin1String("tftp-hpa")
+                  ? runToEnd(QStringLiteral("tftp"), {QStringLiteral("-m"), mode, QStringLiteral("127.0.0.1"), port,
+                                                      QStringLiteral("-c"), QStringLiteral("get"), file, target})
+                  : runToEnd(QStringLiteral("atftp"), {QStringLiteral("--option"), QStringLiteral("mode ") + mode,
+                                                       QStringLiteral("--get"), QStringLiteral("-r"), file,
+                                                       QStringLiteral("-l"), target, QStringLiteral("127.0.0.1"),
+                                                       port});
+        qInfo() << client << "ended after" << clock.elapsed() << "ms:" << output.trimmed();
+        QVERIFY2(output.contains(message.toUtf8()), output.constData());
+        QCOMPARE(running.events, QStringList{QStringLiteral("started")});
     }
 
     // One transfer per client address: a second request from the same address
@@ -248,10 +298,12 @@ private slots:
             << QStringLiteral("early")
             << QStringList{QStringLiteral("data 1 512"), QStringLiteral("silence"), QStringLiteral("data 2 512")}
             << QStringLiteral("Received ack for unsent block #3. Ignoring.");
+        // Each stranger alone is told; an ERROR from one is not answered.
+        const QString told = QStringLiteral("stranger error 5 Unknown transfer ID");
         QTest::newRow("ack from a stranger, same and other address")
             << QStringLiteral("stranger")
-            << QStringList{QStringLiteral("data 1 512"), QStringLiteral("silence"), QStringLiteral("silence"),
-                           QStringLiteral("data 2 512")}
+            << QStringList{QStringLiteral("data 1 512"), told, QStringLiteral("silence"), told,
+                           QStringLiteral("silence"), QStringLiteral("stranger silence"), QStringLiteral("data 2 512")}
             << QStringLiteral("Ignoring a datagram from");
     }
 
@@ -283,6 +335,10 @@ private slots:
         QCOMPARE(probe(running.port(), QStringLiteral("request"), 400, {request, QStringLiteral("quiet")}),
                  QStringList{QStringLiteral("silence")});
         QCOMPARE(log.count(QStringLiteral("Ignoring a request from 127.0.0.1 - only 127.0.0.2 is served")), 1);
+        // Not even told of refusals.
+        const QString unknown = QString::fromLatin1(readRequest("other.bin", "netascii").toHex());
+        QCOMPARE(probe(running.port(), QStringLiteral("request"), 400, {unknown, QStringLiteral("quiet")}),
+                 QStringList{QStringLiteral("silence")});
         QCOMPARE(probe(running.port(), QStringLiteral("second-request"), 400).mid(2, 1),
                  QStringList{QStringLiteral("data 1 512")});
     }
