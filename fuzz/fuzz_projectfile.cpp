@@ -217,6 +217,46 @@ QList<Fuzz::Seed> sorvaneFuzzSeeds()
         fileSeed(QStringLiteral("device-definition"));
     }
 
+    // Files of other writers: columns in another order, no settings row, a
+    // version lowered below the columns the file holds.
+    const auto changedSeed = [&](const QString &name, const QStringList &statements) {
+        if (!writeProject(path, {{QStringLiteral("Main"), presetXml, 0},
+                                 {QStringLiteral("Sub"), AesCrypt::encrypt(presetXml, cipherKeyText()), 1}}))
+            return;
+        const QString connection = QStringLiteral("fuzz_change");
+        bool changed = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(path);
+            QSqlQuery query(db);
+            changed = db.open();
+            for (const QString &statement : statements)
+                changed = changed && query.exec(statement);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        if (changed)
+            fileSeed(name);
+    };
+    changedSeed(QStringLiteral("columns-reordered"),
+                {QStringLiteral("CREATE TABLE r (pos INTEGER, xml TEXT NOT NULL, name TEXT NOT NULL, "
+                                "id INTEGER PRIMARY KEY);"),
+                 QStringLiteral("INSERT INTO r (pos, xml, name, id) SELECT pos, xml, name, id FROM presets;"),
+                 QStringLiteral("DROP TABLE presets;"), QStringLiteral("ALTER TABLE r RENAME TO presets;"),
+                 QStringLiteral("CREATE TABLE s (vendor_id INTEGER, model_name TEXT, model_id INTEGER, "
+                                "device_configuration TEXT, group_delay_range_hi REAL, group_delay_range_lo REAL, "
+                                "spl_range_hi REAL, spl_range_lo REAL, device_type_id INTEGER, "
+                                "file_version INTEGER, id INTEGER PRIMARY KEY);"),
+                 QStringLiteral("INSERT INTO s (vendor_id, model_name, model_id, device_configuration, "
+                                "group_delay_range_hi, group_delay_range_lo, spl_range_hi, spl_range_lo, "
+                                "device_type_id, file_version, id) SELECT vendor_id, model_name, model_id, "
+                                "device_configuration, group_delay_range_hi, group_delay_range_lo, spl_range_hi, "
+                                "spl_range_lo, device_type_id, file_version, id FROM project_settings;"),
+                 QStringLiteral("DROP TABLE project_settings;"),
+                 QStringLiteral("ALTER TABLE s RENAME TO project_settings;")});
+    changedSeed(QStringLiteral("no-settings-row"), {QStringLiteral("DELETE FROM project_settings;")});
+    changedSeed(QStringLiteral("version-lowered"), {QStringLiteral("UPDATE project_settings SET file_version=3;")});
+
     const auto rowSeed = [](char mode, const QByteArray &name, const QByteArray &xml) -> QByteArray {
         QByteArray bytes(1, mode);
         bytes += QByteArray("\x05\x00", 2);

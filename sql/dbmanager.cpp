@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -277,22 +278,60 @@ DbManager::FileState DbManager::verifyApplicationDatabase(const QSqlDatabase &da
         return Invalid;
     }
 
-    // An empty settings table reads as version 0; a settings table that
-    // cannot be read at all (a damaged file) is no usable project.
+    // Without its settings row a file has no version, and an import could
+    // not read one; a settings table that cannot be read at all (a damaged
+    // file) is no usable project either.
     QSqlQuery versionQuery(database);
-    const bool read = versionQuery.exec(QStringLiteral("SELECT file_version FROM project_settings;"));
-    const bool hasRow = read && versionQuery.next();
-    if (!read || (!hasRow && versionQuery.lastError().isValid())) {
-        qDebug() << "Unreadable file version:" << versionQuery.lastError().text();
+    if (!versionQuery.exec(QStringLiteral("SELECT file_version FROM project_settings;")) || !versionQuery.next()) {
+        qDebug() << "Failed to read file version." << versionQuery.lastError().text();
         return Invalid;
     }
-    const int version = hasRow ? versionQuery.value(0).toInt() : 0;
-    if (version >= 0 && version <= ProjectSchema::CurrentFileVersion)
-        return Valid;
-    if (version == -1)
-        return VersionMinusOne;
-    qDebug() << "Unsupported file version" << version;
-    return Invalid;
+    const int version = versionQuery.value(0).toInt();
+    versionQuery.finish();
+    if (version < -1 || version > ProjectSchema::CurrentFileVersion) {
+        qDebug() << "Unsupported file version" << version;
+        return Invalid;
+    }
+    if (!hasColumnsOfVersion(database, version))
+        return Invalid;
+    return version == -1 ? VersionMinusOne : Valid;
+}
+
+bool DbManager::hasColumnsOfVersion(const QSqlDatabase &database, int version)
+{
+    // Tables are read and copied by column name: every column of the version
+    // must be there. A column of a later version means that the version was
+    // lowered (or never raised): the file would be read as what it is not,
+    // and migrating it would fail on the column it already has.
+    QStringList tables = ProjectSchema::requiredTables();
+    if (version >= ProjectSchema::CurrentFileVersion)
+        tables.append(QStringLiteral("demo_devices"));
+    for (const QString &table : qAsConst(tables)) {
+        const QStringList held = Sql::tableColumns(database, table);
+        // The table is optional; the required ones are known to be there.
+        if (held.isEmpty())
+            continue;
+        const QStringList needed = ProjectSchema::columns(table, version);
+        QStringList missing;
+        for (const QString &column : needed) {
+            if (!held.contains(column))
+                missing.append(column);
+        }
+        if (!missing.isEmpty()) {
+            qDebug() << "Missing columns:" << table << missing;
+            return false;
+        }
+        QStringList later;
+        for (const QString &column : ProjectSchema::columns(table, ProjectSchema::CurrentFileVersion)) {
+            if (!needed.contains(column) && held.contains(column))
+                later.append(column);
+        }
+        if (!later.isEmpty()) {
+            qDebug() << "Unsupported file version" << version << "for the columns" << table << later;
+            return false;
+        }
+    }
+    return true;
 }
 
 DbManager::FileState DbManager::fileState() const
@@ -514,58 +553,72 @@ bool DbManager::readProjectInternal()
     }
 
     QSqlQuery query(m_database);
-    const auto failed = [&query](QtMsgType type, const char *message) {
+    QString refusal;
+    const auto failed = [&query, &refusal](QtMsgType type, const char *message) {
+        const QString reason = refusal.isEmpty() ? query.lastError().text() : refusal;
         if (type == QtCriticalMsg)
-            qCritical() << message << query.lastError().text();
+            qCritical() << message << reason;
         else
-            qWarning() << message << query.lastError().text();
+            qWarning() << message << reason;
         return false;
+    };
+    // Rows are copied by column name: another writer may have left the
+    // columns in another order. A column that the version does not hold
+    // would be lost on the way (a device-definition file's signature, say):
+    // such a file is not taken.
+    const auto copy = [&](const QString &table, int columnsOfVersion) {
+        const QStringList columns = ProjectSchema::columns(table, columnsOfVersion);
+        QSqlQuery file(m_database);
+        if (!file.exec(QStringLiteral("SELECT * FROM loadme.%1 LIMIT 0;").arg(table))) {
+            refusal = file.lastError().text();
+            return false;
+        }
+        const QSqlRecord fields = file.record();
+        QStringList extra;
+        for (int i = 0; i < fields.count(); ++i) {
+            if (!columns.contains(fields.fieldName(i)))
+                extra.append(fields.fieldName(i));
+        }
+        if (!extra.isEmpty()) {
+            refusal = QStringLiteral("the file's table %1 holds columns that a file of version %2 does not have: %3")
+                          .arg(table, QString::number(version), extra.join(QStringLiteral(", ")));
+            return false;
+        }
+        const QString list = ProjectSchema::columnList(columns);
+        return query.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM loadme.%1;").arg(table, list));
     };
 
     // Files before version 3 have no voltages, before version 1 no positions:
     // those columns take their defaults, and positions follow the ids.
-    const bool hasVoltage = version >= 3;
-    if (!query.exec(hasVoltage ? QStringLiteral("INSERT INTO measurements SELECT * FROM loadme.measurements;")
-                               : QStringLiteral("INSERT INTO measurements(id, name, spk, offset_ms) "
-                                                "SELECT * FROM loadme.measurements;")))
+    if (!copy(QStringLiteral("measurements"), version))
         return failed(QtWarningMsg, "Failed insert meas:");
-    if (!query.exec(hasVoltage
-                        ? QStringLiteral("INSERT INTO extra_measurements SELECT * FROM loadme.extra_measurements;")
-                        : QStringLiteral("INSERT INTO extra_measurements(id, name, spk, offset_ms) "
-                                         "SELECT * FROM loadme.extra_measurements;")))
+    if (!copy(QStringLiteral("extra_measurements"), version))
         return failed(QtCriticalMsg, "Failed to insert extra_meas:");
-    const bool presetsStored =
-        version >= 1 ? query.exec(QStringLiteral("INSERT INTO presets SELECT * FROM loadme.presets;"))
-                     : query.exec(QStringLiteral("INSERT INTO presets(id, name, xml) SELECT * FROM loadme.presets;"))
-                && query.exec(QStringLiteral("UPDATE presets SET pos=id;"));
-    if (!presetsStored)
+    if (!copy(QStringLiteral("presets"), version)
+        || (version < 1 && !query.exec(QStringLiteral("UPDATE presets SET pos=id;"))))
         return failed(QtWarningMsg, "Failed insert preset:");
-    if (version == 5
-        && !(query.exec(QStringLiteral("DELETE FROM demo_devices;"))
-             && query.exec(QStringLiteral("INSERT INTO demo_devices SELECT * FROM loadme.demo_devices;"))))
+    // The table is optional: without it the demo row of clearTables() stays.
+    if (version == ProjectSchema::CurrentFileVersion && hasAttachedTable(QStringLiteral("demo_devices"))
+        && !(query.exec(QStringLiteral("DELETE FROM demo_devices;")) && copy(QStringLiteral("demo_devices"), version)))
         return failed(QtWarningMsg, "Failed updating demo_devices:");
 
-    static const QString olderSettingsColumns = QStringLiteral(
-        "id, file_version, device_type_id, spl_range_lo, spl_range_hi, group_delay_range_lo, group_delay_range_hi");
-    bool settingsStored = query.exec(QStringLiteral("DELETE FROM project_settings;"));
-    if (version < 4) {
-        // Model and vendor take their column defaults: no model.
-        const QString columns =
-            version < 2 ? olderSettingsColumns : olderSettingsColumns + QStringLiteral(", device_configuration");
-        settingsStored = settingsStored
-            && query.exec(QStringLiteral("INSERT INTO project_settings(%1) SELECT * FROM loadme.project_settings;")
-                              .arg(columns))
-            && query.exec(QStringLiteral("UPDATE project_settings SET model_id = 0xffff;"));
-    } else {
-        settingsStored = settingsStored
-            && query.exec(QStringLiteral("INSERT INTO project_settings SELECT * FROM loadme.project_settings;"));
-    }
-    settingsStored = settingsStored
+    // Before version 4 model and vendor take their column defaults: no model.
+    const bool settingsStored = query.exec(QStringLiteral("DELETE FROM project_settings;"))
+        && copy(QStringLiteral("project_settings"), version)
+        && (version >= 4 || query.exec(QStringLiteral("UPDATE project_settings SET model_id = 0xffff;")))
         && query.exec(QStringLiteral("UPDATE project_settings SET file_version = %1;")
                           .arg(ProjectSchema::CurrentFileVersion));
     if (!settingsStored)
         return failed(QtWarningMsg, "Failed updating project settings:");
     return true;
+}
+
+bool DbManager::hasAttachedTable(const QString &table) const
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT 1 FROM loadme.sqlite_master WHERE type='table' AND name=?;"));
+    query.addBindValue(table);
+    return query.exec() && query.next();
 }
 
 bool DbManager::backupDb(const QString &path)
@@ -581,17 +634,21 @@ bool DbManager::backupDb(const QString &path)
     }
 
     // The copy is made beside the destination and renamed over it only when
-    // complete: a failed save leaves the old file as it was.
-    QTemporaryFile copy(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                        + QStringLiteral(".XXXXXX"));
+    // complete: a failed save leaves the old file as it was. Copies that
+    // saves cut short left there go first.
+    ProjectFiles::removeInterruptedSaves(destination);
+    QTemporaryFile copy(ProjectFiles::saveCopyTemplate(destination));
     if (!copy.open()) {
         qCritical() << "Failed to open db: cannot write in" << target.absolutePath() << ":" << copy.errorString();
         return false;
     }
+    // Held open (and locked) until the end: closing it would also drop
+    // SQLite's locks on the file, which are per process.
+    if (!ProjectFiles::lockSaveCopy(copy.handle()))
+        qWarning() << "Failed to lock" << copy.fileName() << "; another save may take it for a leftover";
     copy.setPermissions(target.exists() ? target.permissions()
                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    copy.close();
 
     sqlite3 *copyDb = nullptr;
     const int opened = sqlite3_open_v2(copy.fileName().toUtf8().constData(), &copyDb, SQLITE_OPEN_READWRITE, nullptr);
@@ -600,6 +657,10 @@ bool DbManager::backupDb(const QString &path)
         sqlite3_close(copyDb);
         return false;
     }
+    // A new file that replaces the destination only when complete (and then
+    // flushed): a journal beside it would only be one more file to leave
+    // behind when the save is cut short.
+    sqlite3_exec(copyDb, "PRAGMA journal_mode=OFF;", nullptr, nullptr, nullptr);
     sqlite3_backup *backup = sqlite3_backup_init(copyDb, "main", source, "main");
     if (!backup) {
         qCritical() << "Failed to create backup object:" << sqlite3_errmsg(copyDb);

@@ -152,11 +152,16 @@ private:
                                                    bool verdictOnly);
     // The table holds at least one row.
     bool hasRow(const QString &table) const;
+    // The tables hold every column of the file version and none of a later
+    // one (logged when not).
+    static bool hasColumnsOfVersion(const QSqlDatabase &database, int version);
     void createSchemaIfNecessary(const QString &path);
     bool insertOrIgnoreDemoDevice();
     void buildTableObjects();
     void performSchemaUpdateIfNecessary();
     bool readProjectInternal();
+    // The file attached for an import has the table.
+    bool hasAttachedTable(const QString &table) const;
     // Fills the open export connection from this working project.
     bool writeDeviceDefinition(QSqlDatabase &target);
 

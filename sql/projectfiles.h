@@ -32,6 +32,21 @@ QString firstFreeTildeName(const QString &path);
 // destination is then as it was.
 bool replaceFile(const QString &finishedFile, const QString &destination);
 
+// A save writes its copy beside the destination under the name
+// "." + file name + ".saving-" + six letters or digits; SQLite's journal of
+// the copy adds "-journal". The pattern for QTemporaryFile:
+QString saveCopyTemplate(const QString &destination);
+
+// Locks the open copy of a running save (held until the file is closed), so
+// that no other save takes it for the leftover of one that was cut short.
+bool lockSaveCopy(int fileDescriptor);
+
+// Removes the copies, and their journals, that saves of the destination left
+// when they were cut short (the program killed, the machine off): those of
+// the pattern above that no running save holds locked. Nothing else is ever
+// touched. The number of files removed.
+int removeInterruptedSaves(const QString &destination);
+
 // The SQLite handle behind a connection of Qt's QSQLITE driver, or null
 // (with the critical logs of a failed save).
 sqlite3 *nativeHandle(const QSqlDatabase &database);

@@ -1,6 +1,7 @@
 #include "projectschema.h"
 
 #include <QString>
+#include <QVector>
 
 namespace ProjectSchema {
 
@@ -19,7 +20,52 @@ QString measurementTable(const QString &name)
         .arg(name, voltageDefault());
 }
 
+// When each column came: (name, first file version that holds it).
+struct Column
+{
+    const char *name;
+    int since;
+};
+
+const QVector<Column> &columnHistory(const QString &table)
+{
+    static const QVector<Column> presets{{"id", 0}, {"name", 0}, {"xml", 0}, {"pos", 1}};
+    static const QVector<Column> measurements{
+        {"id", 0}, {"name", 0}, {"spk", 0}, {"offset_ms", 0}, {"measurement_voltage", 3}};
+    static const QVector<Column> settings{
+        {"id", 0},           {"file_version", 0},         {"device_type_id", 0},       {"spl_range_lo", 0},
+        {"spl_range_hi", 0}, {"group_delay_range_lo", 0}, {"group_delay_range_hi", 0}, {"device_configuration", 2},
+        {"model_id", 4},     {"model_name", 4},           {"vendor_id", 4}};
+    static const QVector<Column> demoDevices{
+        {"id", 5}, {"name", 5}, {"has_analog2", 5}, {"has_aes", 5}, {"has_dante", 5}};
+    static const QVector<Column> none;
+    if (table == QLatin1String("presets"))
+        return presets;
+    if (table == QLatin1String("measurements") || table == QLatin1String("extra_measurements"))
+        return measurements;
+    if (table == QLatin1String("project_settings"))
+        return settings;
+    if (table == QLatin1String("demo_devices"))
+        return demoDevices;
+    return none;
+}
+
 } // namespace
+
+QStringList columns(const QString &table, int fileVersion)
+{
+    QStringList names;
+    for (const Column &column : columnHistory(table)) {
+        if (column.since <= fileVersion || (fileVersion < 0 && column.since == 0))
+            names.append(QLatin1String(column.name));
+    }
+    return names;
+}
+
+QString columnList(const QStringList &columns)
+{
+    return columns.join(QStringLiteral(", "));
+}
 
 QStringList requiredTables()
 {

@@ -22,6 +22,17 @@ constexpr int NoVendorId = 255;
 // The tables a project file must have; "demo_devices" is optional.
 QStringList requiredTables();
 
+// The columns that a table of a project file holds at the file version, in
+// the order of the current schema (version -1 holds those of 0; every
+// version above the current one those of the current one); empty for tables
+// of no project file and for "demo_devices" before version 5. Files are
+// copied by these names, never by position: other writers may leave the
+// columns in another order.
+QStringList columns(const QString &table, int fileVersion);
+
+// The columns joined for SQL text ("id, name, ...").
+QString columnList(const QStringList &columns);
+
 // "CREATE TABLE IF NOT EXISTS" of the five tables, in creation order.
 QStringList createStatements();
 

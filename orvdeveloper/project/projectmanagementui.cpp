@@ -4,6 +4,7 @@
 #include "dbmanager.h"
 #include "presetimportdialog.h"
 #include "presetmanager.h"
+#include "projectfiles.h"
 #include "prompter.h"
 
 #include <QAction>
@@ -408,6 +409,10 @@ void ProjectManagementUI::readSettings()
     const QString fileName = settings.value(projectFileNameKey, m_projectFileName).toString();
     const bool dirty = settings.value(projectDirtyKey, m_projectDirty).toBool();
     const QFileInfo file(fileName);
+    // A save of the project that was cut short (the program killed) left
+    // its copy beside the file.
+    if (!fileName.isEmpty())
+        ProjectFiles::removeInterruptedSaves(ProjectFiles::destinationFile(fileName));
     if (!fileName.isEmpty() && file.exists()) {
         setProjectState(file.canonicalFilePath(), false);
         if (dirty)

@@ -213,6 +213,42 @@ inline QStringList columnsOf(const QString &databasePath, const QString &table, 
     return names;
 }
 
+// Rebuilds every table of the file with its columns in reverse order (names,
+// types, constraints and rows kept), as another SQLite writer may leave them,
+// with the sqlite3 tool.
+inline bool reverseColumns(const QString &databasePath, QString *error)
+{
+    const QJsonArray tables =
+        queryRows(databasePath, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table';"), error);
+    QString script = QStringLiteral("BEGIN;");
+    for (const QJsonValue &table : tables) {
+        const QString name = table.toObject().value(QStringLiteral("name")).toString();
+        const QJsonArray columns =
+            queryRows(databasePath, QStringLiteral("PRAGMA table_info(%1);").arg(name), error);
+        QStringList declarations;
+        QStringList names;
+        for (const QJsonValue &value : columns) {
+            const QJsonObject column = value.toObject();
+            QString declaration = column.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
+                + column.value(QStringLiteral("type")).toString();
+            if (column.value(QStringLiteral("pk")).toInt() == 1)
+                declaration += QStringLiteral(" PRIMARY KEY");
+            if (column.value(QStringLiteral("notnull")).toInt() == 1)
+                declaration += QStringLiteral(" NOT NULL");
+            if (!column.value(QStringLiteral("dflt_value")).isNull())
+                declaration += QStringLiteral(" DEFAULT ") + valueText(column.value(QStringLiteral("dflt_value")));
+            declarations.prepend(declaration);
+            names.prepend(column.value(QStringLiteral("name")).toString());
+        }
+        script += QStringLiteral("CREATE TABLE reordered (%1);"
+                                 "INSERT INTO reordered (%2) SELECT %2 FROM %3;"
+                                 "DROP TABLE %3; ALTER TABLE reordered RENAME TO %3;")
+                      .arg(declarations.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")), name);
+    }
+    runSqlite({QStringLiteral("-bail"), databasePath, script + QStringLiteral("COMMIT;")}, error);
+    return error->isEmpty() && !tables.isEmpty();
+}
+
 // The file's content as SQL text, as the sqlite3 tool dumps it read-only.
 inline QByteArray dump(const QString &databasePath, QString *error)
 {

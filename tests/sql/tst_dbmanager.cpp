@@ -377,7 +377,31 @@ void TestDbManager::verdicts_data()
                                                  << DbManager::PresetsUnreadable;
     QTest::newRow("version -1, a preset that does not read")
         << "fixture" << -1 << "UPDATE presets SET xml=X'00' WHERE id=3;" << DbManager::PresetsUnreadable;
-    QTest::newRow("settings without a row") << "fixture" << 5 << "DELETE FROM project_settings;" << DbManager::Valid;
+    // Without its settings row a file has no version to be read by.
+    QTest::newRow("settings without a row") << "fixture" << 5 << "DELETE FROM project_settings;" << DbManager::Invalid;
+    // Tables are read by column name: another order is the same project,
+    // a missing column or one of a later version than the file's is not.
+    QTest::newRow("columns reordered") << "reordered" << 5 << "" << DbManager::Valid;
+    QTest::newRow("version 0, columns reordered") << "reordered" << 0 << "" << DbManager::Valid;
+    QTest::newRow("version 5 lowered to 3") << "fixture" << 5 << "UPDATE project_settings SET file_version=3;"
+                                            << DbManager::Invalid;
+    QTest::newRow("version 1 lowered to 0") << "fixture" << 1 << "UPDATE project_settings SET file_version=0;"
+                                            << DbManager::Invalid;
+    QTest::newRow("version 4 lowered to -1") << "fixture" << 4 << "UPDATE project_settings SET file_version=-1;"
+                                             << DbManager::Invalid;
+    QTest::newRow("version 2 raised to 3, no voltages")
+        << "fixture" << 2 << "UPDATE project_settings SET file_version=3;" << DbManager::Invalid;
+    QTest::newRow("measurements without offsets") << "fixture" << 5
+                                                  << "ALTER TABLE measurements DROP COLUMN offset_ms;"
+                                                  << DbManager::Invalid;
+    QTest::newRow("settings without vendor") << "fixture" << 5 << "ALTER TABLE project_settings DROP COLUMN vendor_id;"
+                                             << DbManager::Invalid;
+    QTest::newRow("demo devices without has_dante") << "fixture" << 5
+                                                    << "ALTER TABLE demo_devices DROP COLUMN has_dante;"
+                                                    << DbManager::Invalid;
+    QTest::newRow("version 4 with a demo devices table")
+        << "fixture" << 4 << "CREATE TABLE demo_devices (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+        << DbManager::Valid;
     QTest::newRow("settings page damaged") << "damaged settings" << 5 << "" << DbManager::Invalid;
     QTest::newRow("empty file") << "empty" << 0 << "" << DbManager::Invalid;
     QTest::newRow("truncated to one page") << "truncated" << 5 << "" << DbManager::Invalid;
@@ -400,6 +424,9 @@ void TestDbManager::verdicts()
     QString error;
     if (kind == QLatin1String("fixture")) {
         QVERIFY(makeFixture(path, fileVersion, change));
+    } else if (kind == QLatin1String("reordered")) {
+        QVERIFY(makeFixture(path, fileVersion));
+        QVERIFY2(reverseColumns(path, &error), qPrintable(error));
     } else if (kind == QLatin1String("damaged settings")) {
         QVERIFY(makeFixture(path, fileVersion));
         const QStringList root = selectRows(path, "SELECT rootpage FROM sqlite_master WHERE name='project_settings';", {"rootpage"});
@@ -436,7 +463,7 @@ void TestDbManager::verdicts()
         if (usable)
             QCOMPARE(db->presetList()->rowCount(), 2);
         if (usable)
-            QCOMPARE(db->projectDeviceTypeId(), kind == QLatin1String("fixture") && !change.startsWith("DELETE") ? 136 : 0);
+            QCOMPARE(db->projectDeviceTypeId(), 136);
     }
     // Looked at, never touched: no byte changed, no file made or left behind.
     QCOMPARE(fileHash(path), hashBefore);

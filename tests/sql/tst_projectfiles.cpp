@@ -14,15 +14,22 @@
 #include "orvpresetrepairs.h"
 #include "presetlistsqlmodel.h"
 #include "presetxmlwriter.h"
+#include "projectfiles.h"
 #include "projectsettings.h"
 #include "sqltestsupport.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <cstdio>
 
 #include <memory>
 
+#include <signal.h>
 #include <unistd.h>
 
 using namespace SqlTest;
@@ -99,6 +106,8 @@ private slots:
     void saveReplacesAnExistingFile();
     void saveThroughALink();
     void saveFailingAfterItBeganLeavesNothing();
+    void killedSavesLeaveNothingBehind();
+    void onlyLeftoversOfTheProjectAreRemoved();
 
     void exportWritesADeviceDefinition();
     void exportBesideTildeFiles();
@@ -181,15 +190,30 @@ QByteArray TestProjectFiles::workingDump()
 void TestProjectFiles::importEveryVersion_data()
 {
     QTest::addColumn<int>("fileVersion");
-    for (int version = -1; version <= 5; ++version)
-        QTest::addRow("version %d", version) << version;
+    QTest::addColumn<QString>("variant");
+    for (int version = -1; version <= 5; ++version) {
+        QTest::addRow("version %d", version) << version << QString();
+        // As another SQLite writer may leave them: the same project.
+        QTest::addRow("version %d, columns reordered", version) << version << QStringLiteral("reordered");
+    }
+    // The table is optional: the default demo row stays.
+    QTest::newRow("version 5 without demo devices") << 5 << QStringLiteral("no demo devices");
 }
 
 void TestProjectFiles::importEveryVersion()
 {
     QFETCH(int, fileVersion);
+    QFETCH(QString, variant);
     const QString path = filePath(QStringLiteral("project.orvp"));
-    QVERIFY(makeFixture(path, fileVersion));
+    QVERIFY(makeFixture(path, fileVersion,
+                        variant == QLatin1String("no demo devices") ? QStringLiteral("DROP TABLE demo_devices;")
+                                                                     : QString()));
+    if (variant == QLatin1String("reordered")) {
+        QString error;
+        QVERIFY2(reverseColumns(path, &error), qPrintable(error));
+        QCOMPARE(columnsOf(path, QStringLiteral("presets"), &error).first(),
+                 fileVersion < 1 ? QStringLiteral("xml") : QStringLiteral("pos"));
+    }
     const QByteArray hashBefore = fileHash(path);
     const QStringList storedXml =
         selectRows(path, QStringLiteral("SELECT hex(xml) AS x FROM presets ORDER BY id;"), {"x"});
@@ -221,13 +245,14 @@ void TestProjectFiles::importEveryVersion()
     QCOMPARE(found.value(5), QStringList{fileVersion < 2 ? "null" : "text"});
     // Demo devices come only from files of version 5; older ones leave the
     // default row.
-    QCOMPARE(found.value(6), QStringList{fileVersion == 5 ? "1|Stage|0|1|0" : "1|DEMO|1|1|1"});
+    const bool demoDevices = fileVersion == 5 && variant != QLatin1String("no demo devices");
+    QCOMPARE(found.value(6), QStringList{demoDevices ? "1|Stage|0|1|0" : "1|DEMO|1|1|1"});
 
     // The objects see the imported project; the file was only read.
     QCOMPARE(m_db->fileState(), DbManager::Valid);
     QCOMPARE(m_db->projectSettings()->modelId(), fileVersion < 4 ? 0xFFFF : 17);
     QCOMPARE(m_db->demoDeviceTable()->get(QStringLiteral("name")).toString(),
-             fileVersion == 5 ? QStringLiteral("Stage") : QStringLiteral("DEMO"));
+             demoDevices ? QStringLiteral("Stage") : QStringLiteral("DEMO"));
     QCOMPARE(m_db->presetList()->rowCount(), 2);
     QVERIFY(m_db->presetList()->allPresetsParsed());
     QCOMPARE(m_db->measurementListModel()->rowCount(), 3);
@@ -243,6 +268,10 @@ void TestProjectFiles::failedImports_data()
     QTest::newRow("version 6") << "version 6" << "Attempting to load file of version 6";
     QTest::newRow("device definition") << "device definition" << "Failed updating project settings:";
     QTest::newRow("settings without a row") << "no settings row" << "Failed to read file version.";
+    // Model and vendor columns in a file that claims version 3: what the
+    // version does not hold is not dropped on the way.
+    QTest::newRow("version 5 lowered to 3") << "lowered" << "Failed updating project settings:";
+    QTest::newRow("presets without names") << "no names" << "Failed insert preset:";
     QTest::newRow("no presets table") << "no presets" << "Failed insert preset:";
     QTest::newRow("version 3 without voltages") << "no voltages" << "Failed insert meas:";
     QTest::newRow("truncated") << "truncated" << "Failed attach:";
@@ -264,6 +293,10 @@ void TestProjectFiles::failedImports()
         QVERIFY(m_db->exportProject(path));
     } else if (kind == QLatin1String("no settings row")) {
         QVERIFY(makeFixture(path, 5, QStringLiteral("DELETE FROM project_settings;")));
+    } else if (kind == QLatin1String("lowered")) {
+        QVERIFY(makeFixture(path, 5, QStringLiteral("UPDATE project_settings SET file_version=3;")));
+    } else if (kind == QLatin1String("no names")) {
+        QVERIFY(makeFixture(path, 5, QStringLiteral("ALTER TABLE presets DROP COLUMN name;")));
     } else if (kind == QLatin1String("no presets")) {
         QVERIFY(makeFixture(path, 4, QStringLiteral("DROP TABLE presets;")));
     } else if (kind == QLatin1String("no voltages")) {
@@ -503,6 +536,106 @@ void TestProjectFiles::saveFailingAfterItBeganLeavesNothing()
     QCOMPARE(folderEntries(filesFolder()), QStringList{"saved.orvp"});
 }
 
+void TestProjectFiles::killedSavesLeaveNothingBehind()
+{
+    // A project big enough that a copy takes a while.
+    for (int i = 0; i < 24; ++i) {
+        QVERIFY(m_db->measurementListModel()->insertMeasurement(QStringLiteral("Sweep %1").arg(i),
+                                                                QByteArray(1 << 20, char('a' + i)), 0.0, 2.83));
+    }
+    const QString path = filePath(QStringLiteral("saved.orvp"));
+    QVERIFY(m_db->backupDb(path));
+    const QByteArray expectedDump = workingDump();
+    const QStringList onlyTheProject{QStringLiteral("saved.orvp")};
+    const auto copyBegun = [this] {
+        for (const QString &entry : folderEntries(filesFolder())) {
+            if (entry.startsWith(QLatin1String(".saved.orvp.")))
+                return true;
+        }
+        return false;
+    };
+
+    // Each round: a child process saves the working project over and over
+    // and is killed while a copy is being made.
+    QStringList leftovers;
+    for (int round = 0; round < 20 && leftovers.isEmpty(); ++round) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SORVANE_SAVE_LOOP"), path);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForReadyRead(60000));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("saving"));
+        QDeadlineTimer deadline(60000);
+        while (!copyBegun() && !deadline.hasExpired() && child.state() == QProcess::Running)
+            QThread::usleep(100);
+        QVERIFY(::kill(pid_t(child.processId()), SIGKILL) == 0);
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // Whatever the moment, the project file is a whole project.
+        QString error;
+        QCOMPARE(runSqlite({QStringLiteral("-readonly"), path, QStringLiteral("PRAGMA integrity_check;")}, &error),
+                 QByteArray("ok\n"));
+        QCOMPARE(dump(path, &error), expectedDump);
+        leftovers = folderEntries(filesFolder());
+        leftovers.removeOne(QStringLiteral("saved.orvp"));
+    }
+    QVERIFY2(!leftovers.isEmpty(), "no save was cut short while copying");
+
+    // The next save takes away what the killed one left.
+    QVERIFY(m_db->backupDb(path));
+    QCOMPARE(folderEntries(filesFolder()), onlyTheProject);
+    QString error;
+    QCOMPARE(dump(path, &error), expectedDump);
+}
+
+void TestProjectFiles::onlyLeftoversOfTheProjectAreRemoved()
+{
+    const QString path = filePath(QStringLiteral("saved.orvp"));
+    QVERIFY(m_db->backupDb(path));
+    const QStringList stale{".saved.orvp.saving-a1B2c3", ".saved.orvp.saving-a1B2c3-journal",
+                            ".saved.orvp.saving-ZZZZZZ-journal"};
+    const QStringList others{".other.orvp.saving-a1B2c3",    ".saved.orvp.saving-a1B2c",
+                             ".saved.orvp.saving-a1B2c3d",   ".saved.orvp.saving-a1B2c!",
+                             "saved.orvp.saving-a1B2c3",     ".saved.orvp.a1B2c3",
+                             ".saved.orvp.saving-a1B2c3.bak", ".Saved.orvp.saving-a1B2c3",
+                             "saved.orvp-journal",           ".saved.orvp.saving-running"};
+    for (const QString &name : stale + others)
+        QVERIFY(writeFile(filePath(name), "bytes"));
+    // A folder and a link of the pattern are no copies of ours.
+    QVERIFY(QDir().mkpath(filePath(QStringLiteral(".saved.orvp.saving-folder"))));
+    QVERIFY(QFile::link(filePath(QStringLiteral(".other.orvp.saving-a1B2c3")),
+                        filePath(QStringLiteral(".saved.orvp.saving-linked"))));
+    // A save that still runs holds its copy locked (here: another process).
+    QVERIFY(writeFile(filePath(QStringLiteral(".saved.orvp.saving-Locked")), "copy"));
+    QProcess locker;
+    locker.start(QStringLiteral(SORVANE_PYTHON3),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fcntl, sys\n"
+                                 "f = open(sys.argv[1], 'rb')\n"
+                                 "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                 "print('locked', flush=True)\n"
+                                 "sys.stdin.readline()\n"),
+                  filePath(QStringLiteral(".saved.orvp.saving-Locked"))});
+    QVERIFY(locker.waitForReadyRead(30000));
+    QCOMPARE(locker.readLine().trimmed(), QByteArray("locked"));
+
+    QStringList kept = folderEntries(filesFolder());
+    for (const QString &name : stale)
+        kept.removeOne(name);
+    QCOMPARE(ProjectFiles::removeInterruptedSaves(path), stale.size());
+    locker.write("\n");
+    QVERIFY(locker.waitForFinished(30000));
+    QCOMPARE(folderEntries(filesFolder()), kept);
+    QCOMPARE(readAll(filePath(QStringLiteral(".other.orvp.saving-a1B2c3"))), QByteArray("bytes"));
+
+    // Unlocked, the copy of the save that ran goes with the next save.
+    QVERIFY(m_db->backupDb(path));
+    kept.removeOne(QStringLiteral(".saved.orvp.saving-Locked"));
+    QCOMPARE(folderEntries(filesFolder()), kept);
+}
+
 void TestProjectFiles::exportWritesADeviceDefinition()
 {
     const QString path = filePath(QStringLiteral("hall.ddd"));
@@ -648,5 +781,32 @@ void TestProjectFiles::signatureOfProjectFiles()
     QCOMPARE(peer.computed, QString::fromLatin1(file->computeDddSignature().toHex()));
 }
 
-QTEST_MAIN(TestProjectFiles)
+namespace {
+
+// The child of killedSavesLeaveNothingBehind: saves the working project to
+// the path until it is killed.
+int saveUntilKilled(const QString &path)
+{
+    ProjectTestEnvironment environment;
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(environment.registry());
+    std::printf("saving\n");
+    std::fflush(stdout);
+    for (;;)
+        db->backupDb(path);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString saveLoop = qEnvironmentVariable("SORVANE_SAVE_LOOP");
+    if (!saveLoop.isEmpty()) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return saveUntilKilled(saveLoop);
+    }
+    TestProjectFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_projectfiles.moc"

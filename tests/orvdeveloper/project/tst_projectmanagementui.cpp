@@ -147,6 +147,7 @@ private slots:
     void recentEntryThatFailsGoes();
     void settingsWrittenAndRead();
     void staleSettings();
+    void startRemovesCopiesOfInterruptedSaves();
     void deviceTypeSwitch_data();
     void deviceTypeSwitch();
     void importPresets();
@@ -178,6 +179,16 @@ void TestProjectManagementUI::openingVerdicts_data()
     QTest::newRow("not a database") << "text" << QString() << error << alien;
     QTest::newRow("version 6") << "v6" << QString() << error << alien;
     QTest::newRow("settings table missing") << "saved" << "DROP TABLE project_settings;" << error << alien;
+    // Refused when looked at, not failing once the working project was cleared.
+    QTest::newRow("settings row deleted") << "saved" << "DELETE FROM project_settings;" << error << alien;
+    QTest::newRow("version lowered") << "saved" << "UPDATE project_settings SET file_version=3;" << error << alien;
+    // Columns are read by name, whatever their order.
+    QTest::newRow("preset columns reordered")
+        << "saved"
+        << "CREATE TABLE r (pos INTEGER, xml TEXT NOT NULL, name TEXT NOT NULL, id INTEGER PRIMARY KEY);"
+           "INSERT INTO r (pos, xml, name, id) SELECT pos, xml, name, id FROM presets;"
+           "DROP TABLE presets; ALTER TABLE r RENAME TO presets;"
+        << QString() << QString();
     QTest::newRow("missing") << "missing" << QString() << error
                              << "Sorry, but the selected project file \"%1\" could not be read.";
     QTest::newRow("vendor 1, model 7") << "saved" << "UPDATE project_settings SET vendor_id=1, model_id=7;" << model
@@ -669,6 +680,31 @@ void TestProjectManagementUI::staleSettings()
     // Folders not stored: the documents folder.
     QCOMPARE(designer.ui->recentlyUsedPath(),
              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+}
+
+// The copy that a killed save of the remembered project left beside it goes
+// at the next start; files of other projects and of other kinds stay.
+void TestProjectManagementUI::startRemovesCopiesOfInterruptedSaves()
+{
+    Designer designer;
+    const QString project = designer.path(QStringLiteral("Hall.orvp"));
+    QVERIFY(designer.saveCopy(project));
+    const QStringList left{QStringLiteral(".Hall.orvp.saving-x1Y2z3"), QStringLiteral(".Hall.orvp.saving-x1Y2z3-journal")};
+    const QStringList others{QStringLiteral(".Foyer.orvp.saving-x1Y2z3"), QStringLiteral(".Hall.orvp.x1Y2z3"),
+                             QStringLiteral(".Hall.orvp.swp")};
+    for (const QString &name : left + others)
+        QVERIFY(ProjectFiles::writeFile(designer.path(name), "left"));
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("projectFnam"), project);
+    }
+    designer.ui->readSettings();
+    QCOMPARE(designer.ui->projectFileName(), QFileInfo(project).canonicalFilePath());
+    QStringList expected = others;
+    expected << QStringLiteral("Hall.orvp");
+    expected.sort();
+    QStringList found = QDir(designer.path(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(found.filter(QStringLiteral(".orvp")), expected);
 }
 
 void TestProjectManagementUI::deviceTypeSwitch_data()
