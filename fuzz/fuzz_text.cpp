@@ -1,20 +1,35 @@
 // Texts that users type: version numbers, preset names, device names and
 // relative element paths. Each reader keeps the promises of its header.
+// Names are also read from the input's UTF-16 units, where lone surrogates
+// and non-characters occur.
 
 #include "fuzzsupport.h"
 
 #include "devicedata.h"
 #include "devicepreset.h"
+#include "storabletext.h"
 #include "treeitemaddress.h"
 #include "versionnumber.h"
 
+#include <cstring>
 #include <stdexcept>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::Input input(data, size);
     const int index = input.intInRange(-2, 300);
-    const QString text = QString::fromUtf8(input.rest());
+    const QByteArray bytes = input.rest();
+    const QString text = QString::fromUtf8(bytes);
+    // The same bytes as UTF-16 units, as a pasted text may hold them: lone
+    // surrogates and non-characters included, which UTF-8 never yields.
+    QString units(bytes.size() / 2, Qt::Uninitialized);
+    std::memcpy(units.data(), bytes.constData(), size_t(units.size()) * 2);
+    const QString unitsName = DevicePreset::sanitizeName(units);
+    FUZZ_CHECK_MSG(DevicePreset::isValidName(unitsName), unitsName);
+    FUZZ_CHECK(!DevicePreset::isValidName(units) || StorableText::isStorable(units));
+    const QString storable = StorableText::replaceUnstorable(units, QLatin1Char('_'));
+    FUZZ_CHECK(StorableText::isStorable(storable) && storable.size() == units.size());
+    FUZZ_CHECK((storable == units) == StorableText::isStorable(units));
 
     const VersionNumber version = VersionNumber::fromString(text);
     if (version.isValid())
@@ -52,5 +67,7 @@ QList<Fuzz::Seed> sorvaneFuzzSeeds()
         seed(QStringLiteral("version"), VersionNumber(1, 2, 3, 4).toString()),
         seed(QStringLiteral("name"), QStringLiteral("Stage left (main)")),
         seed(QStringLiteral("path"), QStringLiteral("output[3]/eq")),
+        // Read as UTF-16 units: "Pr", a lone low surrogate, "e", U+FFFE.
+        {QStringLiteral("lone-surrogate-units"), QByteArray(4, '\0') + QByteArray("P\0r\0\x00\xDC" "e\0\xFE\xFF", 10)},
     };
 }

@@ -1,6 +1,7 @@
 #include "demodeviceeditordialog.h"
 
 #include "demodevicesingletontable.h"
+#include "storabletextvalidator.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -36,6 +37,7 @@ void DemoDeviceEditorDialog::setupForm()
     m_nameEdit = new QLineEdit(this);
     m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
     m_nameEdit->setMaxLength(31);
+    m_nameEdit->setValidator(new StorableTextValidator(m_nameEdit));
     m_nameEdit->setPlaceholderText(tr("Enter name here"));
     addRow("label", tr("Device Name"), m_nameEdit);
     m_analog2CheckBox = new QCheckBox(this);

@@ -10,6 +10,7 @@
 #include "presetxmlwriter.h"
 #include "resourceset.h"
 #include "sqlnames.h"
+#include "storabletext.h"
 #include "stylecolours.h"
 #include "widgetresources.h"
 #include "zevexception.h"
@@ -294,6 +295,10 @@ bool PresetListSqlModel::savePresetToNewRow(const QString &name, const DevicePre
         qCritical() << "No appended row to store the preset" << name << "in.";
         return false;
     }
+    if (!StorableText::isStorable(name)) {
+        qWarning() << "Refusing the preset name" << name << ": the database would store it changed";
+        return false;
+    }
     std::unique_ptr<DevicePreset> copy(preset->clone());
     copy->setContext(m_context);
     m_presets.push_back(std::move(copy));
@@ -330,6 +335,10 @@ bool PresetListSqlModel::updatePreset(int row, const DevicePreset *preset)
 
 bool PresetListSqlModel::renamePreset(int row, const QString &name)
 {
+    if (!StorableText::isStorable(name)) {
+        qWarning() << "Refusing the preset name" << name << ": the database would store it changed";
+        return false;
+    }
     return writeField(row, nameField, name);
 }
 

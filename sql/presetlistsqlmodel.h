@@ -103,11 +103,13 @@ public:
 
     // Stores a copy of the preset in the row that appendEmptyRow() appended,
     // at the end of the order (MAX(pos) + 1, 0 for an empty table). False,
-    // and nothing written, when no appended row waits.
+    // and nothing written, when no appended row waits or the name would be
+    // stored changed (StorableText).
     bool savePresetToNewRow(const QString &name, const DevicePreset *preset);
     // Replaces the row's preset by a copy of the preset and writes its XML.
     bool updatePreset(int row, const DevicePreset *preset);
     // Writes the name column only; the stored document keeps its own name.
+    // False, and nothing written, for a name that would be stored changed.
     bool renamePreset(int row, const QString &name);
     // Exchanges the positions of the two rows in one transaction; the order
     // shows after the next select(). False when nothing was changed.

@@ -1,6 +1,7 @@
 #include "sqlsingeltontable.h"
 
 #include "sqlnames.h"
+#include "storabletext.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -66,6 +67,14 @@ bool SqlSingeltonTable::setValues(const QMap<QString, QVariant> &values)
     QStringList assignments;
     QVariantList bound;
     bool namesAccepted = true;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        // Texts that would come back changed are not stored at all.
+        if (it.value().userType() == QMetaType::QString && !StorableText::isStorable(it.value().toString())) {
+            qWarning() << "Refusing" << it.key() << "of" << m_tableName << ":" << it.value().toString()
+                       << "would be stored changed";
+            return false;
+        }
+    }
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         if (it.value() == get(it.key()))
             continue;

@@ -36,7 +36,9 @@ public:
     // somethingChanged, also when the write failed. False when it failed.
     bool set(const QString &column, const QVariant &value);
     // Writes the changed entries in one statement, in column-name order, and
-    // emits somethingChanged for each of them in that order.
+    // emits somethingChanged for each of them in that order. A text that
+    // would be stored changed (StorableText) is refused: false, nothing
+    // written, nothing emitted.
     bool setValues(const QMap<QString, QVariant> &values);
 
     // Drops every cached value: to be called whenever the row may have

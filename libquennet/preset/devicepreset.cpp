@@ -4,6 +4,7 @@
 #include "presetdescription.h"
 #include "presetxmlwriter.h"
 #include "routingmatrix.h"
+#include "storabletext.h"
 #include "treeitem.h"
 #include "treeitemdescription.h"
 #include "zevexception.h"
@@ -384,13 +385,14 @@ bool DevicePreset::isValidName(const QString &name)
     }
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
         QStringLiteral("[" WORD_CHARACTERS "()][()" WORD_CHARACTERS " ]*")));
-    return pattern.match(name).hasMatch();
+    return StorableText::isStorable(name) && pattern.match(name).hasMatch();
 }
 
 QString DevicePreset::sanitizeName(const QString &text)
 {
     static const QRegularExpression forbidden(QStringLiteral("[^" WORD_CHARACTERS "() ]"));
-    QString name = text.trimmed();
+    // Patterns do not match in a text with a lone surrogate: those go first.
+    QString name = StorableText::replaceUnstorable(text.trimmed(), QLatin1Char('_'));
     name.replace(forbidden, QStringLiteral("_"));
     if (name.isEmpty())
         return QCoreApplication::translate("DevicePreset", "(unnamed)");

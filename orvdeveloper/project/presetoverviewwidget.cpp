@@ -9,6 +9,7 @@
 #include "projectschema.h"
 #include "projectsettings.h"
 #include "prompter.h"
+#include "storabletextvalidator.h"
 #include "stylecolours.h"
 #include "vendorname.h"
 
@@ -27,6 +28,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSqlError>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,6 +37,22 @@
 namespace {
 
 constexpr int modelNameLength = 23;
+
+// The list's name editor takes only names that the project keeps as typed.
+class PresetNameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setValidator(new StorableTextValidator(line));
+        return editor;
+    }
+};
 
 // Device types of the two further families, whose projects carry no model.
 const QVector<int> typesWithoutModelArea{134, 64};
@@ -193,6 +211,7 @@ void PresetOverviewWidget::setupForm()
     f.modelNameEdit = new QLineEdit(f.modelUi);
     f.modelNameEdit->setObjectName(QStringLiteral("modelNameEdit"));
     f.modelNameEdit->setMaxLength(modelNameLength);
+    f.modelNameEdit->setValidator(new StorableTextValidator(f.modelNameEdit));
     f.modelNameEdit->setToolTip(tr("Name of the product"));
     f.modelNameEdit->setPlaceholderText(tr("Enter a name here"));
     f.formLayout_2->addRow(f.modelLabel, f.modelNameEdit);
@@ -205,6 +224,7 @@ void PresetOverviewWidget::setupForm()
 
     f.presetList = new OrvPresetListView(this);
     f.presetList->setObjectName(QStringLiteral("presetList"));
+    f.presetList->setItemDelegate(new PresetNameDelegate(f.presetList));
     f.vboxLayout->addWidget(f.presetList);
 
     f.newButton = new QPushButton(QIcon(QStringLiteral(":/resources/mono/plus32.png")), tr("New"), this);

@@ -80,6 +80,16 @@ void TestDemoDeviceEditorDialog::formShape()
             && dialog.danteCheckBox()->isChecked());
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(!GuiTest::saveScreenshot(&dialog, QStringLiteral("demodeviceeditordialog")).isEmpty());
+    // A name that the project would store changed cannot be typed or pasted.
+    QLineEdit *name = dialog.nameEdit();
+    name->selectAll();
+    name->insert(QStringLiteral("Hall ") + QChar(0xDC00));
+    QCOMPARE(name->text(), QStringLiteral("DEMO"));
+    name->insert(QString(QChar(0xFFFF)));
+    QCOMPARE(name->text(), QStringLiteral("DEMO"));
+    name->selectAll();
+    name->insert(QString::fromUcs4(U"Hall \U0001F3B5"));
+    QCOMPARE(name->text(), QString::fromUcs4(U"Hall \U0001F3B5"));
     dialog.reject();
 }
 

@@ -9,6 +9,7 @@
 #include "orvpresetrepairs.h"
 #include "presetlistsqlmodel.h"
 #include "presetxmlwriter.h"
+#include "projectsettings.h"
 #include "sqltestsupport.h"
 #include "stylecolours.h"
 #include "treeitem.h"
@@ -52,6 +53,8 @@ private slots:
     void savingNeedsTheAppendedRow();
     void swapPositions();
     void renameWritesTheNameOnly();
+    void namesStoredAsGivenOrRefused_data();
+    void namesStoredAsGivenOrRefused();
     void presetCopyTakesTheListedName_data();
     void presetCopyTakesTheListedName();
     void statusFollowsEdits();
@@ -368,6 +371,76 @@ void TestPresetListSqlModel::renameWritesTheNameOnly()
     QCOMPARE(rows(QStringLiteral("SELECT hex(xml) AS x, pos FROM presets;"), {"x", "pos"}), xmlBefore);
     QCOMPARE(model()->presetName(0), QStringLiteral("Renamed"));
     QCOMPARE(model()->presetAt(0)->name(), QStringLiteral("Inner"));
+}
+
+void TestPresetListSqlModel::namesStoredAsGivenOrRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("storable");
+    const auto units = [](std::initializer_list<ushort> codes) {
+        QString text;
+        for (ushort code : codes)
+            text.append(QChar(code));
+        return text;
+    };
+    QTest::newRow("plain") << "Hall 7" << true;
+    QTest::newRow("quotes and SQL") << "x'); DROP TABLE presets;--\"" << true;
+    QTest::newRow("control characters") << "a\tb\x01" "c\r\n" << true;
+    QTest::newRow("surrogate pair") << QString::fromUcs4(U"Hall \U0001F3B5") << true;
+    QTest::newRow("last code point") << QString::fromUcs4(U"\U0010FFFF") << true;
+    QTest::newRow("U+FDD0") << QString::fromUcs4(U"a\uFDD0b") << true;
+    QTest::newRow("U+FFFD") << QString::fromUcs4(U"a\uFFFDb") << true;
+    QTest::newRow("lone low surrogate inside")
+        << QStringLiteral("Preset ") + units({0xDC00}) + QStringLiteral(" end") << false;
+    QTest::newRow("lone high surrogate inside") << QStringLiteral("a") + units({0xD800}) + QStringLiteral(" b")
+                                                << false;
+    QTest::newRow("lone high surrogate at the end") << QStringLiteral("ab") + units({0xDBFF}) << false;
+    QTest::newRow("lone low surrogate in front") << units({0xDFFF}) + QStringLiteral("ab") << false;
+    QTest::newRow("pair the wrong way round") << units({0xDC00, 0xD800}) << false;
+    QTest::newRow("U+FFFE in front") << units({0xFFFE}) + QStringLiteral("x") << false;
+    QTest::newRow("U+FFFF inside") << QStringLiteral("x") + units({0xFFFF}) + QStringLiteral("y") << false;
+}
+
+// Where names enter the project database: a name is stored as given, byte
+// for byte as the sqlite3 tool reads it, or refused and nothing written.
+void TestPresetListSqlModel::namesStoredAsGivenOrRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, storable);
+    const QString expected = QString::fromLatin1(name.toUtf8().toHex().toUpper());
+    const auto preset = newPreset();
+    QCOMPARE(store(QStringLiteral("Old"), *preset), 0);
+    const QString old = QStringLiteral("4F6C64");
+    const auto stored = [this](const QString &sql) { return rows(sql, {QStringLiteral("h")}); };
+
+    // A new row.
+    QVERIFY(model()->appendEmptyRow());
+    QCOMPARE(model()->savePresetToNewRow(name, preset.get()), storable);
+    if (!storable)
+        model()->clearPendingRow();
+    QVERIFY(model()->select());
+    QCOMPARE(stored(QStringLiteral("SELECT hex(name) AS h FROM presets ORDER BY pos;")),
+             storable ? (QStringList{old, expected}) : QStringList{old});
+
+    // A renamed row.
+    QCOMPARE(model()->renamePreset(0, name), storable);
+    QCOMPARE(stored(QStringLiteral("SELECT hex(name) AS h FROM presets WHERE pos=0;")),
+             QStringList{storable ? expected : old});
+
+    // The model name of the project.
+    ProjectSettings *settings = m_db->projectSettings();
+    QVERIFY(settings->set(ProjectSettings::ModelNameColumn, QStringLiteral("Old")));
+    QSignalSpy changed(settings, &SqlSingeltonTable::somethingChanged);
+    QCOMPARE(settings->set(ProjectSettings::ModelNameColumn, name), storable);
+    QCOMPARE(changed.count(), storable ? 1 : 0);
+    QCOMPARE(stored(QStringLiteral("SELECT hex(model_name) AS h FROM project_settings;")),
+             QStringList{storable ? expected : old});
+    if (storable) {
+        // And read back as given.
+        QVERIFY(model()->select());
+        QCOMPARE(settings->modelName(), name);
+        QCOMPARE(model()->presetName(0), name);
+    }
 }
 
 void TestPresetListSqlModel::presetCopyTakesTheListedName_data()

@@ -485,6 +485,11 @@ void TestDevicePreset::isValidName_data()
     QTest::newRow("letters of other scripts") << QStringLiteral("Größe Ωμέγα") << true;
     QTest::newRow("combining mark") << QStringLiteral("Cafe\u0301") << true;
     QTest::newRow("empty") << "" << false;
+    // What the project database would store changed.
+    QTest::newRow("lone low surrogate") << QStringLiteral("Preset ") + QChar(0xDC00) + QStringLiteral(" end") << false;
+    QTest::newRow("lone high surrogate") << QStringLiteral("ab") + QChar(0xD800) << false;
+    QTest::newRow("U+FFFE") << QString(QChar(0xFFFE)) + QStringLiteral("x") << false;
+    QTest::newRow("U+FFFF") << QStringLiteral("x") + QChar(0xFFFF) << false;
 }
 
 void TestDevicePreset::isValidName()
@@ -525,6 +530,11 @@ void TestDevicePreset::sanitizeName_data()
     QTest::newRow("cut before a surrogate pair") << QLatin1String("a") + bold.repeated(11)
                                                  << QLatin1String("a") + bold.repeated(10);
     QTest::newRow("eleven pairs fit") << bold.repeated(11) << bold.repeated(11);
+    QTest::newRow("lone low surrogate") << QStringLiteral("Preset ") + QChar(0xDC00) + QStringLiteral(" end")
+                                        << "Preset _ end";
+    QTest::newRow("lone high surrogate at the end") << QStringLiteral("ab") + QChar(0xDBFF) << "ab_";
+    QTest::newRow("pair the wrong way round") << QString(QChar(0xDC00)) + QChar(0xD800) << "__";
+    QTest::newRow("U+FFFE and U+FFFF") << QString(QChar(0xFFFE)) + QStringLiteral("x") + QChar(0xFFFF) << "_x_";
 }
 
 void TestDevicePreset::sanitizeName()

@@ -96,6 +96,8 @@ private slots:
     void deviceTypeSelector();
     void presetNames_data();
     void presetNames();
+    void modelNameAsTyped_data();
+    void modelNameAsTyped();
     void deleteKeepsThePreset_data();
     void deleteKeepsThePreset();
     void swapFollowsThePreset();
@@ -369,6 +371,13 @@ void TestPresetOverviewWidget::presetNames_data()
     QTest::newRow("new, empty") << true << "" << "<Unnamed Preset>";
     QTest::newRow("rename, blanks around") << false << "  Club Night " << "  Club Night ";
     QTest::newRow("rename, emptied") << false << "" << "";
+    // What the project would store changed cannot be typed or pasted: the
+    // editor keeps what it held.
+    QTest::newRow("new, lone surrogate") << true << QStringLiteral("Club ") + QChar(0xDC00) + QStringLiteral(" Night")
+                                         << "<Unnamed Preset>";
+    QTest::newRow("rename, U+FFFF") << false << QStringLiteral("Club") + QChar(0xFFFF) << "(kept)";
+    QTest::newRow("rename, surrogate pair") << false << QString::fromUcs4(U"Club \U0001F3B5") + QString()
+                                            << QString::fromUcs4(U"Club \U0001F3B5");
 }
 
 void TestPresetOverviewWidget::presetNames()
@@ -392,13 +401,16 @@ void TestPresetOverviewWidget::presetNames()
     }
     QLineEdit *editor = page.nameEditor();
     QVERIFY(editor);
-    editor->setText(typed);
+    // As typed or pasted: through the editor's validator.
+    editor->selectAll();
+    editor->insert(typed);
     QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!page.nameEditor());
 
     QStringList expected = before;
     if (newPreset)
         expected << stored;
-    else
+    else if (stored != QLatin1String("(kept)"))
         expected[row] = stored;
     // The delegate commits from the event loop.
     QTRY_COMPARE(page.presetNames(), expected);
@@ -412,6 +424,35 @@ void TestPresetOverviewWidget::presetNames()
         QCOMPARE(page.project.list()->presetAt(row)->outputCount(),
                  page.project.manager()->defaultPreset()->outputCount());
     }
+}
+
+void TestPresetOverviewWidget::modelNameAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("plain") << "Hall 7" << "Hall 7";
+    QTest::newRow("surrogate pair") << QString::fromUcs4(U"Hall \U0001F3B5") << QString::fromUcs4(U"Hall \U0001F3B5");
+    QTest::newRow("lone low surrogate") << QStringLiteral("Hall ") + QChar(0xDC00) + QStringLiteral(" 7") << "R506";
+    QTest::newRow("U+FFFE") << QString(QChar(0xFFFE)) + QStringLiteral("Hall") << "R506";
+}
+
+// The model name is stored as typed; what the project would store changed
+// cannot be typed or pasted.
+void TestPresetOverviewWidget::modelNameAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Page page(143, {QStringLiteral("Speech")});
+    QLineEdit *edit = page.form().modelNameEdit;
+    edit->setText(QStringLiteral("R506"));
+    emit edit->editingFinished();
+    edit->selectAll();
+    edit->insert(typed);
+    QCOMPARE(edit->text(), stored);
+    emit edit->editingFinished();
+    QCOMPARE(SqlTest::selectRows(page.project.path(), QStringLiteral("SELECT hex(model_name) AS h FROM project_settings;"),
+                                 {QStringLiteral("h")}),
+             QStringList{QString::fromLatin1(stored.toUtf8().toHex().toUpper())});
 }
 
 void TestPresetOverviewWidget::deleteKeepsThePreset_data()
