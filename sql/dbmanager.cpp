@@ -566,8 +566,8 @@ bool DbManager::readProjectInternal()
     // columns in another order. A column that the version does not hold
     // would be lost on the way (a device-definition file's signature, say):
     // such a file is not taken.
-    const auto copy = [&](const QString &table, int columnsOfVersion) {
-        const QStringList columns = ProjectSchema::columns(table, columnsOfVersion);
+    const auto copy = [&](const QString &table) {
+        const QStringList columns = ProjectSchema::columns(table, version);
         QSqlQuery file(m_database);
         if (!file.exec(QStringLiteral("SELECT * FROM loadme.%1 LIMIT 0;").arg(table))) {
             refusal = file.lastError().text();
@@ -590,21 +590,21 @@ bool DbManager::readProjectInternal()
 
     // Files before version 3 have no voltages, before version 1 no positions:
     // those columns take their defaults, and positions follow the ids.
-    if (!copy(QStringLiteral("measurements"), version))
+    if (!copy(QStringLiteral("measurements")))
         return failed(QtWarningMsg, "Failed insert meas:");
-    if (!copy(QStringLiteral("extra_measurements"), version))
+    if (!copy(QStringLiteral("extra_measurements")))
         return failed(QtCriticalMsg, "Failed to insert extra_meas:");
-    if (!copy(QStringLiteral("presets"), version)
+    if (!copy(QStringLiteral("presets"))
         || (version < 1 && !query.exec(QStringLiteral("UPDATE presets SET pos=id;"))))
         return failed(QtWarningMsg, "Failed insert preset:");
     // The table is optional: without it the demo row of clearTables() stays.
     if (version == ProjectSchema::CurrentFileVersion && hasAttachedTable(QStringLiteral("demo_devices"))
-        && !(query.exec(QStringLiteral("DELETE FROM demo_devices;")) && copy(QStringLiteral("demo_devices"), version)))
+        && !(query.exec(QStringLiteral("DELETE FROM demo_devices;")) && copy(QStringLiteral("demo_devices"))))
         return failed(QtWarningMsg, "Failed updating demo_devices:");
 
     // Before version 4 model and vendor take their column defaults: no model.
     const bool settingsStored = query.exec(QStringLiteral("DELETE FROM project_settings;"))
-        && copy(QStringLiteral("project_settings"), version)
+        && copy(QStringLiteral("project_settings"))
         && (version >= 4 || query.exec(QStringLiteral("UPDATE project_settings SET model_id = 0xffff;")))
         && query.exec(QStringLiteral("UPDATE project_settings SET file_version = %1;")
                           .arg(ProjectSchema::CurrentFileVersion));
