@@ -16,6 +16,7 @@
 #include "userpresetfixtures.h"
 #include "v2devicecommandfactory.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <cstring>
@@ -27,7 +28,8 @@ namespace SyncFixture {
 using namespace UserFixture;
 
 constexpr int deviceType = 0x84;
-constexpr quint32 deviceUid = 0x5EC0;
+// The unique id the recording communicator's answers carry.
+constexpr quint32 deviceUid = 0x0BADC0DE;
 constexpr int baseInputs = 2;
 constexpr int baseOutputs = 3;
 constexpr int eqsPerInput = 2;
@@ -128,6 +130,37 @@ struct RecordedDevice
         emit communicator.receivedNonResponse(notice);
     }
 
+    // Reads the preset list and answers with the entries (entry()).
+    void fillPresetList(const QByteArray &entries)
+    {
+        device->retrievePresetList();
+        QCoreApplication::processEvents();
+        const QList<DeviceCommand> lists = commands(V2DeviceCommandFactory::PresetListMsg);
+        answer(lists.last(), QByteArray(), QByteArray::fromHex("0000ff00") + entries);
+    }
+
+    // Reads the device data again and answers with the record and the items.
+    void refreshDeviceData(const QByteArray &extension)
+    {
+        device->refreshDeviceData();
+        QCoreApplication::processEvents();
+        const tDeviceData record = deviceData().constData();
+        const QByteArray answerData = QByteArray(2, '\0')
+            + QByteArray(reinterpret_cast<const char *>(&record), tDeviceData::size) + extension;
+        answer(unanswered(V2DeviceCommandFactory::DeviceDataMsg, true).last(), QByteArray(), answerData);
+    }
+
+    // Commands of the type with REQ set or clear that no answer reached yet.
+    QList<DeviceCommand> unanswered(quint8 type, bool request) const
+    {
+        QList<DeviceCommand> found;
+        for (const DeviceCommand &command : commands(type)) {
+            if (!answered.contains(command.seqNo()) && message(command).flag(BasicHeader::REQ) == request)
+                found << command;
+        }
+        return found;
+    }
+
     // Queued commands of one message type, in queueing order.
     QList<DeviceCommand> commands(quint8 type) const
     {
@@ -172,6 +205,16 @@ struct RecordedDevice
     std::unique_ptr<DirectlyConnectedDevice> device;
     QList<int> answered;
 };
+
+// One entry of a preset list answer.
+inline QByteArray entry(quint8 slot, bool flag, const QByteArray &name)
+{
+    QByteArray bytes(tPresetListEntry::size, '\0');
+    bytes[0] = char(slot);
+    bytes[1] = char(flag ? 1 : 0);
+    bytes.replace(3, name.size(), name);
+    return bytes;
+}
 
 // "<address>=<value>" of each record, "+" when delayRecompute is set.
 inline QStringList recordTexts(const QByteArray &records)
