@@ -52,7 +52,10 @@ inline std::unique_ptr<DevicePreset> makeBasePreset(const ORVDeviceConfigRepo &r
         TreeItem *out = base->item(output(k));
         out->setChildValue(S("is-special"), true);
         out->setChildValue(S("iirs-configurable"), true);
+        // The image keeps the output's delay (pre-FIR plus post-FIR delay)
+        // and derives the pre-FIR delay from it.
         out->setChildValue(S("pre-fir-delay"), preFirDelays[k]);
+        out->setChildValue(S("delay"), preFirDelays[k]);
         setSpecialFlags(*base, output(k), "eq", QVector<bool>(eqsPerOutput, true));
         setSpecialFlags(*base, output(k), "filter", {true, true});
         base->item(at(output(k), "filter[0]"))->setChildValue(S("max-order"), 8);
