@@ -41,6 +41,9 @@ LiveSyncer::LiveSyncer(DevicePreset *preset, Device *device, QObject *parent)
     m_context->updateUserAmp(device);
     m_preset->setContext(m_context);
     m_syncTimer->setSingleShot(true);
+    // A coarse timer may fire 5 % early or late; a batch should leave at its
+    // 120 ms, not 114 or 126.
+    m_syncTimer->setTimerType(Qt::PreciseTimer);
     m_syncTimer->setInterval(batchInterval);
     connect(m_preset, &DevicePreset::valueChanged, this, &LiveSyncer::enqueueLiveCmdIfNeeded);
     connect(m_syncTimer, &QTimer::timeout, this, &LiveSyncer::syncAllDirtyAddrs);
@@ -117,8 +120,9 @@ void LiveSyncer::syncAllDirtyAddrs()
             }
         }
 
-        // The preset may have lost the element since it changed (an output
-        // or band removed by a resync's restructuring): nothing to send.
+        // The element may be gone since it changed (a band or output the
+        // window removed meanwhile): nothing to send, and nothing may throw
+        // out of the timer's slot.
         QVector<Orv::LiveCmd> cmds;
         try {
             if (m_preset->hasItem(address))
