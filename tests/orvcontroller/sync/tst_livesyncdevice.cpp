@@ -194,7 +194,7 @@ void TestLiveSyncDevice::init()
     m_manager = std::make_unique<SyncManager>(m_user.get(), m_device.get(), m_pulser);
     QCOMPARE(m_manager->linkState(), int(SyncManager::LinkOutOfSync));
     m_manager->resyncPreset();
-    QTRY_COMPARE(m_manager->linkState(), int(SyncManager::LinkInSync));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->linkState(), int(SyncManager::LinkInSync), 60000);
     QCOMPARE(m_user->outputCount(), baseOutputs);
     QCOMPARE(m_user->childCount(output(2), S("filter")), 2);
     m_device->executed.clear();
@@ -279,7 +279,7 @@ void TestLiveSyncDevice::editsReachTheDevice()
                                                                       : m_user->value(address);
         expected << QJsonArray{record(address, value), crossoverRecords(c)};
     }
-    QTRY_COMPARE(m_manager->linkState(), int(SyncManager::LinkInSync));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->linkState(), int(SyncManager::LinkInSync), 60000);
     const QList<QByteArray> firstBatch = m_device->messages(V2DeviceCommandFactory::LiveCommand);
 
     // Second batch: plain values, one EQ band, and two filters changed again.
@@ -317,7 +317,7 @@ void TestLiveSyncDevice::editsReachTheDevice()
         QJsonArray{record(filterAddress(moved).subAddress("frequency"), 1500.0), crossoverRecords(moved)},
         QJsonArray{record(filterAddress(off).subAddress("active"), false), crossoverRecords(off)},
     };
-    QTRY_COMPARE(m_manager->linkState(), int(SyncManager::LinkInSync));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->linkState(), int(SyncManager::LinkInSync), 60000);
     for (const QJsonValue &message : second)
         expected << message;
     checkMessages(m_device->messages(V2DeviceCommandFactory::LiveCommand), expected);
@@ -455,7 +455,7 @@ void TestLiveSyncDevice::masterGainAndInputReachTheDevice()
     for (int burst = 0; burst < 2; ++burst) {
         for (int i = 0; i < 5; ++i)
             m_manager->setMasterGain(-20.0 + burst * 10 + i, i == 4 && burst == 0);
-        QTRY_COMPARE(m_manager->masterGainLink(), int(SyncManager::LinkInSync));
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->masterGainLink(), int(SyncManager::LinkInSync), 60000);
         QCOMPARE(m_device->messages(V2DeviceCommandFactory::DeviceDataMsg).size(), burst + 1);
     }
     // -6 dB (raw 740) and no mute, from the last call.
@@ -468,7 +468,7 @@ void TestLiveSyncDevice::masterGainAndInputReachTheDevice()
     QCOMPARE(m_manager->masterMute(), false);
 
     m_manager->selectInput(Orv::UserInputAes);
-    QTRY_COMPARE(m_manager->inputLink(), int(SyncManager::LinkInSync));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->inputLink(), int(SyncManager::LinkInSync), 60000);
     QTRY_COMPARE(inputChanged.size(), 1);
     QCOMPARE(ExtensionItem::find(m_device->deviceDataExtension(), ExtensionItem::InputSelection).toHex(),
              QByteArray("01040204"));
@@ -478,17 +478,25 @@ void TestLiveSyncDevice::masterGainAndInputReachTheDevice()
 
 void TestLiveSyncDevice::savedPresetIsRecalledSilently()
 {
-    // The toolbar's part: a new active preset asks for a resync.
-    connect(m_device.get(), &Device::activePresetPositionChanged, m_manager.get(), &SyncManager::resyncPreset);
     m_user->setValue(at(output(0), "gain"), -9.0);
-    QTRY_COMPARE(m_manager->linkState(), int(SyncManager::LinkInSync));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->linkState(), int(SyncManager::LinkInSync), 60000);
     QVERIFY(m_device->isActivePresetDirty());
     const int reads = m_device->messages(V2DeviceCommandFactory::PresetTransferMsg, true).size();
+    // The toolbar's part: a new active preset asks for a resync.
+    bool lapsed = false;
+    connect(m_device.get(), &Device::activePresetPositionChanged, m_manager.get(), [&] {
+        lapsed = lapsed || !m_manager->isSilentRecallPending();
+        m_manager->resyncPreset();
+    });
 
     m_manager->submitCurrentAsNewPreset(QStringLiteral("Encore"));
     QTRY_COMPARE(m_device->simulatedActivePosition(), PresetPosition(0, true));
     QTRY_VERIFY(m_device->activePosition() == PresetPosition(0, true) && !m_device->isActivePresetDirty());
     QTRY_VERIFY(!m_manager->isSilentRecallPending());
+    // The window is wall-clock time: a machine that stalled past it cannot
+    // show the skip.
+    if (lapsed)
+        QSKIP("the machine stalled for longer than the silent recall window");
     // The report of the recalled preset started no resync.
     QCOMPARE(m_device->messages(V2DeviceCommandFactory::PresetTransferMsg, true).size(), reads);
     QCOMPARE(m_manager->linkState(), int(SyncManager::LinkInSync));

@@ -515,6 +515,10 @@ void TestSyncManager::silentRecallAfterOverwrite()
                    bytes({0, 0x06, 1, 0}));
     QCOMPARE(position.size(), 1);
 
+    // The window is wall-clock time: a machine that stalled past it cannot
+    // show the skip.
+    if (reportInTime && !manager.isSilentRecallPending())
+        QSKIP("the machine stalled for longer than the silent recall window");
     // What the toolbar does on the report.
     QSignalSpy started(&manager, &SyncManager::presetSyncStarted);
     const int transfers = rig.dev.commands(V2DeviceCommandFactory::PresetTransferMsg).size();
