@@ -2,6 +2,7 @@
 
 #include "cautiousspinbox.h"
 #include "repolish.h"
+#include "textfittingspinbox.h"
 
 #include <QDoubleSpinBox>
 #include <QDynamicPropertyChangeEvent>
@@ -28,11 +29,23 @@ int clampedToInt(double value)
     return static_cast<int>(qBound(double(INT_MIN), value, double(INT_MAX)));
 }
 
+// The row of boxes: never narrower than its boxes want to be (the style
+// sheet lets a spin box shrink to a sliver), so that the form puts the
+// label above the boxes where a column is too narrow for both.
+class BoxRow : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QSize minimumSizeHint() const override { return layout() ? layout()->sizeHint() : QWidget::minimumSizeHint(); }
+};
+
 QDoubleSpinBox *makeUnitBox(QWidget *parent, const char *name, const QString &suffix, int decimals)
 {
-    auto *box = new QDoubleSpinBox(parent);
+    // As wide as the texts of its range need, and no wider.
+    auto *box = new TextFittingSpinBox<QDoubleSpinBox>(parent);
     box->setObjectName(QLatin1String(name));
-    box->setMaximumSize(70, QWIDGETSIZE_MAX);
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     box->setReadOnly(true);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setKeyboardTracking(false);
@@ -57,11 +70,12 @@ PreFirDelayComponent::PreFirDelayComponent(QWidget *parent)
     auto *form = new QFormLayout();
     form->setObjectName(QStringLiteral("formLayout"));
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
 
     auto *label = new QLabel(tr("Pre-FIR Delay"), this);
     label->setObjectName(QStringLiteral("delayLabel_2"));
 
-    auto *field = new QWidget(this);
+    auto *field = new BoxRow(this);
     field->setObjectName(QStringLiteral("delayWidget"));
     auto *row = new QHBoxLayout(field);
     row->setObjectName(QStringLiteral("horizontalLayout"));
@@ -74,6 +88,8 @@ PreFirDelayComponent::PreFirDelayComponent(QWidget *parent)
     m_samplesBox->setKeyboardTracking(false);
     m_samplesBox->setSingleStep(2);
     m_samplesBox->setSuffix(tr(" samples"));
+    // The range of "pre-fir-delay" until the connector gives the element's.
+    m_samplesBox->setRange(0, 65534);
 
     m_msBox = makeUnitBox(field, "delayMsBox", tr(" ms"), 2);
     m_msBox->setSingleStep(0.1);
@@ -116,8 +132,11 @@ void PreFirDelayComponent::setRange(double minimum, double maximum)
     // The whole counts inside the range: a box that reached past the
     // element's maximum would offer a count the element cannot hold.
     m_samplesBox->setRange(clampedToInt(std::ceil(minimum)), clampedToInt(std::floor(maximum)));
-    // Unit boxes that held a clipped value show the whole delay now.
+    // Unit boxes that held a clipped value show the whole delay now, and
+    // take the width that the texts of their new range need.
     showInUnits(m_samplesBox->value());
+    for (QDoubleSpinBox *box : {m_msBox, m_mmBox, m_ftBox})
+        box->updateGeometry();
 }
 
 void PreFirDelayComponent::onDelayChanged_samples(int samples)

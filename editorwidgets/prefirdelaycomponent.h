@@ -11,8 +11,13 @@ class QDoubleSpinBox;
 // count on Enter or when it loses the focus. Counts are even: what is shown
 // and emitted is the count typed or set, made even toward zero.
 //
-// A widget connector binds it like a spin box ("pre-fir-delay", 0 to 65534);
-// the "isRangeViolated" mark that the connector puts on the component is
+// The unit boxes are as wide as the texts of their range need; where the
+// column is too narrow for the label beside the boxes, the label goes above.
+//
+// A widget connector binds it like a spin box ("pre-fir-delay", 0 to 65534,
+// the samples box's range until setRange); until a range is set the unit
+// boxes keep their own (the millimetres box ends at 1000).
+// The "isRangeViolated" mark that the connector puts on the component is
 // carried over to the samples box, where the style sheet shows it.
 class PreFirDelayComponent : public AbstractPresetValueEditor
 {
