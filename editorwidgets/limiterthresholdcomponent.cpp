@@ -2,6 +2,7 @@
 
 #include "cautiousdoublespinbox.h"
 #include "repolish.h"
+#include "textfittingspinbox.h"
 
 #include <QHBoxLayout>
 
@@ -15,7 +16,7 @@ constexpr double zeroDbuVolts = 0.77459667;
 
 CautiousDoubleSpinBox *makeReadOnlyBox(QWidget *parent, const char *name, double minimum, double maximum)
 {
-    auto *box = new CautiousDoubleSpinBox(parent);
+    auto *box = new TextFittingSpinBox<CautiousDoubleSpinBox>(parent);
     box->setObjectName(QLatin1String(name));
     box->setReadOnly(true);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -38,7 +39,7 @@ LimiterThresholdComponent::LimiterThresholdComponent(QWidget *parent)
     layout->setSpacing(3);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_wattBox = new CautiousDoubleSpinBox(this);
+    m_wattBox = new TextFittingSpinBox<CautiousDoubleSpinBox>(this);
     m_wattBox->setObjectName(QStringLiteral("wattBox"));
     m_wattBox->setDecimals(0);
     m_wattBox->setSuffix(tr(" W"));
@@ -72,6 +73,7 @@ void LimiterThresholdComponent::setValue(const QVariant &value)
 void LimiterThresholdComponent::setRange(double minimum, double maximum)
 {
     m_wattBox->setRange(minimum, maximum);
+    m_wattBox->updateGeometry();
 }
 
 void LimiterThresholdComponent::setImpedance(double ohms)
@@ -90,6 +92,7 @@ void LimiterThresholdComponent::setVoltageMode(VoltageMode mode)
 {
     m_voltageMode = mode;
     m_voltBox->setSuffix(mode == Peak ? tr(" V (Peak)") : tr(" V (RMS)"));
+    m_voltBox->updateGeometry();
     recompute();
 }
 

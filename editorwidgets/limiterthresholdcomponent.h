@@ -11,7 +11,7 @@ class CautiousDoubleSpinBox;
 // while the power exceeds the amplifier's maximum. The peak and RMS limiter
 // editors embed it and bind it to their "powerthreshold" through a widget
 // connector. The watt box reports a typed value on Enter or when it loses
-// the focus.
+// the focus. Every box is as wide as the texts of its range need.
 class LimiterThresholdComponent : public AbstractPresetValueEditor
 {
     Q_OBJECT
