@@ -1,6 +1,7 @@
 #include "developereqtablemodel.h"
 
-#include <QColor>
+#include "stylecolours.h"
+
 #include <QSize>
 
 DeveloperEqTableModel::DeveloperEqTableModel(QObject *parent)
@@ -8,21 +9,24 @@ DeveloperEqTableModel::DeveloperEqTableModel(QObject *parent)
 {
 }
 
-QColor DeveloperEqTableModel::inactiveBackground()
-{
-    return QColor::fromHsv(37, 5, 235);
-}
-
 QVariant DeveloperEqTableModel::data(const QModelIndex &index, int role) const
 {
     if (index.isValid()) {
-        if (role == Qt::SizeHintRole) {
+        switch (role) {
+        case Qt::SizeHintRole: {
             static const int widths[] = {25, 98, 80, 50, 55, 25};
             if (index.column() < int(sizeof widths / sizeof *widths))
                 return QSize(widths[index.column()], 20);
-        } else if (role == Qt::BackgroundRole) {
-            // An invalid value leaves the view's own background.
-            return isRowActive(index.row()) ? QVariant() : QVariant(inactiveBackground());
+            break;
+        }
+        case Qt::BackgroundRole:
+            // Invalid for an active band: the view's own background.
+            return isRowActive(index.row()) ? QVariant() : QVariant(lightRowBackground);
+        case Qt::ForegroundRole:
+            // The table's text is light on the dark style: dark on the light rows.
+            return isRowActive(index.row()) ? QVariant() : QVariant(QColor(complementBlack));
+        default:
+            break;
         }
     }
     return DynamicEqTableModel::data(index, role);
