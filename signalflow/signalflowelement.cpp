@@ -1,0 +1,121 @@
+#include "signalflowelement.h"
+
+#include "stylecolours.h"
+
+#include <QPainter>
+#include <QTextOption>
+
+using SignalFlow::ElementState;
+
+SignalFlowElement::SignalFlowElement(const QString &text, SignalFlow::ComponentId componentId, QGraphicsItem *parent)
+    : QGraphicsObject(parent)
+    , m_text(text)
+    , m_componentId(componentId)
+{
+}
+
+void SignalFlowElement::makeClickable()
+{
+    setAcceptHoverEvents(true);
+    setFlag(ItemIsSelectable);
+}
+
+bool SignalFlowElement::isClickable() const
+{
+    return acceptHoverEvents() && (flags() & ItemIsSelectable);
+}
+
+void SignalFlowElement::setActive(bool active)
+{
+    const ElementState state = active ? SignalFlow::Active : SignalFlow::Normal;
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit internalStateChanged(state);
+    update();
+}
+
+void SignalFlowElement::setState(ElementState state)
+{
+    m_state = state;
+    update();
+}
+
+void SignalFlowElement::setPicture(const QPicture &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+QPointF SignalFlowElement::leftAnchor() const
+{
+    return pos() + QPointF(boundingRect().left(), 0);
+}
+
+QPointF SignalFlowElement::rightAnchor() const
+{
+    return pos() + QPointF(boundingRect().right(), 0);
+}
+
+QRectF SignalFlowElement::boundingRect() const
+{
+    return m_rect.adjusted(-0.5, -0.5, 0.5, 0.5);
+}
+
+void SignalFlowElement::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (!isEnabled()) {
+        painter->setBrush(elementDisabledBrush);
+        painter->setPen(elementOutlineColour);
+    } else if (m_state == SignalFlow::Highlighted) {
+        painter->setBrush(elementHighlightBrush);
+        painter->setPen(elementHighlightOutlineColour);
+    } else if (m_state == SignalFlow::Active) {
+        painter->setBrush(elementActiveBrush);
+        painter->setPen(elementActiveOutlineColour);
+    } else {
+        painter->setBrush(elementBrush);
+        painter->setPen(elementOutlineColour);
+    }
+    painter->drawRoundedRect(m_rect, 3, 3);
+
+    painter->setPen(elementTextColour);
+    // Default text option: left and top aligned, word wrap; a line break in
+    // the label starts a second line.
+    painter->drawText(m_rect.adjusted(6, 0, -6, 0), m_text, QTextOption());
+
+    if (!m_picture.isNull() && isEnabled()) {
+        const QRect pictureRect = m_picture.boundingRect();
+        const int halfWidth = qRound(pictureRect.width() / 2.0);
+        const int halfHeight = qRound(pictureRect.height() / 2.0);
+        const int fontHeight = painter->fontMetrics().height();
+        painter->drawPicture(QPoint(-halfWidth, fontHeight / 2 - halfHeight), m_picture);
+    }
+}
+
+void SignalFlowElement::hoverEnterEvent(QGraphicsSceneHoverEvent *)
+{
+    hoverTo(SignalFlow::Highlighted);
+}
+
+void SignalFlowElement::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    hoverTo(SignalFlow::Normal);
+}
+
+void SignalFlowElement::hoverTo(ElementState state)
+{
+    // Emitted even when the state stays, so that the other members of a
+    // group follow in every case.
+    if (m_state != SignalFlow::Active) {
+        m_state = state;
+        emit internalStateChanged(state);
+    }
+    update();
+}
+
+void SignalFlowElement::mouseReleaseEvent(QGraphicsSceneMouseEvent *)
+{
+    // The base class would change the selection, which the view does not show.
+    emit clicked(m_componentId);
+}

@@ -1,0 +1,149 @@
+#include "signalflowpictures.h"
+
+#include "stylecolours.h"
+
+#include <qwt_plot_curve.h>
+#include <qwt_scale_map.h>
+#include <qwt_transform.h>
+
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace {
+
+const QRect previewRect(QPoint(0, 0), QSize(65, 30));
+
+QRectF innerPreviewRect()
+{
+    return QRectF(previewRect).adjusted(1, 1, -1, -1);
+}
+
+} // namespace
+
+QPicture curvePreviewPicture(const GridResult &result)
+{
+    QPicture picture;
+    picture.setBoundingRect(previewRect);
+    QPainter painter(&picture);
+    painter.setPen(elementTextColour);
+    painter.setBrush(elementActiveBrush);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF inner = innerPreviewRect();
+    painter.drawRoundedRect(inner, 2, 2);
+    drawCurvePreview(&painter, result, inner, QPen(elementTextColour));
+    painter.end();
+    picture.setBoundingRect(previewRect);
+    return picture;
+}
+
+QPicture limiterTypePicture(int limiterType)
+{
+    QPicture picture;
+    picture.setBoundingRect(previewRect);
+    QPainter painter(&picture);
+    painter.setPen(Qt::NoPen);
+    QString label;
+    switch (limiterType) {
+    case 0:
+        painter.setBrush(previewOnBrush);
+        label = QObject::tr("Simple");
+        break;
+    case 1:
+        painter.setBrush(previewOnBrush);
+        label = QObject::tr("2 Band");
+        break;
+    case 2:
+        painter.setBrush(previewCustomBrush);
+        label = QObject::tr("Custom");
+        break;
+    case 3:
+        painter.setBrush(previewOffBrush);
+        label = QObject::tr("Off");
+        break;
+    default:
+        break;
+    }
+    drawPreviewLabel(&painter, label, QRectF(previewRect));
+    painter.end();
+    picture.setBoundingRect(previewRect);
+    return picture;
+}
+
+QPicture crossoverPicture(int kind, const GridResult &result)
+{
+    QPicture picture;
+    picture.setBoundingRect(previewRect);
+    if (kind < 0 || kind > 4)
+        return picture;
+
+    QPainter painter(&picture);
+    const QRectF inner = innerPreviewRect();
+    if (kind == 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(previewOffBrush);
+        drawPreviewLabel(&painter, QObject::tr("Off"), QRectF(previewRect));
+    } else {
+        painter.setPen(elementTextColour);
+        QString label;
+        if (kind == 4) {
+            painter.setBrush(previewCustomLightBrush);
+        } else {
+            painter.setBrush(previewOnLightBrush);
+            label = kind == 3 ? QObject::tr("IIR") : QObject::tr("FIR");
+        }
+        drawPreviewLabel(&painter, label, inner);
+        QColor curveColour = elementTextColour;
+        curveColour.setAlpha(110);
+        drawCurvePreview(&painter, result, inner, QPen(curveColour, 2));
+    }
+    painter.end();
+    picture.setBoundingRect(previewRect);
+    return picture;
+}
+
+QPicture pixmapPicture(const QPixmap &pixmap)
+{
+    QPicture picture;
+    picture.setBoundingRect(pixmap.rect());
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, pixmap);
+    painter.end();
+    picture.setBoundingRect(pixmap.rect());
+    return picture;
+}
+
+void drawCurvePreview(QPainter *painter, const GridResult &result, const QRectF &rect, const QPen &pen)
+{
+    QwtPlotCurve curve;
+    curve.setPen(pen);
+
+    QwtScaleMap xMap;
+    xMap.setPaintInterval(rect.left(), rect.right());
+    xMap.setTransformation(new QwtLogTransform);
+    xMap.setScaleInterval(20, 20000);
+    QwtScaleMap yMap;
+    yMap.setPaintInterval(rect.bottom(), rect.top());
+    yMap.setScaleInterval(-20, 20);
+
+    const QVector<std::complex<double>> &response = result.first;
+    const int count = std::min(response.size(), result.second.size());
+    QVector<double> x(count);
+    QVector<double> y(count);
+    for (int i = 0; i < count; ++i) {
+        x[i] = result.second.at(i);
+        y[i] = 20.0 * std::log10(std::abs(response.at(i)));
+    }
+    curve.setSamples(x, y);
+    curve.draw(painter, xMap, yMap, rect.adjusted(3, 3, -3, -3));
+}
+
+void drawPreviewLabel(QPainter *painter, const QString &text, const QRectF &rect)
+{
+    painter->drawRoundedRect(rect, 2, 2);
+    painter->setPen(lightOutlinePen);
+    painter->setFont(QFont(QStringLiteral("Helvetica"), 11, QFont::Bold, false));
+    painter->drawText(rect, Qt::AlignCenter, text);
+}
