@@ -6,7 +6,10 @@
 
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
+#include <QFontMetricsF>
 #include <QPainterPath>
+
+#include <algorithm>
 
 AbstractSignalFlowDiagram::AbstractSignalFlowDiagram(QWidget *parent)
     : QGraphicsView(parent)
@@ -96,6 +99,24 @@ void AbstractSignalFlowDiagram::setComponentTypeEnabled(int componentType, bool 
         if (element->componentId().type == componentType)
             element->setEnabled(enabled);
     }
+}
+
+void AbstractSignalFlowDiagram::fitLabelFont(const QStringList &lines)
+{
+    constexpr qreal textWidth = 88;
+    constexpr qreal smallestPointSize = 6;
+    QFont labelFont = font();
+    auto fits = [&labelFont, &lines] {
+        const QFontMetricsF metrics(labelFont);
+        for (const QString &line : lines) {
+            if (metrics.horizontalAdvance(line) > textWidth)
+                return false;
+        }
+        return true;
+    };
+    while (!fits() && labelFont.pointSizeF() > smallestPointSize)
+        labelFont.setPointSizeF(std::max(smallestPointSize, labelFont.pointSizeF() - 0.5));
+    m_scene->setFont(labelFont);
 }
 
 QSize AbstractSignalFlowDiagram::sizeHint() const

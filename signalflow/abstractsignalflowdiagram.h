@@ -59,6 +59,12 @@ public:
     // Every box, clickable or group member, in the order added.
     const QVector<SignalFlowElement *> &elements() const { return m_allElements; }
 
+    // The scene's font, which the boxes draw their labels with: the view's
+    // font, made smaller where needed (down to 6 pt) so that every line
+    // fits the width of a box's text (88), since a wrapped line would run
+    // under the box's picture.
+    void fitLabelFont(const QStringList &lines);
+
     // The scene's extent plus 15 in each direction, so that no scroll bar
     // appears at the preferred size.
     QSize sizeHint() const override;

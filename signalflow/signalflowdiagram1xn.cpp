@@ -8,6 +8,7 @@
 #include "widgetresources.h"
 
 #include <QPixmap>
+#include <QStringList>
 #include <QVector>
 
 using namespace SignalFlow;
@@ -15,9 +16,18 @@ using namespace SignalFlow;
 void SignalFlowDiagram1xn::build(int inputIndex, const QList<int> &outputs, const QString &inputName)
 {
     initWidgetResources();
+    const QString masterEqText = tr("Master/Room EQ");
+    const QString crossoverText = tr("Crossover");
+    const QString limiterText = tr("Limiter");
+    QStringList speakerTexts;
+    for (int h : outputs)
+        speakerTexts.append(tr("Speaker %1").arg(h + 1));
+    // The labels of the boxes that carry pictures must not wrap; the input's
+    // name may.
+    fitLabelFont(QStringList{masterEqText, crossoverText, limiterText} + speakerTexts);
+
     SignalFlowElement *input = addActiveElement(tr("Input\n%1").arg(inputName), QPointF(-240, 0), {Input, 0});
-    SignalFlowElement *masterEq =
-        addActiveElement(tr("Master/Room EQ"), QPointF(-120, 0), {MasterEq, inputIndex});
+    SignalFlowElement *masterEq = addActiveElement(masterEqText, QPointF(-120, 0), {MasterEq, inputIndex});
 
     struct Chain
     {
@@ -34,11 +44,11 @@ void SignalFlowDiagram1xn::build(int inputIndex, const QList<int> &outputs, cons
         const int h = outputs.at(i);
         const qreal y = (i - (n - 1) / 2.0) * 75;
         Chain chain;
-        chain.crossover = addActiveElement(tr("Crossover"), QPointF(0, y), {Crossover, h});
+        chain.crossover = addActiveElement(crossoverText, QPointF(0, y), {Crossover, h});
         AbstractSignalFlowGroup *speakerGroup = addGroup({Speaker, h});
         chain.channelEq = addGroupElement(tr("Channel\nEQ + Delay"), QPointF(120, y), speakerGroup, {ChannelEqDelay, h});
-        chain.limiter = addActiveElement(tr("Limiter"), QPointF(240, y), {Limiter, h});
-        chain.speaker = addGroupElement(tr("Speaker %1").arg(h + 1), QPointF(360, y), speakerGroup, {Speaker, h});
+        chain.limiter = addActiveElement(limiterText, QPointF(240, y), {Limiter, h});
+        chain.speaker = addGroupElement(speakerTexts.at(i), QPointF(360, y), speakerGroup, {Speaker, h});
         chain.speaker->setPicture(speakerIcon);
         chains.append(chain);
     }

@@ -2,6 +2,7 @@
 
 #include "stylecolours.h"
 
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QTextOption>
 
@@ -79,6 +80,9 @@ void SignalFlowElement::paint(QPainter *painter, const QStyleOptionGraphicsItem 
     }
     painter->drawRoundedRect(m_rect, 3, 3);
 
+    // The scene's font, whichever device the scene is drawn on.
+    if (scene())
+        painter->setFont(scene()->font());
     painter->setPen(elementTextColour);
     // Default text option: left and top aligned, word wrap; a line break in
     // the label starts a second line.

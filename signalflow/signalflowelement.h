@@ -7,10 +7,10 @@
 #include <QRectF>
 #include <QString>
 
-// One rounded box of the signal-flow view: a label, an optional picture
-// below its first text line, and a look by state (normal, highlighted,
-// active, disabled). Item coordinates put the box's centre at the item's
-// position; the box is 100 x 60.
+// One rounded box of the signal-flow view: a label in the scene's font, an
+// optional picture below its first text line, and a look by state (normal,
+// highlighted, active, disabled). Item coordinates put the box's centre at
+// the item's position; the box is 100 x 60.
 //
 // A new element is inert: no hover, no click. makeClickable() lets it
 // highlight under the mouse and report clicks. Elements belong to the scene

@@ -82,12 +82,13 @@ inline QColor sceneColour(const QImage &image, const QRect &source, const QPoint
     return image.pixelColor(qFloor(offset.x()), qFloor(offset.y()));
 }
 
-// The picture at the origin of a transparent image of its own size.
-inline QImage renderPicture(const QPicture &picture)
+// The picture at the origin of an image of its own size, transparent or
+// filled with `background`.
+inline QImage renderPicture(const QPicture &picture, const QColor &background = Qt::transparent)
 {
     const QRect bounds = picture.boundingRect();
     QImage image(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    image.fill(background);
     QPainter painter(&image);
     painter.drawPicture(-bounds.topLeft(), picture);
     painter.end();
@@ -116,12 +117,13 @@ inline QByteArray describe(const QColor &colour)
                         + SceneSupport::describe(expected))                                               \
                  .constData())
 
-// The font height that an element's painter uses when the scene is
-// rendered into an image.
-inline int imageFontHeight()
+// The font height that the boxes of the scene use when it is rendered into
+// an image: that of the scene's font.
+inline int imageFontHeight(const QGraphicsScene *scene)
 {
     QImage image(1, 1, QImage::Format_ARGB32);
     QPainter painter(&image);
+    painter.setFont(scene->font());
     return painter.fontMetrics().height();
 }
 

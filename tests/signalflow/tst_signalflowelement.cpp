@@ -264,7 +264,7 @@ void TestSignalFlowElement::pictureBelowTheFirstLine()
     one.box->setPicture(picture);
     QCOMPARE(one.box->picture().boundingRect(), QRect(0, 0, 21, 30));
 
-    const int top = SceneSupport::imageFontHeight() / 2 - 15;
+    const int top = SceneSupport::imageFontHeight(&one.scene) / 2 - 15;
     const QRect source(-60, -40, 120, 80);
     QImage image = SceneSupport::renderScene(&one.scene, source);
     auto at = [&](qreal x, qreal y) { return SceneSupport::sceneColour(image, source, QPointF(x, y)); };
