@@ -1,8 +1,8 @@
 #include "signalflowpictures.h"
 
+#include "curveplotcurve.h"
 #include "stylecolours.h"
 
-#include <qwt_plot_curve.h>
 #include <qwt_scale_map.h>
 #include <qwt_transform.h>
 
@@ -117,7 +117,10 @@ QPicture pixmapPicture(const QPixmap &pixmap)
 
 void drawCurvePreview(QPainter *painter, const GridResult &result, const QRectF &rect, const QPen &pen)
 {
-    QwtPlotCurve curve;
+    // The program's plot curve: of the points that fall into one pixel column
+    // it strokes only those that shape the picture, which keeps the boxes
+    // quick to repaint.
+    CurvePlotCurve curve;
     curve.setPen(pen);
 
     QwtScaleMap xMap;

@@ -122,6 +122,13 @@ void SignalFlowWindow::showEvent(QShowEvent *event)
 
 void SignalFlowWindow::rebuildDiagrams()
 {
+    // The new diagrams appear together: shown one by one (the layout shows
+    // each with a queued call) the window would grow, reallocate and repaint
+    // once per diagram.
+    const bool visible = isVisible();
+    if (visible)
+        m_centralWidget->hide();
+
     while (!m_diagrams.isEmpty())
         delete m_diagrams.takeLast();
 
@@ -138,7 +145,10 @@ void SignalFlowWindow::rebuildDiagrams()
         layout->addWidget(diagram);
         connect(diagram, &AbstractSignalFlowDiagram::activeComponentChanged, this,
                 [this, diagram](ComponentId id) { onDiagramActiveComponentChanged(diagram, id); });
+        diagram->show();
     }
+    if (visible)
+        m_centralWidget->show();
 
     rebuildWatchedCurves();
     if (isVisible())

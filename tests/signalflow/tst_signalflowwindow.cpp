@@ -5,8 +5,10 @@
 // the preset, results asked for only while the window is shown, and the
 // screenshot of a stereo 3-way preset.
 #include "abstractsignalflowdiagram.h"
+#include "eventcounter.h"
 #include "flowpresets.h"
 #include "guitest.h"
+#include "logcapture.h"
 #include "orvoutputorder.h"
 #include "scenesupport.h"
 #include "signalflowelement.h"
@@ -95,8 +97,10 @@ private slots:
     void disabledTypesAndSelectionSurviveRebuilds();
     void previewsFromResultsAndPreset();
     void recomputationOnlyWhileShown();
+    void shownRebuildResizesOnce();
     void outputWithoutLimiterType();
     void crossoverWithoutCurve();
+    void screenshot_data();
     void screenshot();
 };
 
@@ -104,7 +108,6 @@ void TestSignalFlowWindow::initTestCase()
 {
     registerFullCurveIdMetaType();
     QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 }
 
 void TestSignalFlowWindow::diagramsFollowTheRouting_data()
@@ -370,6 +373,29 @@ void TestSignalFlowWindow::recomputationOnlyWhileShown()
     QVERIFY(pictureOf(diagram, {Crossover, 0}) != shown);
 }
 
+void TestSignalFlowWindow::shownRebuildResizesOnce()
+{
+    Flow flow({0, 1}, {0, 1});
+    SignalFlowWindow window(flow.simulation.get(), flow.fixture.preset.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.size(), window.sizeHint());
+    EventCounter resizes(QEvent::Resize);
+    window.installEventFilter(&resizes);
+
+    // Four diagrams instead of two: the window grows in one step, not once
+    // per new diagram.
+    const int heightBefore = window.height();
+    flow.fixture.preset->setChildCount(deviceAddress(), QStringLiteral("input"), 4);
+    QTRY_COMPARE(window.diagrams().size(), 4);
+    QTRY_VERIFY(window.height() > heightBefore);
+    QTest::qWait(20);
+    QCOMPARE(resizes.count, 1);
+    QCOMPARE(window.size(), window.sizeHint());
+    for (const AbstractSignalFlowDiagram *diagram : window.diagrams())
+        QVERIFY(diagram->isVisible());
+}
+
 void TestSignalFlowWindow::outputWithoutLimiterType()
 {
     Flow flow({0}, {0, 0});
@@ -389,20 +415,34 @@ void TestSignalFlowWindow::crossoverWithoutCurve()
     // Output 1 is fed by no input: it has no curves and no boxes.
     Flow flow({0}, {0, inputTypeOff});
     SignalFlowWindow window(flow.simulation.get(), flow.fixture.preset.get());
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
-    QTest::ignoreMessage(QtDebugMsg, "Output 1 not found, routing incomplete... expecting further updates.");
+    LogCapture log;
     window.updateCrossoverElement(1);
-    QTest::ignoreMessage(QtDebugMsg, "Output 7 not found, routing incomplete... expecting further updates.");
     window.updateCrossoverElement(7);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QCOMPARE(log.lines(), (QStringList{QStringLiteral("Output 1 not found, routing incomplete... expecting further updates."),
+                                       QStringLiteral("Output 7 not found, routing incomplete... expecting further updates.")}));
     QCOMPARE(chainsOf(window.diagrams().at(0)), QList<int>{0});
+}
+
+void TestSignalFlowWindow::screenshot_data()
+{
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<QString>("name");
+
+    // Crossover 1 active, the speaker boxes disabled.
+    QTest::newRow("stereo 3-way") << 2 << QStringLiteral("signalflowwindow");
+    // Speaker 2 active, the speaker group of output 1 under the mouse.
+    QTest::newRow("mono 3-way") << 1 << QStringLiteral("signalflowwindow-mono");
 }
 
 void TestSignalFlowWindow::screenshot()
 {
-    // A stereo 3-way: input 0 feeds outputs 0 to 2, input 1 outputs 3 to 5.
-    Flow flow({0, 1}, {0, 0, 0, 1, 1, 1});
-    for (int side = 0; side < 2; ++side) {
+    QFETCH(int, inputs);
+    QFETCH(QString, name);
+
+    // A 3-way per input: input 0 feeds outputs 0 to 2, input 1 outputs 3 to 5.
+    Flow flow(inputs == 2 ? QList<int>{0, 1} : QList<int>{0},
+              inputs == 2 ? QList<int>{0, 0, 0, 1, 1, 1} : QList<int>{0, 0, 0});
+    for (int side = 0; side < inputs; ++side) {
         setCrossover(flow.fixture, 3 * side, side == 0 ? FirOnly : IirOnly, 40, 400);
         setCrossover(flow.fixture, 3 * side + 1, FirAndIir, 400, 3000);
         setCrossover(flow.fixture, 3 * side + 2, side == 0 ? FirOnly : NoFilter, 3000, 20000);
@@ -412,12 +452,19 @@ void TestSignalFlowWindow::screenshot()
             flow.fixture.set(flow.fixture.output(2, "limiter-type"), 2);
     }
     setInputEq(flow.fixture, 0, 80, 6);
-    setInputEq(flow.fixture, 1, 5000, -8);
+    if (inputs == 2)
+        setInputEq(flow.fixture, 1, 5000, -8);
 
     SignalFlowWindow window(flow.simulation.get(), flow.fixture.preset.get());
     window.setStyleSheet(loadStyleSheet());
-    window.setActiveComponent({Crossover, 1});
-    window.setComponentTypeEnabled(Speaker, false);
+    if (inputs == 2) {
+        window.setActiveComponent({Crossover, 1});
+        window.setComponentTypeEnabled(Speaker, false);
+    } else {
+        window.setActiveComponent({Speaker, 2});
+        SceneSupport::moveMouse(window.diagrams().at(0)->scene(), QPointF(360, 0));
+        QCOMPARE(boxOf(window.diagrams().at(0), {ChannelEqDelay, 1})->state(), Highlighted);
+    }
     // Qt bounds a view's size hint to three quarters of the screen, which
     // here is 800 x 600, smaller than any desktop: the diagrams take their
     // whole scenes, as on a screen of 1280 x 1024 or more.
@@ -439,7 +486,7 @@ void TestSignalFlowWindow::screenshot()
         for (int n : flow.simulation->curvesOfInput(i))
             QVERIFY(!boxOf(diagram, {Crossover, n})->picture().isNull());
     }
-    QVERIFY(!GuiTest::saveScreenshot(&window, QStringLiteral("signalflowwindow")).isEmpty());
+    QVERIFY(!GuiTest::saveScreenshot(&window, name).isEmpty());
 }
 
 SORVANE_GUITEST_MAIN(TestSignalFlowWindow)
