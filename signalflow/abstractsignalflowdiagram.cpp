@@ -67,7 +67,11 @@ QGraphicsPathItem *AbstractSignalFlowDiagram::connectElements(const SignalFlowEl
     const QPointF end = to->leftAnchor();
     QPainterPath path(start);
     path.cubicTo(start + QPointF(7, 0), end - QPointF(7, 0), end);
-    return m_scene->addPath(path, pen, Qt::NoBrush);
+    QGraphicsPathItem *link = m_scene->addPath(path, pen, Qt::NoBrush);
+    // A preview that changes repaints its box and the links that touch it;
+    // a cached link is copied instead of stroked anew.
+    link->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    return link;
 }
 
 bool AbstractSignalFlowDiagram::hasComponent(SignalFlow::ComponentId componentId) const

@@ -13,6 +13,13 @@ SignalFlowElement::SignalFlowElement(const QString &text, SignalFlow::ComponentI
     , m_text(text)
     , m_componentId(componentId)
 {
+    // Plain text, left and top aligned, wrapped at word boundaries within
+    // the box narrowed by 6 on each side; a line break starts a new line
+    // (static text takes only the Unicode line separator as one).
+    m_label.setText(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator));
+    m_label.setTextFormat(Qt::PlainText);
+    m_label.setTextWidth(m_rect.width() - 12);
+    m_label.setTextOption(QTextOption());
 }
 
 void SignalFlowElement::makeClickable()
@@ -84,9 +91,7 @@ void SignalFlowElement::paint(QPainter *painter, const QStyleOptionGraphicsItem 
     if (scene())
         painter->setFont(scene()->font());
     painter->setPen(elementTextColour);
-    // Default text option: left and top aligned, word wrap; a line break in
-    // the label starts a second line.
-    painter->drawText(m_rect.adjusted(6, 0, -6, 0), m_text, QTextOption());
+    painter->drawStaticText(m_rect.topLeft() + QPointF(6, 0), m_label);
 
     if (!m_picture.isNull() && isEnabled()) {
         const QRect pictureRect = m_picture.boundingRect();

@@ -5,6 +5,7 @@
 #include <QGraphicsObject>
 #include <QPicture>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 // One rounded box of the signal-flow view: a label in the scene's font, an
@@ -66,6 +67,9 @@ private:
     void hoverTo(SignalFlow::ElementState state);
 
     QString m_text;
+    // The label laid out once (word wrap within the text width); repaints
+    // only draw it.
+    QStaticText m_label;
     SignalFlow::ElementState m_state = SignalFlow::Normal;
     QRectF m_rect{-50, -30, 100, 60};
     QPicture m_picture;

@@ -65,6 +65,8 @@ private slots:
     void shadeByState_data();
     void shadeByState();
     void pictureBelowTheFirstLine();
+    void lineBreakStartsASecondLine_data();
+    void lineBreakStartsASecondLine();
     void groupHighlightsTogether();
     void groupClickCarriesTheGroupId();
     void groupActivation();
@@ -285,6 +287,45 @@ void TestSignalFlowElement::pictureBelowTheFirstLine()
     one.box->setPicture(QPicture());
     image = SceneSupport::renderScene(&one.scene, source);
     SIGNALFLOW_COMPARE_COLOUR(at(0.5, 25.5), QColor::fromHsv(37, 10, 220));
+}
+
+void TestSignalFlowElement::lineBreakStartsASecondLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("secondLine");
+
+    QTest::newRow("line break") << QStringLiteral("Channel\nEQ") << true;
+    QTest::newRow("one short line") << QStringLiteral("Channel EQ") << false;
+    QTest::newRow("wrapped at a blank") << QStringLiteral("Channel Channel Channel Channel") << true;
+}
+
+void TestSignalFlowElement::lineBreakStartsASecondLine()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, secondLine);
+
+    // Only whether the band of the second line holds ink, whatever the
+    // font's glyphs look like.
+    QGraphicsScene scene;
+    auto *box = new SignalFlowElement(text, {ChannelEqDelay, 0});
+    scene.addItem(box);
+    const int lineHeight = SceneSupport::imageFontHeight(&scene);
+    const QRect source(-60, -40, 120, 80);
+    const QImage image = SceneSupport::renderScene(&scene, source);
+    auto inkInBand = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = -44; x < 44; ++x) {
+                if (SceneSupport::sceneColour(image, source, QPointF(x + 0.5, y + 0.5)).value() < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(inkInBand(-30, -30 + lineHeight));
+    QCOMPARE(inkInBand(-30 + lineHeight + 1, -30 + 2 * lineHeight), secondLine);
+    // Never left of the text margin.
+    for (int y = -29; y < 29; ++y)
+        QVERIFY(SceneSupport::sceneColour(image, source, QPointF(-45.5, y + 0.5)).value() >= 128);
 }
 
 void TestSignalFlowElement::groupHighlightsTogether()
