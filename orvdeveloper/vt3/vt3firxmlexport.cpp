@@ -1,0 +1,218 @@
+#include "vt3firxmlexport.h"
+
+#include "aescrypt.h"
+#include "commonconstants.h"
+#include "devicepreset.h"
+#include "floatvector.h"
+#include "orvdevicemodels.h"
+#include "presetaddresses.h"
+#include "treeitem.h"
+#include "treeitemaddress.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QSaveFile>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QString outputMapTag = QStringLiteral("output-map");
+const QString nameTag = QStringLiteral("name");
+const QString sampleRateTag = QStringLiteral("samplerate");
+const QString firTag = QStringLiteral("fir");
+const QString delayTag = QStringLiteral("delay");
+const QString ampGainTag = QStringLiteral("extgain");
+const QString ampPowerTag = QStringLiteral("maxw");
+const QString impedanceTag = QStringLiteral("impedance");
+const QString rmsLimiterTag = QStringLiteral("rmslimiter");
+const QString peakLimiterTag = QStringLiteral("peaklimiter");
+const QString powerThresholdTag = QStringLiteral("powerthreshold");
+const QString timeConstantTag = QStringLiteral("timeconstant");
+
+TreeItemAddress mapEntryAddress(int channel)
+{
+    return TreeItemAddress{deviceAddress(), outputMapTag, channel};
+}
+
+// printf's %g with 6 significant digits, the number form the device reads.
+void appendGeneralNumber(QByteArray &text, double value)
+{
+    char buffer[32];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.6g", value);
+    text.append(buffer, length);
+}
+
+QString generalNumber(double value)
+{
+    QByteArray text;
+    appendGeneralNumber(text, value);
+    return QString::fromLatin1(text);
+}
+
+// Integers in decimal, doubles in the shortest form that reads back the
+// same; an absent element gives an empty text.
+QString valueText(const TreeItem *item, const QString &tag)
+{
+    return item->childValue(tag).toString();
+}
+
+} // namespace
+
+Vt3FirXmlExport::ChannelMap Vt3FirXmlExport::channelMap(const DevicePreset &preset)
+{
+    ChannelMap map;
+    for (int n = 0; n < channelCount; ++n)
+        map[size_t(n)] = preset.value(mapEntryAddress(n)).toInt();
+    return map;
+}
+
+QString Vt3FirXmlExport::problemWith(const DevicePreset *preset) const
+{
+    if (!preset)
+        return tr("There is no preset to export.");
+    if (preset->presetTypeId() != Orv::Vt3FirPresetType)
+        return tr("Only VT3 presets can be exported as VT3 FIR files.");
+    for (int n = 0; n < channelCount; ++n) {
+        if (!preset->hasItem(mapEntryAddress(n)))
+            return tr("The preset has no VT3 channel map (\"output-map\").");
+    }
+    const ChannelMap map = channelMap(*preset);
+    for (int n = 0; n < channelCount; ++n) {
+        const int k = map[size_t(n)];
+        if (k < 0)
+            continue;
+        if (!preset->hasItem(outputAddress(k)))
+            return tr("VT3 channel %1: output %2 does not exist").arg(n + 1).arg(k + 1);
+        const TreeItem *output = preset->output(k);
+        if (!output->hasChild(rmsLimiterTag))
+            return tr("VT3 channel %1: output %2 has no RMS limiter (\"rmslimiter\")").arg(n + 1).arg(k + 1);
+        if (!output->hasChild(peakLimiterTag))
+            return tr("VT3 channel %1: output %2 has no peak limiter (\"peaklimiter\")").arg(n + 1).arg(k + 1);
+        const FloatVector taps = variantToFloatVector(output->childValue(firTag));
+        if (taps.isEmpty())
+            return tr("VT3 channel %1: output %2 has no FIR coefficients").arg(n + 1).arg(k + 1);
+        bool allZero = true;
+        for (float tap : taps) {
+            if (!std::isfinite(tap))
+                return tr("VT3 channel %1: output %2 has FIR coefficients that are not numbers").arg(n + 1).arg(k + 1);
+            allZero = allZero && tap == 0.0f;
+        }
+        // The taps are scaled by 1 over the largest magnitude.
+        if (allZero)
+            return tr("VT3 channel %1: output %2 has only zero FIR coefficients").arg(n + 1).arg(k + 1);
+    }
+    return QString();
+}
+
+QByteArray Vt3FirXmlExport::fileContents(const DevicePreset *preset, bool encrypt) const
+{
+    if (!problemWith(preset).isEmpty())
+        return QByteArray();
+    const QByteArray document = buildDocument(*preset, channelMap(*preset));
+    return encrypt ? AesCrypt::encrypt(document, cipherKeyText()) : document;
+}
+
+bool Vt3FirXmlExport::exportPresetToVt3Xml(const DevicePreset *preset, const QString &path, bool encrypt,
+                                           QString *errorText) const
+{
+    const QString problem = problemWith(preset);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "VT3 FIR export refused:" << problem;
+        if (errorText)
+            *errorText = problem;
+        return false;
+    }
+    const ChannelMap map = channelMap(*preset);
+    qDebug().noquote() << "Exporting to" << path << ", mapping:"
+                       << QStringLiteral("[%1, %2, %3, %4]").arg(map[0]).arg(map[1]).arg(map[2]).arg(map[3]);
+    const QByteArray document = buildDocument(*preset, map);
+    const QByteArray contents = encrypt ? AesCrypt::encrypt(document, cipherKeyText()) : document;
+
+    // A failed write leaves an earlier file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
+        qWarning().noquote() << "The VT3 FIR file" << path << "could not be written:" << file.errorString();
+        if (errorText)
+            *errorText = tr("The file %1 could not be written.").arg(path);
+        return false;
+    }
+    return true;
+}
+
+QByteArray Vt3FirXmlExport::buildDocument(const DevicePreset &preset, const ChannelMap &map) const
+{
+    QDomDocument document;
+    document.appendChild(
+        document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement root = document.createElement(QStringLiteral("vt3-firdata"));
+    root.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    document.appendChild(root);
+
+    const TreeItem *device = preset.deviceItem();
+    appendValueElement(root, QStringLiteral("name"), QString(), valueText(device, nameTag));
+    appendValueElement(root, QStringLiteral("samplingrate"), QString(), valueText(device, sampleRateTag));
+
+    for (int n = 0; n < channelCount; ++n) {
+        const int k = map[size_t(n)];
+        if (k < 0)
+            continue;
+        QDomElement channel = document.createElement(QStringLiteral("channel-data"));
+        channel.setAttribute(QStringLiteral("number"), n);
+        root.appendChild(channel);
+
+        const TreeItem *output = preset.output(k);
+        const FloatVector taps = variantToFloatVector(output->childValue(firTag));
+        // Single precision throughout, as the device computes.
+        float largest = 0.0f;
+        for (float tap : taps)
+            largest = std::max(largest, std::fabs(tap));
+        const float scale = 1.0f / largest;
+        const float level = float(20.0 * double(float(std::log10(double(largest)))));
+
+        QByteArray coefficients;
+        coefficients.reserve(taps.size() * 14);
+        for (int i = taps.size() - 1; i >= 0; --i) {
+            const float normalised = taps.at(i) * scale;
+            appendGeneralNumber(coefficients, double(normalised));
+            coefficients.append('\n');
+        }
+
+        appendValueElement(channel, QStringLiteral("passband-gain"), QStringLiteral("dB"), generalNumber(double(level)));
+        appendValueElement(channel, QStringLiteral("downsampling"), QString(), QStringLiteral("1"));
+        appendValueElement(channel, QStringLiteral("pre-delay"), QString(), valueText(output, delayTag));
+
+        QDomElement limiter = document.createElement(QStringLiteral("limiter"));
+        limiter.setAttribute(QStringLiteral("reference"), QStringLiteral("amp-output"));
+        channel.appendChild(limiter);
+        const TreeItem *rmsLimiter = output->child(rmsLimiterTag);
+        const TreeItem *peakLimiter = output->child(peakLimiterTag);
+        appendValueElement(limiter, QStringLiteral("amp-gain"), QStringLiteral("dB"), valueText(output, ampGainTag));
+        appendValueElement(limiter, QStringLiteral("amp-rms-power"), QStringLiteral("W"),
+                           valueText(output, ampPowerTag));
+        appendValueElement(limiter, QStringLiteral("speaker-rms-power"), QStringLiteral("W"),
+                           valueText(rmsLimiter, powerThresholdTag));
+        appendValueElement(limiter, QStringLiteral("speaker-rms-time"), QStringLiteral("s"),
+                           valueText(rmsLimiter, timeConstantTag));
+        appendValueElement(limiter, QStringLiteral("speaker-peak-power"), QStringLiteral("W"),
+                           valueText(peakLimiter, powerThresholdTag));
+        appendValueElement(limiter, QStringLiteral("impedance"), QString(), valueText(output, impedanceTag));
+
+        appendValueElement(channel, QStringLiteral("coeffs"), QString(), QString::fromLatin1(coefficients));
+    }
+    return document.toByteArray(1);
+}
+
+void Vt3FirXmlExport::appendValueElement(QDomElement &parent, const QString &tag, const QString &unit,
+                                         const QString &text)
+{
+    QDomDocument document = parent.ownerDocument();
+    QDomElement element = document.createElement(tag);
+    if (!unit.isEmpty())
+        element.setAttribute(QStringLiteral("unit"), unit);
+    parent.appendChild(element);
+    element.appendChild(document.createTextNode(text));
+}
