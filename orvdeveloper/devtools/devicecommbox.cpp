@@ -13,7 +13,7 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
+#include <QFont>
 #include <QGridLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,8 +100,12 @@ void DeviceCommBox::setUpForm()
 
     m_debugTerminal = new QPlainTextEdit(this);
     m_debugTerminal->setObjectName(QStringLiteral("debugTerminal"));
-    // Headers and hexadecimal block data line up in a fixed-pitch font.
-    m_debugTerminal->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Headers and hexadecimal block data line up in a fixed-pitch font; the
+    // size follows the application's.
+    QFont fixedPitch;
+    fixedPitch.setFamily(QStringLiteral("monospace"));
+    fixedPitch.setStyleHint(QFont::TypeWriter);
+    m_debugTerminal->setFont(fixedPitch);
     verticalLayout->addWidget(m_debugTerminal);
 
     auto *gridLayout = new QGridLayout();

@@ -92,7 +92,7 @@ the start; see --help):
 It writes one line per event to standard error, "EVENT <name> key=value ...",
 for tests that check what the device saw (cancel, stored, bad-frame, ...);
 each "command" event carries the bytes read (rx, this command included) and
-written (tx) on the line so far.
+written (tx) on the line so far, then the command's component.
 Later device tests extend this same script.
 """
 
@@ -426,7 +426,7 @@ class Device:
         self.last_seq = msg.seq
         self.transfer = None
         event("command", **{"type": msg.type, "seq": "0x%x" % msg.seq, "size": len(msg.payload),
-                            "rx": self.link.rx_bytes, "tx": self.link.tx_bytes})
+                            "rx": self.link.rx_bytes, "tx": self.link.tx_bytes, "component": msg.component})
         if self.args.wait:
             wai = msg.answer(self.unique_id, keep_payload=False)
             wai.flags = (wai.flags | WAI) & ~(BLS)
