@@ -9,14 +9,12 @@
 #include "treeitem.h"
 #include "treeitemaddress.h"
 
-#include <QDomDocument>
-#include <QDomElement>
 #include <QSaveFile>
 #include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 namespace {
 
@@ -42,8 +40,9 @@ TreeItemAddress mapEntryAddress(int channel)
 void appendGeneralNumber(QByteArray &text, double value)
 {
     char buffer[32];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    text.append(buffer, length);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    text.append(buffer, int(written.ptr - buffer));
 }
 
 QString generalNumber(double value)
@@ -51,6 +50,17 @@ QString generalNumber(double value)
     QByteArray text;
     appendGeneralNumber(text, value);
     return QString::fromLatin1(text);
+}
+
+// Character data as Qt's DOM writer escapes it in an element.
+QByteArray escapedText(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1String("]]>"), QLatin1String("]]&gt;"))
+        .replace(QLatin1Char('\r'), QLatin1String("&#xd;"));
+    return escaped.toUtf8();
 }
 
 // Integers in decimal, doubles in the shortest form that reads back the
@@ -145,24 +155,19 @@ bool Vt3FirXmlExport::exportPresetToVt3Xml(const DevicePreset *preset, const QSt
 
 QByteArray Vt3FirXmlExport::buildDocument(const DevicePreset &preset, const ChannelMap &map) const
 {
-    QDomDocument document;
-    document.appendChild(
-        document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    QDomElement root = document.createElement(QStringLiteral("vt3-firdata"));
-    root.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-    document.appendChild(root);
+    QByteArray document;
+    document.reserve(4096 + 14 * 4096 * channelCount);
+    document.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vt3-firdata version=\"1.0\">\n");
 
     const TreeItem *device = preset.deviceItem();
-    appendValueElement(root, QStringLiteral("name"), QString(), valueText(device, nameTag));
-    appendValueElement(root, QStringLiteral("samplingrate"), QString(), valueText(device, sampleRateTag));
+    appendValueElement(document, 1, "name", nullptr, valueText(device, nameTag));
+    appendValueElement(document, 1, "samplingrate", nullptr, valueText(device, sampleRateTag));
 
     for (int n = 0; n < channelCount; ++n) {
         const int k = map[size_t(n)];
         if (k < 0)
             continue;
-        QDomElement channel = document.createElement(QStringLiteral("channel-data"));
-        channel.setAttribute(QStringLiteral("number"), n);
-        root.appendChild(channel);
+        document.append(" <channel-data number=\"").append(QByteArray::number(n)).append("\">\n");
 
         const TreeItem *output = preset.output(k);
         const FloatVector taps = variantToFloatVector(output->childValue(firTag));
@@ -173,46 +178,39 @@ QByteArray Vt3FirXmlExport::buildDocument(const DevicePreset &preset, const Chan
         const float scale = 1.0f / largest;
         const float level = float(20.0 * double(float(std::log10(double(largest)))));
 
-        QByteArray coefficients;
-        coefficients.reserve(taps.size() * 14);
-        for (int i = taps.size() - 1; i >= 0; --i) {
-            const float normalised = taps.at(i) * scale;
-            appendGeneralNumber(coefficients, double(normalised));
-            coefficients.append('\n');
-        }
+        appendValueElement(document, 2, "passband-gain", "dB", generalNumber(double(level)));
+        appendValueElement(document, 2, "downsampling", nullptr, QStringLiteral("1"));
+        appendValueElement(document, 2, "pre-delay", nullptr, valueText(output, delayTag));
 
-        appendValueElement(channel, QStringLiteral("passband-gain"), QStringLiteral("dB"), generalNumber(double(level)));
-        appendValueElement(channel, QStringLiteral("downsampling"), QString(), QStringLiteral("1"));
-        appendValueElement(channel, QStringLiteral("pre-delay"), QString(), valueText(output, delayTag));
-
-        QDomElement limiter = document.createElement(QStringLiteral("limiter"));
-        limiter.setAttribute(QStringLiteral("reference"), QStringLiteral("amp-output"));
-        channel.appendChild(limiter);
+        document.append("  <limiter reference=\"amp-output\">\n");
         const TreeItem *rmsLimiter = output->child(rmsLimiterTag);
         const TreeItem *peakLimiter = output->child(peakLimiterTag);
-        appendValueElement(limiter, QStringLiteral("amp-gain"), QStringLiteral("dB"), valueText(output, ampGainTag));
-        appendValueElement(limiter, QStringLiteral("amp-rms-power"), QStringLiteral("W"),
-                           valueText(output, ampPowerTag));
-        appendValueElement(limiter, QStringLiteral("speaker-rms-power"), QStringLiteral("W"),
-                           valueText(rmsLimiter, powerThresholdTag));
-        appendValueElement(limiter, QStringLiteral("speaker-rms-time"), QStringLiteral("s"),
-                           valueText(rmsLimiter, timeConstantTag));
-        appendValueElement(limiter, QStringLiteral("speaker-peak-power"), QStringLiteral("W"),
-                           valueText(peakLimiter, powerThresholdTag));
-        appendValueElement(limiter, QStringLiteral("impedance"), QString(), valueText(output, impedanceTag));
+        appendValueElement(document, 3, "amp-gain", "dB", valueText(output, ampGainTag));
+        appendValueElement(document, 3, "amp-rms-power", "W", valueText(output, ampPowerTag));
+        appendValueElement(document, 3, "speaker-rms-power", "W", valueText(rmsLimiter, powerThresholdTag));
+        appendValueElement(document, 3, "speaker-rms-time", "s", valueText(rmsLimiter, timeConstantTag));
+        appendValueElement(document, 3, "speaker-peak-power", "W", valueText(peakLimiter, powerThresholdTag));
+        appendValueElement(document, 3, "impedance", nullptr, valueText(output, impedanceTag));
+        document.append("  </limiter>\n");
 
-        appendValueElement(channel, QStringLiteral("coeffs"), QString(), QString::fromLatin1(coefficients));
+        // Numbers need no escaping: written straight into the document.
+        document.append("  <coeffs>");
+        for (int i = taps.size() - 1; i >= 0; --i) {
+            const float normalised = taps.at(i) * scale;
+            appendGeneralNumber(document, double(normalised));
+            document.append('\n');
+        }
+        document.append("</coeffs>\n </channel-data>\n");
     }
-    return document.toByteArray(1);
+    document.append("</vt3-firdata>\n");
+    return document;
 }
 
-void Vt3FirXmlExport::appendValueElement(QDomElement &parent, const QString &tag, const QString &unit,
+void Vt3FirXmlExport::appendValueElement(QByteArray &document, int depth, const char *tag, const char *unit,
                                          const QString &text)
 {
-    QDomDocument document = parent.ownerDocument();
-    QDomElement element = document.createElement(tag);
-    if (!unit.isEmpty())
-        element.setAttribute(QStringLiteral("unit"), unit);
-    parent.appendChild(element);
-    element.appendChild(document.createTextNode(text));
+    document.append(depth, ' ').append('<').append(tag);
+    if (unit && *unit)
+        document.append(" unit=\"").append(unit).append('"');
+    document.append('>').append(escapedText(text)).append("</").append(tag).append(">\n");
 }

@@ -7,7 +7,6 @@
 #include <array>
 
 class DevicePreset;
-class QDomElement;
 
 // The FIR export of a VT3 preset: the file from which a VT3 device takes its
 // FIR filters, limiter settings and delays. One "channel-data" element per
@@ -53,7 +52,13 @@ public:
     static ChannelMap channelMap(const DevicePreset &preset);
 
 private:
+    // The document in the form of Qt's DOM writer with an indent of one
+    // blank per level (a text node written inline, an empty one as a start
+    // and an end tag), written directly: the writer tests every character
+    // against its codec, which takes longer than the whole export.
     QByteArray buildDocument(const DevicePreset &preset, const ChannelMap &map) const;
-    static void appendValueElement(QDomElement &parent, const QString &tag, const QString &unit,
+    // One leaf element at the depth, with its unit attribute unless unit is
+    // empty or null.
+    static void appendValueElement(QByteArray &document, int depth, const char *tag, const char *unit,
                                    const QString &text);
 };

@@ -71,6 +71,9 @@ private slots:
         absent.insert("rms-time", QJsonValue::Null);
         QTest::newRow("absent values give empty texts")
             << description(QStringLiteral("Gaps"), 96000, {0, -1, -1, -1}, {absent});
+        QTest::newRow("name with markup characters")
+            << description(QStringLiteral("Tom & Jerry <2> ]]> \u00e9"), 48000, {-1, 0, -1, -1},
+                           {outputValues({0.5f, -0.25f}, 0, 0, 1000, 1000, 15, 1000, 4)});
         QTest::newRow("one output on every channel, taps far apart")
             << description(QStringLiteral("Same"), 48000, {0, 0, 0, 0},
                            {outputValues({1e-7f, -4.2e-12f, 3.0e5f, 0.0f, -1.5e5f, 2.5f}, 65534, 650, 0, 1, 1, 65000,

@@ -56,7 +56,8 @@ def general(value):
 
 
 def escape(text):
-    return text.replace("&", "&amp;").replace("<", "&lt;")
+    # Character data: & and < always, > where it would close a CDATA end.
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace("]]>", "]]&gt;").replace("\r", "&#xd;")
 
 
 def normalised(fir):

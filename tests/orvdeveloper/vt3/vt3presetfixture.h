@@ -98,7 +98,8 @@ inline std::unique_ptr<DevicePreset> makePreset(const ORVDeviceConfigRepo *regis
     std::unique_ptr<DevicePreset> preset(registry->createPreset(2000));
     const QJsonArray outputs = json.value("outputs").toArray();
     preset->setOutputCount(std::max(1, int(outputs.size())));
-    preset->setName(json.value("name").toString());
+    // Past the name rule, so that names of other origins can be tried.
+    preset->deviceItem()->setChildValue(QStringLiteral("name"), json.value("name").toString());
     const TreeItemAddress sampleRate = deviceAddress().subAddress(QStringLiteral("samplerate"));
     preset->setValue(sampleRate, json.value("samplerate").toInt());
     bool faithful = preset->value(sampleRate).toInt() == json.value("samplerate").toInt();
