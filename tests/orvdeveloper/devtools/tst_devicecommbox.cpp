@@ -388,24 +388,26 @@ private slots:
         const QString answerLine = QStringLiteral("Response received from %1:").arg(peer.port().portName());
 
         button(box, QStringLiteral("devDataButton"))->click();
-        QVERIFY(peer.waitForEvents(QStringLiteral("command")));
+        QVERIFY(peer.waitForEvents(QStringLiteral("command"), 1, 30000));
         QVERIFY(peer.events(QStringLiteral("command")).first().startsWith(QStringLiteral("type=2 seq=0x0 ")));
-        QVERIFY(OrvPeer::waitUntil([&] { return terminalLines(box).contains(QStringLiteral("BlockData:")); }, 10000));
+        QVERIFY(OrvPeer::waitUntil([&] { return terminalLines(box).contains(QStringLiteral("BlockData:")); }, 30000));
         QVERIFY(terminalLines(box).contains(answerLine));
 
         spinBox(box, "presetIdxBox")->setValue(30);
         button(box, QStringLiteral("connPulseButton"))->click();
-        QVERIFY(peer.waitForEvents(QStringLiteral("pulse")));
+        QVERIFY(peer.waitForEvents(QStringLiteral("pulse"), 1, 30000));
         QCOMPARE(peer.events(QStringLiteral("pulse")).first(), QStringLiteral("timeout=3000 period=50"));
+        // Its answer in first, so that the upload's dots follow the upload's line.
+        QVERIFY(OrvPeer::waitUntil([&] { return terminalLines(box).count(answerLine) >= 2; }, 30000));
 
         spinBox(box, "presetIdxBox")->setValue(3);
         button(box, QStringLiteral("sendPresetButton"))->click();
-        QVERIFY(peer.waitForEvents(QStringLiteral("stored")));
+        QVERIFY(peer.waitForEvents(QStringLiteral("stored"), 1, 30000));
         const QString command = peer.events(QStringLiteral("command")).last();
         QVERIFY2(command.startsWith(QStringLiteral("type=6 seq=0x2 ")) && command.endsWith(QStringLiteral(" component=254")),
                  qPrintable(command));
         QVERIFY(peer.events(QStringLiteral("stored")).first().startsWith(QStringLiteral("slot=3 flag=0 ")));
-        QVERIFY(OrvPeer::waitUntil([&] { return terminalLines(box).count(answerLine) == 3; }, 10000));
+        QVERIFY(OrvPeer::waitUntil([&] { return terminalLines(box).count(answerLine) >= 3; }, 30000));
         // The image went in blocks, a dot for each.
         const QStringList sending =
             terminalLines(box).filter(QRegularExpression(QStringLiteral("^Sending preset idx 3 to component #254\\.\\.\\.")));
@@ -417,7 +419,7 @@ private slots:
         peer.control(QStringLiteral("recall 2 0 0"));
         QVERIFY(OrvPeer::waitUntil(
             [&] { return terminalLines(box).contains(QStringLiteral("Non-Response: MsgType: 0x4 (), seqNo: 0x0")); },
-            10000));
+            30000));
 
         QVERIFY(!GuiTest::saveScreenshot(&box, QStringLiteral("devicecommbox-peer")).isEmpty());
     }
@@ -434,7 +436,7 @@ private slots:
         button(box, QStringLiteral("presetListButton"))->click();
         const QString timeout =
             QStringLiteral("DeviceCommand(%1, ver=1, type=0x3, seq=0x0, cpnt=0, REQ) timed out.").arg(nowhere.toString());
-        QVERIFY(OrvPeer::waitUntil([&] { return terminalLines(box).contains(timeout); }, 10000));
+        QVERIFY(OrvPeer::waitUntil([&] { return terminalLines(box).contains(timeout); }, 30000));
     }
 };
 

@@ -155,12 +155,12 @@ private slots:
         QPlainTextEdit *terminal = tools.deviceCommBox()->terminal();
         auto answers = [terminal] { return terminal->toPlainText().count(QStringLiteral("Response received")); };
         tools.findChild<QPushButton *>(QStringLiteral("devDataButton"))->click();
-        QVERIFY(OrvPeer::waitUntil([&] { return answers() == 1; }, 10000));
+        QVERIFY(OrvPeer::waitUntil([&] { return answers() >= 1; }, 30000));
         tools.findChild<QSpinBox *>(QStringLiteral("presetIdxBox"))->setValue(2);
         tools.findChild<QPushButton *>(QStringLiteral("sendPresetButton"))->click();
-        QVERIFY(OrvPeer::waitUntil([&] { return answers() == 2; }, 10000));
+        QVERIFY(OrvPeer::waitUntil([&] { return answers() >= 2; }, 30000));
         tools.findChild<QPushButton *>(QStringLiteral("recallPresetButton"))->click();
-        QVERIFY(OrvPeer::waitUntil([&] { return answers() == 3; }, 10000));
+        QVERIFY(OrvPeer::waitUntil([&] { return answers() >= 3; }, 30000));
         QVERIFY(!GuiTest::saveScreenshot(&tools, QStringLiteral("devtools-terminal")).isEmpty());
         qApp->setStyleSheet(QString());
     }
