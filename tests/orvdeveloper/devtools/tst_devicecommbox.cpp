@@ -8,6 +8,7 @@
 #include "orvpeer.h"
 #include "requestdoubles.h"
 #include "slipdataexchanger.h"
+#include "stylesheet.h"
 #include "v2devicecommandfactory.h"
 #include "vt3/vt3designer.h"
 
@@ -421,7 +422,12 @@ private slots:
             [&] { return terminalLines(box).contains(QStringLiteral("Non-Response: MsgType: 0x4 (), seqNo: 0x0")); },
             30000));
 
-        QVERIFY(!GuiTest::saveScreenshot(&box, QStringLiteral("devicecommbox-peer")).isEmpty());
+        // Under the application's style sheet, tall enough for a few answers.
+        qApp->setStyleSheet(loadStyleSheet());
+        box.resize(400, 440);
+        const QString picture = GuiTest::saveScreenshot(&box, QStringLiteral("devicecommbox-peer"));
+        qApp->setStyleSheet(QString());
+        QVERIFY(!picture.isEmpty());
     }
 
     // A port that cannot be opened: the command times out, and says so.
