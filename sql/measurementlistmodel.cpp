@@ -1,16 +1,50 @@
 #include "measurementlistmodel.h"
 
 #include "projectschema.h"
+#include "spectrumhelpers.h"
 #include "spkreader.h"
+#include "spkwriter.h"
 #include "sqlnames.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
 #include <sstream>
+
+namespace {
+
+// Below two bins there is no impulse response to take an offset from.
+constexpr int minimumPointCount = 2;
+
+// One channel as a one-channel .spk document.
+QByteArray oneChannelSpk(const ZevAlgo::SamplingMetaData &sampling,
+                         const std::vector<std::complex<float>> &values)
+{
+    auto memory = std::make_shared<std::ostringstream>();
+    SpkWriter writer(memory, sampling, 1);
+    writer.writeChannel(values);
+    writer.flush();
+    return QByteArray::fromStdString(memory->str());
+}
+
+// The energy centroid of the curve's impulse response in ms, the offset of
+// a new measurement; NaN (with a warning) when the curve has none.
+double centroidOffsetMs(const SampledResult &curve, const QString &name)
+{
+    const double offset = ZevAlgo::energyCentroidTimeMs(curve);
+    if (!std::isfinite(offset))
+        qWarning() << "Measurement" << name << "has no impulse response to take its offset from.";
+    return offset;
+}
+
+} // namespace
 
 MeasurementListModel::MeasurementListModel(const QString &tableName, QSqlDatabase database,
                                            QObject *parent)
@@ -29,6 +63,7 @@ void MeasurementListModel::refresh()
     // rows in chunks and announce each chunk as inserted rows in its own
     // numbering. Reading all of them inside one reset keeps subclasses with
     // extra rows consistent for views, and row scans see every measurement.
+    m_impulseStarts.clear();
     beginResetModel();
     {
         const QSignalBlocker blocker(this);
@@ -49,6 +84,24 @@ int MeasurementListModel::rowForId(int measurementId) const
             return row;
     }
     return -1;
+}
+
+QString MeasurementListModel::nameForId(int measurementId) const
+{
+    const int row = rowForId(measurementId);
+    return row < 0 ? QString() : data(index(row, 1)).toString();
+}
+
+double MeasurementListModel::impulseStartForId(int measurementId) const
+{
+    const auto cached = m_impulseStarts.constFind(measurementId);
+    if (cached != m_impulseStarts.constEnd())
+        return cached.value();
+    const SampledResult curve = curveForId(measurementId);
+    // curveForId has logged a missing or unreadable curve already.
+    const double start = curve.first.size() < minimumPointCount ? 0.0 : ZevAlgo::onsetTimeMs(curve);
+    m_impulseStarts.insert(measurementId, start);
+    return start;
 }
 
 double MeasurementListModel::offsetMsForId(int measurementId) const
@@ -151,4 +204,111 @@ int MeasurementListModel::importMeasurementFromDb(const QSqlDatabase &source, in
         return -1;
     refresh();
     return rowForId(int(newId));
+}
+
+int MeasurementListModel::importCurve(const QString &name, const SampledResult &curve)
+{
+    const ZevAlgo::SamplingMetaData &sampling = curve.second;
+    if (sampling.pointCount < minimumPointCount || curve.first.size() < sampling.pointCount) {
+        qWarning() << "Measurement" << name << "not stored:" << curve.first.size() << "values for"
+                   << sampling.pointCount << "points.";
+        return -1;
+    }
+    const double offset = centroidOffsetMs(curve, name);
+    if (!std::isfinite(offset))
+        return -1;
+    const std::vector<std::complex<float>> values(curve.first.cbegin(),
+                                                  curve.first.cbegin() + sampling.pointCount);
+    const qint64 id = insertRow(name, oneChannelSpk(sampling, values), offset,
+                                ProjectSchema::DefaultMeasurementVoltage);
+    if (id < 0)
+        return -1;
+    refresh();
+    return rowForId(int(id));
+}
+
+int MeasurementListModel::importMeasurementFromSpkFile(const QString &path)
+{
+    QFile file(path);
+    // An unreadable file gives no bytes, which the reader refuses.
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    static const QRegularExpression suffix(QStringLiteral("\\.spk$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString name = QFileInfo(path).fileName().remove(suffix);
+
+    qint64 lastId = -1;
+    bool failed = false;
+    try {
+        lastId = importSpkInternal(name, bytes, &failed);
+    } catch (const SpkReadError &error) {
+        qWarning() << "Failed to read spk:" << error.what();
+        failed = true;
+    }
+    refresh();
+    if (failed || lastId < 0)
+        return -1;
+    return rowForId(int(lastId));
+}
+
+qint64 MeasurementListModel::importSpkInternal(const QString &name, const QByteArray &spk, bool *failedInsert)
+{
+    SpkReader reader(std::make_unique<std::istringstream>(spk.toStdString()));
+    const ZevAlgo::SamplingMetaData sampling = reader.sampling();
+    const int channels = reader.channelCount();
+    qint64 lastId = -1;
+    for (int k = 1; k <= channels; ++k) {
+        const std::vector<std::complex<float>> values = reader.readChannel();
+        if (sampling.pointCount < minimumPointCount) {
+            qWarning() << "Measurement" << name << "not stored:" << sampling.pointCount << "points.";
+            *failedInsert = true;
+            return lastId;
+        }
+        const double offset =
+            centroidOffsetMs({QVector<std::complex<float>>(values.cbegin(), values.cend()), sampling}, name);
+        qDebug() << "Importing measurement" << name << "Ch." << k << ", n_samples:" << sampling.pointCount
+                 << ", sampling rate:" << sampling.sampleRate << ", offset:" << offset << "ms";
+        if (!std::isfinite(offset)) {
+            *failedInsert = true;
+            return lastId;
+        }
+        const qint64 id = channels > 1
+            ? insertRow(tr("%1 (Ch. %2)").arg(name).arg(k), oneChannelSpk(sampling, values), offset,
+                        ProjectSchema::DefaultMeasurementVoltage)
+            : insertRow(name, spk, offset, ProjectSchema::DefaultMeasurementVoltage);
+        if (id < 0) {
+            *failedInsert = true;
+            return lastId;
+        }
+        lastId = id;
+    }
+    if (channels == 0)
+        qWarning() << "The spk file of" << name << "holds no channel.";
+    return lastId;
+}
+
+void MeasurementListModel::removeMeasurementById(int measurementId)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(Sql::quotedIdentifier(m_tableName)));
+    query.addBindValue(measurementId);
+    if (!query.exec())
+        qCritical() << "DELETE query failed for id" << measurementId << ":" << query.lastError().text();
+    refresh();
+}
+
+bool MeasurementListModel::setMeasurementVoltageForId(int measurementId, double volts)
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("UPDATE %1 SET measurement_voltage=? WHERE id=?")
+                      .arg(Sql::quotedIdentifier(m_tableName)));
+    query.addBindValue(volts);
+    query.addBindValue(measurementId);
+    // No changed row means no measurement whose curves would change.
+    if (!query.exec() || query.numRowsAffected() < 1) {
+        qCritical() << "Failed setting measurement voltage" << measurementId << volts
+                    << query.lastError().text();
+        return false;
+    }
+    emit measurementVoltageChanged(measurementId, volts);
+    return true;
 }

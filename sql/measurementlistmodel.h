@@ -4,6 +4,7 @@
 #include "abstractmeasurementlist.h"
 #include "samplingmetadata.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 
@@ -15,6 +16,13 @@
 // Row scans go through the virtual rowCount, index and data, so that a
 // subclass's extra rows are counted. The curve calculators read it through
 // AbstractMeasurementCurves.
+//
+// Every import answers the row of the measurement it stored (for a file of
+// several channels, the last one), counted as the views count it, or -1
+// when it stored none. Stored curves are one-channel .spk documents; rows
+// made here get the voltage 2.83 V and, as offset, the energy centroid of
+// their impulse response in ms. Table and column names reach SQL only from
+// the model's own set, quoted; values are bound. GUI thread only.
 class MeasurementListModel : public QSqlQueryModel,
                              public AbstractMeasurementList,
                              public AbstractMeasurementCurves
@@ -29,11 +37,13 @@ public:
     QString tableName() const { return m_tableName; }
 
     // Runs "SELECT id, name FROM <table> ORDER BY id" again and reads every
-    // row, as one model reset.
+    // row, as one model reset; forgets the cached impulse starts.
     void refresh();
 
     // Row whose column 0 equals the id, -1 when none.
     int rowForId(int measurementId) const override;
+    // Column 1 of the row whose column 0 equals the id; empty when none.
+    QString nameForId(int measurementId) const;
     // "offset_ms" of the measurement, ms; 0.0 (critical log) when the table
     // has no such row.
     double offsetMsForId(int measurementId) const override;
@@ -41,8 +51,13 @@ public:
     // the table has no such row.
     double measurementVoltageForId(int measurementId) const override;
 
-    // Appends a measurement; the spk bytes are a .spk curve file. False when
-    // the insert failed. Does not refresh.
+    // The time (ms) of the first sample of the measurement's impulse response
+    // whose energy exceeds a thousandth of the peak's: where the sound
+    // arrives. Computed once per id (an inverse transform of the whole
+    // curve) and kept until the next refresh(); a voltage change keeps it.
+    // 0.0 for a measurement without a readable curve.
+    double impulseStartForId(int measurementId) const;
+
     // The stored measurement with the id: the first channel of its .spk
     // bytes with their sampling. An empty curve on the default sampling
     // (48000 Hz, 0 points), with a critical log, when the table has no such
@@ -52,14 +67,39 @@ public:
     QMetaObject::Connection
     connectMeasurementVoltageChanged(QObject *receiver, std::function<void(int, double)> slot) const override;
 
+    // Appends a measurement; the spk bytes are a .spk curve file. False when
+    // the insert failed (logged). Does not refresh.
     bool insertMeasurement(const QString &name, const QByteArray &spk, double offsetMs,
                            double voltage);
+
+    // Stores the curve as a new measurement (a one-channel .spk document)
+    // under the name and returns its row; -1 (logged) when the curve has
+    // fewer values than its sampling counts, no values at all, or the
+    // insert fails (an impulse without energy has no offset to store).
+    int importCurve(const QString &name, const SampledResult &curve);
+    // Stores every channel of the .spk file as a measurement: one channel
+    // under the file's name less ".spk" (any case), byte for byte; several
+    // channels as one-channel documents named "<name> (Ch. <k>)", k from 1.
+    // Returns the row of the last channel stored; -1 when the file cannot be
+    // read (warning "Failed to read spk:" and the reader's text), holds no
+    // channel, or an insert fails. Channels stored before a failure stay.
+    int importMeasurementFromSpkFile(const QString &path);
 
     // Copies the measurement with sourceId from the same-named table of
     // another project database; files before version 3 have no voltage,
     // which then becomes 2.83 V. Returns the new row, or
     // -1 when the source row cannot be read or stored.
     int importMeasurementFromDb(const QSqlDatabase &source, int sourceId, int sourceFileVersion);
+
+    // Deletes the measurement (critical log when the statement fails) and
+    // re-reads the table in either case.
+    void removeMeasurementById(int measurementId);
+    // Stores the measurement's drive voltage (V) and emits
+    // measurementVoltageChanged, so that curves computed from it are
+    // computed again. False (critical log, no signal) when the statement
+    // fails or the table has no such measurement. The list is not re-read:
+    // it shows no voltages.
+    bool setMeasurementVoltageForId(int measurementId, double volts);
 
 signals:
     // A measurement's drive voltage changed (V).
@@ -74,7 +114,13 @@ protected:
 private:
     // The new row's id, -1 when the insert failed.
     qint64 insertRow(const QString &name, const QByteArray &spk, double offsetMs, double voltage);
+    // One row per channel of the .spk bytes (see importMeasurementFromSpkFile);
+    // the id of the last row stored, -1 when none was. Throws SpkReadError
+    // for a channel that cannot be read; *failedInsert tells an insert failure.
+    qint64 importSpkInternal(const QString &name, const QByteArray &spk, bool *failedInsert);
 
     QString m_tableName;
     QSqlDatabase m_database;
+    // Impulse starts (ms) by measurement id, until the next refresh().
+    mutable QMap<int, double> m_impulseStarts;
 };
