@@ -214,11 +214,12 @@ int MeasurementListModel::importCurve(const QString &name, const SampledResult &
                    << sampling.pointCount << "points.";
         return -1;
     }
-    const double offset = centroidOffsetMs(curve, name);
+    // Only the first pointCount values belong to the curve.
+    const SampledResult stored{curve.first.mid(0, sampling.pointCount), sampling};
+    const double offset = centroidOffsetMs(stored, name);
     if (!std::isfinite(offset))
         return -1;
-    const std::vector<std::complex<float>> values(curve.first.cbegin(),
-                                                  curve.first.cbegin() + sampling.pointCount);
+    const std::vector<std::complex<float>> values(stored.first.cbegin(), stored.first.cend());
     const qint64 id = insertRow(name, oneChannelSpk(sampling, values), offset,
                                 ProjectSchema::DefaultMeasurementVoltage);
     if (id < 0)

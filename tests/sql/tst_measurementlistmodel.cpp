@@ -1,5 +1,6 @@
 #include "defaultflatmeasurementlistmodel.h"
 #include "measurementlistmodel.h"
+#include "measurementpeer.h"
 #include "sqltestsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -8,9 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace SqlTest;
+using MeasurementPeer::StoredRow;
 
 namespace {
 
@@ -34,6 +37,7 @@ class TestMeasurementListModel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -46,11 +50,49 @@ private slots:
     void importFailures();
     void everyRowIsRead();
 
+    void importSpkFile_data();
+    void importSpkFile();
+    void laterChannelFails();
+    void importCurve_data();
+    void importCurve();
+    void failedInsertStoresNothing();
+    void impulseStartIsCachedUntilRefresh();
+    void impulseStartOfMissingCurve();
+    void voltageChange();
+    void removal();
+    void names();
+    void statementsBindEveryValue();
+
 private:
+    // The rows of the table that the peer sees, without the fixture's own.
+    QList<StoredRow> storedRowsAfter(const QString &table);
+    QString fixture(const QString &name) const { return m_fixtures.filePath(name); }
+
+    QTemporaryDir m_fixtures;
+    QJsonObject m_manifest;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
     QSqlDatabase m_db;
 };
+
+void TestMeasurementListModel::initTestCase()
+{
+    QVERIFY(m_fixtures.isValid());
+    m_manifest = MeasurementPeer::writeFixtures(m_fixtures.path());
+    QVERIFY(m_manifest.contains(QStringLiteral("spk_one_channel.spk")));
+
+    // Two channels with their impulses at 40 and 100 samples; three channels
+    // whose third is cut short.
+    const ZevAlgo::SamplingMetaData sampling(44100.0, 1025);
+    const auto first = MeasurementPeer::delayedResponse(1025, 40);
+    const auto second = MeasurementPeer::delayedResponse(1025, 100, 0.8);
+    QVERIFY(MeasurementPeer::writeFile(fixture(QStringLiteral("Mid.spk")),
+                                       MeasurementPeer::spkBytes(sampling, {first, second})));
+    const QByteArray three = MeasurementPeer::spkBytes(sampling, {first, second, first});
+    QVERIFY(MeasurementPeer::writeFile(fixture(QStringLiteral("Cut.spk")), three.left(three.size() - 100)));
+    QVERIFY(MeasurementPeer::writeFile(fixture(QStringLiteral("None.spk")), MeasurementPeer::spkBytes(sampling, {})));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("spk_one_channel.spk")), fixture(QStringLiteral("LOW.SPK"))));
+}
 
 void TestMeasurementListModel::init()
 {
@@ -259,6 +301,327 @@ void TestMeasurementListModel::everyRowIsRead()
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(model.rowCount(), 603);
     QCOMPARE(model.data(model.index(602, 1)).toString(), QStringLiteral("m609"));
+}
+
+QList<StoredRow> TestMeasurementListModel::storedRowsAfter(const QString &table)
+{
+    // The fixture's last ids: 4 in "measurements", 2 in "extra_measurements".
+    const int afterId = table == QLatin1String("measurements") ? 4 : 2;
+    QList<StoredRow> rows = MeasurementPeer::storedRows(m_path, table, m_dir->path());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [afterId](const StoredRow &r) { return r.id <= afterId; }),
+               rows.end());
+    return rows;
+}
+
+namespace {
+
+// The stored row holds a one-channel curve with these values and sampling,
+// its offset is the numpy centroid and the model's impulse start the numpy
+// onset (within a sample: our transform runs in float32).
+void verifyStoredCurve(const MeasurementListModel &model, const StoredRow &row,
+                       const QVector<std::complex<float>> &values, double rate)
+{
+    QVERIFY2(row.channels == 1, qPrintable(row.name));
+    QCOMPARE(row.headerErrors, QStringList());
+    QCOMPARE(row.count, values.size());
+    QCOMPARE(row.rate, rate);
+    QCOMPARE(row.values(), values);
+    QCOMPARE(row.voltage, 2.83);
+    QVERIFY2(MeasurementPeer::near(row.offsetMs, row.centroidMs, 1e-4, 1e-9),
+             qPrintable(QStringLiteral("%1: offset %2, numpy centroid %3").arg(row.name).arg(row.offsetMs).arg(row.centroidMs)));
+    const double start = model.impulseStartForId(row.id);
+    QVERIFY2(std::abs(start - row.onsetMs) <= 1000.0 / rate + 1e-9,
+             qPrintable(QStringLiteral("%1: impulse start %2, numpy onset %3").arg(row.name).arg(start).arg(row.onsetMs)));
+    const SampledResult curve = model.curveForId(row.id);
+    QCOMPARE(curve.first, values);
+    QCOMPARE(curve.second, ZevAlgo::SamplingMetaData(rate, values.size()));
+}
+
+} // namespace
+
+void TestMeasurementListModel::importSpkFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("flatList");
+    QTest::addColumn<QStringList>("names");   // of the rows stored; none: the import fails
+    QTest::addColumn<QString>("warning");     // the start of the one warning of a failure
+
+    QTest::newRow("one channel, name less its ending in any case")
+        << "LOW.SPK" << true << QStringList{"LOW"} << QString();
+    QTest::newRow("one channel, plain list") << "spk_one_channel.spk" << false << QStringList{"spk_one_channel"}
+                                             << QString();
+    QTest::newRow("two channels, a row each") << "Mid.spk" << true << QStringList{"Mid (Ch. 1)", "Mid (Ch. 2)"}
+                                              << QString();
+    QTest::newRow("no channel") << "None.spk" << true << QStringList() << "The spk file of";
+    QTest::newRow("no points") << "spk_zero_points.spk" << false << QStringList() << "Measurement";
+    QTest::newRow("missing file") << "missing.spk" << true << QStringList()
+                                  << "Failed to read spk: Could not read spk header.";
+    for (const char *broken : {"spk_count_10000001.spk", "spk_empty.spk", "spk_short_header.spk"})
+        QTest::newRow(broken) << broken << true << QStringList() << "Failed to read spk: Could not read spk header.";
+    for (const char *broken : {"spk_count_10000000.spk", "spk_truncated_channel.spk"})
+        QTest::newRow(broken) << broken << false << QStringList() << "Failed to read spk: Could not read channel.";
+}
+
+void TestMeasurementListModel::importSpkFile()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, flatList);
+    QFETCH(QStringList, names);
+    QFETCH(QString, warning);
+
+    const QString table = flatList ? QStringLiteral("measurements") : QStringLiteral("extra_measurements");
+    std::unique_ptr<MeasurementListModel> model;
+    if (flatList)
+        model = std::make_unique<DefaultFlatMeasurementListModel>(table, m_db);
+    else
+        model = std::make_unique<MeasurementListModel>(table, m_db);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const int rowsBefore = model->rowCount();
+
+    MessageRecorder log;
+    const int row = model->importMeasurementFromSpkFile(fixture(file));
+    const QList<StoredRow> stored = storedRowsAfter(table);
+    QCOMPARE(stored.size(), names.size());
+    QCOMPARE(model->rowCount(), rowsBefore + names.size());
+    if (names.isEmpty()) {
+        QCOMPARE(row, -1);
+        const QStringList warnings = log.messages(QtWarningMsg);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.at(0).startsWith(warning), qPrintable(warnings.at(0)));
+        return;
+    }
+    QCOMPARE(log.count(QtWarningMsg) + log.count(QtCriticalMsg), 0);
+    // The row of the last channel, counted with the flat row.
+    QCOMPARE(row, model->rowCount() - 1);
+    QCOMPARE(row, model->rowForId(stored.last().id));
+
+    const QJsonObject expected = m_manifest.value(file == QLatin1String("LOW.SPK") ? QStringLiteral("spk_one_channel.spk") : file).toObject();
+    for (int k = 0; k < stored.size(); ++k) {
+        const StoredRow &r = stored.at(k);
+        QCOMPARE(r.name, names.at(k));
+        QCOMPARE(model->nameForId(r.id), names.at(k));
+        QVector<std::complex<float>> values;
+        double rate = 44100.0;
+        if (expected.isEmpty()) {
+            values = MeasurementPeer::delayedResponse(1025, k == 0 ? 40 : 100, k == 0 ? 0.9 : 0.8);
+        } else {
+            values = MeasurementPeer::expectedValues(m_fixtures.filePath(expected.value(QStringLiteral("values")).toString()));
+            rate = expected.value(QStringLiteral("sampleRate")).toDouble();
+        }
+        verifyStoredCurve(*model, r, values, rate);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // A file of one channel is stored byte for byte.
+    if (stored.size() == 1)
+        QCOMPARE(MeasurementPeer::fileBytes(stored.at(0).blob), MeasurementPeer::fileBytes(fixture(file)));
+    // Each channel has its own offset.
+    if (stored.size() == 2)
+        QVERIFY(stored.at(1).offsetMs > stored.at(0).offsetMs + 1.0);
+}
+
+void TestMeasurementListModel::laterChannelFails()
+{
+    DefaultFlatMeasurementListModel model(QStringLiteral("measurements"), m_db);
+    MessageRecorder log;
+    QCOMPARE(model.importMeasurementFromSpkFile(fixture(QStringLiteral("Cut.spk"))), -1);
+    QCOMPARE(log.messages(QtWarningMsg), QStringList{"Failed to read spk: Could not read channel."});
+    // The channels read before stay.
+    const QList<StoredRow> stored = storedRowsAfter(QStringLiteral("measurements"));
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.at(0).name, QStringLiteral("Cut (Ch. 1)"));
+    QCOMPARE(stored.at(1).name, QStringLiteral("Cut (Ch. 2)"));
+    verifyStoredCurve(model, stored.at(1), MeasurementPeer::delayedResponse(1025, 100, 0.8), 44100.0);
+    QCOMPARE(model.rowCount(), 5);
+}
+
+void TestMeasurementListModel::importCurve_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("values");   // how many the curve holds
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("8193 points at 48 kHz") << 8193 << 8193 << false << true;
+    QTest::newRow("more values than points: the first are kept") << 65 << 70 << false << true;
+    QTest::newRow("fewer values than points") << 65 << 64 << false << false;
+    QTest::newRow("no values") << 0 << 0 << false << false;
+    QTest::newRow("one point") << 1 << 1 << false << false;
+    QTest::newRow("silence has no offset") << 65 << 65 << true << false;
+}
+
+void TestMeasurementListModel::importCurve()
+{
+    QFETCH(int, points);
+    QFETCH(int, values);
+    QFETCH(bool, silent);
+    QFETCH(bool, stored);
+
+    DefaultFlatMeasurementListModel model(QStringLiteral("measurements"), m_db);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVector<std::complex<float>> curve = MeasurementPeer::delayedResponse(std::max(values, 2), 25).mid(0, values);
+    if (silent)
+        curve.fill(0.0f);
+    const ZevAlgo::SamplingMetaData sampling(48000.0, points);
+
+    MessageRecorder log;
+    const int row = model.importCurve(QStringLiteral("Curve"), {curve, sampling});
+    const QList<StoredRow> rows = storedRowsAfter(QStringLiteral("measurements"));
+    if (!stored) {
+        QCOMPARE(row, -1);
+        QCOMPARE(rows.size(), 0);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(log.count(QtWarningMsg), 1);
+        return;
+    }
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(row, 3);
+    QCOMPARE(model.data(model.index(row, 1)).toString(), QStringLiteral("Curve"));
+    verifyStoredCurve(model, rows.at(0), curve.mid(0, points), 48000.0);
+}
+
+void TestMeasurementListModel::failedInsertStoresNothing()
+{
+    // A read-only connection refuses every insert: no row may be answered,
+    // although the list has rows.
+    QSqlDatabase readOnly = openConnection(sourceConnection, m_path, true);
+    DefaultFlatMeasurementListModel model(QStringLiteral("measurements"), readOnly);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    MessageRecorder log;
+    const ZevAlgo::SamplingMetaData sampling(48000.0, 65);
+    QCOMPARE(model.importCurve(QStringLiteral("Curve"), {MeasurementPeer::delayedResponse(65, 3), sampling}), -1);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(model.importMeasurementFromSpkFile(fixture(QStringLiteral("Mid.spk"))), -1);
+    QCOMPARE(log.count(QtCriticalMsg), 2);
+    QVERIFY(log.messages(QtCriticalMsg).at(0).startsWith(QStringLiteral("Failed inserting measurement")));
+    QCOMPARE(model.rowCount(), 3);
+    readOnly.close();
+}
+
+void TestMeasurementListModel::impulseStartIsCachedUntilRefresh()
+{
+    MeasurementListModel model(QStringLiteral("extra_measurements"), m_db);
+    const ZevAlgo::SamplingMetaData sampling(48000.0, 257);
+    const int row = model.importCurve(QStringLiteral("Curve"), {MeasurementPeer::delayedResponse(257, 48), sampling});
+    QVERIFY(row >= 0);
+    const int id = model.data(model.index(row, 0)).toInt();
+
+    StatementCounter statements(m_db);
+    QVERIFY(statements.isAttached());
+    const auto curveReads = [&statements] {
+        return int(std::count_if(statements.statements().cbegin(), statements.statements().cend(),
+                                 [](const QString &sql) { return sql.startsWith(QStringLiteral("SELECT spk")); }));
+    };
+    const double start = model.impulseStartForId(id);
+    // 48 samples at 48 kHz; the decaying cosine's first samples are the loudest.
+    QCOMPARE(start, 1.0);
+    QCOMPARE(model.impulseStartForId(id), start);
+    QCOMPARE(curveReads(), 1);
+
+    // A voltage change keeps it; any refresh (a removal of another row) drops it.
+    QVERIFY(model.setMeasurementVoltageForId(id, 4.0));
+    QCOMPARE(model.impulseStartForId(id), start);
+    QCOMPARE(curveReads(), 1);
+    model.removeMeasurementById(2);
+    QCOMPARE(model.impulseStartForId(id), start);
+    QCOMPARE(curveReads(), 2);
+}
+
+void TestMeasurementListModel::impulseStartOfMissingCurve()
+{
+    // The fixture's blobs are no .spk documents; id 9 is no row at all.
+    DefaultFlatMeasurementListModel model(QStringLiteral("measurements"), m_db);
+    MessageRecorder log;
+    QCOMPARE(model.impulseStartForId(1), 0.0);
+    QCOMPARE(model.impulseStartForId(9), 0.0);
+    QCOMPARE(log.messages(QtCriticalMsg),
+             (QStringList{"Couldn't retrieve spk from database.", "Couldn't retrieve spk from database."}));
+    // The flat row: 1 Pa everywhere is an impulse at 0.
+    QCOMPARE(model.impulseStartForId(0), 0.0);
+}
+
+void TestMeasurementListModel::voltageChange()
+{
+    DefaultFlatMeasurementListModel model(QStringLiteral("measurements"), m_db);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(&model, &MeasurementListModel::measurementVoltageChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    QVERIFY(model.setMeasurementVoltageForId(4, 11.5));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 4);
+    QCOMPARE(changed.at(0).at(1).toDouble(), 11.5);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("Tweeter"));
+    QCOMPARE(selectRows(m_path, QStringLiteral("SELECT id, measurement_voltage FROM measurements ORDER BY id;"),
+                        {QStringLiteral("id"), QStringLiteral("measurement_voltage")}),
+             (QStringList{"1|4", "4|11.5"}));
+
+    MessageRecorder log;
+    QVERIFY(!model.setMeasurementVoltageForId(9, 3.0));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(log.count(QtCriticalMsg), 1);
+    QVERIFY(log.messages(QtCriticalMsg).at(0).startsWith(QStringLiteral("Failed setting measurement voltage 9 3")));
+}
+
+void TestMeasurementListModel::removal()
+{
+    DefaultFlatMeasurementListModel model(QStringLiteral("measurements"), m_db);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.removeMeasurementById(1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.rowForId(1), -1);
+    QCOMPARE(model.rowForId(4), 1);
+    QCOMPARE(selectRows(m_path, QStringLiteral("SELECT id FROM measurements;"), {QStringLiteral("id")}),
+             QStringList{"4"});
+
+    // Refused by a read-only connection: logged, the list read again.
+    QSqlDatabase readOnly = openConnection(sourceConnection, m_path, true);
+    DefaultFlatMeasurementListModel readOnlyModel(QStringLiteral("measurements"), readOnly);
+    QSignalSpy readOnlyReset(&readOnlyModel, &QAbstractItemModel::modelReset);
+    MessageRecorder log;
+    readOnlyModel.removeMeasurementById(4);
+    QCOMPARE(log.count(QtCriticalMsg), 1);
+    QVERIFY(log.messages(QtCriticalMsg).at(0).startsWith(QStringLiteral("DELETE query failed for id 4")));
+    QCOMPARE(readOnlyReset.count(), 1);
+    QCOMPARE(readOnlyModel.rowForId(4), 1);
+    readOnly.close();
+}
+
+void TestMeasurementListModel::names()
+{
+    DefaultFlatMeasurementListModel flat(QStringLiteral("measurements"), m_db);
+    QCOMPARE(flat.nameForId(0), QStringLiteral("Flat, 94 dB"));
+    QCOMPARE(flat.nameForId(4), QStringLiteral("Tweeter"));
+    QCOMPARE(flat.nameForId(2), QString());
+    MeasurementListModel extra(QStringLiteral("extra_measurements"), m_db);
+    QCOMPARE(extra.nameForId(2), QStringLiteral("Room"));
+    QCOMPARE(extra.nameForId(0), QString());
+}
+
+void TestMeasurementListModel::statementsBindEveryValue()
+{
+    MeasurementListModel model(QStringLiteral("extra_measurements"), m_db);
+    StatementCounter statements(m_db);
+    QVERIFY(statements.isAttached());
+    const ZevAlgo::SamplingMetaData sampling(48000.0, 17);
+    const int row = model.importCurve(QStringLiteral("O'Brien; DROP TABLE presets"),
+                                      {MeasurementPeer::delayedResponse(17, 2), sampling});
+    QVERIFY(row >= 0);
+    const int id = model.data(model.index(row, 0)).toInt();
+    model.setMeasurementVoltageForId(id, 1.5);
+    model.impulseStartForId(id);
+    model.removeMeasurementById(id);
+    QCOMPARE(statements.statements(),
+             (QStringList{"INSERT INTO `extra_measurements` (name, spk, offset_ms, measurement_voltage) VALUES (?, ?, ?, ?)",
+                          "SELECT id, name FROM `extra_measurements` ORDER BY id",
+                          "UPDATE `extra_measurements` SET measurement_voltage=? WHERE id=?",
+                          "SELECT spk FROM `extra_measurements` WHERE id=?",
+                          "DELETE FROM `extra_measurements` WHERE id=?",
+                          "SELECT id, name FROM `extra_measurements` ORDER BY id"}));
+    QCOMPARE(selectRows(m_path, QStringLiteral("SELECT count(*) AS n FROM presets;"), {QStringLiteral("n")}).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMeasurementListModel)
