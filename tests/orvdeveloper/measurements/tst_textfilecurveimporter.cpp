@@ -1,0 +1,423 @@
+// The text-table parser: its rules as one table of cases, load failures,
+// the values of the three column layouts against scipy.signal.freqz tables
+// in every separator and decimal mark, and its signals.
+#include "pythontool.h"
+#include "stringtablemodel.h"
+#include "textfilecurveimportdialog.h"
+#include "textfilecurveimporter.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Status = TextFileCurveImporter::Status;
+
+// `rows` lines "f,re,im" with frequencies evenly from 0 to `last`.
+QStringList tableLines(int rows, double last, const QString &separator = QStringLiteral(","))
+{
+    QStringList lines;
+    for (int i = 0; i < rows; ++i) {
+        const double f = rows > 1 ? last * i / (rows - 1) : 0.0;
+        lines << QStringLiteral("%1%2%3%2%4").arg(QString::number(f, 'g', 12), separator,
+                                                  QString::number(1.0 + i * 0.001), QString::number(-0.5));
+    }
+    return lines;
+}
+
+QByteArray text(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n')).toLatin1() + '\n';
+}
+
+// The frequencies given, the other columns constant.
+QByteArray frequencyTable(const QList<double> &frequencies)
+{
+    QStringList lines;
+    for (double f : frequencies)
+        lines << QStringLiteral("%1,1.001,-0.5").arg(f);
+    return text(lines);
+}
+
+} // namespace
+
+class TestTextFileCurveImporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void rules_data();
+    void rules();
+    void loadFailures_data();
+    void loadFailures();
+    void layouts_data();
+    void layouts();
+    void freqzTables_data();
+    void freqzTables();
+    void headerAndFooter();
+    void unchangedSettingsParseNothing();
+    void fastSplitMatchesTheExpression_data();
+    void fastSplitMatchesTheExpression();
+
+private:
+    QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("table.txt"));
+
+    QTemporaryDir m_dir;
+    QJsonArray m_freqzTables;
+};
+
+void TestTextFileCurveImporter::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QByteArray out = runPython(
+        {QStringLiteral(SORVANE_SOURCE_DIR "/tests/orvdeveloper/measurements/freqz_tables.py"), QStringLiteral("write"),
+         m_dir.path()},
+        QByteArray());
+    m_freqzTables = QJsonDocument::fromJson(out).array();
+    QVERIFY(m_freqzTables.size() >= 6);
+}
+
+QString TestTextFileCurveImporter::writeFile(const QByteArray &content, const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return QString();
+    return path;
+}
+
+void TestTextFileCurveImporter::rules_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("headerLines");
+    QTest::addColumn<int>("separator");   // index of the dialog's box: comma, semicolon, blanks
+    QTest::addColumn<int>("decimal");     // dot, comma
+    QTest::addColumn<bool>("ignoreFooter");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("tableRows");   // rows the preview shows
+
+    const QByteArray hz = text(tableLines(1025, 24000));
+    QTest::newRow("Hz, 0 to 24000 in steps of 23.4375") << hz << 0 << 0 << 0 << false << 9 << 48000.0 << 1025 << 1026;
+    QTest::newRow("kHz, 0 to 24") << text(tableLines(1025, 24)) << 0 << 0 << 0 << false << 9 << 48000.0 << 1025 << 1026;
+    QTest::newRow("22.05 kHz is 44.1 kHz") << text(tableLines(1025, 22.05)) << 0 << 0 << 0 << false << 9 << 44100.0
+                                            << 1025 << 1026;
+    QTest::newRow("21000 Hz, 4.8 % below 44.1 kHz") << text(tableLines(1025, 21000)) << 0 << 0 << 0 << false << 9
+                                                    << 44100.0 << 1025 << 1026;
+    QTest::newRow("20000 Hz, 9.3 % from 44.1 kHz") << text(tableLines(1025, 20000)) << 0 << 0 << 0 << false << 8
+                                                   << -1.0 << 8193 << 1026;
+    QTest::newRow("192 kHz") << text(tableLines(65, 96000)) << 0 << 0 << 0 << false << 9 << 192000.0 << 65 << 66;
+    QTest::newRow("1024 rows") << text(tableLines(1024, 24000)) << 0 << 0 << 0 << false << 7 << -1.0 << 8193 << 1025;
+    QTest::newRow("8 rows") << text(tableLines(8, 24000)) << 0 << 0 << 0 << false << 5 << -1.0 << 8193 << 9;
+    QTest::newRow("9 rows") << text(tableLines(9, 24000)) << 0 << 0 << 0 << false << 9 << 48000.0 << 9 << 10;
+    QTest::newRow("first step 10, last step 12")
+        << frequencyTable({0, 10, 5000, 10000, 15000, 20000, 23000, 23988, 24000}) << 0 << 0 << 0 << false << 6
+        << -1.0 << 8193 << 10;
+    QTest::newRow("first step 10, last step 10.9")
+        << frequencyTable({0, 10, 5000, 10000, 15000, 20000, 23000, 23989.1, 24000}) << 0 << 0 << 0 << false << 9
+        << 48000.0 << 9 << 10;
+
+    const QStringList data = tableLines(1025, 24000);
+    QTest::newRow("text after the data") << text(data + QStringList{"END", "remark"}) << 0 << 0 << 0 << false << 3
+                                         << -1.0 << 8193 << 1028;
+    QTest::newRow("text after the data, footer ignored") << text(data + QStringList{"END", "remark"}) << 0 << 0 << 0
+                                                         << true << 9 << 48000.0 << 1025 << 1025;
+    QTest::newRow("numbers after the footer are not read") << text(data + QStringList{"END", "1,2,3"}) << 0 << 0 << 0
+                                                           << true << 9 << 48000.0 << 1025 << 1025;
+    QTest::newRow("a blank line ends the data") << text(data + QStringList{""} + tableLines(7, 9)) << 0 << 0 << 0
+                                                << false << 9 << 48000.0 << 1025 << 1034;
+    QTest::newRow("blank first line") << text(QStringList{""} + data) << 0 << 0 << 0 << false << 4 << -1.0 << 8193
+                                      << 1027;
+
+    QStringList german;
+    for (const QString &line : data)
+        german << QString(line).replace(QLatin1Char(','), QLatin1Char(';')).replace(QLatin1Char('.'), QLatin1Char(','));
+    QVERIFY(german.at(1).contains(QStringLiteral("23,4375;1,001;-0,5")));
+    QTest::newRow("decimal comma, semicolons") << text(german) << 0 << 1 << 1 << false << 9 << 48000.0 << 1025 << 1026;
+    QTest::newRow("decimal comma read with a dot") << text(german) << 0 << 1 << 0 << false << 3 << -1.0 << 8193 << 1026;
+    QTest::newRow("decimal comma split at commas") << text(german) << 0 << 0 << 1 << false << 4 << -1.0 << 8193
+                                                   << 1026;
+    QTest::newRow("decimal dot read with a comma") << hz << 0 << 0 << 1 << false << 3 << -1.0 << 8193 << 1026;
+
+    QStringList wide = data;
+    for (int i = 1; i < wide.size(); ++i)
+        wide[i] += QStringLiteral(",7,8");
+    QTest::newRow("later rows of five fields: the first three") << text(wide) << 0 << 0 << 0 << false << 9 << 48000.0
+                                                                << 1025 << 1026;
+    QStringList shortRow = data;
+    shortRow[500] = QStringLiteral("11718.75,1");
+    QTest::newRow("a later row of two fields") << text(shortRow) << 0 << 0 << 0 << false << 3 << -1.0 << 8193 << 1026;
+    QTest::newRow("first row of five fields") << text(QStringList{data.at(0) + ",7,8"} + data.mid(1)) << 0 << 0 << 0
+                                              << false << 4 << -1.0 << 8193 << 1026;
+
+    const QStringList header{QStringLiteral("Frequenzgang \xb5V"), QStringLiteral("f;re;im")};
+    QTest::newRow("two header lines skipped") << text(header + data) << 2 << 0 << 0 << false << 9 << 48000.0 << 1025
+                                              << 1026;
+    QTest::newRow("two header lines read") << text(header + data) << 0 << 0 << 0 << false << 4 << -1.0 << 8193 << 1028;
+    QTest::newRow("header beyond the file") << text(tableLines(9, 24)) << 99 << 0 << 0 << false << 4 << -1.0 << 8193
+                                            << 0;
+
+    QStringList nan = data;
+    nan[3] = QStringLiteral("70.3125,nan,0");
+    QTest::newRow("nan is no number") << text(nan) << 0 << 0 << 0 << false << 3 << -1.0 << 8193 << 1026;
+    QStringList inf = data;
+    inf[3] = QStringLiteral("70.3125,1,-inf");
+    QTest::newRow("inf is no number") << text(inf) << 0 << 0 << 0 << false << 3 << -1.0 << 8193 << 1026;
+
+    QTest::newRow("blanks and tabs") << text(tableLines(1025, 24000, QStringLiteral(" \t  "))) << 0 << 2 << 0 << false
+                                     << 9 << 48000.0 << 1025 << 1026;
+    QTest::newRow("blanks, read at commas") << text(tableLines(1025, 24000, QStringLiteral(" "))) << 0 << 0 << 0
+                                            << false << 4 << -1.0 << 8193 << 1026;
+    QTest::newRow("carriage returns") << data.join(QStringLiteral("\r\n")).toLatin1() + "\r\n" << 0 << 0 << 0 << false
+                                      << 9 << 48000.0 << 1025 << 1026;
+    QTest::newRow("one line with a line end") << QByteArray("1,2,3\n") << 0 << 0 << 0 << false << 5 << -1.0 << 8193
+                                              << 2;
+}
+
+void TestTextFileCurveImporter::rules()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, headerLines);
+    QFETCH(int, separator);
+    QFETCH(int, decimal);
+    QFETCH(bool, ignoreFooter);
+    QFETCH(int, status);
+    QFETCH(double, rate);
+    QFETCH(int, points);
+    QFETCH(int, tableRows);
+
+    TextFileCurveImporter importer(writeFile(content));
+    QAbstractItemModelTester tester(importer.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(importer.isLoaded());
+    QCOMPARE(importer.errorString(), QString());
+    importer.setHeaderLines(headerLines);
+    importer.setColumnSeparator(TextFileCurveImportDialog::separatorForIndex(separator));
+    importer.setLocale(TextFileCurveImportDialog::localeForIndex(decimal));
+    importer.setIgnoreFooter(ignoreFooter);
+
+    QCOMPARE(int(importer.status()), status);
+    QCOMPARE(importer.resultSampling().sampleRate, rate);
+    QCOMPARE(importer.resultSampling().pointCount, points);
+    QCOMPARE(importer.model()->rowCount(), tableRows);
+    if (status == TextFileCurveImporter::Ready) {
+        QCOMPARE(importer.result().first.size(), points);
+        QCOMPARE(importer.result().second, ZevAlgo::SamplingMetaData(rate, points));
+        // Row 1 of tableLines: 1.001 - 0.5i.
+        QCOMPARE(importer.result().first.at(1), std::complex<float>(1.001f, -0.5f));
+    } else {
+        QVERIFY(importer.result().first.isEmpty());
+        QCOMPARE(importer.result().second, emptySampledResult().second);
+    }
+}
+
+void TestTextFileCurveImporter::loadFailures_data()
+{
+    QTest::addColumn<QByteArray>("content");  // null: no file at all
+    QTest::addColumn<qint64>("size");         // > 0: a sparse file of that size
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("no file") << QByteArray() << qint64(0) << 1;
+    QTest::newRow("empty file") << QByteArray("") << qint64(0) << 2;
+    QTest::newRow("one line without a line end") << QByteArray("0,1,0") << qint64(0) << 2;
+    QTest::newRow("above 256 MB") << QByteArray("0,1,0\n") << TextFileCurveImporter::maximumFileSize + 1 << 2;
+}
+
+void TestTextFileCurveImporter::loadFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, size);
+    QFETCH(int, status);
+
+    QString path = m_dir.filePath(QStringLiteral("missing.txt"));
+    if (!content.isNull()) {
+        path = writeFile(content, QStringLiteral("load.txt"));
+        if (size > 0) {
+            QFile file(path);
+            QVERIFY(file.resize(size)); // sparse: nothing is written
+        }
+    }
+    TextFileCurveImporter importer(path);
+    QCOMPARE(int(importer.status()), status);
+    QVERIFY(!importer.isLoaded());
+    QCOMPARE(importer.errorString(), TextFileCurveImporter::statusText(importer.status()));
+    QCOMPARE(importer.errorString(), status == 1 ? QStringLiteral("File open failed.") : QStringLiteral("File read failed."));
+    QCOMPARE(importer.model()->rowCount(), 0);
+    QVERIFY(importer.result().first.isEmpty());
+    QCOMPARE(importer.resultSampling().sampleRate, -1.0);
+    if (size > 0)
+        QFile::remove(path);
+}
+
+void TestTextFileCurveImporter::layouts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<double>("real");
+    QTest::addColumn<double>("imag");
+
+    QTest::newRow("real and imaginary part") << 0 << "0.25,-0.125" << 0.25 << -0.125;
+    QTest::newRow("2 Pa at 90 degrees") << 1 << "2,90" << 0.0 << 2.0;
+    QTest::newRow("0.5 Pa at -180 degrees") << 1 << "0.5,-180" << -0.5 << 0.0;
+    QTest::newRow("94 dB SPL at 0 degrees") << 2 << "94,0" << 2e-5 * std::pow(10.0, 94.0 / 20.0) << 0.0;
+    QTest::newRow("74 dB SPL at 45 degrees") << 2 << "74,45" << 0.1002374467 * M_SQRT1_2 << 0.1002374467 * M_SQRT1_2;
+}
+
+void TestTextFileCurveImporter::layouts()
+{
+    QFETCH(int, layout);
+    QFETCH(QString, row);
+    QFETCH(double, real);
+    QFETCH(double, imag);
+
+    QStringList lines;
+    for (int i = 0; i < 9; ++i)
+        lines << QStringLiteral("%1,%2").arg(i * 3).arg(row);
+    TextFileCurveImporter importer(writeFile(text(lines)));
+    QSignalSpy result(&importer, &TextFileCurveImporter::resultChanged);
+    importer.setColumns(layout);
+    QCOMPARE(result.count(), layout == 0 ? 0 : 1);
+    QCOMPARE(importer.model()->headerSet(), layout);
+    QCOMPARE(importer.status(), TextFileCurveImporter::Ready);
+    QCOMPARE(importer.resultSampling(), ZevAlgo::SamplingMetaData(48000.0, 9));
+    for (const std::complex<float> &value : importer.result().first) {
+        QVERIFY2(std::abs(value.real() - real) < 1e-6 && std::abs(value.imag() - imag) < 1e-6,
+                 qPrintable(QStringLiteral("(%1, %2)").arg(value.real()).arg(value.imag())));
+    }
+}
+
+void TestTextFileCurveImporter::freqzTables_data()
+{
+    QTest::addColumn<QJsonObject>("table");
+    for (const QJsonValue &table : m_freqzTables)
+        QTest::newRow(qPrintable(table.toObject().value(QStringLiteral("file")).toString())) << table.toObject();
+}
+
+void TestTextFileCurveImporter::freqzTables()
+{
+    QFETCH(QJsonObject, table);
+    const int points = table.value(QStringLiteral("points")).toInt();
+    const double rate = table.value(QStringLiteral("rate")).toDouble();
+
+    TextFileCurveImporter importer(m_dir.filePath(table.value(QStringLiteral("file")).toString()));
+    importer.setColumnSeparator(TextFileCurveImportDialog::separatorForIndex(table.value(QStringLiteral("separator")).toInt()));
+    importer.setLocale(TextFileCurveImportDialog::localeForIndex(table.value(QStringLiteral("decimal")).toInt()));
+    importer.setColumns(table.value(QStringLiteral("layout")).toInt());
+    QCOMPARE(importer.status(), TextFileCurveImporter::Ready);
+    QCOMPARE(importer.resultSampling(), ZevAlgo::SamplingMetaData(rate, points));
+
+    QFile file(m_dir.filePath(table.value(QStringLiteral("values")).toString()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.size(), points * int(sizeof(std::complex<double>)));
+    QVector<std::complex<double>> expected(points);
+    std::memcpy(expected.data(), bytes.constData(), size_t(bytes.size()));
+    double peak = 0.0;
+    for (const auto &v : expected)
+        peak = std::max(peak, std::abs(v));
+    const QVector<std::complex<float>> &values = importer.result().first;
+    QCOMPARE(values.size(), points);
+    for (int i = 0; i < points; ++i) {
+        // Ten digits in the file, float32 in the result.
+        const double error = std::abs(std::complex<double>(values.at(i)) - expected.at(i));
+        QVERIFY2(error <= 2e-6 * std::abs(expected.at(i)) + 1e-7 * peak,
+                 qPrintable(QStringLiteral("bin %1: (%2, %3), freqz (%4, %5)")
+                                .arg(i)
+                                .arg(values.at(i).real())
+                                .arg(values.at(i).imag())
+                                .arg(expected.at(i).real())
+                                .arg(expected.at(i).imag())));
+    }
+}
+
+void TestTextFileCurveImporter::headerAndFooter()
+{
+    const QStringList header{QStringLiteral("Measurement export"), QStringLiteral("Frequency, Re, Im")};
+    const QStringList data = tableLines(9, 24);
+    TextFileCurveImporter importer(writeFile(text(header + data + QStringList{"END", "12,1,2"})));
+    QCOMPARE(importer.status(), TextFileCurveImporter::ColumnsNotIdentified);
+    QSignalSpy headers(&importer, &TextFileCurveImporter::headerChanged);
+    QSignalSpy footers(&importer, &TextFileCurveImporter::footerChanged);
+    QSignalSpy results(&importer, &TextFileCurveImporter::resultChanged);
+    QStringList order;
+    connect(&importer, &TextFileCurveImporter::headerChanged, this, [&order] { order << "header"; });
+    connect(&importer, &TextFileCurveImporter::footerChanged, this, [&order] { order << "footer"; });
+    connect(&importer, &TextFileCurveImporter::resultChanged, this, [&order] { order << "result"; });
+
+    importer.setHeaderLines(1);
+    QCOMPARE(headers.takeFirst().at(0).toString(), header.at(0));
+    // The captions split into three fields that are no numbers.
+    QCOMPARE(importer.status(), TextFileCurveImporter::NotNumeric);
+    importer.setHeaderLines(2);
+    QCOMPARE(headers.takeFirst().at(0).toString(), header.join(QLatin1Char('\n')));
+    QCOMPARE(importer.status(), TextFileCurveImporter::NotNumeric);
+    QCOMPARE(footers.count(), 0); // a refused table takes no footer
+    QCOMPARE(results.count(), 2);
+
+    order.clear();
+    importer.setIgnoreFooter(true);
+    QCOMPARE(order, (QStringList{"footer", "result"}));
+    QCOMPARE(importer.status(), TextFileCurveImporter::Ready);
+    QCOMPARE(footers.takeFirst().at(0).toString(), QStringLiteral("END\n12,1,2\n"));
+    QCOMPARE(importer.model()->rowCount(), 9);
+    QCOMPARE(importer.model()->data(importer.model()->index(8, 0)).toString(), QStringLiteral("24"));
+
+    order.clear();
+    importer.setHeaderLines(0);
+    QCOMPARE(order, (QStringList{"header", "result"}));
+    QCOMPARE(headers.takeFirst().at(0).toString(), QString());
+}
+
+void TestTextFileCurveImporter::unchangedSettingsParseNothing()
+{
+    TextFileCurveImporter importer(writeFile(text(tableLines(9, 24))));
+    QSignalSpy results(&importer, &TextFileCurveImporter::resultChanged);
+    QSignalSpy resets(importer.model(), &QAbstractItemModel::modelReset);
+    importer.setHeaderLines(0);
+    importer.setHeaderLines(-3);
+    importer.setColumnSeparator(TextFileCurveImportDialog::separatorForIndex(0));
+    importer.setLocale(QLocale::c());
+    importer.setColumns(0);
+    importer.setIgnoreFooter(false);
+    QCOMPARE(results.count(), 0);
+    QCOMPARE(resets.count(), 0);
+    importer.setColumns(1);
+    QCOMPARE(results.count(), 1);
+    QCOMPARE(resets.count(), 1);
+}
+
+void TestTextFileCurveImporter::fastSplitMatchesTheExpression_data()
+{
+    QTest::addColumn<int>("separator");
+    QTest::addColumn<QString>("line");
+    const QString odd = QString::fromLatin1("a\xa0" "b\x85" "c\td\x0b" "e\x1c" "f\x0c" "g\r");
+    for (int separator : {0, 1, 2}) {
+        for (const QString &line : {QStringLiteral("1,2;3 4"), QStringLiteral(",,;; ,1,, ;2;"), QString(),
+                                    QStringLiteral("   "), odd}) {
+            QTest::addRow("separator %d: \"%s\"", separator, qPrintable(line.toHtmlEscaped())) << separator << line;
+        }
+    }
+}
+
+void TestTextFileCurveImporter::fastSplitMatchesTheExpression()
+{
+    QFETCH(int, separator);
+    QFETCH(QString, line);
+    TextFileCurveImporter importer(writeFile(text(tableLines(9, 24))));
+    const QRegularExpression expression = TextFileCurveImportDialog::separatorForIndex(separator);
+    importer.setColumnSeparator(expression);
+    QCOMPARE(importer.splitLine(line), line.split(expression, Qt::SkipEmptyParts));
+}
+
+QTEST_GUILESS_MAIN(TestTextFileCurveImporter)
+#include "tst_textfilecurveimporter.moc"
