@@ -65,7 +65,9 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(TextFileCurveImporter *impo
 {
     setObjectName(QStringLiteral("TextFileCurveImportDialog"));
     setWindowTitle(tr("Importing Curve from Text File ..."));
-    resize(699, 385);
+    // Wider than the 699 pixels of old, so that the table's three columns
+    // show beside the settings.
+    resize(780, 385);
 
     auto *grid = new QGridLayout(this);
     grid->setObjectName(QStringLiteral("gridLayout"));
@@ -112,7 +114,9 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(TextFileCurveImporter *impo
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->setToolTip(tr("evaluated data"));
     m_tableView->setModel(m_importer->model());
-    m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Columns as wide as their captions and numbers (Qt measures the shown
+    // rows only).
+    m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tableView->verticalHeader()->setDefaultSectionSize(m_tableView->fontMetrics().height() + 4);
     m_splitter->addWidget(m_headerDisplay);
     m_splitter->addWidget(m_tableView);
