@@ -88,7 +88,9 @@ TextFileCurveImporter::TextFileCurveImporter(const QString &path, QObject *paren
         m_status = FileReadFailed;
         return;
     }
-    m_lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    // Every byte is a character: fromLatin1(QByteArray) would stop at a NUL.
+    const QByteArray bytes = file.readAll();
+    m_lines = QString::fromLatin1(bytes.constData(), bytes.size()).split(QLatin1Char('\n'));
     if (m_lines.size() < 2) {
         m_lines.clear();
         m_status = FileReadFailed;

@@ -181,6 +181,8 @@ void TestTextFileCurveImporter::rules_data()
                                             << false << 4 << -1.0 << 8193 << 1026;
     QTest::newRow("carriage returns") << data.join(QStringLiteral("\r\n")).toLatin1() + "\r\n" << 0 << 0 << 0 << false
                                       << 9 << 48000.0 << 1025 << 1026;
+    QTest::newRow("NUL bytes are characters") << QByteArray("\0\n", 2).append(hz) << 1 << 0 << 0 << false << 9 << 48000.0
+                                              << 1025 << 1026;
     QTest::newRow("one line with a line end") << QByteArray("1,2,3\n") << 0 << 0 << 0 << false << 5 << -1.0 << 8193
                                               << 2;
 }
