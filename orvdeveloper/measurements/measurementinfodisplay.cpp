@@ -97,6 +97,15 @@ MeasurementInfoDisplay::MeasurementInfoDisplay(MeasurementListModel *model, QWid
 
 MeasurementInfoDisplay::~MeasurementInfoDisplay() = default;
 
+void MeasurementInfoDisplay::showEvent(QShowEvent *event)
+{
+    // The style sheet's min-width replaces the voltage box's minimum when it
+    // is polished (just before it shows), and a tight page would squeeze the
+    // box below its value and unit.
+    m_voltageBox->setMinimumWidth(m_voltageBox->sizeHint().width());
+    QFrame::showEvent(event);
+}
+
 void MeasurementInfoDisplay::onVoltageBoxChanged(double volts)
 {
     if (!m_updating && m_measurementId != 0 && m_model)

@@ -45,6 +45,9 @@ public slots:
     // compared with).
     void setMeasurementDistance(double distanceMs);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refreshDisplay();
     void onVoltageBoxChanged(double volts);
