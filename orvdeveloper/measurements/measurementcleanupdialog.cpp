@@ -35,6 +35,8 @@ MeasurementCleanUpDialog::MeasurementCleanUpDialog(PresetManager *presetManager,
     layout->setObjectName(QStringLiteral("verticalLayout"));
     m_label->setObjectName(QStringLiteral("label"));
     m_label->setWordWrap(true);
+    // Alone (no unused measurements) it stays at the top.
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setText(tr("The following measurements are not in use within this project and can thus be "
                         "removed. Select to delete, unselect to keep:"));
     layout->addWidget(m_label);
