@@ -1,0 +1,116 @@
+// Text tables of frequency responses, as the measurement import reads them
+// (TextFileCurveImporter from a file). The first input byte chooses the
+// settings the user would choose in the dialog (header lines, separator,
+// decimal mark, column layout, footer); the rest is the file. A table the
+// importer calls Ready must be a sampled spectrum of 2^N + 1 bins at one of
+// the known rates; anything else leaves no result. The fast splitting of
+// the dialog's separators must split as the regular expression does.
+
+#include "fuzzsupport.h"
+
+#include "stringtablemodel.h"
+#include "textfilecurveimportdialog.h"
+#include "textfilecurveimporter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cmath>
+
+namespace {
+
+QString asFile(const QByteArray &bytes)
+{
+    static QTemporaryFile file(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                   ? QStringLiteral("/dev/shm/sorvane-fuzz-XXXXXX")
+                                   : QDir::tempPath() + QStringLiteral("/sorvane-fuzz-XXXXXX"));
+    if (!file.isOpen())
+        FUZZ_CHECK(file.open());
+    FUZZ_CHECK(file.resize(0) && file.seek(0));
+    FUZZ_CHECK(file.write(bytes) == bytes.size() && file.flush());
+    return file.fileName();
+}
+
+bool isKnownRate(double rate)
+{
+    for (const double known : {32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0}) {
+        if (rate == known)
+            return true;
+    }
+    return false;
+}
+
+void checkOutcome(const TextFileCurveImporter &importer)
+{
+    const SampledResult &result = importer.result();
+    if (importer.status() != TextFileCurveImporter::Ready) {
+        FUZZ_CHECK(result.first.isEmpty());
+        FUZZ_CHECK(importer.resultSampling().sampleRate == -1.0);
+        return;
+    }
+    const int points = result.second.pointCount;
+    FUZZ_CHECK_MSG(points >= 9 && ((points - 1) & (points - 2)) == 0, QString::number(points));
+    FUZZ_CHECK(result.first.size() == points);
+    FUZZ_CHECK_MSG(isKnownRate(result.second.sampleRate), QString::number(result.second.sampleRate));
+    FUZZ_CHECK(result.second == importer.resultSampling());
+    // Every value comes from a row of the table.
+    FUZZ_CHECK(importer.model()->rowCount() >= points);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Fuzz::Input input(data, size);
+    const quint8 settings = input.byte();
+    const QByteArray content = input.rest();
+
+    TextFileCurveImporter importer(asFile(content));
+    FUZZ_CHECK(importer.isLoaded() == content.contains('\n'));
+    if (!importer.isLoaded())
+        return 0;
+    checkOutcome(importer);
+
+    const int separator = (settings >> 3) % 3;
+    importer.setHeaderLines(settings & 0x07);
+    importer.setColumnSeparator(TextFileCurveImportDialog::separatorForIndex(separator));
+    importer.setLocale(TextFileCurveImportDialog::localeForIndex((settings >> 5) & 1));
+    importer.setColumns((settings >> 6) % 3);
+    checkOutcome(importer);
+    importer.setIgnoreFooter(true);
+    checkOutcome(importer);
+
+    // The first lines split as the expression splits them.
+    const QRegularExpression expression = TextFileCurveImportDialog::separatorForIndex(separator);
+    const QStringList lines = QString::fromLatin1(content.constData(), content.size()).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size() && i < 8; ++i)
+        FUZZ_CHECK_MSG(importer.splitLine(lines.at(i)) == lines.at(i).split(expression, Qt::SkipEmptyParts),
+                       lines.at(i));
+    return 0;
+}
+
+QList<Fuzz::Seed> sorvaneFuzzSeeds()
+{
+    // Settings byte: header lines (bits 0-2), separator (bits 3-4), decimal
+    // comma (bit 5), layout (bits 6-7).
+    const auto table = [](int rows, double last, const char *separator, bool comma) {
+        QByteArray text;
+        for (int i = 0; i < rows; ++i) {
+            QByteArray line = QByteArray::number(last * i / (rows - 1)) + separator
+                + QByteArray::number(90.0 + i * 0.5) + separator + QByteArray::number(-i * 1.5);
+            if (comma)
+                line.replace('.', ',');
+            text += line + '\n';
+        }
+        return text;
+    };
+    return {
+        {QStringLiteral("hz-comma"), QByteArray(1, char(0x00)) + table(9, 24000, ",", false)},
+        {QStringLiteral("khz-semicolon-german-db"),
+         QByteArray(1, char(0x01 | 0x08 | 0x20 | 0x80)) + "Frequenz;Pegel;Phase\n" + table(17, 22.05, ";", true)},
+        {QStringLiteral("blanks-footer"),
+         QByteArray(1, char(0x10 | 0x40)) + table(9, 48000, " \t ", false) + "END\r\nremark\n"},
+        {QStringLiteral("blank-line-inside"), QByteArray(1, char(0x00)) + table(9, 16, ",", false) + "\n1,2,3\n"},
+    };
+}
