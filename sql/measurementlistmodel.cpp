@@ -231,8 +231,10 @@ int MeasurementListModel::importCurve(const QString &name, const SampledResult &
 int MeasurementListModel::importMeasurementFromSpkFile(const QString &path)
 {
     QFile file(path);
-    // An unreadable file gives no bytes, which the reader refuses.
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // An unreadable file gives no bytes, which the reader refuses; so does a
+    // device, which might never end.
+    const QByteArray bytes =
+        file.open(QIODevice::ReadOnly) && !file.isSequential() ? file.readAll() : QByteArray();
     static const QRegularExpression suffix(QStringLiteral("\\.spk$"),
                                            QRegularExpression::CaseInsensitiveOption);
     const QString name = QFileInfo(path).fileName().remove(suffix);

@@ -83,8 +83,9 @@ TextFileCurveImporter::TextFileCurveImporter(const QString &path, QObject *paren
         m_status = FileOpenFailed;
         return;
     }
-    // A table of a million lines is some 40 MB; far larger is no table.
-    if (file.size() > maximumFileSize) {
+    // A table of a million lines is some 40 MB; far larger is no table. A
+    // device or pipe has no size and might never end.
+    if (file.isSequential() || file.size() > maximumFileSize) {
         m_status = FileReadFailed;
         return;
     }

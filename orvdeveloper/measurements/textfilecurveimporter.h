@@ -54,7 +54,8 @@ public:
     // Reads the file and parses it with the initial settings: no header
     // lines, comma separator, decimal dot, RealImag, footer not ignored.
     // A file that cannot be opened gives FileOpenFailed; an empty one, one
-    // without a line feed or one above maximumFileSize FileReadFailed.
+    // without a line feed, one above maximumFileSize or a device (no regular
+    // file) FileReadFailed.
     // Emits nothing.
     explicit TextFileCurveImporter(const QString &path, QObject *parent = nullptr);
     ~TextFileCurveImporter() override;

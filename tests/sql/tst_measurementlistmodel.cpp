@@ -356,6 +356,8 @@ void TestMeasurementListModel::importSpkFile_data()
     QTest::newRow("no points") << "spk_zero_points.spk" << false << QStringList() << "Measurement";
     QTest::newRow("missing file") << "missing.spk" << true << QStringList()
                                   << "Failed to read spk: Could not read spk header.";
+    QTest::newRow("a device that never ends") << "/dev/zero" << false << QStringList()
+                                              << "Failed to read spk: Could not read spk header.";
     for (const char *broken : {"spk_count_10000001.spk", "spk_empty.spk", "spk_short_header.spk"})
         QTest::newRow(broken) << broken << true << QStringList() << "Failed to read spk: Could not read spk header.";
     for (const char *broken : {"spk_count_10000000.spk", "spk_truncated_channel.spk"})
@@ -379,7 +381,7 @@ void TestMeasurementListModel::importSpkFile()
     const int rowsBefore = model->rowCount();
 
     MessageRecorder log;
-    const int row = model->importMeasurementFromSpkFile(fixture(file));
+    const int row = model->importMeasurementFromSpkFile(file.startsWith(QLatin1Char('/')) ? file : fixture(file));
     const QList<StoredRow> stored = storedRowsAfter(table);
     QCOMPARE(stored.size(), names.size());
     QCOMPARE(model->rowCount(), rowsBefore + names.size());

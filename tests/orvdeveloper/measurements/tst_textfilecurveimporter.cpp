@@ -226,13 +226,14 @@ void TestTextFileCurveImporter::rules()
 void TestTextFileCurveImporter::loadFailures_data()
 {
     QTest::addColumn<QByteArray>("content");  // null: no file at all
-    QTest::addColumn<qint64>("size");         // > 0: a sparse file of that size
+    QTest::addColumn<qint64>("size");         // > 0: a sparse file of that size; < 0: content is a path
     QTest::addColumn<int>("status");
 
     QTest::newRow("no file") << QByteArray() << qint64(0) << 1;
     QTest::newRow("empty file") << QByteArray("") << qint64(0) << 2;
     QTest::newRow("one line without a line end") << QByteArray("0,1,0") << qint64(0) << 2;
     QTest::newRow("above 256 MB") << QByteArray("0,1,0\n") << TextFileCurveImporter::maximumFileSize + 1 << 2;
+    QTest::newRow("a device that never ends") << QByteArray("/dev/zero") << qint64(-1) << 2;
 }
 
 void TestTextFileCurveImporter::loadFailures()
@@ -242,7 +243,9 @@ void TestTextFileCurveImporter::loadFailures()
     QFETCH(int, status);
 
     QString path = m_dir.filePath(QStringLiteral("missing.txt"));
-    if (!content.isNull()) {
+    if (size < 0) {
+        path = QString::fromLatin1(content);
+    } else if (!content.isNull()) {
         path = writeFile(content, QStringLiteral("load.txt"));
         if (size > 0) {
             QFile file(path);
