@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     checkOutcome(importer);
 
-    const int separator = (settings >> 3) % 3;
+    const int separator = ((settings >> 3) & 0x03) % 3;
     importer.setHeaderLines(settings & 0x07);
     importer.setColumnSeparator(TextFileCurveImportDialog::separatorForIndex(separator));
     importer.setLocale(TextFileCurveImportDialog::localeForIndex((settings >> 5) & 1));
