@@ -1,0 +1,5 @@
+#include "nobackbonescaledraw.h"
+
+void NoBackboneScaleDraw::drawBackbone(QPainter *) const
+{
+}

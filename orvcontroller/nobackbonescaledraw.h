@@ -1,0 +1,11 @@
+#pragma once
+
+#include <qwt_scale_draw.h>
+
+// A scale draw that leaves out the backbone line: ticks and number labels
+// as QwtScaleDraw draws them, for the narrow meters of an output column.
+class NoBackboneScaleDraw : public QwtScaleDraw
+{
+protected:
+    void drawBackbone(QPainter *painter) const override;
+};

@@ -1,0 +1,100 @@
+#include "ochelper.h"
+
+#include "treeitemaddress.h"
+
+#include <qwt_scale_div.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace OcHelper {
+
+namespace {
+
+// Ticks computed as lower + b * step may land a rounding error beyond an
+// upper bound they stand for.
+double withSlack(double upper, double step)
+{
+    return upper + 1e-9 * std::abs(step);
+}
+
+} // namespace
+
+QwtScaleDiv scaleDiv(double lower, double upper, double majorStep, int mediumCount, int minorCount)
+{
+    QwtScaleDiv div(lower, upper);
+    QList<double> majors;
+    if (majorStep > 0 && std::isfinite(majorStep)) {
+        const double end = withSlack(upper, majorStep);
+        for (int i = 0;; ++i) {
+            const double value = lower + i * majorStep;
+            if (value > end)
+                break;
+            majors.append(value);
+        }
+    } else if (lower <= upper) {
+        majors.append(lower);
+    }
+    div.setTicks(QwtScaleDiv::MajorTick, majors);
+    div.setTicks(QwtScaleDiv::MediumTick, subTicks(lower, upper, majorStep, mediumCount));
+    div.setTicks(QwtScaleDiv::MinorTick, subTicks(lower, upper, majorStep / (mediumCount + 1), minorCount));
+    return div;
+}
+
+QList<double> subTicks(double lower, double upper, double step, int n)
+{
+    QList<double> ticks;
+    if (n < 1 || !(step > 0) || !std::isfinite(step))
+        return ticks;
+    const double distance = step / (n + 1);
+    const double end = withSlack(upper, step);
+    for (int b = 0;; ++b) {
+        const double value = distance * b + lower;
+        if (value > end)
+            break;
+        if (b % (n + 1) != 0)
+            ticks.append(value);
+    }
+    return ticks;
+}
+
+QVariant sliderToGain(const QVariant &position)
+{
+    return position.toInt() / 10.0;
+}
+
+QVariant gainToSlider(const QVariant &gain)
+{
+    const double tenths = gain.toDouble() * 10.0;
+    if (!std::isfinite(tenths))
+        return 0;
+    // Truncation toward zero, after a product that only misses a whole tenth
+    // by its rounding error has been taken as that tenth.
+    const double nearest = std::round(tenths);
+    const double truncated = std::abs(tenths - nearest) < 1e-5 ? nearest : std::trunc(tenths);
+    constexpr double intMax = std::numeric_limits<int>::max();
+    return int(std::clamp(truncated, -intMax, intMax));
+}
+
+UiPresetConnector::ElementState stateFromPresence(const UiPresetConnector::PresetProxy &proxy)
+{
+    return proxy.value(proxy.address()).isValid() ? UiPresetConnector::ShownEnabled
+                                                  : UiPresetConnector::ShownDisabled;
+}
+
+UiPresetConnector::StateFunction stateFromActive(const TreeItemAddress &activeAddress)
+{
+    return [activeAddress](const UiPresetConnector::PresetProxy &proxy) {
+        return proxy.value(activeAddress).toBool() ? UiPresetConnector::ShownEnabled
+                                                   : UiPresetConnector::ShownDisabled;
+    };
+}
+
+float levelToDb(float linear)
+{
+    const float logarithm = std::log10(linear);
+    return 20.0f * logarithm;
+}
+
+} // namespace OcHelper
