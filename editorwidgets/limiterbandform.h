@@ -46,6 +46,8 @@ inline CautiousDoubleSpinBox *makeValueBox(QWidget *parent, const char *name, in
     box->setSuffix(suffix);
     // One write per finished entry, not one per typed digit.
     box->setKeyboardTracking(false);
+    // A typed value outside the range is held at the nearer end.
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     return box;
 }
 

@@ -65,6 +65,8 @@ CautiousDoubleSpinBox *makeBox(QWidget *parent, const char *name, int decimals, 
     box->setSuffix(suffix);
     // One write per finished entry, not one per typed digit.
     box->setKeyboardTracking(false);
+    // A typed value outside the range is held at the nearer end.
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     return box;
 }
 

@@ -14,10 +14,15 @@ enum LimiterType : int {
 
 } // namespace
 
+int outputIndex(const TreeItemAddress &limiterAddress)
+{
+    const int position = limiterAddress.indexOfTag(QStringLiteral("output"));
+    return position < 0 ? -1 : limiterAddress.indexAt(position);
+}
+
 TreeItemAddress limiterTypeAddress(const TreeItemAddress &limiterAddress)
 {
-    return TreeItemAddress{"device", 0, "output", limiterAddress.indexOfTag(QStringLiteral("output")),
-                           "limiter-type", 0};
+    return TreeItemAddress{"device", 0, "output", outputIndex(limiterAddress), "limiter-type", 0};
 }
 
 int bandIndex(const TreeItemAddress &limiterAddress)

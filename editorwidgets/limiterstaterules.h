@@ -21,8 +21,9 @@ namespace LimiterStateRules {
 using State = UiPresetConnector::ElementState;
 using Rule = UiPresetConnector::StateFunction;
 
-// device[0]/output[o]/limiter-type, o being the index of the limiter
-// address's "output" segment (-1 when it has none).
+// The index of the limiter address's "output" segment; -1 when it has none.
+int outputIndex(const TreeItemAddress &limiterAddress);
+// device[0]/output[o]/limiter-type, o being outputIndex().
 TreeItemAddress limiterTypeAddress(const TreeItemAddress &limiterAddress);
 // The index of the limiter address's last segment: 0 the LF band, 1 the HF band.
 int bandIndex(const TreeItemAddress &limiterAddress);

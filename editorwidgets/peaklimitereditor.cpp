@@ -126,7 +126,7 @@ void PeakLimiterEditor::setLimiterAddress(const TreeItemAddress &address)
     m_connector->connectBox(m_thresholdBox, TreeItemAddress{"powerthreshold"});
     m_connector->watchBoxRange(m_thresholdBox);
 
-    const TreeItemAddress impedance{"device", 0, "output", address.indexOfTag(QStringLiteral("output")), "impedance", 0};
+    const TreeItemAddress impedance{"device", 0, "output", LimiterStateRules::outputIndex(address), "impedance", 0};
     if (m_preset->hasItem(impedance))
         m_thresholdBox->setImpedance(m_preset->value(impedance).toDouble());
 
