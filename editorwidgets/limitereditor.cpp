@@ -356,8 +356,13 @@ void LimiterEditor::updateDacOutBox()
     if (hasElement("maxv")) {
         const TreeItemDescription *maxv = m_preset->itemDescription(QStringLiteral("maxv"));
         const double factor = m_characteristic ? m_characteristic->voltageFactor() : 1.0;
-        if (maxv && maxv->max() > 0)
-            maximum = qMin(maximum, 20.0 * std::log10(maxv->max() * factor / Orv::amplifierDbuReferenceVolts));
+        if (maxv && maxv->max() > 0) {
+            // Down to the box's decimals: the box rounds its maximum, and
+            // rounding up would pass the voltage again.
+            const double scale = std::pow(10.0, m_dacOutBox->decimals());
+            const double level = 20.0 * std::log10(maxv->max() * factor / Orv::amplifierDbuReferenceVolts);
+            maximum = qMin(maximum, std::floor(level * scale) / scale);
+        }
     }
     m_dacOutBox->setMaximum(maximum);
     m_dacOutBox->setValue(Orv::maxOutputLevelDbu(m_preset, m_outputAddress));

@@ -6,7 +6,8 @@ Reads one case per line from standard input and prints one line per case:
 
   levels MAXV EXTGAIN DEVICETYPE      dacOut|totalGain   (dBu, dB; 2 and 1 decimals)
   power KIND OHMS                     watts of a channel of that kind (0 decimals)
-  dbu VOLTS DEVICETYPE                dBu of a voltage (2 decimals)
+  maxdbu VOLTS DEVICETYPE             the highest level of 2 decimals whose voltage
+                                      stays within VOLTS
   volts DBU DEVICETYPE                the "maxv" a level in dBu writes (4 decimals)
 
 DEVICETYPE decides the voltage factor (1.1817 for device types whose presets
@@ -79,8 +80,11 @@ def main():
             out.append("%.2f|%.1f" % (rounded(dac, 2), rounded(total, 1)))
         elif kind == "power":
             out.append("%.0f" % rounded(max_power(CURVES[words[1]], float(words[2])), 0))
-        elif kind == "dbu":
-            out.append("%.2f" % rounded(level_dbu(float(words[1]), int(words[2])), 2))
+        elif kind == "maxdbu":
+            volts, device_type = float(words[1]), int(words[2])
+            level = math.floor(level_dbu(volts, device_type) * 100.0) / 100.0
+            assert 10.0 ** (level / 20.0) * ZERO_DBU_VOLTS / voltage_factor(device_type) <= volts
+            out.append("%.2f" % level)
         elif kind == "volts":
             level, device_type = float(words[1]), int(words[2])
             volts = 10.0 ** (level / 20.0) * ZERO_DBU_VOLTS / voltage_factor(device_type)
