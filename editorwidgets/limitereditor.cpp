@@ -144,8 +144,9 @@ void LimiterEditor::buildForm()
 
     auto *amplifier = new QWidget(this);
     amplifier->setObjectName(QStringLiteral("widget"));
+    // No cap on the height: with the style sheet's boxes five rows need
+    // more than the 120 pixels a denser style would.
     amplifier->setMinimumSize(100, 100);
-    amplifier->setMaximumHeight(120);
     auto *form = new QFormLayout(amplifier);
     form->setObjectName(QStringLiteral("formLayout_2"));
     form->setSizeConstraint(QLayout::SetMinimumSize);

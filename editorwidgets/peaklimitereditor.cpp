@@ -35,6 +35,9 @@ PeakLimiterEditor::PeakLimiterEditor(QWidget *parent)
     m_mainEditor->setMinimumWidth(20);
     auto *form = new QFormLayout(m_mainEditor);
     form->setObjectName(QStringLiteral("formLayout_2"));
+    // Narrow side margins: in a panel 410 pixels wide the threshold row
+    // needs the room for its three boxes.
+    form->setContentsMargins(6, 6, 0, 6);
     layout->addWidget(m_mainEditor);
 
     auto *thresholdLabel = makeLabel(m_mainEditor, "peakThresholdLabel", tr("Threshold"), true);
@@ -42,7 +45,9 @@ PeakLimiterEditor::PeakLimiterEditor(QWidget *parent)
     m_thresholdBox = new LimiterThresholdComponent(m_mainEditor);
     m_thresholdBox->setObjectName(QStringLiteral("thresholdBox"));
     m_thresholdBox->setSizePolicy(QSizePolicy::Maximum, m_thresholdBox->sizePolicy().verticalPolicy());
-    m_thresholdBox->setMaximumWidth(250);
+    // Never wider than its boxes need. No fixed cap: with the style sheet's
+    // padding the three boxes need more than 250 pixels, and a cap would cut
+    // the dBu box.
     form->setWidget(0, QFormLayout::LabelRole, thresholdLabel);
     form->setWidget(0, QFormLayout::FieldRole, m_thresholdBox);
     form->setItem(1, QFormLayout::LabelRole, makeLabelColumnSpacer());

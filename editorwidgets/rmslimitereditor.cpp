@@ -35,6 +35,9 @@ RmsLimiterEditor::RmsLimiterEditor(QWidget *parent)
     m_widget->setObjectName(QStringLiteral("widget"));
     auto *form = new QFormLayout(m_widget);
     form->setObjectName(QStringLiteral("formLayout"));
+    // Narrow side margins: in a panel 410 pixels wide the threshold row
+    // needs the room for its three boxes.
+    form->setContentsMargins(6, 6, 0, 6);
     layout->addWidget(m_widget);
 
     auto *thresholdLabel = makeLabel(m_widget, "rMSThresholdLabel", tr("Threshold"), true);

@@ -244,7 +244,6 @@ void TestLimiterBandEditors::forms()
     QCOMPARE(frequencyBox()->suffix(), QStringLiteral(" Hz"));
     QCOMPARE(threshold()->voltageMode(), kind == Peak ? LimiterThresholdComponent::Peak : LimiterThresholdComponent::Rms);
     if (kind == Peak) {
-        QCOMPARE(threshold()->maximumWidth(), 250);
         QCOMPARE(threshold()->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
     } else {
         auto *timeconstant = part<QDoubleSpinBox>("timeconstantDoubleSpinBox");

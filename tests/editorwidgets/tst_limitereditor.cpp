@@ -198,7 +198,7 @@ void TestLimiterEditor::form()
     QCOMPARE(box("maximumPowerDoubleSpinBox")->maximum(), 65000.0);
     QCOMPARE(box("totalGainAnalogInDoubleSpinBox")->minimum(), -999.0);
     QCOMPARE(part("speakerImpedanceLabel")->minimumWidth(), 120);
-    QCOMPARE(part("widget")->maximumHeight(), 120);
+    QCOMPARE(part("widget")->minimumSize(), QSize(100, 100));
 
     auto *selector = part<QComboBox>("limiterTypeSelector");
     QVERIFY(qobject_cast<CautiousComboBox *>(selector));
@@ -714,6 +714,8 @@ void TestLimiterEditor::screenshots()
             setUp(shot.deviceType, 0, defaultPreset(Orv::Vt3FirPresetType));
         } else {
             setUp(shot.deviceType, 1);
+            // "2 Band" first switches every band on.
+            m_preset->setValue(at(1, "limiter-type"), 1);
             m_preset->setValue(at(1, "limiter-type"), shot.limiterType);
             // A band switched off and one without its cutoff filter show
             // how the rows give way.
@@ -729,6 +731,17 @@ void TestLimiterEditor::screenshots()
         for (QLabel *label : m_editor->findChildren<QLabel *>()) {
             if (label->isVisible() && !label->text().isEmpty())
                 QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+        }
+        // The threshold boxes hold their texts (the dBu box last in its row).
+        for (LimiterThresholdComponent *threshold : thresholds()) {
+            if (!threshold->isVisible())
+                continue;
+            for (QAbstractSpinBox *unitBox : threshold->findChildren<QAbstractSpinBox *>()) {
+                QVERIFY2(unitBox->width() >= unitBox->minimumSizeHint().width()
+                             && unitBox->geometry().right() < threshold->width(),
+                         qPrintable(threshold->parentWidget()->parentWidget()->objectName() + QLatin1Char(' ')
+                                    + unitBox->objectName()));
+            }
         }
         QVERIFY(!GuiTest::saveScreenshot(m_host.get(), QLatin1String(shot.name)).isEmpty());
         cleanup();
