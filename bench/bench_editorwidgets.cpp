@@ -4,12 +4,15 @@
 // again in every unit box), the channel editor's refresh after an output is
 // added, and painting a 20-band designer EQ table with its delegate and the
 // designer's style sheet. Offscreen.
+#include "amplifiercharacteristic.h"
 #include "developereqtablemodel.h"
 #include "devicepreset.h"
 #include "editorfixtures.h"
 #include "eqtabledelegate.h"
+#include "limitereditor.h"
 #include "limiterthresholdcomponent.h"
 #include "orvchanneleditor.h"
+#include "orvdeviceconfigrepo.h"
 #include "prefirdelaycomponent.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
@@ -235,5 +238,77 @@ BENCHMARK(preFirDelayStep)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(thresholdWrite)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(outputInsertion)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(paintDeveloperEqTable)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The limiter panel of output 1 on a built-in amplifier (device type 136),
+// bound and shown.
+struct LimiterPanel
+{
+    LimiterPanel()
+        : characteristic(&registry())
+        , preset(maximalAmplifierPreset())
+    {
+        characteristic.setDeviceType(136, 0);
+        attachProjectContext(preset.get(), 136, &characteristic);
+        editor = new LimiterEditor(&characteristic, preset.get(), 1);
+        form = hostForm(editor);
+        editor->bindBandEditors();
+        QCoreApplication::processEvents();
+    }
+
+    AmplifierCharacteristic characteristic;
+    std::unique_ptr<DevicePreset> preset;
+    LimiterEditor *editor = nullptr;
+    std::unique_ptr<QWidget> form;
+};
+
+// One iteration: one step of the speaker impedance box, as a drag over its
+// arrows gives: "impedance" and then "maxw" written through the rules, the
+// power box and the four band editors updated.
+void limiterImpedanceStep(benchmark::State &state)
+{
+    LimiterPanel panel;
+    auto *impedance = panel.editor->findChild<QDoubleSpinBox *>(QStringLiteral("speakerImpedanceDoubleSpinBox"));
+    impedance->setSingleStep(0.1);
+    int writes = 0;
+    countWrites(panel.preset.get(), outputAddress(1) + TreeItemAddress{"maxw"}, &writes);
+
+    std::vector<double> milliseconds;
+    milliseconds.reserve(state.max_iterations);
+    int n = 0;
+    for (auto _ : state) {
+        // 2 to 22 Ω and back, across the curve's points.
+        const int step = (n++ / 200) % 2 == 0 ? 1 : -1;
+        const auto begin = Clock::now();
+        impedance->stepBy(step);
+        milliseconds.push_back(millisecondsSince(begin));
+    }
+    setTimingCounters(state, milliseconds);
+    state.counters["maxw changes"] = benchmark::Counter(writes, benchmark::Counter::kAvgIterations);
+}
+
+// One iteration: the limiter type picked from "Custom" to "Simple": the
+// bands adapted by the rules, the band editors' rules re-evaluated, the
+// titles and the user-controllable switch updated. Going back to "Custom"
+// is not timed.
+void limiterTypeCustomToSimple(benchmark::State &state)
+{
+    LimiterPanel panel;
+    auto *selector = panel.editor->findChild<QComboBox *>(QStringLiteral("limiterTypeSelector"));
+
+    std::vector<double> milliseconds;
+    milliseconds.reserve(state.max_iterations);
+    for (auto _ : state) {
+        state.PauseTiming();
+        selector->setCurrentIndex(2);
+        state.ResumeTiming();
+        const auto begin = Clock::now();
+        selector->setCurrentIndex(0);
+        milliseconds.push_back(millisecondsSince(begin));
+    }
+    setTimingCounters(state, milliseconds);
+}
+
+BENCHMARK(limiterImpedanceStep)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(limiterTypeCustomToSimple)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 SORVANE_WIDGET_BENCHMARK_MAIN()

@@ -287,9 +287,6 @@ void LimiterEditor::bindBandEditors()
         m_peakHFGroup->hide();
         m_rmsHFGroup->hide();
     }
-    // A preset whose output has no limiter at all has nothing to show here.
-    if (!m_peakLFGroup->connector() && !m_rmsLFGroup->connector())
-        return;
     updateFromPreset();
 }
 
@@ -301,6 +298,10 @@ void LimiterEditor::refresh()
 void LimiterEditor::updateFromPreset()
 {
     if (!m_preset || !m_characteristic || !m_preset->hasItem(m_outputAddress))
+        return;
+    // An output without any limiter (a virtual matrix) has nothing to show here.
+    if (!hasElement("band-peaklimiter") && !hasElement("peaklimiter") && !hasElement("band-rmslimiter")
+        && !hasElement("rmslimiter"))
         return;
     const int channel = amplifierChannel();
     if (channel < 0 || (channel >= m_characteristic->channelCount() && !m_characteristic->isUserAmp()))

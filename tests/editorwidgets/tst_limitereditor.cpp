@@ -79,6 +79,7 @@ private slots:
     void outputBeyondTheAmplifierChannels();
     void lowerVirtualOutputLoadsOnlyTheBands();
     void vt3FirExportPreset();
+    void presetWithoutLimitersStaysUnloaded();
     void otherPresetTypesThrowNothing_data();
     void otherPresetTypesThrowNothing();
     void presetOrPanelGoesFirst();
@@ -642,6 +643,24 @@ void TestLimiterEditor::vt3FirExportPreset()
     QVERIFY(GuiTest::showActive(m_host.get()));
     EditorTest::typeInto(box("maximumPowerDoubleSpinBox"), QStringLiteral("600"));
     QCOMPARE(m_preset->value(at(0, "maxw")).toDouble(), 600.0);
+}
+
+// The virtual matrix has outputs but no limiters.
+void TestLimiterEditor::presetWithoutLimitersStaysUnloaded()
+{
+    std::unique_ptr<DevicePreset> preset = defaultPreset(Orv::VirtualMatrixPresetType);
+    if (!preset->hasItem(outputAddress(0)))
+        preset->setOutputCount(1);
+    QVERIFY(preset->hasItem(outputAddress(0)));
+    setUp(builtInAmplifier, 0, std::move(preset));
+    QSignalSpy writes(m_preset.get(), &DevicePreset::valueChanged);
+    m_editor->bindBandEditors();
+    m_editor->refresh();
+    QCOMPARE(writes.count(), 0);
+    QVERIFY(!m_editor->peakLFGroup()->connector());
+    QVERIFY(!m_editor->rmsLFGroup()->connector());
+    QCOMPARE(part<QComboBox>("limiterTypeSelector")->currentIndex(), 2);
+    QCOMPARE(box("speakerImpedanceDoubleSpinBox")->value(), 0.0);
 }
 
 void TestLimiterEditor::otherPresetTypesThrowNothing_data()
