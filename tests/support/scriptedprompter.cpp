@@ -105,8 +105,8 @@ QString ScriptedPrompter::openFileName(QWidget *parent, const QString &caption, 
     return chooseFile(DialogKind::Open, parent, caption, directory, filter);
 }
 
-QString ScriptedPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                                       const QString &filter)
+QString ScriptedPrompter::chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                             const QString &filter, QString *)
 {
     return chooseFile(DialogKind::Save, parent, caption, directory, filter);
 }

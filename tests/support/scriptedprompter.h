@@ -18,7 +18,10 @@
 //
 // A box without a scripted answer gets its default button, or its first
 // button when it has none (what Enter does); a file dialog without one is
-// cancelled. Answers are used in the order they were scripted.
+// cancelled. Answers are used in the order they were scripted. A save
+// dialog's scripted path is what the user typed: the name gets the filter's
+// ending and an existing file brings the question whether to replace it
+// (unscripted: "No", and the dialog again), as in the program.
 class ScriptedPrompter : public Prompter
 {
 public:
@@ -69,11 +72,15 @@ public:
     int ask(QWidget *parent, const PromptMessage &message) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
                          const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                         const QString &filter) override;
 
     // How a button appears in Message::buttons.
     static QString buttonName(const PromptButton &button);
+
+protected:
+    // What the user typed, as scripted; Prompter::saveFileName adds the
+    // filter's ending and asks before replacing a file, as in the program.
+    QString chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                               const QString &filter, QString *selectedFilter) override;
 
 private:
     struct Answer

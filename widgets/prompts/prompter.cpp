@@ -2,6 +2,10 @@
 
 #include "widgetprompter.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 PromptButton PromptButton::standard(QMessageBox::StandardButton button, const QString &relabel)
 {
     PromptButton result;
@@ -89,6 +93,28 @@ namespace {
 
 Prompter *installedPrompter = nullptr;
 
+// The endings of one filter: "Designer Project Files (*.orvp)" gives
+// ".orvp". Empty when a pattern takes names of any ending ("*", "*.*") or is
+// no plain "*.ending".
+QStringList filterEndings(const QString &filter)
+{
+    const QString first = filter.section(QStringLiteral(";;"), 0, 0);
+    const int open = first.lastIndexOf(QLatin1Char('('));
+    const int close = first.lastIndexOf(QLatin1Char(')'));
+    const QString patterns = open >= 0 && close > open ? first.mid(open + 1, close - open - 1) : first;
+    static const QRegularExpression wildcard(QStringLiteral("[*?\\[\\]]"));
+    QStringList endings;
+    for (const QString &pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!pattern.startsWith(QLatin1String("*.")))
+            return {};
+        const QString ending = pattern.mid(1);
+        if (ending.size() < 2 || ending.contains(wildcard))
+            return {};
+        endings.append(ending);
+    }
+    return endings;
+}
+
 } // namespace
 
 Prompter &Prompter::current()
@@ -102,4 +128,38 @@ Prompter *Prompter::install(Prompter *prompter)
     Prompter *previous = installedPrompter;
     installedPrompter = prompter;
     return previous;
+}
+
+QString Prompter::withFilterEnding(const QString &fileName, const QString &filter)
+{
+    const QStringList endings = filterEndings(filter);
+    if (fileName.isEmpty() || endings.isEmpty())
+        return fileName;
+    for (const QString &ending : endings) {
+        if (fileName.endsWith(ending))
+            return fileName;
+    }
+    return fileName + endings.first();
+}
+
+QString Prompter::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                               const QString &filter)
+{
+    // The dialog asks about the name the user typed; the question belongs to
+    // the file that will be written, so it is asked here, after the ending.
+    QString start = directory;
+    for (;;) {
+        QString selectedFilter;
+        const QString chosen = chooseSaveFileName(parent, caption, start, filter, &selectedFilter);
+        if (chosen.isEmpty())
+            return {};
+        const QString fileName = withFilterEnding(chosen, selectedFilter.isEmpty() ? filter : selectedFilter);
+        if (!QFileInfo::exists(fileName))
+            return fileName;
+        const QString text = QCoreApplication::translate("Prompter", "%1 already exists.\nDo you want to replace it?")
+                                 .arg(QFileInfo(fileName).fileName());
+        if (warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+            return fileName;
+        start = fileName;
+    }
 }

@@ -57,8 +57,18 @@ public:
     // The chosen file's path; empty when the dialog was cancelled.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
                                  const QString &filter) = 0;
-    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                                 const QString &filter) = 0;
+    // The file to save into; empty when the dialog was cancelled. A name
+    // that ends in none of the chosen filter's endings gets the filter's
+    // first ending ("MyVenue" becomes "MyVenue.orvp"), so that the file shows
+    // in the dialogs that open it again. When that final file exists, the
+    // user is asked whether to replace it; "No" shows the dialog again,
+    // at that name.
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+
+    // The name with the filter's first ending appended when it ends in none
+    // of them; unchanged for a filter that takes any name ("*", "*.*").
+    // Endings are compared case-sensitively, as the program's readers do.
+    static QString withFilterEnding(const QString &fileName, const QString &filter);
 
     // Boxes of standard buttons: the pressed standard button, NoButton when
     // the box was closed without one.
@@ -80,6 +90,13 @@ public:
     // Makes `prompter` (not owned) the one in use; null restores the widget
     // prompter. Returns the one installed before, null for the widget prompter.
     static Prompter *install(Prompter *prompter);
+
+protected:
+    // The save dialog itself, which neither adds an ending nor asks before
+    // replacing a file. `selectedFilter` (never null) receives the filter the
+    // user chose; left empty, the first one of `filter` counts.
+    virtual QString chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                       const QString &filter, QString *selectedFilter) = 0;
 
 private:
     QMessageBox::StandardButton askStandard(QWidget *parent, const PromptMessage &message);

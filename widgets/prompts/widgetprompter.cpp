@@ -38,8 +38,9 @@ QString WidgetPrompter::openFileName(QWidget *parent, const QString &caption, co
     return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
-QString WidgetPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                                     const QString &filter)
+QString WidgetPrompter::chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                           const QString &filter, QString *selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter, selectedFilter,
+                                        QFileDialog::DontConfirmOverwrite);
 }

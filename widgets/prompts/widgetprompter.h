@@ -3,13 +3,16 @@
 #include "prompter.h"
 
 // The program's prompter: a QMessageBox built from the message, and the
-// toolkit's file dialogs.
+// toolkit's file dialogs (the save dialog without its own overwrite
+// question, which Prompter::saveFileName asks about the final name).
 class WidgetPrompter : public Prompter
 {
 public:
     int ask(QWidget *parent, const PromptMessage &message) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
                          const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                         const QString &filter) override;
+
+protected:
+    QString chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                               const QString &filter, QString *selectedFilter) override;
 };

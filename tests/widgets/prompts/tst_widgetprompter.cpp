@@ -1,18 +1,27 @@
 #include "guitest.h"
 #include "prompter.h"
+#include "scriptedprompter.h"
 #include "widgetprompter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 
-// The program's prompter on real message boxes: while the box runs modally,
-// a timer inspects it, saves its picture and presses a button.
+Q_DECLARE_METATYPE(QList<QMessageBox::StandardButton>)
+
+// The program's prompter on real message boxes and file dialogs: while the
+// box runs modally, a timer inspects it, saves its picture and presses a
+// button. Saved file names get their filter's ending, and the question
+// before replacing a file concerns that final name, in the program's
+// prompter and in the scripted one the other tests use.
 class TestWidgetPrompter : public QObject
 {
     Q_OBJECT
@@ -22,6 +31,12 @@ private slots:
     void messageBoxShowsTheMessage();
     void standardConveniencesReturnThePressedButton();
     void fileDialogsReturnEmptyWhenCancelled();
+    void filterEnding_data();
+    void filterEnding();
+    void savedNameGetsTheEnding_data();
+    void savedNameGetsTheEnding();
+    void saveDialogTypedWithoutEnding_data();
+    void saveDialogTypedWithoutEnding();
     void currentIsTheWidgetPrompterUnlessReplaced();
 
 private:
@@ -163,6 +178,166 @@ void TestWidgetPrompter::fileDialogsReturnEmptyWhenCancelled()
     QCOMPARE(prompter.saveFileName(nullptr, QStringLiteral("Save Project"), QDir::tempPath(),
                                    QStringLiteral("Designer Project Files (*.orvp)")),
              QString());
+}
+
+void TestWidgetPrompter::filterEnding_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("saved");
+    const QString project = QStringLiteral("Designer Project Files (*.orvp)");
+    const QString ddd = QStringLiteral("Device Definition Data (*.ddd)");
+    QTest::newRow("bare name") << "/p/MyVenue" << project << "/p/MyVenue.orvp";
+    QTest::newRow("ends in the ending") << "/p/MyVenue.orvp" << project << "/p/MyVenue.orvp";
+    QTest::newRow("device definition") << "/p/Dispatch" << ddd << "/p/Dispatch.ddd";
+    QTest::newRow("a dot in the name") << "/p/Venue 1.2" << project << "/p/Venue 1.2.orvp";
+    QTest::newRow("another ending") << "/p/Venue.ddd" << project << "/p/Venue.ddd.orvp";
+    // The project readers compare the ending case-sensitively.
+    QTest::newRow("ending in capitals") << "/p/Venue.ORVP" << project << "/p/Venue.ORVP.orvp";
+    QTest::newRow("a dotted folder") << "/p/v1.0/Venue" << project << "/p/v1.0/Venue.orvp";
+    QTest::newRow("first of two endings") << "/p/Log" << "Logs (*.log *.txt)" << "/p/Log.log";
+    QTest::newRow("second of two endings") << "/p/Log.txt" << "Logs (*.log *.txt)" << "/p/Log.txt";
+    QTest::newRow("first of two filters") << "/p/Image" << "Images (*.bin);;All Files (*)" << "/p/Image.bin";
+    QTest::newRow("any file") << "/p/Image" << "All Files (*)" << "/p/Image";
+    QTest::newRow("any ending") << "/p/Image" << "All Files (*.*)" << "/p/Image";
+    QTest::newRow("no filter") << "/p/Image" << "" << "/p/Image";
+    QTest::newRow("nothing chosen") << "" << project << "";
+}
+
+void TestWidgetPrompter::filterEnding()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, saved);
+    QCOMPARE(Prompter::withFilterEnding(typed, filter), saved);
+}
+
+void TestWidgetPrompter::savedNameGetsTheEnding_data()
+{
+    QTest::addColumn<QStringList>("typed"); // one entry per dialog shown
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers"); // to the replace question
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("dialogs");
+
+    using Answers = QList<QMessageBox::StandardButton>;
+    QTest::newRow("bare name") << QStringList{"MyVenue"} << QStringList() << Answers() << "MyVenue.orvp" << 0 << 1;
+    QTest::newRow("with its ending") << QStringList{"MyVenue.orvp"} << QStringList() << Answers() << "MyVenue.orvp"
+                                     << 0 << 1;
+    // The typed name exists, the file to be written does not.
+    QTest::newRow("a file of the bare name") << QStringList{"MyVenue"} << QStringList{"MyVenue"} << Answers()
+                                             << "MyVenue.orvp" << 0 << 1;
+    QTest::newRow("final name exists, replaced")
+        << QStringList{"MyVenue"} << QStringList{"MyVenue.orvp"} << Answers{QMessageBox::Yes} << "MyVenue.orvp" << 1 << 1;
+    QTest::newRow("final name exists, another name")
+        << QStringList{"MyVenue", "Other"} << QStringList{"MyVenue.orvp"} << Answers{QMessageBox::No}
+        << "Other.orvp" << 1 << 2;
+    QTest::newRow("final name exists, not replaced, cancelled")
+        << QStringList{"MyVenue"} << QStringList{"MyVenue.orvp"} << Answers{QMessageBox::No} << "" << 1 << 2;
+    QTest::newRow("final name exists, question closed")
+        << QStringList{"MyVenue.orvp"} << QStringList{"MyVenue.orvp"} << Answers{QMessageBox::NoButton} << "" << 1 << 2;
+}
+
+void TestWidgetPrompter::savedNameGetsTheEnding()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, existing);
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(QString, saved);
+    QFETCH(int, questions);
+    QFETCH(int, dialogs);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const QString &name : existing) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    ScriptedPrompter prompts;
+    for (const QString &name : typed)
+        prompts.chooseFileNext(folder.filePath(name));
+    for (QMessageBox::StandardButton answer : answers) {
+        if (answer == QMessageBox::NoButton)
+            prompts.closeNext();
+        else
+            prompts.pressNext(answer);
+    }
+    const QString filter = QStringLiteral("Designer Project Files (*.orvp)");
+    const QString result = Prompter::current().saveFileName(nullptr, QStringLiteral("Save Project"),
+                                                            folder.path(), filter);
+    QCOMPARE(result, saved.isEmpty() ? QString() : folder.filePath(saved));
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(prompts.messages().size(), questions);
+    for (const ScriptedPrompter::Message &box : prompts.messages()) {
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("Save Project"));
+        QCOMPARE(box.text, QStringLiteral("MyVenue.orvp already exists.\nDo you want to replace it?"));
+        QCOMPARE(box.buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(box.defaultButton, QStringLiteral("No"));
+    }
+    // Not replaced: the dialog comes again at the final name.
+    const QList<ScriptedPrompter::FileDialog> shown = prompts.fileDialogs();
+    QCOMPARE(shown.size(), dialogs);
+    QCOMPARE(shown.first().directory, folder.path());
+    for (int i = 1; i < shown.size(); ++i)
+        QCOMPARE(shown.at(i).directory, folder.filePath(QStringLiteral("MyVenue.orvp")));
+    for (const ScriptedPrompter::FileDialog &dialog : shown) {
+        QCOMPARE(dialog.kind, ScriptedPrompter::DialogKind::Save);
+        QCOMPARE(dialog.filter, filter);
+    }
+}
+
+// The toolkit's own dialog (not the desktop's, headless): a name typed
+// without its ending comes back with it, and an existing final file is
+// asked about by its final name before it is replaced.
+void TestWidgetPrompter::saveDialogTypedWithoutEnding_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("new file") << false;
+    QTest::newRow("final file exists") << true;
+}
+
+void TestWidgetPrompter::saveDialogTypedWithoutEnding()
+{
+    QFETCH(bool, exists);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (exists) {
+        QFile file(folder.filePath(QStringLiteral("MyVenue.orvp")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    int dialogs = 0;
+    QStringList questions;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            questions << box->windowTitle() + QLatin1Char('|') + box->text();
+            box->button(QMessageBox::Yes)->click();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            ++dialogs;
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (name)
+                name->setText(QStringLiteral("MyVenue"));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    poll.start(20);
+    WidgetPrompter prompter;
+    const QString saved = prompter.saveFileName(nullptr, QStringLiteral("Save Project"), folder.path(),
+                                                QStringLiteral("Designer Project Files (*.orvp)"));
+    poll.stop();
+    QCOMPARE(saved, folder.filePath(QStringLiteral("MyVenue.orvp")));
+    QCOMPARE(dialogs, 1);
+    if (exists) {
+        QCOMPARE(questions, QStringList{QStringLiteral("Save Project|MyVenue.orvp already exists.\n"
+                                                       "Do you want to replace it?")});
+    } else {
+        QCOMPARE(questions, QStringList());
+    }
 }
 
 void TestWidgetPrompter::currentIsTheWidgetPrompterUnlessReplaced()
