@@ -359,7 +359,8 @@ bool PresetManager::loadProject(const QString &path)
 
 bool PresetManager::finishProjectLoad()
 {
-    const bool repaired = tryRepairPresets();
+    // The caller tells the user and marks the project: a load is no change.
+    const bool repaired = repairStoredPresets();
     m_workingPresetDirty = false;
     emit projectLoaded();
     emit projectStateChanged();
@@ -469,6 +470,8 @@ void PresetManager::importPresetsFromDb(const DbManager *source, const QSet<int>
         }
     }
     m_database->refreshTableObjects();
+    if (!rows.isEmpty())
+        emit projectSmudged();
     tryRepairPresets();
     emit finishedImportingPresets();
 }
@@ -526,11 +529,21 @@ void PresetManager::adaptPresetsToAmpCharacteristic()
         db.rollback();
         qCritical() << "Adapting the presets failed; nothing was stored.";
         m_presetList->select();
+    } else if (m_presetList->rowCount() > 0) {
+        emit projectSmudged();
     }
     tryRepairPresets();
 }
 
 bool PresetManager::tryRepairPresets()
+{
+    const bool repaired = repairStoredPresets();
+    if (repaired)
+        emit projectSmudged();
+    return repaired;
+}
+
+bool PresetManager::repairStoredPresets()
 {
     const QMultiMap<int, PresetIssue> repairs = m_presetList->repairAll();
     for (auto it = repairs.cbegin(); it != repairs.cend(); ++it) {
@@ -550,6 +563,7 @@ void PresetManager::deletePreset(int row)
         return;
     }
     m_presetList->select();
+    emit projectSmudged();
     if (row == m_workingPresetAddr.row)
         setAddress({nullptr, -1});
     else if (row < m_workingPresetAddr.row)
@@ -561,6 +575,7 @@ void PresetManager::swapPresets(int rowA, int rowB)
     if (!m_presetList->swapPositions(rowA, rowB))
         return;
     m_presetList->select();
+    emit projectSmudged();
     if (m_workingPresetAddr.row == rowA)
         setAddress({m_workingPresetAddr.device, rowB});
     else if (m_workingPresetAddr.row == rowB)

@@ -106,7 +106,8 @@ public:
     void setDeviceConfiguration(const QJsonObject &configuration);
     bool hasSamePresetType(int deviceTypeId) const;
     void adaptPresetsToAmpCharacteristic();
-    // True when any stored preset was repaired.
+    // True when any stored preset was repaired (and written: the project
+    // then counts as changed, projectSmudged).
     bool tryRepairPresets();
     void deletePreset(int row);
     void swapPresets(int rowA, int rowB);
@@ -146,7 +147,12 @@ public:
 signals:
     void deviceTypeChanged(DeviceConfigRepo::DeviceTypeId deviceTypeId);
     void workingPresetAddrChanged(Orv::PresetAddr addr);
+    // The project changed: the working preset was first edited, stored
+    // presets were added, imported, deleted, moved or repaired, or the
+    // measurements, the settings row or the demo device changed.
     void projectSmudged();
+    // The working project was started anew or read from a file: nothing in
+    // it is unsaved.
     void projectLoaded();
     void projectStateChanged();
     void logOutputAvailable(QString logOutput);
@@ -172,6 +178,8 @@ private:
     void adaptWorkingPresetToDeviceType();
     void repairWorkingPreset();
     void startNewProjectPreset();
+    // Repairs and writes the stored presets that need it; true when any did.
+    bool repairStoredPresets();
     void setAddress(const Orv::PresetAddr &addr);
     bool buildFlashImage(const QString &path);
     void startFlashrom(const QString &imagePath);

@@ -450,16 +450,24 @@ void PresetOverviewWidget::onEditingFinished(QWidget *editor)
         }
         selectRow(row);
         m_addingPreset = false;
+        m_projectManagement->smudgeProject();
         return;
     }
-    if (!m_presetListModel->renamePreset(row, text))
+    if (!m_presetListModel->renamePreset(row, text)) {
         qCritical() << "Setting name in database failed:" << m_presetListModel->lastError().text();
+        return;
+    }
+    // The editor commits when it closes, also without a new name.
+    if (text != m_currentName)
+        m_projectManagement->smudgeProject();
+    m_currentName = text;
 }
 
 void PresetOverviewWidget::onCurrentPresetChanged(const QModelIndex &index)
 {
     const bool pendingIsWorking = m_presetListModel->hasPendingRow()
                                   && m_presetManager->workingPresetAddr().row == m_presetListModel->rowCount() - 1;
+    m_currentName = m_presetListModel->presetName(index.row());
     m_presetManager->setWorkingPresetAddr({nullptr, index.row()}, m_addingPreset);
     if (pendingIsWorking)
         m_presetListModel->clearPendingRow();

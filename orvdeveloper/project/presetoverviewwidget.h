@@ -106,4 +106,7 @@ private:
     // While a new preset is added or saved: the selection then moves the
     // working preset's address without loading the new, still empty row.
     bool m_addingPreset = false;
+    // The current preset's name as it was before an edit of the name: the
+    // view has written the edited name when the edit is reported.
+    QString m_currentName;
 };

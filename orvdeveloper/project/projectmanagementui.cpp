@@ -42,6 +42,14 @@ ProjectManagementUI::ProjectManagementUI(PresetManager *presetManager, QWidget *
     , m_dddExportFolder(documentsFolder())
 {
     connect(m_presetManager, &PresetManager::projectSmudged, this, &ProjectManagementUI::smudgeProject);
+    // A project started anew or just read holds nothing unsaved, also when
+    // setting it up (a device type, a bridging mode) changed it on the way.
+    connect(m_presetManager, &PresetManager::projectLoaded, this, [this] {
+        if (!m_projectDirty)
+            return;
+        m_projectDirty = false;
+        emit projectStateChanged();
+    });
 }
 
 ProjectManagementUI::~ProjectManagementUI() = default;
@@ -413,7 +421,12 @@ void ProjectManagementUI::readSettings()
     // its copy beside the file.
     if (!fileName.isEmpty())
         ProjectFiles::removeInterruptedSaves(ProjectFiles::destinationFile(fileName));
-    if (!fileName.isEmpty() && file.exists()) {
+    if (fileName.isEmpty()) {
+        // The work of a project never saved lives only in the working
+        // project: it stays unsaved across a restart.
+        if (dirty)
+            smudgeProject();
+    } else if (file.exists()) {
         setProjectState(file.canonicalFilePath(), false);
         if (dirty)
             setProjectState(m_projectFileName, true);

@@ -24,7 +24,9 @@ class QWidget;
 // The working project itself persists between runs in the application's data
 // folder; a project file is what the user saves it into or opens from. So at
 // start nothing is loaded here: readSettings() only restores which file the
-// working project belongs to and whether it had unsaved changes.
+// working project belongs to and whether it had unsaved changes (also when
+// it belongs to no file: its work exists nowhere else). A project the
+// preset manager starts anew or reads (projectLoaded) has none.
 //
 // When the user answers "Save" to "Save current project?", the step the
 // question guards (a new project, opening a file, a recent entry, a device

@@ -102,6 +102,8 @@ private slots:
     void switchWaitsForDesigns();
     void requestsQueueBehindOneWrite();
     void onlyFirstEditSmudges();
+    void storedPresetChangesSmudge_data();
+    void storedPresetChangesSmudge();
     void deleteAndSwapKeepAddress();
     void designedFirsStored();
     void quitting();
@@ -296,6 +298,72 @@ void TestPresetManager::onlyFirstEditSmudges()
     QCOMPARE(seen.take().count(QStringLiteral("smudged")), 1);
 }
 
+// Every change to the stored presets marks the project as changed, so that
+// the user is asked before it is replaced; reading a project is no change.
+void TestPresetManager::storedPresetChangesSmudge_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("smudges");
+    QTest::newRow("delete") << "delete" << 1;
+    QTest::newRow("move") << "move" << 1;
+    QTest::newRow("import") << "import" << 1;
+    QTest::newRow("import of nothing") << "import nothing" << 0;
+    QTest::newRow("repair that writes") << "repair" << 1;
+    QTest::newRow("nothing to repair") << "repair nothing" << 0;
+    QTest::newRow("conversion to another device type") << "convert" << 1;
+    QTest::newRow("load with repairs") << "load" << 0;
+}
+
+void TestPresetManager::storedPresetChangesSmudge()
+{
+    QFETCH(QString, change);
+    QFETCH(int, smudges);
+    ManagerProject project;
+    PresetManager *manager = project.manager();
+    QVERIFY(project.db()->setDeviceTypeId(143));
+    project.addPreset(QStringLiteral("Second"));
+    // What the device type set straight in the database leaves to repair.
+    manager->tryRepairPresets();
+    const QString source = project.environment().tmp() + QStringLiteral("/source.orvp");
+    if (change.startsWith(QLatin1String("repair")) || change == QLatin1String("load")) {
+        // Names a measurement the project does not hold: repaired when read.
+        std::unique_ptr<DevicePreset> broken(project.registry()->createPreset(6500));
+        broken->setContext(project.db()->presetContext());
+        Orv::fixPresetIssues(broken.get(), broken->findIssues());
+        broken->setValue(outputValue(0, "measurement-id"), 40);
+        QVERIFY(project.list()->appendEmptyRow());
+        QVERIFY(project.list()->savePresetToNewRow(QStringLiteral("Broken"), broken.get()));
+        project.list()->select();
+        if (change == QLatin1String("repair nothing"))
+            QVERIFY(manager->tryRepairPresets());
+    }
+    bool saved = false;
+    manager->saveProject(source, [&saved] { saved = true; }, [] {});
+    QVERIFY(saved);
+    auto sourceDb = DbManager::openReadOnly(project.registry(), source);
+    QCOMPARE(sourceDb->fileState(), DbManager::Valid);
+    ManagerSignals seen(manager);
+
+    if (change == QLatin1String("delete")) {
+        manager->deletePreset(1);
+    } else if (change == QLatin1String("move")) {
+        manager->swapPresets(0, 1);
+    } else if (change == QLatin1String("import")) {
+        manager->importPresetsFromDb(sourceDb.get(), {sourceDb->presetList()->presetId(1)});
+        QCOMPARE(manager->presetCount(), 3);
+    } else if (change == QLatin1String("import nothing")) {
+        manager->importPresetsFromDb(sourceDb.get(), {});
+    } else if (change.startsWith(QLatin1String("repair"))) {
+        QCOMPARE(manager->tryRepairPresets(), smudges > 0);
+    } else if (change == QLatin1String("convert")) {
+        manager->setCurrentDeviceTypeId(149);
+    } else if (change == QLatin1String("load")) {
+        QVERIFY(manager->loadProject(source));
+        QVERIFY(manager->finishProjectLoad());
+    }
+    QCOMPARE(seen.take().count(QStringLiteral("smudged")) > 0 ? 1 : 0, smudges);
+}
+
 void TestPresetManager::deleteAndSwapKeepAddress()
 {
     ManagerProject project;
@@ -312,12 +380,14 @@ void TestPresetManager::deleteAndSwapKeepAddress()
     QCOMPARE(manager->workingPresetAddr().row, 1);
     QCOMPARE(manager->workingPresetName(), QStringLiteral("B"));
     QCOMPARE(project.list()->presetName(0), QStringLiteral("C"));
-    QVERIFY(seen.take().isEmpty());
+    // Both changed the project, neither the working preset.
+    QCOMPARE(seen.take(), (QStringList{QStringLiteral("smudged"), QStringLiteral("smudged")}));
 
     manager->workingPreset()->setValue(outputValue(0, "extgain"), 6.0);
     seen.take();
     manager->deletePreset(1);
     QCOMPARE(manager->workingPresetAddr(), Orv::PresetAddr());
+    QCOMPARE(seen.take(), QStringList{QStringLiteral("smudged")});
     const QByteArray before = fileRowsDigest(project.path());
     project.designs->hold();
     bool ran = false;

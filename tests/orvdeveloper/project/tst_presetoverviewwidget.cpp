@@ -98,6 +98,9 @@ private slots:
     void presetNames();
     void modelNameAsTyped_data();
     void modelNameAsTyped();
+    void presetListChangesMarkTheProject_data();
+    void presetListChangesMarkTheProject();
+    void firstStartLeavesTheProjectUnchanged();
     void deleteKeepsThePreset_data();
     void deleteKeepsThePreset();
     void swapFollowsThePreset();
@@ -453,6 +456,69 @@ void TestPresetOverviewWidget::modelNameAsTyped()
     QCOMPARE(SqlTest::selectRows(page.project.path(), QStringLiteral("SELECT hex(model_name) AS h FROM project_settings;"),
                                  {QStringLiteral("h")}),
              QStringList{QString::fromLatin1(stored.toUtf8().toHex().toUpper())});
+}
+
+void TestPresetOverviewWidget::presetListChangesMarkTheProject_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("new default preset") << "default" << true;
+    QTest::newRow("new clone") << "clone" << true;
+    QTest::newRow("rename") << "rename" << true;
+    QTest::newRow("name edited back to itself") << "same name" << false;
+    QTest::newRow("delete") << "delete" << true;
+    QTest::newRow("move") << "move" << true;
+}
+
+void TestPresetOverviewWidget::presetListChangesMarkTheProject()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+    Page page(143, {QStringLiteral("Speech"), QStringLiteral("Music")});
+    page.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+    page.form().presetList->selectRow(1);
+    QVERIFY(!page.ui->isProjectDirty());
+    const int rows = page.presetNames().size();
+
+    if (change == QLatin1String("delete")) {
+        emit page.form().presetList->deleteRequested(2);
+        QCOMPARE(page.presetNames().size(), rows - 1);
+    } else if (change == QLatin1String("move")) {
+        emit page.form().presetList->presetSwapRequested(1, 2);
+    } else {
+        if (change == QLatin1String("default"))
+            page.page->startAddingNewDefaultPreset();
+        else if (change == QLatin1String("clone"))
+            page.page->startAddingNewClonedPreset();
+        else
+            page.form().presetList->edit(page.form().presetList->currentIndex());
+        QLineEdit *editor = page.nameEditor();
+        QVERIFY(editor);
+        if (change != QLatin1String("same name"))
+            editor->setText(QStringLiteral("Club Night"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!page.nameEditor() || !page.nameEditor()->isVisible());
+        QCOMPARE(page.presetNames().contains(QStringLiteral("Club Night")), changed);
+    }
+    QCOMPARE(page.ui->isProjectDirty(), changed);
+}
+
+// The first start gives the empty working project a device type and starts
+// it anew: nobody has changed it, so nothing asks about it.
+void TestPresetOverviewWidget::firstStartLeavesTheProjectUnchanged()
+{
+    ManagerProject project;
+    ScriptedPrompter prompts;
+    QCOMPARE(project.manager()->deviceTypeId(), 0);
+    QWidget window;
+    auto *ui = new ProjectManagementUI(project.manager(), &window);
+    auto *page = new PresetOverviewWidget(project.manager(), project.db()->projectSettings(), ui, &window);
+    QCOMPARE(page->form().deviceTypeSelector->currentData().toInt(), DeviceTypeSelector::deviceTypes().first());
+    QCOMPARE(project.manager()->deviceTypeId(), DeviceTypeSelector::deviceTypes().first());
+    QVERIFY(!ui->isProjectDirty());
+    QVERIFY(ui->newProject());
+    QCOMPARE(prompts.messages().size(), 0);
 }
 
 void TestPresetOverviewWidget::deleteKeepsThePreset_data()

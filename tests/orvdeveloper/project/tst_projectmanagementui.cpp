@@ -139,6 +139,7 @@ private slots:
     void saving();
     void exportDdd_data();
     void exportDdd();
+    void savedFilesKeepTheirEnding();
     void saveQuestion_data();
     void saveQuestion();
     void guardedStepWaitsForTheSave_data();
@@ -146,6 +147,8 @@ private slots:
     void recentProjects();
     void recentEntryThatFailsGoes();
     void settingsWrittenAndRead();
+    void unnamedProjectKeepsItsFlag_data();
+    void unnamedProjectKeepsItsFlag();
     void staleSettings();
     void startRemovesCopiesOfInterruptedSaves();
     void deviceTypeSwitch_data();
@@ -382,6 +385,40 @@ void TestProjectManagementUI::exportDdd()
         QCOMPARE(designer.boxTitles(), QStringList());
         QCOMPARE(presetNamesInFile(target), designer.presetNames());
     }
+}
+
+// Names typed without their ending: the files are written with it, so that
+// "Load Project", "Import Presets" and "Upload DDD" list them again.
+void TestProjectManagementUI::savedFilesKeepTheirEnding()
+{
+    Designer designer;
+    QVERIFY(designer.project.db()->projectSettings()->set(QStringLiteral("model_id"), 12));
+    const QString folder = designer.path(QStringLiteral("venues"));
+    QVERIFY(QDir().mkpath(folder));
+    designer.prompts.chooseFileNext(folder + QStringLiteral("/MyVenue"));
+    designer.ui->saveProjectAs();
+    const QString project = folder + QStringLiteral("/MyVenue.orvp");
+    QVERIFY(!designer.ui->isProjectDirty());
+    QVERIFY(QFileInfo(project).isFile());
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/MyVenue")));
+    QCOMPARE(designer.ui->projectFileName(), QFileInfo(project).absoluteFilePath());
+    QCOMPARE(designer.ui->projectName(), QStringLiteral("MyVenue"));
+    QCOMPARE(designer.recentFiles(), QStringList{QFileInfo(project).canonicalFilePath()});
+    QCOMPARE(presetNamesInFile(project), designer.presetNames());
+
+    designer.prompts.chooseFileNext(folder + QStringLiteral("/Dispatch"));
+    designer.ui->exportDdd();
+    QCOMPARE(presetNamesInFile(folder + QStringLiteral("/Dispatch.ddd")), designer.presetNames());
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Dispatch")));
+
+    // Saving as the same name again asks about the file that is replaced.
+    designer.prompts.chooseFileNext(folder + QStringLiteral("/MyVenue"));
+    designer.prompts.pressNext(QMessageBox::Yes);
+    designer.ui->saveProjectAs();
+    QCOMPARE(designer.boxTitles(), QStringList{QStringLiteral("Save Project")});
+    QCOMPARE(designer.prompts.messages().first().text,
+             QStringLiteral("MyVenue.orvp already exists.\nDo you want to replace it?"));
+    QCOMPARE(designer.ui->projectFileName(), QFileInfo(project).absoluteFilePath());
 }
 
 void TestProjectManagementUI::saveQuestion_data()
@@ -653,6 +690,50 @@ void TestProjectManagementUI::settingsWrittenAndRead()
     }
 }
 
+// The work of a project never saved exists only in the working project: after
+// a restart it is still asked about before another project replaces it, and
+// a project nobody changed is not.
+void TestProjectManagementUI::unnamedProjectKeepsItsFlag_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("changed") << true;
+    QTest::newRow("untouched") << false;
+}
+
+void TestProjectManagementUI::unnamedProjectKeepsItsFlag()
+{
+    QFETCH(bool, changed);
+    Designer designer;
+    const QString other = designer.path(QStringLiteral("Other.orvp"));
+    QVERIFY(designer.saveCopy(other));
+    QVERIFY(!designer.ui->isProjectDirty());
+    if (changed)
+        QVERIFY(designer.project.db()->projectSettings()->set(ProjectSettings::ModelNameColumn, QStringLiteral("Hall")));
+    QCOMPARE(designer.ui->isProjectDirty(), changed);
+    designer.ui->writeSettings();
+
+    // The next start, over the same working project and settings.
+    QWidget window;
+    auto *later = new ProjectManagementUI(designer.manager(), &window);
+    later->readSettings();
+    QVERIFY(later->projectFileName().isEmpty());
+    QCOMPARE(later->isProjectDirty(), changed);
+
+    designer.prompts.pressNext(QMessageBox::Cancel);
+    designer.prompts.chooseFileNext(other);
+    later->openProject();
+    if (changed) {
+        QCOMPARE(designer.boxTitles(), QStringList{saveQuestionTitle});
+        QCOMPARE(designer.prompts.messages().first().text,
+                 QStringLiteral("What would you like to do with the current application state?"));
+        QVERIFY(later->projectFileName().isEmpty());
+        QCOMPARE(designer.project.db()->projectSettings()->modelName(), QStringLiteral("Hall"));
+    } else {
+        QCOMPARE(designer.boxTitles(), QStringList());
+        QCOMPARE(later->projectFileName(), QFileInfo(other).absoluteFilePath());
+    }
+}
+
 // Files gone since the settings were written: no project file, a clear flag
 // even when it was stored dirty, and no menu entry.
 void TestProjectManagementUI::staleSettings()
@@ -751,6 +832,8 @@ void TestProjectManagementUI::deviceTypeSwitch()
         buttons.prepend(QStringLiteral("Convert to new device type"));
     QCOMPARE(box.buttons, buttons);
     QCOMPARE(designer.manager()->deviceTypeId(), switched ? newType : 143);
+    // A converted project has changed; a new one has nothing to save.
+    QCOMPARE(designer.ui->isProjectDirty(), switched && !cleared);
     if (cleared) {
         QCOMPARE(designer.manager()->presetCount(), 1);
         QVERIFY(designer.ui->projectFileName().isEmpty());
