@@ -1,10 +1,12 @@
 #include "orvdeveloperwindow.h"
 
+#include "commonconstants.h"
 #include "dbmanager.h"
 #include "demodeviceeditordialog.h"
 #include "presetmanager.h"
 #include "presetoverviewwidget.h"
 #include "projectmanagementui.h"
+#include "projectsettings.h"
 #include "prompter.h"
 #include "startmarker.h"
 #include "stylesheet.h"
@@ -63,6 +65,15 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
     m_saveAction->setEnabled(false);
 
     buildMenus();
+    // The export needs a real model id: the manager refuses a DDD of the
+    // generic one as corrupt.
+    connect(m_database->projectSettings(), &SqlSingeltonTable::somethingChanged, this, [this](const QString &column) {
+        if (column == ProjectSettings::ModelIdColumn)
+            updateDddExportAction();
+    });
+    connect(m_presetManager, &PresetManager::deviceTypeChanged, this, &OrvDeveloperWindow::updateDddExportAction);
+    connect(m_presetManager, &PresetManager::projectLoaded, this, &OrvDeveloperWindow::updateDddExportAction);
+    updateDddExportAction();
     connect(m_projectManagement, &ProjectManagementUI::projectStateChanged, this, &OrvDeveloperWindow::updateTitle);
     updateTitle();
     m_projectManagement->readSettings();
@@ -91,8 +102,10 @@ void OrvDeveloperWindow::buildMenus()
     connect(m_saveAction, &QAction::triggered, projects, &ProjectManagementUI::saveProject);
     QAction *saveAs = fileMenu->addAction(tr("Save Project as..."), projects, &ProjectManagementUI::saveProjectAs);
     saveAs->setShortcut(QKeySequence::SaveAs);
-    fileMenu->addAction(QIcon(QStringLiteral("://resources/mono/bag32.png")), tr("Export DDD for Dispatch..."),
-                        projects, &ProjectManagementUI::exportDdd);
+    m_exportDddAction = fileMenu->addAction(QIcon(QStringLiteral("://resources/mono/bag32.png")),
+                                            tr("Export DDD for Dispatch..."), projects,
+                                            &ProjectManagementUI::exportDdd);
+    m_exportDddAction->setObjectName(QStringLiteral("exportDddAction"));
 
     QMenu *deviceMenu = menuBar()->addMenu(tr("&Device"));
     deviceMenu->addAction(tr("Demo Device Parameters..."), m_demoDeviceDialog, &DemoDeviceEditorDialog::open);
@@ -109,6 +122,14 @@ void OrvDeveloperWindow::updateTitle()
     else
         setWindowTitle(tr("%1 - %2").arg(name, title));
     m_saveAction->setEnabled(!name.isEmpty());
+}
+
+void OrvDeveloperWindow::updateDddExportAction()
+{
+    const int type = m_presetManager->deviceTypeId();
+    const ProjectSettings *settings = m_database->projectSettings();
+    m_exportDddAction->setEnabled(!dddExportExcludedDeviceTypes.contains(type) && settings
+                                  && settings->modelId() != ProjectSettings::NoModelId);
 }
 
 void OrvDeveloperWindow::saveStateToSettings()

@@ -31,6 +31,7 @@ public:
     ProjectManagementUI *projectManagement() const { return m_projectManagement; }
     PresetOverviewWidget *presetOverview() const { return m_presetOverview; }
     QAction *saveAction() const { return m_saveAction; }
+    QAction *exportDddAction() const { return m_exportDddAction; }
 
 public slots:
     void saveStateToSettings();
@@ -39,6 +40,9 @@ public slots:
 private:
     void buildMenus();
     void updateTitle();
+    // "Export DDD for Dispatch..." only for a project with a model id, and
+    // not for the device types whose projects are never exported.
+    void updateDddExportAction();
     // The window is built: the start phase that the manager marked is over.
     void removeStartupMarker();
 
@@ -50,5 +54,6 @@ private:
     PresetOverviewWidget *m_presetOverview = nullptr;
     DemoDeviceEditorDialog *m_demoDeviceDialog = nullptr;
     QAction *m_saveAction = nullptr;
+    QAction *m_exportDddAction = nullptr;
     bool m_developerMode;
 };

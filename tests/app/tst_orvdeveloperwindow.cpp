@@ -10,6 +10,7 @@
 #include "presetoverviewwidget.h"
 #include "projectfilefixtures.h"
 #include "projectmanagementui.h"
+#include "projectsettings.h"
 #include "scriptedprompter.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
@@ -82,6 +83,7 @@ private slots:
     void menus();
     void titleFollowsTheProject();
     void stateKeptInSettings();
+    void dddExportNeedsAModel();
     void managerLookOnDialogs();
 };
 
@@ -173,6 +175,45 @@ void TestOrvDeveloperWindow::stateKeptInSettings()
     QSettings().setValue(QStringLiteral("isProjectDirty"), false);
     window->restoreStateFromSettings();
     QCOMPARE(window->windowTitle(), QStringLiteral("Kept - Sorvane Designer"));
+}
+
+// "Export DDD for Dispatch..." is offered only for a project with a model id
+// (the manager refuses a DDD of the generic one as corrupt) and never for the
+// device types whose projects are not exported, whichever way the model id or
+// the type arrives: typed, switched or read with a project file.
+void TestOrvDeveloperWindow::dddExportNeedsAModel()
+{
+    Designer designer;
+    ProjectSettings *settings = designer.project.db()->projectSettings();
+    QCOMPARE(settings->modelId(), int(ProjectSettings::NoModelId));
+    const auto window = designer.makeWindow();
+    QAction *exportDdd = window->exportDddAction();
+    QCOMPARE(exportDdd->text(), QStringLiteral("Export DDD for Dispatch..."));
+    QVERIFY(!exportDdd->isEnabled());
+
+    // A vendor with models, so that the file with the model opens.
+    QVERIFY(settings->set(QStringLiteral("vendor_id"), 2));
+    QVERIFY(!exportDdd->isEnabled());
+    QVERIFY(settings->set(ProjectSettings::ModelIdColumn, 12));
+    QVERIFY(exportDdd->isEnabled());
+    const QString withModel = designer.path(QStringLiteral("WithModel.orvp"));
+    bool saved = false;
+    designer.project.manager()->saveProject(withModel, [&saved] { saved = true; }, [] {});
+    QVERIFY(saved);
+    QVERIFY(settings->set(ProjectSettings::ModelIdColumn, ProjectSettings::NoModelId));
+    QVERIFY(!exportDdd->isEnabled());
+
+    QCOMPARE(window->projectManagement()->tryOpenFile(withModel), ProjectManagementUI::Opened);
+    QCOMPARE(settings->modelId(), 12);
+    QVERIFY(exportDdd->isEnabled());
+
+    designer.project.manager()->setCurrentDeviceTypeId(134);
+    QVERIFY(!exportDdd->isEnabled());
+    designer.project.manager()->setCurrentDeviceTypeId(64);
+    QVERIFY(!exportDdd->isEnabled());
+    designer.project.manager()->setCurrentDeviceTypeId(143);
+    QCOMPARE(settings->modelId(), 12);
+    QVERIFY(exportDdd->isEnabled());
 }
 
 // The manager window's dark look: on the designer window and, through
