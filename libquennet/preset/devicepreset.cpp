@@ -342,6 +342,23 @@ QPair<double, double> DevicePreset::recommendedRange(const TreeItemAddress &addr
 
 bool DevicePreset::setValue(const TreeItemAddress &address, const QVariant &value)
 {
+    // The descriptions exchange enumerated values as list positions; a text
+    // read as a number would quietly become position 0.
+    if (value.userType() == QMetaType::QString) {
+        const TreeItem *target = item(address);
+        const TreeItemDescription *description = target->description();
+        if (description->type() == TreeItemDescription::EnumType) {
+            const QString text = value.toString();
+            const int entry = description->valueList().indexOf(text);
+            if (entry >= 0)
+                return m_description->setValue(this, address, entry);
+            bool isNumber = false;
+            const int position = text.toInt(&isNumber);
+            if (!isNumber)
+                throw IllegalItemData(value, target->xmlTag());
+            return m_description->setValue(this, address, position);
+        }
+    }
     return m_description->setValue(this, address, value);
 }
 

@@ -89,6 +89,9 @@ public:
 
     // Writing. setValue() runs the description's rules; setValues() writes
     // straight to every selected item (enumerated items take an int position).
+    // setValue() also takes an enumerated value as the text of its entry;
+    // a text that is neither an entry nor a number throws IllegalItemData
+    // and stores nothing.
     bool setValue(const TreeItemAddress &address, const QVariant &value);
     bool setValues(const QList<TreeItemAddress> &patterns, const QVariant &value);
     void setChildCount(const TreeItemAddress &address, const QString &xmlTag, int n);

@@ -5,6 +5,7 @@
 #include "eqpresetfixture.h"
 #include "eqtablemodel.h"
 #include "filtertablemodel.h"
+#include "treeitem.h"
 #include "treetableroles.h"
 
 #include <QAbstractItemModelTester>
@@ -91,6 +92,7 @@ private slots:
     void setElementValue();
     void characteristicBringsOrderIntoRange_data();
     void characteristicBringsOrderIntoRange();
+    void characteristicTextOfNoEntryRefused();
     void orderListFollowsCharacteristic_data();
     void orderListFollowsCharacteristic();
     void filterRoles();
@@ -525,15 +527,25 @@ void TestTreeTableModels::characteristicBringsOrderIntoRange_data()
     QTest::addColumn<QVariant>("characteristic");
     QTest::addColumn<QStringList>("writes");
     QTest::addColumn<int>("finalOrder");
+    QTest::addColumn<QString>("stored"); // the characteristic afterwards
     const QString order = QStringLiteral("value /device[0]/output[0]/filter[0]/order[0]");
     const QString characteristic = QStringLiteral("value /device[0]/output[0]/filter[0]/characteristic[0]");
-    QTest::newRow("Linkwitz-Riley with order 3") << 3 << QVariant(3) << QStringList{order, characteristic} << 4;
+    QTest::newRow("Linkwitz-Riley with order 3")
+        << 3 << QVariant(3) << QStringList{order, characteristic} << 4 << "Linkwitz-Riley";
     QTest::newRow("Linkwitz-Riley by its text") << 5 << QVariant(QStringLiteral("Linkwitz-Riley"))
-                                                << QStringList{order, characteristic} << 6;
-    QTest::newRow("Linkwitz-Riley with order 4") << 4 << QVariant(3) << QStringList{characteristic} << 4;
-    QTest::newRow("Bessel with order 12") << 12 << QVariant(1) << QStringList{order, characteristic} << 10;
-    QTest::newRow("Bessel with order 9") << 9 << QVariant(1) << QStringList{characteristic} << 9;
-    QTest::newRow("Critical with order 13") << 13 << QVariant(0) << QStringList{characteristic} << 13;
+                                                << QStringList{order, characteristic} << 6 << "Linkwitz-Riley";
+    QTest::newRow("Linkwitz-Riley by its text, order 3") << 3 << QVariant(QStringLiteral("Linkwitz-Riley"))
+                                                         << QStringList{order, characteristic} << 4
+                                                         << "Linkwitz-Riley";
+    QTest::newRow("Linkwitz-Riley with order 4")
+        << 4 << QVariant(3) << QStringList{characteristic} << 4 << "Linkwitz-Riley";
+    QTest::newRow("Bessel with order 12") << 12 << QVariant(1) << QStringList{order, characteristic} << 10 << "Bessel";
+    QTest::newRow("Bessel by its text, order 12")
+        << 12 << QVariant(QStringLiteral("Bessel")) << QStringList{order, characteristic} << 10 << "Bessel";
+    QTest::newRow("Bessel with order 9") << 9 << QVariant(1) << QStringList{characteristic} << 9 << "Bessel";
+    QTest::newRow("Critical with order 13") << 13 << QVariant(0) << QStringList{characteristic} << 13 << "Critical";
+    QTest::newRow("Critical by its text") << 13 << QVariant(QStringLiteral("Critical")) << QStringList{characteristic}
+                                          << 13 << "Critical";
 }
 
 void TestTreeTableModels::characteristicBringsOrderIntoRange()
@@ -542,6 +554,7 @@ void TestTreeTableModels::characteristicBringsOrderIntoRange()
     QFETCH(QVariant, characteristic);
     QFETCH(QStringList, writes);
     QFETCH(int, finalOrder);
+    QFETCH(QString, stored);
     setFilters(*m_preset, 0, {{true, 0, 2, 2000, order, false}});
     FilterTableModel model;
     auto tester = watch(&model);
@@ -553,6 +566,22 @@ void TestTreeTableModels::characteristicBringsOrderIntoRange()
         seen << QStringLiteral("value ") + args.at(0).value<TreeItemAddress>().toString();
     QCOMPARE(seen, writes);
     QCOMPARE(m_preset->value(filterAddress(0, 0, "order")).toInt(), finalOrder);
+    // Address-based reads give an enumerated value's position; the item holds its text.
+    QCOMPARE(m_preset->item(filterAddress(0, 0, "characteristic"))->value().toString(), stored);
+}
+
+void TestTreeTableModels::characteristicTextOfNoEntryRefused()
+{
+    setFilters(*m_preset, 0, {{true, 0, 2, 2000, 3, false}});
+    FilterTableModel model;
+    auto tester = watch(&model);
+    model.setParentItem(m_preset.get(), outputAddress(0));
+    QSignalSpy values(m_preset.get(), &DevicePreset::valueChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused value .*Linkwitz.*Illega data")));
+    QVERIFY(!model.setData(model.index(0, 2), QStringLiteral("Linkwitz")));
+    QCOMPARE(values.count(), 0);
+    QCOMPARE(m_preset->item(filterAddress(0, 0, "characteristic"))->value().toString(), QStringLiteral("Butterworth"));
+    QCOMPARE(m_preset->value(filterAddress(0, 0, "order")).toInt(), 3);
 }
 
 void TestTreeTableModels::orderListFollowsCharacteristic_data()

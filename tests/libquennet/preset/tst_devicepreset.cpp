@@ -321,8 +321,12 @@ void TestDevicePreset::setValueEnumerated_data()
     QTest::newRow("position 2") << QVariant(2) << true << "Off";
     QTest::newRow("current position") << QVariant(0) << false << "Analog1";
     QTest::newRow("position as text") << QVariant(QStringLiteral("1")) << true << "Analog2";
-    // An entry's text is no number: it reads as position 0.
-    QTest::newRow("entry text") << QVariant(QStringLiteral("Off")) << false << "Analog1";
+    // An entry's text stores that entry; a text of no entry is refused
+    // (it once read as position 0).
+    QTest::newRow("entry text") << QVariant(QStringLiteral("Off")) << true << "Off";
+    QTest::newRow("current entry text") << QVariant(QStringLiteral("Analog1")) << false << "Analog1";
+    QTest::newRow("text of no entry") << QVariant(QStringLiteral("Of")) << false << "Analog1";
+    QTest::newRow("entry text in other case") << QVariant(QStringLiteral("off")) << false << "Analog1";
     QTest::newRow("outside the list") << QVariant(3) << false << "Analog1";
     QTest::newRow("negative") << QVariant(-1) << false << "Analog1";
 }
@@ -335,7 +339,17 @@ void TestDevicePreset::setValueEnumerated()
     DevicePreset preset(m_description.get());
     const TreeItemAddress inputType = addr({"device", "input", "inputtype"});
     QSignalSpy spy(&preset, &DevicePreset::valueChanged);
-    if (value.toInt() < 0 || value.toInt() > 2)
+    const QString text = value.toString();
+    bool isNumber = false;
+    text.toInt(&isNumber);
+    const bool entry = value.userType() == QMetaType::QString && !isNumber;
+    if (entry && !preset.item(inputType)->description()->valueList().contains(text)) {
+        QVERIFY_EXCEPTION_THROWN(preset.setValue(inputType, value), IllegalItemData);
+        QCOMPARE(preset.item(inputType)->value().toString(), stored);
+        QCOMPARE(spy.count(), 0);
+        return;
+    }
+    if (!entry && (value.toInt() < 0 || value.toInt() > 2))
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("not in list for.*inputtype")));
     QCOMPARE(preset.setValue(inputType, value), changed);
     QCOMPARE(preset.item(inputType)->value().toString(), stored);
