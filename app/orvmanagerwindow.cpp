@@ -411,6 +411,11 @@ void OrvManagerWindow::processApplicationMessage(const QByteArray &message)
     const ApplicationMessage parsed = ApplicationMessage::parse(message);
     switch (parsed.kind) {
     case ApplicationMessage::Raise:
+        // A window the user closed while the designer stayed open is only
+        // hidden, and nothing else brings it back. A minimised window keeps
+        // its state: show() of a hidden one restores it as it was.
+        if (isHidden())
+            show();
         activateWindow();
         raise();
         break;

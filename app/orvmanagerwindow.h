@@ -73,7 +73,8 @@ public:
     ~OrvManagerWindow() override;
 
     // A message of a later start (or the first start's own file): "raise"
-    // activates and raises the window, "open:" and a UTF-8 path opens the
+    // shows the window when it was closed, then activates and raises it
+    // (a minimised one stays minimised), "open:" and a UTF-8 path opens the
     // file; anything else is logged and ignored.
     void processApplicationMessage(const QByteArray &message);
     // No file type is opened this way yet: the window says so.

@@ -1,4 +1,7 @@
+#include "builtinregistry.h"
 #include "isolatedenvironment.h"
+#include "orvdevicemanager.h"
+#include "orvmanagerwindow.h"
 #include "scriptedprompter.h"
 #include "zevapplication.h"
 #include "zevexception.h"
@@ -59,6 +62,8 @@ private slots:
     void messageInPiecesIsEmittedPieceByPiece();
     void messageBufferedBeforeAcceptIsEmittedOnce();
     void fileOpenEventBecomesSignal();
+    void raiseBringsTheManagerWindowBack_data();
+    void raiseBringsTheManagerWindowBack();
     void escapedExceptionShowsBoxAndEndsWithOne_data();
     void escapedExceptionShowsBoxAndEndsWithOne();
 
@@ -145,6 +150,52 @@ void TestZevApplication::fileOpenEventBecomesSignal()
     QVERIFY(QCoreApplication::sendEvent(app(), &event));
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested.at(0).at(0).toString(), QStringLiteral("/data/Projekt.orvp"));
+}
+
+// A later start's "raise" through the instance's socket: a manager window the
+// user closed (while the designer stayed open) comes back, active and on
+// top; a minimised one stays minimised.
+void TestZevApplication::raiseBringsTheManagerWindowBack_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("closed") << "closed";
+    QTest::newRow("behind another window") << "behind";
+    QTest::newRow("minimised") << "minimised";
+}
+
+void TestZevApplication::raiseBringsTheManagerWindowBack()
+{
+    QFETCH(QString, state);
+    ScriptedPrompter prompts;
+    const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
+    OrvManagerWindow window(registry.get(), 16, QHostAddress(), false);
+    // The system's serial ports stay out of the way.
+    window.deviceManager()->setPollInterval(60 * 60 * 1000);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    if (state == QLatin1String("closed")) {
+        QVERIFY(window.close());
+        QVERIFY(window.isHidden());
+    } else if (state == QLatin1String("minimised")) {
+        window.showMinimized();
+    }
+
+    QSignalSpy received(app(), &ZevApplication::receivedMessage);
+    QVERIFY(app()->sendMessage("raise", 1000));
+    QTRY_COMPARE(received.size(), 1);
+    QVERIFY(window.isVisible());
+    if (state == QLatin1String("minimised")) {
+        QVERIFY(window.isMinimized());
+        return;
+    }
+    QVERIFY(!window.isMinimized());
+    QTRY_VERIFY(window.isActiveWindow());
+    QVERIFY(prompts.messages().isEmpty());
 }
 
 void TestZevApplication::escapedExceptionShowsBoxAndEndsWithOne_data()
