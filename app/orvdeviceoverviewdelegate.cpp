@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace {
 
@@ -192,6 +194,31 @@ void OrvDeviceOverviewDelegate::ensureMenuButton(const QModelIndex &index) const
         menu->addAction(action);
     button->setMenu(menu);
     m_view->setIndexWidget(index, button);
+}
+
+QSize OrvDeviceOverviewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QSize given = index.data(Qt::SizeHintRole).toSize();
+    QStyleOptionViewItem content = option;
+    initStyleOption(&content, index);
+    if (content.text.isEmpty())
+        return given.expandedTo(QStyledItemDelegate::sizeHint(option, index));
+    // The room the style leaves the text of a cell (style sheet rules
+    // included), and the text laid out as the style lays it out.
+    const QWidget *widget = content.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    const int probeWidth = 10000;
+    content.rect = QRect(0, 0, probeWidth, qMax(given.height(), content.fontMetrics.height()));
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &content, widget);
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    QTextLayout layout(content.text, content.font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(probeWidth);
+    const int textWidth = qCeil(line.naturalTextWidth());
+    layout.endLayout();
+    const QSize needed(textWidth + 2 * textMargin + probeWidth - textRect.width(), content.fontMetrics.height());
+    return needed.expandedTo(given);
 }
 
 QWidget *OrvDeviceOverviewDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,

@@ -33,6 +33,9 @@ public:
     explicit OrvDeviceOverviewDelegate(QTableView *view);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The model's size is a minimum: a cell whose text needs more at the
+    // font, dpi and style in use gets what it needs to show it whole.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;

@@ -4,6 +4,7 @@
 #include "dbmanager.h"
 #include "demodevicecontroller.h"
 #include "devtools.h"
+#include "fittingheaderview.h"
 #include "mockdevicedialog.h"
 #include "monochromeicon.h"
 #include "orvcontrollerwindow.h"
@@ -116,15 +117,15 @@ OrvManagerWindow::OrvManagerWindow(ORVDeviceConfigRepo *registry, int flashSizeM
              << physicalDpiY() << ", scale factor:" << scale;
 
     setupForm();
-    m_developerBox->setFixedHeight(int(120 * scale));
-    m_orvSystemBox->setFixedHeight(int(120 * scale));
     setWindowTitle(tr("%1 Manager").arg(applicationName()));
     setStyleSheet(loadStyleSheet());
     connect(m_openDeveloperButton, &QPushButton::clicked, this, &OrvManagerWindow::openDesignerWindow);
     setFixedWidth(int(700 * scale));
     setMinimumHeight(int(400 * scale));
+    fitTopPanels(int(120 * scale));
 
     m_deviceTableView->setProperty("hasHeader", true);
+    m_deviceTableView->setHorizontalHeader(new FittingHeaderView(m_deviceTableView));
     m_deviceTableView->setModel(m_deviceModel);
     m_deviceTableView->verticalHeader()->hide();
     QHeaderView *header = m_deviceTableView->horizontalHeader();
@@ -250,6 +251,24 @@ void OrvManagerWindow::setupForm()
     setCentralWidget(central);
     setStatusBar(new QStatusBar(this));
     setMenuBar(new QMenuBar(this));
+}
+
+void OrvManagerWindow::fitTopPanels(int designedHeight)
+{
+    // The designed height suits one font at one dpi; where the panels'
+    // content needs more at those in use, both grow alike.
+    ensurePolished();
+    auto *grid = static_cast<QGridLayout *>(centralWidget()->layout());
+    const QMargins margins = grid->contentsMargins();
+    const int panelWidth = (width() - margins.left() - margins.right() - grid->horizontalSpacing()) / 2;
+    int height = designedHeight;
+    for (const QWidget *panel : {m_developerBox, m_orvSystemBox}) {
+        height = qMax(height, panel->minimumSizeHint().height());
+        if (panel->hasHeightForWidth())
+            height = qMax(height, panel->heightForWidth(panelWidth));
+    }
+    m_developerBox->setFixedHeight(height);
+    m_orvSystemBox->setFixedHeight(height);
 }
 
 void OrvManagerWindow::createMenus(bool developerMode)

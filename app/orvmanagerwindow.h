@@ -177,6 +177,9 @@ private:
     // project go all the same.
     bool dumpRescueFile();
     void setupForm();
+    // Both top panels at the designed height, or at what their content
+    // needs when that is more.
+    void fitTopPanels(int designedHeight);
     void createMenus(bool developerMode);
     // Shows the critical box of a firmware update that cannot go on; false.
     bool refuseFirmwareUpdate(const QString &title, const QString &text);

@@ -1,6 +1,7 @@
 #include "demodeviceeditordialog.h"
 
 #include "demodevicesingletontable.h"
+#include "lineedittextwidth.h"
 #include "storabletextvalidator.h"
 
 #include <QCheckBox>
@@ -17,12 +18,16 @@ DemoDeviceEditorDialog::DemoDeviceEditorDialog(DemoDeviceSingletonTable *table, 
     setupForm();
 }
 
+namespace {
+const QSize designedSize(218, 150);
+} // namespace
+
 void DemoDeviceEditorDialog::setupForm()
 {
     setObjectName(QStringLiteral("DemoDeviceEditorDialog"));
     setWindowTitle(tr("Demo Device"));
-    resize(218, 150);
-    setFixedSize(218, 150);
+    resize(designedSize);
+    setFixedSize(designedSize);
 
     auto *vertical = new QVBoxLayout(this);
     vertical->setObjectName(QStringLiteral("verticalLayout"));
@@ -64,6 +69,11 @@ void DemoDeviceEditorDialog::open()
     m_aESCheckBox->setChecked(m_table->get(QStringLiteral("has_aes")).toBool());
     m_analog2CheckBox->setChecked(m_table->get(QStringLiteral("has_analog2")).toBool());
     m_nameEdit->setText(m_table->get(QStringLiteral("name")).toString());
+    // The designed size suits one font at one dpi: where the form needs
+    // more at those in use (and the parent's style sheet), it gets more.
+    ensurePolished();
+    widenLineEditToText(m_nameEdit);
+    setFixedSize(designedSize.expandedTo(minimumSizeHint()));
     QDialog::open();
 }
 

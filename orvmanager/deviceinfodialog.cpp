@@ -2,6 +2,7 @@
 
 #include "device.h"
 #include "identityitems.h"
+#include "lineedittextwidth.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvdevicehelpers.h"
 #include "plaintextprompt.h"
@@ -180,6 +181,11 @@ void DeviceInfoDialog::fillForm()
     // Long texts show their start, as they are read from the left.
     for (QLineEdit *edit : findChildren<QLineEdit *>())
         edit->setCursorPosition(0);
+    // The values are read whole: their fields grow with the text at the
+    // font and dpi in use (the dialog takes its size from its layout).
+    for (QLineEdit *edit : {m_vendorLineEdit, m_modelLineEdit, m_modelIdLineEdit, m_deviceTypeLineEdit,
+                            m_firmwareVersionLineEdit, m_serialNoLineEdit, m_inputConfigurationLineEdit})
+        widenLineEditToText(edit);
 }
 
 void DeviceInfoDialog::onDeviceTypeIdChanged(int id)

@@ -6,6 +6,7 @@
 #include "presetlistsqlmodel.h"
 #include "projectsettings.h"
 
+#include <QComboBox>
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -72,7 +73,16 @@ PresetImportDialog::PresetImportDialog(ORVDeviceConfigRepo *registry, DeviceConf
     connect(m_fileBrowser, &QFileDialog::currentChanged, this, &PresetImportDialog::onCurrentFileChanged);
 
     updateState();
-    setMinimumSize(640, 480);
+    // The designed size suits one font at one dpi. The browser's filter box
+    // keeps to a few characters (a style sheet's minimum width holds it
+    // there), but our filter text is read whole: the box takes its width and
+    // the dialog grows where its content needs more.
+    ensurePolished();
+    if (auto *filterBox = m_fileBrowser->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+        filterBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        filterBox->setMinimumWidth(qMax(filterBox->minimumWidth(), filterBox->minimumSizeHint().width()));
+    }
+    setMinimumSize(QSize(640, 480).expandedTo(minimumSizeHint()));
 }
 
 PresetImportDialog::~PresetImportDialog()

@@ -9,15 +9,18 @@
 #include "mockdevicelistmodel.h"
 #include "orvdeveloperwindow.h"
 #include "orvdeviceconfigrepo.h"
+#include "orvdevicehelpers.h"
 #include "orvdevicemanager.h"
 #include "orvdeviceoverviewmodel.h"
 #include "orvmanagerwindow.h"
 #include "orvmockdevice.h"
+#include "orvmockdevicefactory.h"
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
 #include "projectsettings.h"
 #include "scriptedprompter.h"
 #include "startmarker.h"
+#include "textfit.h"
 #include "uiscalefactor.h"
 
 #include <QAction>
@@ -118,6 +121,7 @@ private slots:
     void failedDumpEndsTheStart();
 
     void demoDevicesOnOffOn();
+    void columnsFitRowsAsTheyArrive();
     void mockDevicesReachTheTable();
 
 private:
@@ -191,11 +195,15 @@ void TestOrvManagerWindow::constructionSizesAndPanels()
     QCOMPARE(window->minimumWidth(), int(700 * scale));
     QCOMPARE(window->maximumWidth(), int(700 * scale));
     QCOMPARE(window->minimumHeight(), int(400 * scale));
+    // Both top panels alike at a fixed height: the designed one, or what
+    // their content needs at this font and dpi when that is more.
+    const int panelHeight = window->findChild<QWidget *>(QStringLiteral("developerBox"))->maximumHeight();
+    QVERIFY2(panelHeight >= int(120 * scale), qPrintable(QString::number(panelHeight)));
     for (const char *panel : {"developerBox", "orvSystemBox"}) {
         auto *box = window->findChild<QWidget *>(QLatin1String(panel));
         QVERIFY(box);
-        QCOMPARE(box->minimumHeight(), int(120 * scale));
-        QCOMPARE(box->maximumHeight(), int(120 * scale));
+        QCOMPARE(box->minimumHeight(), panelHeight);
+        QCOMPARE(box->maximumHeight(), panelHeight);
     }
     QCOMPARE(window->findChild<QGroupBox *>(QStringLiteral("deviceGroup"))->title(), QStringLiteral("Devices"));
     QVERIFY(window->openDeveloperButton()->isEnabled());
@@ -221,6 +229,11 @@ void TestOrvManagerWindow::constructionSizesAndPanels()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QVERIFY(!GuiTest::saveScreenshot(window.get(), QStringLiteral("orvmanagerwindow")).isEmpty());
+    // The Scenario panel's last line was cut in half.
+    QStringList clipped;
+    for (const GuiTest::ClippedText &text : GuiTest::TextFitCheck().clippedTexts(window.get()))
+        clipped << text.toString();
+    QCOMPARE(clipped, QStringList());
 }
 
 void TestOrvManagerWindow::fontCap_data()
@@ -243,10 +256,15 @@ void TestOrvManagerWindow::fontCap()
     QApplication::setFont(font);
     std::unique_ptr<OrvManagerWindow> window = makeWindow();
     QCOMPARE(QApplication::font().pointSizeF(), capped);
-    // The sizes follow the capped font.
+    // The sizes follow the capped font; the panels are at least as high as
+    // designed, and as high as their content needs.
     QCOMPARE(window->width(), int(700 * uiScaleFactor(window.get())));
-    QCOMPARE(window->findChild<QWidget *>(QStringLiteral("developerBox"))->maximumHeight(),
-             int(120 * uiScaleFactor(window.get())));
+    const QWidget *panel = window->findChild<QWidget *>(QStringLiteral("orvSystemBox"));
+    QVERIFY(panel->maximumHeight() >= int(120 * uiScaleFactor(window.get())));
+    QCOMPARE(panel->minimumHeight(), panel->maximumHeight());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(GuiTest::TextFitCheck().clippedTexts(panel->parentWidget()).size(), 0);
 }
 
 void TestOrvManagerWindow::menus_data()
@@ -653,6 +671,56 @@ void TestOrvManagerWindow::demoDevicesOnOffOn()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QVERIFY(!GuiTest::saveScreenshot(window.get(), QStringLiteral("orvmanagerwindow_demo")).isEmpty());
+}
+
+// A device's row shows its type (its model name, up to 23 characters, more
+// than the column's 14 character units) and input whole from the moment it
+// appears, not only after the row changes again.
+void TestOrvManagerWindow::columnsFitRowsAsTheyArrive()
+{
+    std::unique_ptr<OrvManagerWindow> window = makeWindow(true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    GuiTest::TextFitCheck check;
+    check.allowElidedColumn(QStringLiteral("deviceTableView"), OrvDeviceOverviewModel::NameColumn);
+    auto clipped = [&] {
+        QStringList texts;
+        for (const GuiTest::ClippedText &text : check.clippedTexts(window->deviceTableView()))
+            texts << text.toString();
+        return texts.join(QLatin1Char('\n'));
+    };
+
+    // A device of the working project's model, with the longest model name.
+    const QString modelName = QStringLiteral("Main Hall Left Array 12");
+    ProjectSettings *settings = window->database()->projectSettings();
+    QVERIFY(settings->set(QStringLiteral("vendor_id"), 2));
+    QVERIFY(settings->set(ProjectSettings::ModelNameColumn, modelName));
+    QVERIFY(settings->set(ProjectSettings::ModelIdColumn, 77));
+    OrvMockDeviceFactory factory(m_registry.get());
+    factory.setDeviceTypeId(0x88);
+    factory.setHwFeatures(0xFFFFFFFF);
+    factory.setName(QStringLiteral("Bench Amp"));
+    std::unique_ptr<OrvMockDevice> device(factory.build());
+    factory.tryInstallProjectOnDevice(device.get(), window->database());
+    window->deviceManager()->announceDevice(device.get());
+    const int row = window->deviceModel()->rowCount() - 1;
+    QCoreApplication::processEvents();
+    QCOMPARE(clipped(), QString());
+    // The model identity reaches the device a moment later.
+    QTRY_COMPARE(window->deviceModel()->index(row, OrvDeviceOverviewModel::TypeColumn).data().toString(), modelName);
+    QCoreApplication::processEvents();
+    QCOMPARE(clipped(), QString());
+
+    // Another input ("Dante 3+4", the last one offered) changes the row.
+    const QModelIndex input = window->deviceModel()->index(row, OrvDeviceOverviewModel::InputColumn);
+    const QVector<int> inputs = qvariant_cast<QVector<int>>(input.data(OrvDeviceOverviewModel::ChoiceValuesRole));
+    QVERIFY(inputs.size() > 1);
+    QVERIFY(window->deviceModel()->setData(input, inputs.last()));
+    QTRY_COMPARE(input.data().toString(), Orv::userInputName(inputs.last()));
+    QCoreApplication::processEvents();
+    QCOMPARE(clipped(), QString());
+    QVERIFY(!GuiTest::saveScreenshot(window.get(), QStringLiteral("orvmanagerwindow_new_rows")).isEmpty());
+    window.reset();
 }
 
 void TestOrvManagerWindow::mockDevicesReachTheTable()

@@ -7,6 +7,8 @@
 #include "presetimportdialog.h"
 #include "presetmanagerfixture.h"
 #include "projectfilefixtures.h"
+#include "stylesheet.h"
+#include "textfit.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -62,6 +64,8 @@ private slots:
     void states();
     void leavingForAFolder();
     void selectedPresets();
+    void textsFit_data();
+    void textsFit();
 };
 
 void TestPresetImportDialog::construction()
@@ -201,6 +205,41 @@ void TestPresetImportDialog::selectedPresets()
     QCOMPARE(dialog.selectedPresetIds().size(), 3);
     view->clearSelection();
     QVERIFY(dialog.selectedPresetIds().isEmpty());
+}
+
+// The dialog as the designer shows it (its style sheet, the user's font):
+// every text of ours is whole; the browser elides paths and file names in
+// the middle by design.
+void TestPresetImportDialog::textsFit_data()
+{
+    QTest::addColumn<double>("pointSize");
+    QTest::newRow("9 pt") << 9.0;
+    QTest::newRow("11 pt") << 11.0;
+}
+
+void TestPresetImportDialog::textsFit()
+{
+    QFETCH(double, pointSize);
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPointSizeF(pointSize);
+    QApplication::setFont(font);
+    Files files;
+    QVERIFY(files.valid);
+    QWidget designer;
+    designer.setStyleSheet(loadStyleSheet());
+    PresetImportDialog dialog(files.project.registry(), currentType, files.folder, &designer);
+    dialog.setWindowFlags(Qt::Window);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    GuiTest::TextFitCheck check;
+    for (const char *part : {"lookInCombo", "treeView", "listView", "sidebar"})
+        check.allowElided("QFileDialog", QLatin1String(part));
+    QStringList clipped;
+    for (const GuiTest::ClippedText &text : check.clippedTexts(&dialog))
+        clipped << text.toString();
+    QApplication::setFont(before);
+    QCOMPARE(clipped.join(QLatin1Char('\n')), QString());
 }
 
 SORVANE_GUITEST_MAIN(TestPresetImportDialog)

@@ -1,0 +1,447 @@
+#include "textfit.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace GuiTest {
+
+namespace {
+
+// The widget by class and object name; unnamed widgets by the nearest named
+// ancestor, so that a failure says where to look.
+QString describe(const QWidget *widget)
+{
+    QString text = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        return text + QStringLiteral(" \"%1\"").arg(widget->objectName());
+    for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (!parent->objectName().isEmpty())
+            return text + QStringLiteral(" in \"%1\"").arg(parent->objectName());
+    }
+    const QWidget *window = widget->window();
+    return text + QStringLiteral(" in %1 \"%2\"")
+                      .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle());
+}
+
+// The text as drawn: "&&" shows one ampersand, a single one marks the mnemonic.
+QString withoutMnemonic(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown.append(text.at(i));
+    }
+    return shown;
+}
+
+// Width and height of a text of one or more lines.
+QSize textSize(const QFontMetrics &metrics, const QString &text)
+{
+    int width = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        width = qMax(width, metrics.horizontalAdvance(line));
+    return {width, metrics.height() * int(lines.size())};
+}
+
+// A cell's text as the item view style lays it out: each line's natural
+// width, one line height per line.
+QSizeF laidOutSize(const QFont &font, const QString &text)
+{
+    qreal width = 0;
+    qreal height = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine laidOut = layout.createLine();
+        if (laidOut.isValid()) {
+            // A line is laid out only once it has a width.
+            laidOut.setLineWidth(1e6);
+            width = qMax(width, laidOut.naturalTextWidth());
+            height += laidOut.height();
+        }
+        layout.endLayout();
+    }
+    return {width, height};
+}
+
+bool exceeds(const QSize &needed, const QSize &available)
+{
+    return needed.width() > available.width() || needed.height() > available.height();
+}
+
+class Walker
+{
+public:
+    explicit Walker(const QList<QPair<QString, int>> &elidedColumns)
+        : m_elidedColumns(elidedColumns)
+    {
+    }
+
+    void visit(QWidget *widget)
+    {
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            checkLabel(label);
+        else if (auto *button = qobject_cast<QPushButton *>(widget))
+            checkPushButton(button);
+        else if (auto *box = qobject_cast<QCheckBox *>(widget))
+            checkIndicatorButton(box, QStyle::SE_CheckBoxContents);
+        else if (auto *radio = qobject_cast<QRadioButton *>(widget))
+            checkIndicatorButton(radio, QStyle::SE_RadioButtonContents);
+        else if (auto *tool = qobject_cast<QToolButton *>(widget))
+            checkToolButton(tool);
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            checkLineEdit(edit);
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            checkComboBox(combo);
+        else if (auto *header = qobject_cast<QHeaderView *>(widget))
+            checkHeader(header);
+        else if (auto *view = qobject_cast<QAbstractItemView *>(widget))
+            checkCells(view);
+    }
+
+    QList<ClippedText> clipped;
+
+private:
+    void report(const QString &widget, const QString &text, const QSize &needed, const QSize &available)
+    {
+        clipped.append({widget, text, needed, available});
+    }
+
+    void checkLabel(QLabel *label)
+    {
+        if (label->text().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull() || label->movie())
+            return;
+        QSize needed;
+        if (label->wordWrap()) {
+            // As wide as its widest unbreakable piece, as high as the text
+            // wrapped at the label's width.
+            needed = QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()));
+        } else {
+            needed = label->sizeHint();
+        }
+        if (exceeds(needed, label->size())) {
+            const bool rich = label->textFormat() == Qt::RichText
+                              || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            QString text = label->text();
+            if (rich) {
+                QTextDocument document;
+                document.setHtml(text);
+                text = document.toPlainText();
+            }
+            report(describe(label), text, needed, label->size());
+        }
+    }
+
+    void checkPushButton(QPushButton *button)
+    {
+        const QString text = withoutMnemonic(button->text());
+        if (text.isEmpty())
+            return;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        if (button->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        if (button->menu())
+            option.features |= QStyleOptionButton::HasMenu;
+        if (button->autoDefault() || button->isDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QSize needed = textSize(button->fontMetrics(), text);
+        if (!option.icon.isNull())
+            needed.rwidth() += option.iconSize.width() + 4;
+        if (button->menu())
+            needed.rwidth() += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
+        if (exceeds(needed, contents.size()))
+            report(describe(button), text, needed, contents.size());
+    }
+
+    void checkIndicatorButton(QAbstractButton *button, QStyle::SubElement contentsElement)
+    {
+        const QString text = withoutMnemonic(button->text());
+        if (text.isEmpty())
+            return;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const QRect contents = button->style()->subElementRect(contentsElement, &option, button);
+        QSize needed = textSize(button->fontMetrics(), text);
+        if (!option.icon.isNull())
+            needed.rwidth() += option.iconSize.width() + 4;
+        if (exceeds(needed, contents.size()))
+            report(describe(button), text, needed, contents.size());
+    }
+
+    void checkToolButton(QToolButton *button)
+    {
+        const QString text = withoutMnemonic(button->text());
+        if (text.isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly
+            || (button->toolButtonStyle() == Qt::ToolButtonFollowStyle && !button->icon().isNull()))
+            return;
+        const QSize needed = button->sizeHint();
+        if (exceeds(needed, button->size()))
+            report(describe(button), text, needed, button->size());
+    }
+
+    void checkLineEdit(QLineEdit *edit)
+    {
+        QString text = edit->displayText();
+        if (text.isEmpty())
+            text = edit->placeholderText();
+        if (text.isEmpty())
+            return;
+        // As QLineEdit lays out its text: the style's contents rectangle,
+        // the text margins and two pixels on either side.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->contentsRect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        if (edit->isReadOnly())
+            option.state |= QStyle::State_ReadOnly;
+        option.features = QStyleOptionFrame::None;
+        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        room = room.marginsRemoved(edit->textMargins());
+        const int horizontalMargin = 2;
+        const QSize available(room.width() - 2 * horizontalMargin, room.height());
+        const QSize needed = textSize(edit->fontMetrics(), text);
+        if (exceeds(needed, available))
+            report(describe(edit), text, needed, available);
+    }
+
+    void checkComboBox(QComboBox *combo)
+    {
+        // An editable box shows its text in a line edit of its own.
+        if (combo->isEditable())
+            return;
+        QString text = combo->currentText();
+        if (text.isEmpty())
+            text = combo->placeholderText();
+        if (text.isEmpty())
+            return;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.frame = combo->hasFrame();
+        option.currentText = text;
+        option.currentIcon = combo->itemIcon(combo->currentIndex());
+        option.iconSize = combo->iconSize();
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        // The label is drawn one pixel in from either side of the field; the
+        // text counts by its ink, as the box measures its own contents.
+        QSize available(field.width() - 2, field.height());
+        if (!option.currentIcon.isNull())
+            available.rwidth() -= option.iconSize.width() + 4;
+        const QSize needed(combo->fontMetrics().boundingRect(text).width(), combo->fontMetrics().height());
+        if (exceeds(needed, available))
+            report(describe(combo), text, needed, available);
+    }
+
+    void checkHeader(QHeaderView *header)
+    {
+        const QAbstractItemModel *model = header->model();
+        if (!model)
+            return;
+        const Qt::Orientation orientation = header->orientation();
+        const int extent = orientation == Qt::Horizontal ? header->viewport()->width() : header->viewport()->height();
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            const int position = header->sectionViewportPosition(section);
+            const int size = header->sectionSize(section);
+            if (size <= 0 || position + size <= 0 || position >= extent)
+                continue;
+            const QString text = model->headerData(section, orientation, Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.section = section;
+            option.orientation = orientation;
+            option.text = text;
+            option.iconAlignment = Qt::AlignVCenter;
+            const QVariant font = model->headerData(section, orientation, Qt::FontRole);
+            option.fontMetrics = QFontMetrics(font.isValid() ? qvariant_cast<QFont>(font) : header->font());
+            const QVariant icon = model->headerData(section, orientation, Qt::DecorationRole);
+            option.icon = qvariant_cast<QIcon>(icon);
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section) {
+                option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder
+                                           ? QStyleOptionHeader::SortDown
+                                           : QStyleOptionHeader::SortUp;
+            }
+            const QSize hint = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+            const QSize available =
+                orientation == Qt::Horizontal ? QSize(size, header->height()) : QSize(header->width(), size);
+            if (exceeds(hint, available)) {
+                report(describe(header) + QStringLiteral(" section %1").arg(section), text, hint, available);
+            }
+        }
+    }
+
+    bool isColumnHidden(const QAbstractItemView *view, int column) const
+    {
+        if (auto *table = qobject_cast<const QTableView *>(view))
+            return table->isColumnHidden(column);
+        if (auto *tree = qobject_cast<const QTreeView *>(view))
+            return tree->isColumnHidden(column);
+        return false;
+    }
+
+    bool mayElide(const QAbstractItemView *view, int column) const
+    {
+        for (const QPair<QString, int> &allowed : m_elidedColumns) {
+            if (allowed.first == view->objectName() && allowed.second == column)
+                return true;
+        }
+        return false;
+    }
+
+    void checkCells(QAbstractItemView *view)
+    {
+        const QAbstractItemModel *model = view->model();
+        if (!model)
+            return;
+        const QRect viewport = view->viewport()->rect();
+        const QModelIndex root = view->rootIndex();
+        QStyle *style = view->style();
+        const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            for (int column = 0; column < model->columnCount(root); ++column) {
+                if (isColumnHidden(view, column) || mayElide(view, column))
+                    continue;
+                const QModelIndex index = model->index(row, column, root);
+                const QRect cell = view->visualRect(index);
+                if (!cell.isValid() || !cell.intersects(viewport) || view->indexWidget(index)
+                    || view->isPersistentEditorOpen(index))
+                    continue;
+                const QVariant value = index.data(Qt::DisplayRole);
+                if (!value.isValid())
+                    continue;
+                auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegate(index));
+                const QString text = delegate ? delegate->displayText(value, view->locale()) : value.toString();
+                if (text.isEmpty())
+                    continue;
+                // As QStyledItemDelegate lays a cell out: check box and
+                // icon first, the text in what is left, inside its margins.
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.widget = view;
+                // A table's visual rectangle already leaves out its grid line.
+                option.rect = cell;
+                const QVariant font = index.data(Qt::FontRole);
+                option.font = font.isValid() ? qvariant_cast<QFont>(font) : view->font();
+                option.fontMetrics = QFontMetrics(option.font);
+                option.text = text;
+                option.features |= QStyleOptionViewItem::HasDisplay;
+                const QVariant decoration = index.data(Qt::DecorationRole);
+                if (decoration.isValid()) {
+                    option.features |= QStyleOptionViewItem::HasDecoration;
+                    const int small = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+                    option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(small, small);
+                    option.icon = qvariant_cast<QIcon>(decoration);
+                }
+                if (index.data(Qt::CheckStateRole).isValid())
+                    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+                const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+                const QSize available(textRect.width() - 2 * textMargin, textRect.height());
+                // The style elides a line whose laid-out width exceeds the
+                // room, measured as here (not in whole pixels per glyph).
+                const QSizeF laidOut = laidOutSize(option.font, text);
+                const QSize needed(qCeil(laidOut.width()), qCeil(laidOut.height()));
+                if (laidOut.width() > available.width() || laidOut.height() > available.height()) {
+                    report(describe(view) + QStringLiteral(" row %1 column %2").arg(row).arg(column), text, needed,
+                           available);
+                }
+            }
+        }
+    }
+
+    const QList<QPair<QString, int>> &m_elidedColumns;
+};
+
+} // namespace
+
+QString ClippedText::toString() const
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+    return QStringLiteral("%1: \"%2\" needs %3x%4 px, has %5x%6")
+        .arg(widget, shown)
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(available.width())
+        .arg(available.height());
+}
+
+void TextFitCheck::allowElidedColumn(const QString &viewObjectName, int column)
+{
+    m_elidedColumns.append({viewObjectName, column});
+}
+
+void TextFitCheck::allowElided(const char *ancestorClass, const QString &objectName)
+{
+    m_elidedWidgets.append({QByteArray(ancestorClass), objectName});
+}
+
+bool TextFitCheck::mayElide(const QWidget *widget) const
+{
+    for (const QPair<QByteArray, QString> &allowed : m_elidedWidgets) {
+        if (widget->objectName() != allowed.second)
+            continue;
+        for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (parent->inherits(allowed.first.constData()))
+                return true;
+        }
+    }
+    return false;
+}
+
+QList<ClippedText> TextFitCheck::clippedTexts(QWidget *widget) const
+{
+    Walker walker(m_elidedColumns);
+    QList<QWidget *> widgets{widget};
+    widgets += widget->findChildren<QWidget *>();
+    for (QWidget *candidate : qAsConst(widgets)) {
+        // Hidden widgets and those of other windows (dialogs owned by this
+        // one) show nothing here.
+        if (!candidate->isVisible() || candidate->window() != widget->window() || candidate->size().isEmpty()
+            || mayElide(candidate))
+            continue;
+        walker.visit(candidate);
+    }
+    return walker.clipped;
+}
+
+} // namespace GuiTest
