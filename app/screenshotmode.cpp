@@ -35,7 +35,18 @@
 
 namespace {
 constexpr int pollIntervalMs = 50;
+
+ScreenshotMode::RenderedHook &renderedHook()
+{
+    static ScreenshotMode::RenderedHook hook;
+    return hook;
+}
 } // namespace
+
+void ScreenshotMode::setRenderedHook(RenderedHook hook)
+{
+    renderedHook() = std::move(hook);
+}
 
 QString ScreenshotMode::folderFromEnvironment()
 {
@@ -95,10 +106,12 @@ void ScreenshotMode::checkDemoRows()
 bool ScreenshotMode::save(QWidget *widget, const QString &name)
 {
     const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
-    if (widget->grab().save(path))
-        return true;
-    qWarning() << "Screenshot mode: could not write" << path;
-    return false;
+    const bool saved = widget->grab().save(path);
+    if (!saved)
+        qWarning() << "Screenshot mode: could not write" << path;
+    if (renderedHook())
+        renderedHook()(widget, name);
+    return saved;
 }
 
 bool ScreenshotMode::writeTableText()

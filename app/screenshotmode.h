@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class OrvManagerWindow;
+class QWidget;
 
 // Screenshot mode: with the environment variable SORVANE_SCREENSHOT_DIR set
 // to a folder, the running program, once its window is shown, switches the
@@ -12,11 +15,20 @@ class OrvManagerWindow;
 // mock device manager and the designer's demo device editor to PNG files in
 // that folder, writes the table's texts to "device-table.txt" and quits by
 // closing its windows. Nothing is added to the command line.
+//
+// Every picture is taken by save(widget, name), one line per window, dialog
+// or part; a window added there is checked by whatever hangs on the rendered
+// hook (the test suite checks that every text fits, tests/README.md).
 class ScreenshotMode : public QObject
 {
     Q_OBJECT
 
 public:
+    // Runs with each widget right after its picture was taken, while it is
+    // still shown; set before the mode starts. The program sets none.
+    using RenderedHook = std::function<void(QWidget *widget, const QString &name)>;
+    static void setRenderedHook(RenderedHook hook);
+
     static constexpr char environmentVariable[] = "SORVANE_SCREENSHOT_DIR";
     // How long the demo rows may take to show their presets.
     static constexpr int demoRowsTimeoutMs = 20000;

@@ -9,7 +9,7 @@ packages=(
   libqwt-qt5-dev
   libarmadillo-dev libboost-dev libfftw3-dev libssl-dev libsqlite3-dev
   libbenchmark-dev
-  fonts-dejavu-core
+  fonts-dejavu-core xvfb
   libxml2-utils python3 python3-numpy python3-scipy python3-crcmod openssl sqlite3 socat
   tftp-hpa atftp
   srecord

@@ -1,0 +1,152 @@
+// The screenshot run of the real program with the check that every text fits
+// its widget (tests/guitest/textfit.h): headless, and on an X server (Xvfb on
+// a display number it picks itself, the xcb platform, no window manager) at
+// 96, 100 and 120 dpi, with the program's own style sheet and fonts. Every
+// window and dialog the screenshot mode renders is checked; the pictures go
+// to <build>/screenshots/screenshot-run-<platform>.
+#include "isolatedenvironment.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+// An Xvfb server of its own for one test: it chooses a free display number
+// and reports it on standard output (-displayfd), so that parallel tests
+// never meet. Stopped on destruction.
+class XvfbServer
+{
+public:
+    XvfbServer(int dpi)
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            m_error = QStringLiteral("Xvfb is missing: run scripts/install-deps.sh");
+            return;
+        }
+        m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1600x1200x24"), QStringLiteral("-dpi"),
+                               QString::number(dpi), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray output;
+        while (!output.contains('\n') && m_process.waitForReadyRead(20000))
+            output += m_process.readAllStandardOutput();
+        bool number = false;
+        const int display = output.trimmed().toInt(&number);
+        if (!number) {
+            m_error = QStringLiteral("Xvfb reported no display: %1 %2")
+                          .arg(QString::fromLocal8Bit(output), QString::fromLocal8Bit(m_process.readAllStandardError()));
+            return;
+        }
+        m_display = QStringLiteral(":%1").arg(display);
+    }
+    ~XvfbServer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString display() const { return m_display; }
+    QString error() const { return m_error; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+    QString m_error;
+};
+
+} // namespace
+
+class TestScreenshotRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyTextFits_data();
+    void everyTextFits();
+};
+
+void TestScreenshotRun::everyTextFits_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<int>("dpi");
+    // The headless platform's own resolution (0: not asserted).
+    QTest::newRow("offscreen") << "offscreen" << 0;
+    QTest::newRow("xcb, 96 dpi") << "xcb" << 96;
+    QTest::newRow("xcb, 100 dpi") << "xcb" << 100;
+    QTest::newRow("xcb, 120 dpi") << "xcb" << 120;
+}
+
+void TestScreenshotRun::everyTextFits()
+{
+    QFETCH(QString, platform);
+    QFETCH(int, dpi);
+    // The working project, settings and single-instance key of this run only.
+    IsolatedEnvironment environment;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    std::unique_ptr<XvfbServer> server;
+    if (platform == QLatin1String("xcb")) {
+        server = std::make_unique<XvfbServer>(dpi);
+        QVERIFY2(server->error().isEmpty(), qPrintable(server->error()));
+        variables.insert(QStringLiteral("DISPLAY"), server->display());
+        variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // The X libraries keep some of their caches until exit.
+        variables.insert(QStringLiteral("ASAN_OPTIONS"),
+                         variables.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    }
+    variables.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    variables.remove(QStringLiteral("QT_FONT_DPI"));
+    variables.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    const QString folder = dpi > 0 ? QStringLiteral(SORVANE_SCREENSHOT_FOLDER "/screenshot-run-%1-%2dpi").arg(platform).arg(dpi)
+                                   : QStringLiteral(SORVANE_SCREENSHOT_FOLDER "/screenshot-run-%1").arg(platform);
+    QVERIFY(QDir(folder).removeRecursively());
+    variables.insert(QStringLiteral("SORVANE_SCREENSHOT_DIR"), folder);
+
+    QProcess run;
+    run.setProcessEnvironment(variables);
+    run.start(QStringLiteral(SORVANE_SCREENSHOT_CHECK), QStringList());
+    QVERIFY2(run.waitForFinished(240000), "the screenshot run did not end");
+    const QString output = QString::fromLocal8Bit(run.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+
+    // It ran where it was meant to.
+    const QRegularExpressionMatch screen =
+        QRegularExpression(QStringLiteral("^SCREEN platform=(\\S+) dpi=(\\d+) font=(.*)$"),
+                           QRegularExpression::MultilineOption)
+            .match(output);
+    QVERIFY2(screen.hasMatch(), qPrintable(output + errors));
+    QCOMPARE(screen.captured(1), platform);
+    if (dpi > 0)
+        QCOMPARE(screen.captured(2).toInt(), dpi);
+    qInfo().noquote() << "Rendered on" << platform << "at" << screen.captured(2) << "dpi with" << screen.captured(3) << "into"
+                      << folder;
+
+    QStringList clipped;
+    for (const QString &line : errors.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("TEXT CLIPPED")))
+            clipped << line;
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(QStringLiteral("\n") + clipped.join(QLatin1Char('\n'))));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 0, qPrintable(errors));
+    // Every window the screenshot mode renders was checked and written.
+    QStringList pictures;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("PICTURE ")))
+            pictures << line.mid(8);
+    }
+    QVERIFY2(pictures.contains(QStringLiteral("manager-window")) && pictures.contains(QStringLiteral("device-info"))
+                 && pictures.contains(QStringLiteral("designer-project-page")),
+             qPrintable(pictures.join(QLatin1Char(' '))));
+    for (const QString &name : qAsConst(pictures))
+        QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".png")), qPrintable(name));
+}
+
+QTEST_GUILESS_MAIN(TestScreenshotRun)
+
+#include "tst_screenshotrun.moc"
