@@ -1,23 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it. Arguments go to
-# the program (for example: bash scripts/run.sh --log console). Without a
-# display the program runs offscreen in screenshot mode instead: it switches
-# the demo devices on, renders its windows to PNG files in the build folder
-# and ends.
+# Builds the program when needed and starts it. Arguments go to the program
+# (for example: bash scripts/run.sh --log console). Without a display the
+# program runs offscreen in screenshot mode instead: it switches the demo
+# devices on, renders its windows to PNG files in the build folder and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+# SORVANE_JOBS: parallel build jobs (all cores unless set).
+jobs=${SORVANE_JOBS:-$(nproc)}
 build=${SORVANE_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_BUILD_BENCH=OFF ${SORVANE_CMAKE_ARGS:-}
-cmake --build "$build" -j "$(nproc)" --target sorvane
+program="$build/app/sorvane"
+# Only a first run (or one with new CMake arguments) installs what is missing
+# and configures; an existing build re-runs CMake by itself when a
+# CMakeLists.txt changed.
+if [ ! -f "$build/CMakeCache.txt" ] || [ -n "${SORVANE_CMAKE_ARGS:-}" ]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_BUILD_BENCH=OFF ${SORVANE_CMAKE_ARGS:-}
+fi
+# Asking the build tool whether anything is out of date takes it through
+# every library; a source file newer than the program is the quicker answer.
+newer_source() {
+  find . \( -name .git -o -name 'build*' -o -path "./$build" \) -prune -o -type f -newer "$program" -print -quit
+}
+if [ ! -x "$program" ] || [ -n "$(newer_source)" ]; then
+  cmake --build "$build" -j "$jobs" --target sorvane
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   case "$build" in /*) shots="$build" ;; *) shots="$(pwd)/$build" ;; esac
   shots="$shots/screenshots/sorvane-run"
   echo "This machine has no display to show Sorvane's window (DISPLAY and WAYLAND_DISPLAY are empty)." >&2
   echo "Rendering the manager window with its demo device, the about box, the mock device manager and the demo device editor to $shots instead." >&2
   mkdir -p "$shots"
-  QT_QPA_PLATFORM=offscreen SORVANE_SCREENSHOT_DIR="$shots" "$build/app/sorvane" "$@"
+  QT_QPA_PLATFORM=offscreen SORVANE_SCREENSHOT_DIR="$shots" "$program" "$@"
   echo "Done: $(cd "$shots" && ls *.png | tr '\n' ' ')(device table as text: device-table.txt)" >&2
   exit 0
 fi
-exec "$build/app/sorvane" "$@"
+exec "$program" "$@"
