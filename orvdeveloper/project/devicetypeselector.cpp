@@ -15,9 +15,12 @@ DeviceTypeSelector::DeviceTypeSelector(QWidget *parent)
 
 const QList<DeviceConfigRepo::DeviceTypeId> &DeviceTypeSelector::deviceTypes()
 {
-    static const QList<DeviceConfigRepo::DeviceTypeId> types{140, 146, 141, 147, 142, 148, 143, 149, 128, 150, 144,
-                                                             151, 145, 152, 129, 130, 131, 132, 133, 138, 139, 153,
-                                                             136, 137, 154, 135, 134, 64};
+    // The family's amplifiers, the models made for another firm, then the
+    // T-Row, the generic device, the VT3 FIR export and the WMBR, each after
+    // a separator.
+    static const QList<DeviceConfigRepo::DeviceTypeId> types{
+        140, 146, 141, 147, 142, 148, 143, 149, 128, 150, 144, 151, 145, 152, 129, 130, 131, 132, 133,
+        0,   138, 139, 153, 136, 137, 0,   154, 0,   135, 0,   134, 0,   64};
     return types;
 }
 
@@ -28,45 +31,66 @@ void DeviceTypeSelector::init(PresetManager *presetManager, ProjectManagementUI 
     {
         const QSignalBlocker blocker(this);
         clear();
-        for (DeviceConfigRepo::DeviceTypeId type : deviceTypes())
-            addItem(m_presetManager->registry()->deviceTypeName(type), type);
+        for (DeviceConfigRepo::DeviceTypeId type : deviceTypes()) {
+            if (type <= 0) {
+                if (count() > 0)
+                    insertSeparator(count());
+            } else {
+                addItem(m_presetManager->registry()->deviceTypeName(type), type);
+            }
+        }
         const int type = m_presetManager->deviceTypeId();
-        const int index = findData(type);
-        if (index >= 0) {
-            setCurrentIndex(index);
+        if (findData(type) >= 0) {
+            syncFromPresetManager();
         } else if (type == 0 && count() > 0) {
-            // A project that never had a device type (the first start)
-            // starts empty with the first one.
             setCurrentIndex(0);
             qDebug() << "No dti set so far... starting with" << currentData().toInt();
-            m_presetManager->setCurrentDeviceTypeId(currentData().toInt());
-            m_presetManager->clearProject();
+            // The working project keeps unsaved work over restarts: only a
+            // project as new as can be is started afresh; presets beyond the
+            // first are adapted to the type and kept.
+            const bool fresh = m_presetManager->presetCount() <= 1;
+            syncToPresetManager();
+            if (fresh)
+                m_presetManager->clearProject();
         }
         m_lastIndex = currentIndex();
     }
     connect(m_presetManager, &PresetManager::projectLoaded, this, &DeviceTypeSelector::syncFromPresetManager);
-    connect(m_presetManager, &PresetManager::deviceTypeChanged, this, &DeviceTypeSelector::selectDeviceType);
+    connect(m_presetManager, &PresetManager::deviceTypeChanged, this, &DeviceTypeSelector::onDeviceTypeChanged);
     connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, &DeviceTypeSelector::onCurrentIndexChanged);
 }
 
 void DeviceTypeSelector::syncFromPresetManager()
 {
-    selectDeviceType(m_presetManager->deviceTypeId());
-}
-
-void DeviceTypeSelector::selectDeviceType(DeviceConfigRepo::DeviceTypeId deviceTypeId)
-{
-    if (m_updating)
+    if (m_updating || !m_presetManager)
         return;
-    const int index = findData(deviceTypeId);
+    const int type = m_presetManager->deviceTypeId();
+    qDebug() << "syncing from pm:" << currentData().toInt() << "->" << type;
+    const int index = findData(type);
     if (index < 0) {
-        qCritical() << "Device type" << deviceTypeId << "not supported";
+        qCritical() << "Device type" << type << "not supported";
         return;
     }
     m_updating = true;
     setCurrentIndex(index);
     m_lastIndex = index;
     m_updating = false;
+}
+
+void DeviceTypeSelector::syncToPresetManager()
+{
+    if (!m_presetManager)
+        return;
+    const int type = currentData().toInt();
+    qDebug() << "syncing to pm:" << m_presetManager->deviceTypeId() << "->" << type;
+    m_presetManager->setCurrentDeviceTypeId(type);
+}
+
+void DeviceTypeSelector::onDeviceTypeChanged(DeviceConfigRepo::DeviceTypeId deviceTypeId)
+{
+    const int index = findData(deviceTypeId);
+    if (index >= 0)
+        setCurrentIndex(index);
 }
 
 void DeviceTypeSelector::onCurrentIndexChanged()
@@ -79,7 +103,7 @@ void DeviceTypeSelector::onCurrentIndexChanged()
     const DeviceConfigRepo::DeviceTypeId type = currentData().toInt();
     if (type == m_presetManager->deviceTypeId() || m_presetManager->presetCount() <= 0) {
         m_lastIndex = currentIndex();
-        m_presetManager->setCurrentDeviceTypeId(type);
+        syncToPresetManager();
     } else if (m_projectManagement->trySwitchDeviceId(type)) {
         m_lastIndex = currentIndex();
         // After "Save", the switch waits for the save and is dropped when

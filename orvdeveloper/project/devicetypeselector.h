@@ -20,7 +20,8 @@ class DeviceTypeSelector : public QComboBox
 public:
     explicit DeviceTypeSelector(QWidget *parent = nullptr);
 
-    // The device types offered, in list order.
+    // The device types offered, in list order; 0 stands for a separator
+    // between groups (an item of the box too, so indices count it).
     static const QList<DeviceConfigRepo::DeviceTypeId> &deviceTypes();
 
     // Neither is owned. Fills the box with the registry's model names and
@@ -28,10 +29,15 @@ public:
     void init(PresetManager *presetManager, ProjectManagementUI *projectManagement);
 
 public slots:
+    // Selects the project's device type.
     void syncFromPresetManager();
+    // Makes the current item's type the project's.
+    void syncToPresetManager();
 
 private:
-    void selectDeviceType(DeviceConfigRepo::DeviceTypeId deviceTypeId);
+    // A type set elsewhere (a conversion, an import): selected as if chosen,
+    // which writes back nothing new.
+    void onDeviceTypeChanged(DeviceConfigRepo::DeviceTypeId deviceTypeId);
     void onCurrentIndexChanged();
 
     PresetManager *m_presetManager = nullptr;
