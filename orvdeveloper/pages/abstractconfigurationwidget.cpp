@@ -250,20 +250,32 @@ void AbstractConfigurationWidget::updatePlusMinus()
 void AbstractConfigurationWidget::addOutput()
 {
     qDebug() << "Adding output:" << Orv::realOutputCount(m_workingPreset) + 1 << "real outputs";
-    Orv::insertRealOutput(m_workingPreset);
-    Orv::reapplyOutputRules(m_workingPreset);
-    Orv::adaptToAvailableInputs(m_workingPreset);
-    if (m_workingPreset->presetTypeId() == vt3FirExportPresetType)
-        Orv::realignOutputMap(m_workingPreset);
+    // A preset of another family loaded into the working preset may refuse
+    // the rules; the page stays as the preset is.
+    try {
+        Orv::insertRealOutput(m_workingPreset);
+        Orv::reapplyOutputRules(m_workingPreset);
+        Orv::adaptToAvailableInputs(m_workingPreset);
+        if (m_workingPreset->presetTypeId() == vt3FirExportPresetType)
+            Orv::realignOutputMap(m_workingPreset);
+    } catch (const ZevException &error) {
+        qCritical() << "Adding an output failed:" << error.message();
+        refreshFromPreset();
+    }
 }
 
 void AbstractConfigurationWidget::removeOutput()
 {
     qDebug() << "Removing output:" << Orv::realOutputCount(m_workingPreset) - 1 << "outputs left";
-    Orv::removeLastRealOutput(m_workingPreset);
-    Orv::reapplyOutputRules(m_workingPreset);
-    if (m_workingPreset->presetTypeId() == vt3FirExportPresetType)
-        Orv::realignOutputMap(m_workingPreset);
+    try {
+        Orv::removeLastRealOutput(m_workingPreset);
+        Orv::reapplyOutputRules(m_workingPreset);
+        if (m_workingPreset->presetTypeId() == vt3FirExportPresetType)
+            Orv::realignOutputMap(m_workingPreset);
+    } catch (const ZevException &error) {
+        qCritical() << "Removing an output failed:" << error.message();
+        refreshFromPreset();
+    }
 }
 
 void AbstractConfigurationWidget::buildCopyMenu()
