@@ -115,11 +115,14 @@ void AbstractConfigurationWidget::init()
         container->setObjectName(QStringLiteral("output%1").arg(output));
         buildOutputWidget(container, output);
         m_outputContainers.append(container);
-        if (!m_outputTabWidget)
+        if (!m_outputTabWidget) {
             m_contentLayout->addWidget(container);
-        else
-            // Parented now, so that a container without a tab dies with the page.
+        } else {
+            // Parented now, so that a container without a tab dies with the
+            // page; hidden until it is a tab.
             container->setParent(m_outputTabWidget);
+            container->hide();
+        }
     }
     if (QWidget *footer = createFooterWidget())
         m_contentLayout->addWidget(footer);
@@ -187,8 +190,10 @@ void AbstractConfigurationWidget::refreshFromPreset()
     for (int output = maxOutputs - 1; output >= n; --output) {
         deactivateOutputWidget(output);
         if (m_outputTabWidget) {
-            if (output < m_outputTabWidget->count())
+            if (output < m_outputTabWidget->count()) {
                 m_outputTabWidget->removeTab(output);
+                m_outputContainers.at(output)->hide();
+            }
         } else {
             m_outputContainers.at(output)->hide();
         }
