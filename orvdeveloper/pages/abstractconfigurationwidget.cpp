@@ -70,6 +70,9 @@ AbstractConfigurationWidget::AbstractConfigurationWidget(PresetManager *presetMa
     }
     if (blockable) {
         m_overlay = new ConfigurationGlassOverlay(this);
+        // Under the style sheet a plain widget paints no background, and the
+        // page would show through the glass at full contrast.
+        m_overlay->setAttribute(Qt::WA_StyledBackground);
         m_overlay->hide();
     }
 
