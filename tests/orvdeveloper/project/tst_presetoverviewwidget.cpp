@@ -341,6 +341,8 @@ void TestPresetOverviewWidget::deviceTypeSelector()
     Page page(143, {QStringLiteral("Speech")});
     DeviceTypeSelector *selector = page.form().deviceTypeSelector;
     QCOMPARE(selector->currentData().toInt(), 143);
+    // 28 types and five separators.
+    QCOMPARE(selector->count(), 33);
     QCOMPARE(selector->count(), DeviceTypeSelector::deviceTypes().size());
     QCOMPARE(selector->itemText(selector->findData(134)), page.project.registry()->deviceTypeName(134));
     const QStringList before = page.presetNames();
