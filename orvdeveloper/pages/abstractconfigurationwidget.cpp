@@ -102,7 +102,12 @@ AbstractConfigurationWidget::AbstractConfigurationWidget(PresetManager *presetMa
     connect(m_copyMenu, &QMenu::aboutToShow, this, &AbstractConfigurationWidget::buildCopyMenu);
 }
 
-AbstractConfigurationWidget::~AbstractConfigurationWidget() = default;
+AbstractConfigurationWidget::~AbstractConfigurationWidget()
+{
+    // Before init() the tab widget (with its corner widget) has no parent yet.
+    if (m_outputTabWidget && !m_outputTabWidget->parent())
+        delete m_outputTabWidget;
+}
 
 void AbstractConfigurationWidget::init()
 {

@@ -182,6 +182,13 @@ void TestAbstractConfigurationWidget::frameWithoutTabs()
 void TestAbstractConfigurationWidget::frameWithTabs()
 {
     Setup setup(135);
+    {
+        // Built but never initialised: its parts go with it (the sanitizer
+        // builds watch).
+        TestPage unused(setup.project.manager(), true, true);
+        QVERIFY(unused.outputTabWidget());
+        QCOMPARE(unused.currentOutput(), -1);
+    }
     TestPage page(setup.project.manager(), true, true);
     page.init();
     QVERIFY(page.outputTabWidget());
