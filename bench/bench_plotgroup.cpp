@@ -5,9 +5,12 @@
 #include "../tests/orvdeveloper/scriptedsimulation.h"
 #include "plotgroup.h"
 #include "plotgroupcontrol.h"
+#include "plotgroupplot.h"
 #include "widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <cmath>
 
@@ -121,6 +124,117 @@ void BM_PlotGroupRedrawEveryCurveOfOneInput(benchmark::State &state)
     redraw(state, keys);
 }
 BENCHMARK(BM_PlotGroupRedrawEveryCurveOfOneInput)->Unit(benchmark::kMillisecond);
+
+QList<FullCurveId> eightCurves()
+{
+    return {inputCurve(CurveType::Net), inputCurve(CurveType::Sum), inputCurve(CurveType::MasterEq),
+            outputCurve(CurveType::Net, 0), outputCurve(CurveType::Fir, 0), outputCurve(CurveType::Net, 1),
+            outputCurve(CurveType::Fir, 1), outputCurve(CurveType::Net, 2)};
+}
+
+QList<FullCurveId> everyCurveOfOneInput()
+{
+    QList<FullCurveId> keys;
+    for (CurveType type : {CurveType::Sum, CurveType::MasterEq, CurveType::RoomEq, CurveType::Net})
+        keys.append(inputCurve(type));
+    for (int n = 0; n < 3; ++n) {
+        for (CurveType type :
+             {CurveType::Measurement, CurveType::Iir, CurveType::Fir, CurveType::NetFilter, CurveType::Net})
+            keys.append(outputCurve(type, n));
+    }
+    return keys;
+}
+
+// Settles the panel as a window system would: laid out and painted.
+void paintPending()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+}
+
+// The landed path draws every shown curve on every replot; the new one keeps
+// what unchanged curves drew (argument layers:1).
+void keepLayers(PlotGroup &group, bool on)
+{
+    for (PlotGroupPlot *plot : group.plots())
+        plot->setCurveLayersKept(on);
+}
+
+// The keys at `edited` invalidated, recomputed (the panel busy meanwhile)
+// and completed one by one, as the simulation announces them; then the panel
+// is painted. Not inlined, so that a profiler can single it out.
+[[gnu::noinline]] void editAndPaint(Scene &scene, const QList<int> &edited, int pass)
+{
+    for (int k : edited)
+        scene.simulation.invalidate(scene.keys.at(k));
+    for (int k : edited) {
+        scene.simulation.curves[scene.keys.at(k)].sampled = scene.data[pass].at(k);
+        scene.simulation.complete(scene.keys.at(k));
+    }
+    paintPending();
+}
+
+// A crossover edit of output 1: its filter curves, its total, and the input's
+// sum and total change.
+void crossoverEdit(benchmark::State &state, const QList<FullCurveId> &shown)
+{
+    Scene scene(shown);
+    PlotGroup group(&scene.simulation, nullptr, nullptr, nullptr);
+    keepLayers(group, state.range(0) != 0);
+    group.control()->setCheckedCurves(QSet<FullCurveId>(shown.cbegin(), shown.cend()));
+    scene.deliver(0);
+    group.resize(1400, 900);
+    group.show();
+    paintPending();
+    QList<int> edited;
+    for (int k = 0; k < shown.size(); ++k) {
+        const FullCurveId &id = shown.at(k);
+        if (id.channelKind == ChannelKind::Input ? id.curveType == CurveType::Sum || id.curveType == CurveType::Net
+                                                 : id.channelIndex == 1 && id.curveType != CurveType::Measurement)
+            edited.append(k);
+    }
+    int pass = 0;
+    for (auto _ : state) {
+        pass = 1 - pass;
+        editAndPaint(scene, edited, pass);
+    }
+    state.counters["curves"] = shown.size();
+    state.counters["edited"] = edited.size();
+}
+
+void BM_PlotGroupCrossoverEditEightCurves(benchmark::State &state)
+{
+    crossoverEdit(state, eightCurves());
+}
+BENCHMARK(BM_PlotGroupCrossoverEditEightCurves)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PlotGroupCrossoverEditNineteenCurves(benchmark::State &state)
+{
+    crossoverEdit(state, everyCurveOfOneInput());
+}
+BENCHMARK(BM_PlotGroupCrossoverEditNineteenCurves)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Every shown curve drawn anew: the panel grows and shrinks by a pixel.
+void BM_PlotGroupResizeNineteenCurves(benchmark::State &state)
+{
+    const QList<FullCurveId> shown = everyCurveOfOneInput();
+    Scene scene(shown);
+    PlotGroup group(&scene.simulation, nullptr, nullptr, nullptr);
+    keepLayers(group, state.range(0) != 0);
+    group.control()->setCheckedCurves(QSet<FullCurveId>(shown.cbegin(), shown.cend()));
+    scene.deliver(0);
+    group.resize(1400, 900);
+    group.show();
+    paintPending();
+    int height = 900;
+    for (auto _ : state) {
+        height = height == 900 ? 901 : 900;
+        group.resize(1400, height);
+        paintPending();
+    }
+    state.counters["curves"] = shown.size();
+}
+BENCHMARK(BM_PlotGroupResizeNineteenCurves)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,6 +21,9 @@ PlotGroupPlot::PlotGroupPlot(const QString &yTitle, bool rightAxis, QWidget *par
     setAxisScaleDiv(xBottom, frequencyScaleDiv());
     setAxisScaleDraw(xBottom, new FrequencyScaleDraw);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // An edit changes a few of the shown curves; the others are laid down
+    // as they were drawn.
+    setCurveLayersKept(true);
 }
 
 PlotGroupPlot::~PlotGroupPlot() = default;

@@ -41,3 +41,12 @@ CurvePlotCurve *CurvePlot::addCurve(const QPen &pen, const QString &title)
     curve->show();
     return curve;
 }
+
+void CurvePlot::setCurveLayersKept(bool on)
+{
+    if (on == m_curveLayersKept)
+        return;
+    m_curveLayersKept = on;
+    replot();
+}
+

@@ -21,4 +21,14 @@ public:
     // A new curve attached to and owned by this plot, drawn antialiased with
     // `pen`, shown. An empty title leaves the curve untitled.
     CurvePlotCurve *addCurve(const QPen &pen, const QString &title = QString());
+
+    // Whether the plot's curves keep what they drew between replots and lay
+    // it down again while they and the maps stay the same (CurveLayer): a
+    // replot then draws only the curves that changed. Off by default;
+    // switching replots.
+    void setCurveLayersKept(bool on);
+    bool curveLayersKept() const { return m_curveLayersKept; }
+
+private:
+    bool m_curveLayersKept = false;
 };

@@ -1,13 +1,17 @@
 #include "curveplotcurve.h"
 
 #include "curvedecimation.h"
+#include "curvelayer.h"
+#include "curveplot.h"
 
 #include <qwt_clipper.h>
 #include <qwt_painter.h>
 #include <qwt_point_data.h>
 #include <qwt_point_mapper.h>
 #include <qwt_scale_map.h>
+#include <qwt_symbol.h>
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -137,9 +141,73 @@ QPolygonF mappedPolyline(const QwtSeriesData<QPointF> *series, const QwtScaleMap
     return points;
 }
 
+// How far (pixels) beyond its segments a line drawn with the pen may reach:
+// half its width, along the diagonal of a square cap or as far as a miter
+// goes, and the antialiased edge and the rounding of the bounds besides.
+double penReach(const QPen &pen)
+{
+    const double width = pen.widthF() > 0 ? pen.widthF() : 1.0;
+    const double join = pen.joinStyle() == Qt::MiterJoin ? std::max(1.0, pen.miterLimit()) : 1.0;
+    return std::ceil(0.5 * width * join * M_SQRT2) + 2.0;
+}
+
 } // namespace
 
+CurvePlotCurve::CurvePlotCurve() = default;
+
 CurvePlotCurve::~CurvePlotCurve() = default;
+
+void CurvePlotCurve::itemChanged()
+{
+    m_layer.reset();
+    QwtPlotCurve::itemChanged();
+}
+
+bool CurvePlotCurve::drawsThroughLayer() const
+{
+    const auto *owner = dynamic_cast<const CurvePlot *>(plot());
+    return owner && owner->curveLayersKept() && style() == Lines && !testCurveAttribute(Fitted)
+        && !(symbol() && symbol()->style() != QwtSymbol::NoSymbol);
+}
+
+bool CurvePlotCurve::needsLayer(const CurveLayer::Key &key) const
+{
+    return !m_layer || m_layer->key() != key;
+}
+
+void CurvePlotCurve::draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                          const QRectF &canvasRect) const
+{
+    const auto *owner = dynamic_cast<const CurvePlot *>(plot());
+    if (!owner || !owner->curveLayersKept())
+        m_layer.reset();
+    const std::optional<CurveLayer::Key> key =
+        drawsThroughLayer() ? CurveLayer::keyFor(painter, xMap, yMap, canvasRect) : std::nullopt;
+    if (!key) {
+        QwtPlotCurve::draw(painter, xMap, yMap, canvasRect);
+        return;
+    }
+    if (needsLayer(*key))
+        makeLayer(*key, xMap, yMap, canvasRect);
+    m_layer->paint(painter);
+}
+
+void CurvePlotCurve::makeLayer(const CurveLayer::Key &key, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                               const QRectF &canvasRect) const
+{
+    // The drawing reads the painter's state (shift, hints, the pen Qwt
+    // sets), never its device: a painter on a pixel carries it. Made from the
+    // key alone, a layer does not depend on the painter that asked for it.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter state(&pixel);
+    state.setWorldTransform(QTransform::fromTranslate(key.shift.x(), key.shift.y()));
+    state.setRenderHints(QPainter::RenderHints(key.renderHints));
+    state.setOpacity(key.opacity);
+    m_layer = std::make_unique<CurveLayer>(key);
+    m_drawingLayer = m_layer.get();
+    QwtPlotCurve::draw(&state, xMap, yMap, canvasRect);
+    m_drawingLayer = nullptr;
+}
 
 void CurvePlotCurve::setVisible(bool on)
 {
@@ -168,23 +236,45 @@ void CurvePlotCurve::drawLines(QPainter *painter, const QwtScaleMap &xMap, const
         return;
     }
 
-    QPolygonF polyline = CurveDecimation::joinStraightStretches(
+    const QPolygonF polyline = CurveDecimation::joinStraightStretches(
         CurveDecimation::keepColumnExtremes(
             mappedPolyline(data(), xMap, yMap, canvasRect, from, to, QwtPainter::roundingAlignment(painter))),
         straightnessTolerance);
-
     const QBrush &fill = brush();
-    if (fill.style() != Qt::NoBrush && fill.color().alpha() > 0) {
-        // fillCurve closes and clips its argument.
-        QPolygonF filled = polyline;
-        fillCurve(painter, xMap, yMap, canvasRect, filled);
-    }
-    if (painter->pen().style() == Qt::NoPen)
-        return;
-    if (testPaintAttribute(ClipPolygons)) {
-        const qreal penWidth = qMax(qreal(1.0), painter->pen().widthF());
-        polyline = QwtClipper::clipPolygonF(canvasRect.adjusted(-penWidth, -penWidth, penWidth, penWidth), polyline,
+    const bool filled = fill.style() != Qt::NoBrush && fill.color().alpha() > 0;
+
+    const auto paintLines = [&](QPainter *target) {
+        if (filled) {
+            // fillCurve closes and clips its argument.
+            QPolygonF area = polyline;
+            fillCurve(target, xMap, yMap, canvasRect, area);
+        }
+        if (target->pen().style() == Qt::NoPen)
+            return;
+        QPolygonF line = polyline;
+        if (testPaintAttribute(ClipPolygons)) {
+            const qreal penWidth = qMax(qreal(1.0), target->pen().widthF());
+            line = QwtClipper::clipPolygonF(canvasRect.adjusted(-penWidth, -penWidth, penWidth, penWidth), line,
                                             false);
+        }
+        QwtPainter::drawPolyline(target, line);
+    };
+    if (!m_drawingLayer) {
+        paintLines(painter);
+        return;
     }
-    QwtPainter::drawPolyline(painter, polyline);
+
+    CurveLayer::Footprint footprint(m_drawingLayer->key());
+    const double reach = penReach(painter->pen());
+    footprint.addPolyline(polyline, reach);
+    if (filled && polyline.size() > 1) {
+        // The filling runs from the last point down to the baseline, along
+        // it and up to the first point.
+        QPolygonF ends;
+        ends << polyline.first() << polyline.last();
+        closePolyline(painter, xMap, yMap, ends);
+        if (ends.size() == 4)
+            footprint.addPolyline(QPolygonF() << ends.at(1) << ends.at(2) << ends.at(3) << ends.at(0), reach);
+    }
+    m_drawingLayer->draw(painter->pen(), footprint, paintLines);
 }
