@@ -195,6 +195,9 @@ QVector<QRect> CurveLayer::Footprint::tiles() const
 CurveLayer::CurveLayer(const Key &key)
     : m_key(key)
 {
+    static quint64 made = 0;
+    // GUI thread only, like the plots.
+    m_serial = ++made;
 }
 
 void CurveLayer::draw(const QPen &pen, const Footprint &footprint, const std::function<void(QPainter *)> &paint)

@@ -97,6 +97,9 @@ public:
     explicit CurveLayer(const Key &key);
 
     const Key &key() const { return m_key; }
+    // Unique among the layers of a program run: tells a kept layer from one
+    // made anew (which may take the memory of the old one).
+    quint64 serial() const { return m_serial; }
     // Draws `paint` onto a transparent image of the key's device, with a
     // painter set up by the key (shift, hints, opacity) holding `pen` and
     // clipped to the footprint's tiles, and keeps the tiles. Any thread: the
@@ -116,5 +119,6 @@ private:
     };
 
     Key m_key;
+    quint64 m_serial;
     std::vector<Tile> m_tiles;
 };

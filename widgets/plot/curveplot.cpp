@@ -47,6 +47,13 @@ void CurvePlot::setCurveLayersKept(bool on)
     if (on == m_curveLayersKept)
         return;
     m_curveLayersKept = on;
+    if (!on) {
+        const QwtPlotItemList curves = itemList(QwtPlotItem::Rtti_PlotCurve);
+        for (QwtPlotItem *item : curves) {
+            if (auto *curve = dynamic_cast<CurvePlotCurve *>(item))
+                curve->dropKeptLayer();
+        }
+    }
     replot();
 }
 

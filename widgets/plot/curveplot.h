@@ -25,7 +25,7 @@ public:
     // Whether the plot's curves keep what they drew between replots and lay
     // it down again while they and the maps stay the same (CurveLayer): a
     // replot then draws only the curves that changed. Off by default;
-    // switching replots.
+    // switching off drops the kept layers; switching replots.
     void setCurveLayersKept(bool on);
     bool curveLayersKept() const { return m_curveLayersKept; }
 

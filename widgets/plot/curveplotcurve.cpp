@@ -178,9 +178,6 @@ bool CurvePlotCurve::needsLayer(const CurveLayer::Key &key) const
 void CurvePlotCurve::draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                           const QRectF &canvasRect) const
 {
-    const auto *owner = dynamic_cast<const CurvePlot *>(plot());
-    if (!owner || !owner->curveLayersKept())
-        m_layer.reset();
     const std::optional<CurveLayer::Key> key =
         drawsThroughLayer() ? CurveLayer::keyFor(painter, xMap, yMap, canvasRect) : std::nullopt;
     if (!key) {

@@ -35,6 +35,7 @@ public:
               const QRectF &canvasRect) const override;
     // The layer the last replot kept; null when none is kept.
     const CurveLayer *keptLayer() const { return m_layer.get(); }
+    void dropKeptLayer() { m_layer.reset(); }
     // Whether the curve draws through a layer on a plot that keeps them:
     // plain lines, neither fitted nor with symbols.
     bool drawsThroughLayer() const;

@@ -320,14 +320,15 @@ void TestCurveLayer::keptLayersFollowChanges()
     QWidget window;
     AmplitudePlot kept(&window, true);
     const QImage before = kept.canvas();
-    QList<const CurveLayer *> layers;
+    QList<quint64> layers;
     for (const CurvePlotCurve *curve : qAsConst(kept.curves))
-        layers.append(curve->keptLayer());
+        layers.append(curve->keptLayer()->serial());
     apply(kept);
     const QImage after = kept.canvas();
 
     for (int n = 0; n < kept.curves.size(); ++n) {
-        const bool same = kept.curves.at(n)->keptLayer() == layers.at(n);
+        const CurveLayer *layer = kept.curves.at(n)->keptLayer();
+        const bool same = layer && layer->serial() == layers.at(n);
         QVERIFY2(same != remade.contains(n), qPrintable(QStringLiteral("curve %1").arg(n)));
     }
     if (change != QLatin1String("nothing") && change != QLatin1String("visibility"))
