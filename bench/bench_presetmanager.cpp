@@ -81,9 +81,12 @@ Manager &manager()
 
 // What opening a project file does: the open dialog's summary, the read
 // into the working project, the repairs and the reload of the working preset.
+// Argument pool: 0 reads row by row in the GUI thread, as landed; 1 reads,
+// checks and writes in the thread pool.
 void open(benchmark::State &state, const QString &file)
 {
     Manager &m = manager();
+    PresetListSqlModel::setReadsInPool(state.range(0) != 0);
     bool read = false;
     bool repaired = false;
     for (auto _ : state) {
@@ -94,6 +97,7 @@ void open(benchmark::State &state, const QString &file)
     state.counters["read"] = read;
     state.counters["repaired"] = repaired;
     state.counters["presets"] = m.manager->presetCount();
+    PresetListSqlModel::setReadsInPool(true);
 }
 
 void openProject(benchmark::State &state)
@@ -179,8 +183,8 @@ void buildFlashImage(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(openProject)->Unit(benchmark::kMillisecond);
-BENCHMARK(openProjectNeedingRepairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(openProject)->ArgName("pool")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(openProjectNeedingRepairs)->ArgName("pool")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(readFileInfo)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadProjectFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(finishProjectLoad)->Unit(benchmark::kMillisecond);

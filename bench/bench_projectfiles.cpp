@@ -30,13 +30,30 @@ namespace {
 
 using namespace BenchProject;
 
+// Argument pool: 0 reads row by row in the GUI thread, as landed; 1 parses
+// in the thread pool.
 void selectPresets(benchmark::State &state)
 {
+    PresetListSqlModel::setReadsInPool(state.range(0) != 0);
     PresetListSqlModel *presets = project().db->presetList();
     for (auto _ : state)
         benchmark::DoNotOptimize(presets->select());
     state.counters["presets"] = presets->rowCount();
     state.counters["per preset"] = perPreset(presets->rowCount());
+    PresetListSqlModel::setReadsInPool(true);
+}
+
+// The open dialog's verdict on a saved project: every stored preset parsed.
+void readProjectFileVerdict(benchmark::State &state)
+{
+    PresetListSqlModel::setReadsInPool(state.range(0) != 0);
+    Project &p = project();
+    const QString path = p.folder.filePath(QStringLiteral("verdict.orvp"));
+    p.db->backupDb(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DbManager::readProjectFileInfo(p.registry.get(), path));
+    state.counters["per preset"] = perPreset(p.db->presetList()->rowCount());
+    PresetListSqlModel::setReadsInPool(true);
 }
 
 // The parts of select() per preset, on their own: reading the rows,
@@ -131,7 +148,8 @@ void openAndVerifyDeviceDefinition(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(selectPresets)->Unit(benchmark::kMillisecond);
+BENCHMARK(selectPresets)->ArgName("pool")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(readProjectFileVerdict)->ArgName("pool")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(readRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(decipherPresets)->Unit(benchmark::kMillisecond);
 BENCHMARK(parsePresets)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,9 @@
 #include "sqlnames.h"
 #include "storabletext.h"
 #include "stylecolours.h"
+#include "treeitem.h"
 #include "widgetresources.h"
+#include "workerlog.h"
 #include "zevexception.h"
 
 #include <QBuffer>
@@ -23,6 +25,9 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <exception>
 #include <unordered_map>
@@ -108,6 +113,57 @@ VerifiedPresets &waitingVerifiedPresets()
     return waiting;
 }
 
+bool readingInPool = true;
+
+// Runs task(i) for every i of `indices`, each keeping its messages in
+// logs[i]: the calling thread takes the tasks one by one, and threads of the
+// global pool that are free (FIR designs may hold others) join in. It never
+// waits for a thread to become free, at the end only for the tasks under way.
+void inPool(const QVector<int> &indices, std::vector<WorkerLog> &logs, const std::function<void(int)> &task)
+{
+    if (indices.isEmpty())
+        return;
+    WorkerLog::Handler handler;
+    QAtomicInt next(0);
+    const int count = indices.size();
+    const auto work = [&] {
+        for (int k; (k = next.fetchAndAddRelaxed(1)) < count;) {
+            const int i = indices.at(k);
+            WorkerLog::Capture capture(&logs[size_t(i)]);
+            task(i);
+        }
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore finished;
+    int helpers = 0;
+    while (helpers < std::min(pool->maxThreadCount() - 1, count - 1)
+           && pool->tryStart([&work, &finished] {
+                  work();
+                  finished.release();
+              }))
+        ++helpers;
+    work();
+    // At most the task each helper is on.
+    finished.acquire(helpers);
+}
+
+void moveItems(TreeItem *item, QThread *thread)
+{
+    item->moveToThread(thread);
+    for (TreeItem *child : item->allChildren())
+        moveItems(child, thread);
+}
+
+// Hands a preset made in a worker to `thread` with its routing matrix (a
+// child) and every tree item: their signals and the deferred deletion of
+// items removed later go through that thread's event loop.
+void moveTree(DevicePreset *preset, QThread *thread)
+{
+    preset->moveToThread(thread);
+    if (preset->rootItem())
+        moveItems(preset->rootItem(), thread);
+}
+
 } // namespace
 
 int PresetListSqlModel::waitingVerifiedPresetCount()
@@ -115,15 +171,56 @@ int PresetListSqlModel::waitingVerifiedPresetCount()
     return waitingVerifiedPresets().count;
 }
 
+void PresetListSqlModel::setReadsInPool(bool on)
+{
+    readingInPool = on;
+}
+
+bool PresetListSqlModel::readsInPool()
+{
+    return readingInPool;
+}
+
 bool PresetListSqlModel::select()
 {
     // Taken whole: what this select() does not use is dropped with it.
     VerifiedPresets verified = std::move(waitingVerifiedPresets());
     waitingVerifiedPresets() = VerifiedPresets();
-    return selectRows([this, &verified](int row) {
-        std::unique_ptr<DevicePreset> parsed = verified.take(m_registry, storedValue(row, m_xmlColumn).toByteArray());
-        if (!parsed)
-            parsed = parseRow(row);
+    const bool inPoolNow = readingInPool;
+    std::vector<std::unique_ptr<DevicePreset>> read;
+    std::vector<WorkerLog> logs;
+    const auto prepare = [&](int rows) {
+        if (!inPoolNow)
+            return;
+        // The verdict's presets in row order; the others are parsed in the pool.
+        read.resize(size_t(rows));
+        logs.resize(size_t(rows));
+        QVector<QByteArray> stored(rows);
+        QVector<int> toParse;
+        for (int row = 0; row < rows; ++row) {
+            stored[row] = storedValue(row, m_xmlColumn).toByteArray();
+            read[size_t(row)] = verified.take(m_registry, stored.at(row));
+            if (!read[size_t(row)])
+                toParse.append(row);
+        }
+        QThread *gui = QThread::currentThread();
+        inPool(toParse, logs, [&read, &stored, gui, registry = m_registry](int row) {
+            std::unique_ptr<DevicePreset> parsed = parseStored(stored.at(row), row, registry);
+            if (parsed)
+                moveTree(parsed.get(), gui);
+            read[size_t(row)] = std::move(parsed);
+        });
+    };
+    return selectRows(prepare, [&](int row) {
+        std::unique_ptr<DevicePreset> parsed;
+        if (inPoolNow) {
+            logs[size_t(row)].replay();
+            parsed = std::move(read[size_t(row)]);
+        } else {
+            parsed = verified.take(m_registry, storedValue(row, m_xmlColumn).toByteArray());
+            if (!parsed)
+                parsed = parseRow(row);
+        }
         if (parsed)
             parsed->setContext(m_context);
         updateRowStatus(row, parsed.get());
@@ -137,8 +234,36 @@ bool PresetListSqlModel::selectForVerdict()
 {
     VerifiedPresets verified;
     verified.registry = m_registry;
-    const bool selected = selectRows([this, &verified](int row) {
-        std::unique_ptr<DevicePreset> parsed = parseRow(row);
+    const bool inPoolNow = readingInPool;
+    std::vector<std::unique_ptr<DevicePreset>> read;
+    std::vector<WorkerLog> logs;
+    const auto prepare = [&](int rows) {
+        if (!inPoolNow)
+            return;
+        read.resize(size_t(rows));
+        logs.resize(size_t(rows));
+        QVector<QByteArray> stored(rows);
+        QVector<int> all(rows);
+        for (int row = 0; row < rows; ++row) {
+            stored[row] = storedValue(row, m_xmlColumn).toByteArray();
+            all[row] = row;
+        }
+        QThread *gui = QThread::currentThread();
+        inPool(all, logs, [&read, &stored, gui, registry = m_registry](int row) {
+            std::unique_ptr<DevicePreset> parsed = parseStored(stored.at(row), row, registry);
+            if (parsed)
+                moveTree(parsed.get(), gui);
+            read[size_t(row)] = std::move(parsed);
+        });
+    };
+    const bool selected = selectRows(prepare, [&](int row) {
+        std::unique_ptr<DevicePreset> parsed;
+        if (inPoolNow) {
+            logs[size_t(row)].replay();
+            parsed = std::move(read[size_t(row)]);
+        } else {
+            parsed = parseRow(row);
+        }
         if (!parsed) {
             m_unreadableMarks.insert(presetId(row));
             qCritical() << "Failed to parse preset at row" << row;
@@ -152,7 +277,7 @@ bool PresetListSqlModel::selectForVerdict()
     return selected;
 }
 
-bool PresetListSqlModel::selectRows(const std::function<void(int)> &readRow)
+bool PresetListSqlModel::selectRows(const std::function<void(int)> &prepare, const std::function<void(int)> &readRow)
 {
     beginResetModel();
     m_resourceMarks.clear();
@@ -171,6 +296,7 @@ bool PresetListSqlModel::selectRows(const std::function<void(int)> &readRow)
     m_selecting = true;
     const int rows = rowCount();
     m_presets.reserve(size_t(rows));
+    prepare(rows);
     for (int row = 0; row < rows; ++row)
         readRow(row);
     m_selecting = false;
@@ -418,12 +544,17 @@ void PresetListSqlModel::emitNameChanged(int row)
 
 QMultiMap<int, PresetIssue> PresetListSqlModel::repairAll()
 {
-    QMultiMap<int, PresetIssue> repairs;
     QSqlDatabase db = database();
     if (!db.transaction()) {
         qCritical() << "Cannot repair the presets:" << db.lastError().text();
-        return repairs;
+        return {};
     }
+    return readingInPool ? repairInPool() : repairRowByRow();
+}
+
+QMultiMap<int, PresetIssue> PresetListSqlModel::repairRowByRow()
+{
+    QMultiMap<int, PresetIssue> repairs;
     bool written = true;
     const int rows = rowCount();
     for (int row = 0; row < rows; ++row) {
@@ -445,6 +576,98 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairAll()
         }
         updateRowStatus(row, preset);
     }
+    return finishRepairs(written, repairs);
+}
+
+QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
+{
+    struct Attempt
+    {
+        int row;
+        int id;
+        DevicePreset *preset;
+        QList<PresetIssue> fixed;
+        std::exception_ptr fixFailure;
+        QByteArray stored;
+        std::exception_ptr storeFailure;
+    };
+    std::vector<Attempt> attempts;
+    std::vector<WorkerLog> fixLogs;
+    {
+        // The repairs change presets the list owns, whose signals and removed
+        // items belong to the GUI thread, and read the project database
+        // through the context: they run here, row by row, and their messages
+        // wait for their row's turn below.
+        WorkerLog::Handler handler;
+        const int rows = rowCount();
+        fixLogs.reserve(size_t(rows));
+        for (int row = 0; row < rows; ++row) {
+            const int id = presetId(row);
+            DevicePreset *preset = presetAt(row);
+            const QList<PresetIssue> issues = m_issues.value(id);
+            if (!preset || issues.isEmpty())
+                continue;
+            Attempt attempt{row, id, preset, {}, nullptr, {}, nullptr};
+            fixLogs.emplace_back();
+            {
+                WorkerLog::Capture capture(&fixLogs.back());
+                try {
+                    attempt.fixed = Orv::fixPresetIssues(preset, issues);
+                } catch (...) {
+                    attempt.fixFailure = std::current_exception();
+                }
+            }
+            attempts.push_back(std::move(attempt));
+            if (attempts.back().fixFailure)
+                break;
+        }
+    }
+
+    // The repaired presets to XML, enciphered, in the pool.
+    QVector<int> toStore;
+    for (size_t k = 0; k < attempts.size(); ++k) {
+        if (!attempts[k].fixFailure && !attempts[k].fixed.isEmpty())
+            toStore.append(int(k));
+    }
+    std::vector<WorkerLog> storeLogs(attempts.size());
+    inPool(toStore, storeLogs, [&attempts](int k) {
+        Attempt &attempt = attempts[size_t(k)];
+        try {
+            attempt.stored = storedPresetXml(*attempt.preset);
+        } catch (...) {
+            attempt.storeFailure = std::current_exception();
+        }
+    });
+
+    // Stored and checked row by row, as they would have been one at a time.
+    QMultiMap<int, PresetIssue> repairs;
+    bool written = true;
+    for (size_t k = 0; k < attempts.size(); ++k) {
+        const Attempt &attempt = attempts[k];
+        fixLogs[k].replay();
+        if (attempt.fixFailure)
+            std::rethrow_exception(attempt.fixFailure);
+        if (attempt.fixed.isEmpty())
+            continue;
+        for (const PresetIssue &repair : attempt.fixed)
+            repairs.insert(attempt.id, repair);
+        storeLogs[k].replay();
+        if (attempt.storeFailure)
+            std::rethrow_exception(attempt.storeFailure);
+        if (!writeField(attempt.row, xmlField, attempt.stored)) {
+            qCritical() << "Failed to store the repaired preset of row" << attempt.row << "id" << attempt.id << ":"
+                        << lastError().text();
+            written = false;
+            break;
+        }
+        updateRowStatus(attempt.row, attempt.preset);
+    }
+    return finishRepairs(written, repairs);
+}
+
+QMultiMap<int, PresetIssue> PresetListSqlModel::finishRepairs(bool written, const QMultiMap<int, PresetIssue> &repairs)
+{
+    QSqlDatabase db = database();
     if (written && db.commit())
         return repairs;
 
@@ -474,13 +697,19 @@ QByteArray PresetListSqlModel::plainPresetXml(const QByteArray &stored)
 
 std::unique_ptr<DevicePreset> PresetListSqlModel::parseRow(int row) const
 {
-    QByteArray plain = rawPresetXml(row);
+    return parseStored(storedValue(row, m_xmlColumn).toByteArray(), row, m_registry);
+}
+
+std::unique_ptr<DevicePreset> PresetListSqlModel::parseStored(const QByteArray &stored, int row,
+                                                              const DeviceConfigRepo *registry)
+{
+    QByteArray plain = plainPresetXml(stored);
     if (plain.isEmpty())
         return nullptr;
     QBuffer buffer(&plain);
     std::unique_ptr<DevicePreset> preset;
     try {
-        preset.reset(PresetXmlReader::loadPreset(&buffer, m_registry));
+        preset.reset(PresetXmlReader::loadPreset(&buffer, registry));
     } catch (const std::exception &) {
         // The message may quote the deciphered document; the row is enough.
         qWarning() << "The preset of row" << row << "does not read.";

@@ -36,6 +36,15 @@ class PresetContext;
 // again; the rest are dropped then. Nobody sees them before, so what select()
 // takes is exactly what it would parse.
 //
+// Reading, checking and repairing run on the thread pool where they can
+// (setReadsInPool): each stored preset is deciphered and parsed in a worker,
+// which hands it to the GUI thread with its tree before the list takes it,
+// and repaired presets are written to XML and enciphered in workers. The
+// rules that check and repair a preset read the project database through
+// the preset context and change presets the list owns, so they run in the
+// GUI thread. The presets, their order, statuses, repairs and every logged
+// message, in order, are those of reading row by row.
+//
 // GUI thread only.
 class PresetListSqlModel : public QSqlTableModel, public AbstractPresetList
 {
@@ -70,6 +79,10 @@ public:
     bool selectForVerdict();
     // The presets a verdict parsed that no select() has taken or dropped yet.
     static int waitingVerifiedPresetCount();
+    // Whether every list reads, checks and repairs on the thread pool (on
+    // by default) or row by row in the GUI thread.
+    static void setReadsInPool(bool on);
+    static bool readsInPool();
     // Decoration: the warning icon for a preset with issues of the kind the
     // repairs leave. Foreground: red for a status other than 0.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -143,9 +156,17 @@ private:
     // The preset of the row without the list's context; null when it does
     // not read.
     std::unique_ptr<DevicePreset> parseRow(int row) const;
-    // Reads every row, as one model reset, and then each row's preset by the
-    // function.
-    bool selectRows(const std::function<void(int)> &readRow);
+    // The preset of a stored "xml" value, as parseRow() reads that of `row`.
+    // Any thread.
+    static std::unique_ptr<DevicePreset> parseStored(const QByteArray &stored, int row,
+                                                     const DeviceConfigRepo *registry);
+    // Reads every row, as one model reset; then `prepare` with the number of
+    // rows and each row's preset by `readRow`.
+    bool selectRows(const std::function<void(int)> &prepare, const std::function<void(int)> &readRow);
+    QMultiMap<int, PresetIssue> repairRowByRow();
+    QMultiMap<int, PresetIssue> repairInPool();
+    // Ends a repair: commits, or rolls back and reads the rows again.
+    QMultiMap<int, PresetIssue> finishRepairs(bool written, const QMultiMap<int, PresetIssue> &repairs);
     QVariant storedValue(int row, int column) const;
     // Writes one column of the row; the others stay as they are.
     bool writeField(int row, const QString &field, const QVariant &value);
