@@ -16,7 +16,8 @@ class QwtPlotItem;
 // Base of the four plots of the designer's curve panel: a curve plot over the
 // audio frequency axis with one curve per curve key, made up front by
 // createCurves() and afterwards only given data, shown and hidden. It
-// computes nothing; the plot group hands it the data.
+// computes nothing; the plot group hands it the data. It keeps curve layers
+// (CurvePlot::setCurveLayersKept): a replot redraws only changed curves.
 //
 // Keys without a curve are ignored with a warning. No value that is not
 // finite reaches Qwt (see FinitePlotSamples).
