@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
@@ -205,16 +206,20 @@ void CurveLayer::draw(const QPen &pen, const Footprint &footprint, const std::fu
     const QVector<QRect> tiles = footprint.tiles();
     if (tiles.isEmpty())
         return;
-    QRect bounds;
+    QRegion area;
     for (const QRect &tile : tiles)
-        bounds |= tile;
+        area += tile;
 
     const int ratio = m_key.pixelRatio;
     QImage &scratch = scratchImage(m_key.deviceSize * ratio, ratio);
     {
         QPainter layer(&scratch);
-        // In device pixels: set before the painter's own shift.
-        layer.setClipRect(bounds);
+        // In device pixels: set before the painter's own shift. Nothing
+        // outside the tiles is drawn, so clearing them clears the image.
+        if (tiles.size() == 1)
+            layer.setClipRect(tiles.first());
+        else
+            layer.setClipRegion(area);
         layer.setWorldTransform(QTransform::fromTranslate(m_key.shift.x(), m_key.shift.y()));
         layer.setRenderHints(QPainter::RenderHints(m_key.renderHints));
         layer.setOpacity(m_key.opacity);
@@ -226,8 +231,8 @@ void CurveLayer::draw(const QPen &pen, const Footprint &footprint, const std::fu
         QImage image = scratch.copy(scaled(tile, ratio));
         image.setDevicePixelRatio(ratio);
         m_tiles.push_back({tile.topLeft(), std::move(image)});
+        clearPixels(scratch, scaled(tile, ratio));
     }
-    clearPixels(scratch, scaled(bounds, ratio));
 }
 
 void CurveLayer::paint(QPainter *painter) const
