@@ -20,7 +20,8 @@ private slots:
 
 // Work done in pool threads in any order logs, once replayed, in the order
 // of the pieces of work, each piece's messages in the order it logged them,
-// with their types and places.
+// with their types and places. (Information, not debug lines: the test
+// environment switches those off before any handler sees them.)
 void TestWorkerLog::keptMessagesComeInTheOrderOfTheWork()
 {
     constexpr int pieces = 24;
@@ -35,7 +36,7 @@ void TestWorkerLog::keptMessagesComeInTheOrderOfTheWork()
         for (int piece = pieces - 1; piece >= 0; --piece) {
             pool.start([piece, &logs] {
                 WorkerLog::Capture capture(&logs[size_t(piece)]);
-                qDebug() << "piece" << piece << "starts";
+                qInfo() << "piece" << piece << "starts";
                 QThread::usleep(100 * (piece % 3));
                 qWarning() << "piece" << piece << "warns";
                 qCritical() << "piece" << piece << "ends";
@@ -52,7 +53,7 @@ void TestWorkerLog::keptMessagesComeInTheOrderOfTheWork()
         expected << QStringLiteral("piece %1 warns").arg(piece);
     }
     QCOMPARE(recorder.messages(QtWarningMsg), expected);
-    QCOMPARE(recorder.count(QtDebugMsg), pieces);
+    QCOMPARE(recorder.count(QtInfoMsg), pieces);
     QCOMPARE(recorder.messages(QtCriticalMsg).first(), QStringLiteral("piece 0 ends"));
     QCOMPARE(recorder.messages(QtCriticalMsg).last(), QStringLiteral("piece 23 ends"));
 }
