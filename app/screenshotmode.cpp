@@ -6,6 +6,7 @@
 #include "deviceinfodialog.h"
 #include "firmwareupdatedialog.h"
 #include "firmwareuploader.h"
+#include "inputconfigurationwidget.h"
 #include "mockdevicedialog.h"
 #include "orvdeveloperwindow.h"
 #include "orvdeviceoverviewmodel.h"
@@ -15,6 +16,7 @@
 #include "presetmanager.h"
 #include "prompter.h"
 #include "serialdrivefwudialog.h"
+#include "uiscalefactor.h"
 #include "vendordatadialog.h"
 #include "vendoriddialog.h"
 #include "versionnumber.h"
@@ -221,6 +223,19 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         }
         ok = copied && save(&import, QStringLiteral("designer-preset-import")) && ok;
         import.hide();
+    }
+
+    // The Inputs configuration page on the working preset; it only shows,
+    // nothing is copied or written.
+    {
+        const double scale = uiScaleFactor(m_window);
+        InputConfigurationWidget inputs(m_window->presetManager());
+        inputs.init();
+        inputs.resize(qRound(410 * scale), qRound(690 * scale));
+        inputs.show();
+        QCoreApplication::processEvents();
+        ok = save(&inputs, QStringLiteral("configuration-inputs")) && ok;
+        inputs.hide();
     }
 
     if (!ok)

@@ -425,7 +425,7 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
     QStringList pictures;
     for (const char *name : {"manager-window", "device-table", "about", "mock-device-manager", "demo-device-editor",
                              "firmware-update", "usb-firmware-update",
-                             "device-info", "vendor-data", "vendor-id"})
+                             "device-info", "vendor-data", "vendor-id", "configuration-inputs"})
         pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
     QProcess check;
     check.start(QStringLiteral(SORVANE_PYTHON3),
