@@ -1,5 +1,7 @@
 #include "orvdeveloperresources.h"
 
+#include "widgetresources.h"
+
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE declares the resource's init function in the enclosing
@@ -14,4 +16,5 @@ void initOrvDeveloperResources()
 {
     static const int registered = registerOrvDeveloperResources();
     Q_UNUSED(registered)
+    initWidgetResources();
 }
