@@ -2,6 +2,7 @@
 
 #include "devicepreset.h"
 #include "orvoutputorder.h"
+#include "stylecolours.h"
 #include "treeitem.h"
 #include "treeitemdescription.h"
 
@@ -75,6 +76,10 @@ QVariant SiblingListModel::data(const QModelIndex &index, int role) const
         return Orv::channelName(m_preset, sibling);
     case Qt::ToolTipRole:
         return hasEnoughFreeEqs(index.row()) ? QString() : tr("Channel doesn't have enough free EQs");
+    case Qt::ForegroundRole:
+        // The style sheet paints every item's text alike: grey marks the
+        // rows that cannot be chosen.
+        return hasEnoughFreeEqs(index.row()) ? QVariant() : QVariant(QColor(complementColour));
     case SiblingIndexRole:
         return sibling.lastIndex();
     default:

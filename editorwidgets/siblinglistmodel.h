@@ -13,7 +13,7 @@ class DevicePreset;
 // the source's EQ bands to them. The EQ filter (0 all bands, 1 room bands
 // with "is-special" true, 2 master bands with it false) decides how many
 // bands a target receives; a target whose list could not hold them beside
-// the bands it keeps is listed disabled and unselectable. The display role
+// the bands it keeps is listed disabled, unselectable and grey. The display role
 // gives the channel's name, the user role the index of its last segment.
 // A destroyed preset empties the list.
 class SiblingListModel : public QAbstractListModel

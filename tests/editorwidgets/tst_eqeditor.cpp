@@ -81,6 +81,18 @@ bool hasWidths(const QTableView *view, const QList<double> &fractions, QString *
     return true;
 }
 
+// Waits until the delegate has made the check boxes and remove buttons of the
+// rows in sight and the view has placed them: they are made while painting.
+void settle(QTableView *view)
+{
+    view->viewport()->grab();
+    const QModelIndex first = view->model()->index(view->rowAt(0), 0);
+    QTRY_VERIFY(view->indexWidget(first));
+    QCoreApplication::processEvents();
+    view->viewport()->grab();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestEqEditor : public QObject
@@ -639,13 +651,18 @@ void TestEqEditor::copyButtonRunsTheDialog()
 
 void TestEqEditor::screenshots()
 {
-    // An output EQ with every fourth band switched off.
+    // An output EQ with every fourth band switched off; its pass filters
+    // become bells, so that the sum stays inside the gain axis.
     {
+        for (int band = 0; band < MaximalEqBands; ++band) {
+            if (eqBandType(band) < 4)
+                m_preset->setValue(bandAddress(outputAddress(0), band, "eqtype"), 4);
+        }
         DeveloperEqTableModel model;
         EqEditor *editor = showEditor(&model, QStringLiteral("EQ"), outputAddress(0), true);
         QVERIFY(editor);
         m_host->resize(m_host->width(), 720);
-        QTRY_VERIFY(editor->eqTableView()->indexWidget(model.index(0, 0)));
+        settle(editor->eqTableView());
         QVERIFY(!GuiTest::saveScreenshot(m_host.get(), QStringLiteral("eqeditor-output-eq")).isEmpty());
         m_host.reset();
     }
@@ -667,17 +684,25 @@ void TestEqEditor::screenshots()
         m_host.reset(EditorTest::makeHostForm(page, 410));
         m_host->resize(m_host->width(), 900);
         QVERIFY(GuiTest::showActive(m_host.get()));
+        for (const EqEditor *editor : page->findChildren<EqEditor *>())
+            settle(editor->eqTableView());
         QVERIFY(!GuiTest::saveScreenshot(m_host.get(), QStringLiteral("eqeditor-master-room")).isEmpty());
         m_host.reset();
     }
     // The IIR filters of an output with and without the maximum-order column.
+    // Two of them switched on; with the column, the second special low pass
+    // is marked surplus.
+    for (int filter : {0, 1})
+        m_preset->setValue(outputAddress(1) + TreeItemAddress{"filter", filter, "active"}, true);
+    m_preset->setValue(outputAddress(1) + TreeItemAddress{"filter", 0, "filtertype"}, 1);
+    m_preset->setValue(outputAddress(1) + TreeItemAddress{"filter", 0, "frequency"}, 80.0);
     for (bool special : {true, false}) {
         DynamicFilterTableModel model;
         m_preset->setValue(outputAddress(1) + TreeItemAddress{"is-special"}, special);
         EqEditor *editor = showEditor(&model, QStringLiteral("IIR Filter"), outputAddress(1), false, 0, {});
         QVERIFY(editor);
         m_host->resize(m_host->width(), 200);
-        QTRY_VERIFY(editor->eqTableView()->indexWidget(model.index(0, 0)));
+        settle(editor->eqTableView());
         QVERIFY(!GuiTest::saveScreenshot(m_host.get(), special ? QStringLiteral("eqeditor-iir-filters-special")
                                                                : QStringLiteral("eqeditor-iir-filters"))
                      .isEmpty());
