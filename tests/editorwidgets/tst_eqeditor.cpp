@@ -107,6 +107,7 @@ private slots:
     void formAndTableSettings();
     void hostArrangements_data();
     void hostArrangements();
+    void typedFrequencyIsStoredAndTheSumFollows_data();
     void typedFrequencyIsStoredAndTheSumFollows();
     void presetChangeElsewhereShowsInTableAndPlot();
     void addButtonFollowsTheCapacity_data();
@@ -267,15 +268,31 @@ void TestEqEditor::hostArrangements()
         QVERIFY2(hasWidths(editor->eqTableView(), eqWidths, &why), qPrintable(why));
 }
 
+void TestEqEditor::typedFrequencyIsStoredAndTheSumFollows_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+
+    QTest::newRow("in range") << "1234" << 1234.0;
+    // The spin box takes no digit that leaves its range (20 to 24000 Hz) ...
+    QTest::newRow("above the maximum") << "99999" << 9999.0;
+    // ... and puts back the last value for a number below it.
+    QTest::newRow("below the minimum") << "5" << 440.0;
+}
+
 // The user clicks a frequency cell, types a value and presses Enter: the
 // preset holds it and the sum's peak moves to the new frequency.
 void TestEqEditor::typedFrequencyIsStoredAndTheSumFollows()
 {
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+
     const TreeItemAddress channel = outputAddress(0);
     m_preset->setChildCount(channel, eqTag, 1);
     m_preset->setValue(bandAddress(channel, 0, "eqtype"), 4); // Bell
     m_preset->setValue(bandAddress(channel, 0, "gain"), 6.0);
     m_preset->setValue(bandAddress(channel, 0, "quality"), 2.0);
+    m_preset->setValue(bandAddress(channel, 0, "frequency"), 440.0);
     m_preset->setValue(bandAddress(channel, 0, "active"), true);
     DeveloperEqTableModel model;
     EqEditor *editor = showEditor(&model, QStringLiteral("EQ"), channel, true);
@@ -286,15 +303,17 @@ void TestEqEditor::typedFrequencyIsStoredAndTheSumFollows()
     QDoubleSpinBox *box = nullptr;
     QTRY_VERIFY((box = view->viewport()->findChild<QDoubleSpinBox *>()));
     QCOMPARE(box->suffix(), QStringLiteral(" Hz"));
-    EditorTest::typeInto(box, QStringLiteral("1234"));
+    QSignalSpy committed(view->itemDelegate(), &QAbstractItemDelegate::commitData);
+    EditorTest::typeInto(box, typed);
 
     // The delegate commits a queued Enter.
-    QTRY_COMPARE(m_preset->value(bandAddress(channel, 0, "frequency")).toDouble(), 1234.0);
-    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("1.234 kHz"));
+    QTRY_VERIFY(!committed.isEmpty());
+    QCOMPARE(m_preset->value(bandAddress(channel, 0, "frequency")).toDouble(), stored);
+    QCOMPARE(model.data(model.index(0, 2), Qt::EditRole).toDouble(), stored);
     const EqGui *plot = editor->eqGui();
     const int peak = sumPeak(plot);
-    // The grid is spaced by e^(1/145): the peak lies at the point nearest 1234 Hz.
-    QVERIFY2(std::abs(std::log(plot->frequencyGrid().at(peak) / 1234.0)) <= 0.5 / 145,
+    // The grid is spaced by e^(1/145): the peak lies at the point nearest the band.
+    QVERIFY2(std::abs(std::log(plot->frequencyGrid().at(peak) / stored)) <= 0.5 / 145,
              qPrintable(QString::number(plot->frequencyGrid().at(peak))));
     QVERIFY(std::abs(plot->sumCurve()->sample(peak).y() - 6.0) < 0.05);
 }
