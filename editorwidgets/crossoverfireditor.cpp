@@ -44,13 +44,15 @@ public:
     // (the crossover below it), side 0 its high edge.
     int lockOnSide(int side) const
     {
-        const QVariantList maps =
-            m_proxy.values({TreeItemAddress{"device", "xover-lock", -1, "output-map", side}});
-        for (int k = 0; k < maps.size(); ++k) {
-            if (maps.at(k).isValid() && maps.at(k).toInt() == m_output)
+        // Lock by lock rather than through a pattern: these rules run at
+        // every change of the preset, and a pattern is expanded each time.
+        for (int k = 0;; ++k) {
+            const QVariant map = m_proxy.value(TreeItemAddress{"device", "xover-lock", k, "output-map", side});
+            if (!map.isValid())
+                return -1;
+            if (map.toInt() == m_output)
                 return k;
         }
-        return -1;
     }
     bool lockFlag(int lock, const char *flag) const
     {

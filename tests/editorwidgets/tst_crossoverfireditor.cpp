@@ -446,7 +446,6 @@ void TestCrossoverFirEditor::typedValueOutsideTheRangeIsHeld()
     set(TreeItemAddress{"device", "spl-locked"}, false);
     CrossoverFirEditor *editor = makeEditor();
     GuiTest::showActive(m_hosts.front().get());
-    const double before = m_preset->value(fir(testedOutput, {"frequency", 1})).toDouble();
 
     auto *frequency = child<QDoubleSpinBox>(editor, "highCutOffFrequencyDoubleSpinBox");
     EditorTest::typeInto(frequency, QStringLiteral("99999"));
@@ -459,7 +458,6 @@ void TestCrossoverFirEditor::typedValueOutsideTheRangeIsHeld()
     const double splStored = m_preset->value(fir(testedOutput, {"target-spl"})).toDouble();
     QVERIFY(splStored >= 0 && splStored <= 200);
     QCOMPARE(spl->value(), splStored);
-    Q_UNUSED(before)
 }
 
 void TestCrossoverFirEditor::crossoverTypeSwitchAppliesAtOnce()
