@@ -4,7 +4,9 @@
 #include "cautiouscombobox.h"
 #include "cautiousdoublespinbox.h"
 #include "cautiousspinbox.h"
+#include "developereqtablemodel.h"
 #include "devicepreset.h"
+#include "eqeditor.h"
 #include "filterordermodel.h"
 #include "orvdevicemodels.h"
 #include "orvoutputlevels.h"
@@ -175,6 +177,9 @@ CrossoverFirEditor::CrossoverFirEditor(DevicePreset *preset, int outputIndex, QW
     m_highCutOffOrderComboBox->setModel(
         new FilterOrderModel(preset, {m_baseAddress + TreeItemAddress{"characteristic", 1}}, this));
 
+    m_eqEditor->setup(preset, new DeveloperEqTableModel(this), tr("Target Response EQ"), m_baseAddress, false);
+    m_eqEditor->setColumnWidths({0.09, 0.3, 0.22, 0.15, 0.15, 0.09});
+
     m_connector->setBaseAddress(m_baseAddress);
     bind();
     // Shows the preset at once; the crossover page refreshes again whenever
@@ -328,6 +333,12 @@ void CrossoverFirEditor::buildForm()
         if (row != 9 && row != 10)
             rows.at(row).first->setBuddy(rows.at(row).second);
     }
+
+    m_eqEditor = new EqEditor(this);
+    m_eqEditor->setObjectName(QStringLiteral("eqEditor"));
+    m_eqEditor->setMinimumHeight(200);
+    m_eqEditor->setMaximumHeight(350);
+    m_verticalLayout->addWidget(m_eqEditor);
 
     const QList<QWidget *> tabOrder{m_lowCutOffCheckBox,
                                     m_lowCutOffFrequencyDoubleSpinBox,

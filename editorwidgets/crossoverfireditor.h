@@ -8,7 +8,9 @@
 class CautiousComboBox;
 class CautiousDoubleSpinBox;
 class CautiousSpinBox;
+class DeveloperEqTableModel;
 class DevicePreset;
+class EqEditor;
 class FilterOrderModel;
 class QCheckBox;
 class QFormLayout;
@@ -20,7 +22,8 @@ class UiPresetConnector;
 // /device[0]/output[n]/crossover-fir[0]. It edits the band limits (low and
 // high cut-off frequency, characteristic, order), the target latency and SPL
 // of a custom design and the design options; every change is written into
-// the preset at once, the filter itself is designed elsewhere.
+// the preset at once, the filter itself is designed elsewhere. Below the
+// form, an EQ editor edits the bands of the target response.
 //
 // What is shown and enabled follows the device's crossover type, the
 // output's "active", "low-pass-only" and "equalize-measurement", the
@@ -44,6 +47,7 @@ public:
     void updateTexts();
 
     int outputIndex() const { return m_outputIndex; }
+    EqEditor *eqEditor() const { return m_eqEditor; }
     const TreeItemAddress &baseAddress() const { return m_baseAddress; }
 
 private:
@@ -80,6 +84,8 @@ private:
     CautiousSpinBox *m_tapsBox;
     QLabel *m_targetSPLLabel;
     CautiousDoubleSpinBox *m_targetSPLBox;
+    // The bands of the target response, below the form.
+    EqEditor *m_eqEditor;
 
     QPointer<UiPresetConnector> m_connector;
     QPointer<DevicePreset> m_preset;

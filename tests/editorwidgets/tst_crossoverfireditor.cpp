@@ -5,6 +5,7 @@
 #include "devicepreset.h"
 #include "editorfixtures.h"
 #include "editortestsupport.h"
+#include "eqeditor.h"
 #include "orvdevicemodels.h"
 #include "orvpresetcontext.h"
 #include "treeitem.h"
@@ -14,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <memory>
@@ -197,8 +199,18 @@ void TestCrossoverFirEditor::form()
         QCOMPARE(label->buddy(), row == 9 || row == 10 ? nullptr : form->itemAt(row, QFormLayout::FieldRole)->widget());
     }
 
+    QCOMPARE(bare.eqEditor()->minimumHeight(), 200);
+    QCOMPARE(bare.eqEditor()->maximumHeight(), 350);
+
     // Bound: the order rows are slopes, row i the order i + 1.
     CrossoverFirEditor *editor = makeEditor();
+    // The target response bands, without copying to siblings.
+    EqEditor *eq = editor->eqEditor();
+    QCOMPARE(eq->channelAddress(), crossoverFirAddress(testedOutput));
+    QCOMPARE(eq->name(), QStringLiteral("Target Response EQ"));
+    QCOMPARE(eq->model()->rowCount(), MaximalTargetBands);
+    QVERIFY(eq->copyButton()->isHidden());
+    QCOMPARE(eq->columnWidths(), (QList<double>{0.09, 0.3, 0.22, 0.15, 0.15, 0.09}));
     auto *order = child<QComboBox>(editor, "lowCutOffOrderComboBox");
     QCOMPARE(order->count(), 16);
     QCOMPARE(order->itemText(0), QStringLiteral("6 dB/Oct"));
@@ -602,7 +614,13 @@ void TestCrossoverFirEditor::screenshots()
     };
     set(TreeItemAddress{"device", "spl-locked"}, false);
     set(lockValue(lockAbove, "frequency-locked"), false);
-    QVERIFY(picture(testedOutput, QStringLiteral("crossoverfireditor_custom"))->isCheckable());
+    CrossoverFirEditor *custom = picture(testedOutput, QStringLiteral("crossoverfireditor_custom"));
+    QVERIFY(custom->isCheckable());
+    // The target bands squeezed to the EQ editor's least height at the form's
+    // size; with room the editor takes its greatest and the plot reads.
+    custom->resize(400, custom->height() + 250);
+    QCOMPARE(custom->eqEditor()->height(), 350);
+    GuiTest::saveScreenshot(custom, QStringLiteral("crossoverfireditor_custom_tall"));
 
     set(TreeItemAddress{"device", "xover-type"}, 2);
     QVERIFY(!picture(testedOutput + 1, QStringLiteral("crossoverfireditor_fir"))->isCheckable());
