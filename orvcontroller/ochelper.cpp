@@ -1,6 +1,15 @@
 #include "ochelper.h"
 
+#include "oceqgui.h"
+#include "oceqtabledelegate.h"
+#include "oceqtablemodel.h"
+#include "presetdescription.h"
+#include "transposingproxymodel.h"
 #include "treeitemaddress.h"
+#include "treeitemdescription.h"
+
+#include <QHeaderView>
+#include <QTableView>
 
 #include <qwt_scale_div.h>
 
@@ -95,6 +104,42 @@ float levelToDb(float linear)
 {
     const float logarithm = std::log10(linear);
     return 20.0f * logarithm;
+}
+
+void setupEqTable(OcEqGui *gui, QTableView *view, OcEqTableModel *model, const PresetDescription *description)
+{
+    auto *delegate = new OcEqTableDelegate(view);
+    view->setItemDelegate(delegate);
+    auto *proxy = new TransposingProxyModel(view);
+    proxy->setSourceModel(model);
+    view->setModel(proxy);
+
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView {min-width: 10em;}"));
+
+    QHeaderView *bands = view->horizontalHeader();
+    bands->hide();
+    bands->setMinimumSectionSize(69);
+    bands->setSectionResizeMode(QHeaderView::Stretch);
+    QHeaderView *captions = view->verticalHeader();
+    captions->setSectionsClickable(false);
+    captions->setSectionResizeMode(QHeaderView::Stretch);
+    captions->setFixedWidth(61);
+    // The style sheet squares the view's left corners beside its captions.
+    view->setProperty("hasLeftHeader", true);
+
+    gui->setAxisScale(QwtPlot::yLeft, -20, 20);
+    const TreeItemDescription *types = description ? description->itemDescription(QStringLiteral("eqtype")) : nullptr;
+    gui->setModel(model, types ? types->valueList() : QStringList());
+    gui->setWriteWhileDragging(true);
+    gui->setTableView(view);
+
+    QObject::connect(gui, &EqGui::eqHovered, model, &AbstractTreeTableModel::setHighlightedRow);
+    QObject::connect(delegate, &OcEqTableDelegate::elementHovered, gui, &EqGui::setHighlightedMarker);
 }
 
 } // namespace OcHelper

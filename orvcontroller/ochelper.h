@@ -5,6 +5,10 @@
 #include <QList>
 #include <QVariant>
 
+class OcEqGui;
+class OcEqTableModel;
+class PresetDescription;
+class QTableView;
 class QwtScaleDiv;
 class TreeItemAddress;
 
@@ -54,5 +58,12 @@ UiPresetConnector::StateFunction stateFromActive(const TreeItemAddress &activeAd
 // 20 * log10 of a linear level as the meters show it: logarithm and product
 // each in single precision. 0 gives minus infinity, NaN stays NaN.
 float levelToDb(float linear);
+
+// Sets up the band table and EQ plot of a tab once its form is built: the
+// view shows the model transposed (one column per band) through the
+// controller's delegate, the plot offers the description's EQ types and
+// writes while a marker is dragged, and table and plot highlight each
+// other's band.
+void setupEqTable(OcEqGui *gui, QTableView *view, OcEqTableModel *model, const PresetDescription *description);
 
 } // namespace OcHelper
