@@ -9,6 +9,7 @@
 #include "treeitemdescription.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
 
 #include <qwt_scale_div.h>
@@ -138,7 +139,12 @@ void setupEqTable(OcEqGui *gui, QTableView *view, OcEqTableModel *model, const P
     gui->setWriteWhileDragging(true);
     gui->setTableView(view);
 
-    QObject::connect(gui, &EqGui::eqHovered, model, &AbstractTreeTableModel::setHighlightedRow);
+    // A plot outliving the model reports "no band" while the model is being
+    // destroyed; the guard is cleared before that report arrives.
+    QObject::connect(gui, &EqGui::eqHovered, model, [model = QPointer<OcEqTableModel>(model)](int row) {
+        if (model)
+            model->setHighlightedRow(row);
+    });
     QObject::connect(delegate, &OcEqTableDelegate::elementHovered, gui, &EqGui::setHighlightedMarker);
 }
 
