@@ -129,7 +129,10 @@ void setupEqTable(OcEqGui *gui, QTableView *view, OcEqTableModel *model, const P
     QHeaderView *captions = view->verticalHeader();
     captions->setSectionsClickable(false);
     captions->setSectionResizeMode(QHeaderView::Stretch);
-    captions->setFixedWidth(61);
+    // 61 pixels, or what the captions need in the style sheet's font: a
+    // clipped "Frequency" reads badly.
+    captions->ensurePolished();
+    captions->setFixedWidth(qMax(61, captions->sizeHint().width()));
     // The style sheet squares the view's left corners beside its captions.
     view->setProperty("hasLeftHeader", true);
 

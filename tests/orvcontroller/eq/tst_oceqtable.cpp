@@ -118,7 +118,9 @@ struct EqPage
         layout->addWidget(gui, 1);
         layout->addWidget(view);
         OcHelper::setupEqTable(gui, view, model, preset->description());
-        page.resize(900, 520);
+        // As on the tabs, the table keeps the height of its six rows.
+        view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        page.resize(900, 560);
     }
     TransposingProxyModel *proxy() const { return qobject_cast<TransposingProxyModel *>(view->model()); }
     // The cell of band `band` in table row `row`.
