@@ -11,6 +11,7 @@
 #include "eqmarker.h"
 #include "frequencydoublespinbox.h"
 #include "guitest.h"
+#include "livesyncer.h"
 #include "ochelper.h"
 #include "oceqgui.h"
 #include "oceqtabledelegate.h"
@@ -19,6 +20,7 @@
 #include "plotstyle.h"
 #include "curveplotcurve.h"
 #include "stylesheet.h"
+#include "syncfixture.h"
 #include "transposingproxymodel.h"
 #include "treeitem.h"
 #include "treetableroles.h"
@@ -197,6 +199,7 @@ private slots:
     void bandButtons();
     void highlightsBetweenTableAndPlot();
     void markerDragWritesWhileMoving();
+    void markerDragQueuesLiveChanges();
     void outputPlotOverActiveFilters();
     void screenshots();
 
@@ -563,6 +566,51 @@ void TestOcEqTable::markerDragWritesWhileMoving()
     send(QEvent::MouseButtonRelease, start + QPoint(60, -40));
     // The table shows what the marker wrote.
     QCOMPARE(page.cell(3, 2).data(Qt::EditRole), rig.user->value(at(input(0), "eq[2]/gain")));
+}
+
+// The drag on a window's synchronised user preset: every move is queued for
+// the device while the marker moves, not only at the release.
+void TestOcEqTable::markerDragQueuesLiveChanges()
+{
+    SyncFixture::RecordedDevice dev(*m_registry);
+    std::unique_ptr<DevicePreset> user(m_registry->createPreset(UserType));
+    LiveSyncer syncer(user.get(), dev.device.get());
+    const std::unique_ptr<DevicePreset> base = SyncFixture::makeBasePreset(*m_registry);
+    const QByteArray image = m_registry->binaryConverter()->toBinary(*base);
+    auto lastTransfer = [&dev] { return dev.commands(V2DeviceCommandFactory::PresetTransferMsg).last(); };
+    dev.reportActivePreset(PresetPosition(0, false), 0);
+    syncer.resync();
+    QTRY_COMPARE(dev.commands(V2DeviceCommandFactory::PresetTransferMsg).size(), 1);
+    dev.answer(lastTransfer(), QByteArray(), image);
+    QTRY_COMPARE(dev.commands(V2DeviceCommandFactory::PresetTransferMsg).size(), 2);
+    dev.answer(lastTransfer(), QByteArray(), image);
+    QCOMPARE(syncer.state(), LiveSyncer::InSync);
+
+    setBand(*user, input(0), 0, {4, 500.0, 0.0, 1.0, true});
+    QTRY_VERIFY(syncer.dirtyAddresses().isEmpty());
+    const int sent = dev.liveCommands().size();
+    EqPage page(user.get(), input(0));
+    page.show();
+    EqMarker *marker = page.gui->markers().at(0);
+    QVERIFY(marker->isVisible());
+    const QPoint start = marker->pos() + marker->centreOffset() + page.gui->canvas()->pos();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(marker, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, start, page.gui->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(page.gui, &press);
+    const QPoint to = start + QPoint(40, -30);
+    QMouseEvent move(QEvent::MouseMove, to, page.gui->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page.gui, &move);
+    // Still dragging: the device is about to hear of it.
+    QCOMPARE(page.gui->draggedMarker(), marker);
+    QCOMPARE(syncer.dirtyAddresses(),
+             (QList<TreeItemAddress>{at(input(0), "eq[0]/frequency"), at(input(0), "eq[0]/gain")}));
+    QCOMPARE(syncer.state(), LiveSyncer::ChangesPending);
+    QTRY_COMPARE(dev.liveCommands().size(), sent + 2);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, page.gui->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(page.gui, &release);
 }
 
 void TestOcEqTable::outputPlotOverActiveFilters()
