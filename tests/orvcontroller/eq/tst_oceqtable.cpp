@@ -33,11 +33,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -199,6 +202,7 @@ private slots:
     void bandButtons();
     void highlightsBetweenTableAndPlot();
     void markerDragWritesWhileMoving();
+    void bandMenu();
     void markerDragQueuesLiveChanges();
     void outputPlotOverActiveFilters();
     void screenshots();
@@ -566,6 +570,33 @@ void TestOcEqTable::markerDragWritesWhileMoving()
     send(QEvent::MouseButtonRelease, start + QPoint(60, -40));
     // The table shows what the marker wrote.
     QCOMPARE(page.cell(3, 2).data(Qt::EditRole), rig.user->value(at(input(0), "eq[2]/gain")));
+}
+
+// The plot's own menu: one checkable action per band, switching it.
+void TestOcEqTable::bandMenu()
+{
+    Rig rig(*m_registry);
+    EqPage page(rig.user.get(), input(1));
+    page.show();
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *action : menu->actions()) {
+            // The plot keeps an action for every marker; bands it lacks are hidden.
+            if (!action->isVisible())
+                continue;
+            seen << action->text() + (action->isChecked() ? QStringLiteral(" *") : QString());
+            if (action->text() == QLatin1String("EQ 2"))
+                action->trigger();
+        }
+        menu->close();
+    });
+    const QPoint centre = page.gui->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, centre, page.gui->mapToGlobal(centre));
+    QApplication::sendEvent(page.gui, &event);
+    QCOMPARE(seen, (QStringList{"EQ 1 *", "EQ 2", "EQ 3 *", "EQ 4"}));
+    QVERIFY(rig.user->value(at(input(1), "eq[1]/active")).toBool());
 }
 
 // The drag on a window's synchronised user preset: every move is queued for
