@@ -12,6 +12,7 @@
 #include "frequencydoublespinbox.h"
 #include "guitest.h"
 #include "livesyncer.h"
+#include "logcapture.h"
 #include "ochelper.h"
 #include "oceqgui.h"
 #include "oceqtabledelegate.h"
@@ -456,9 +457,10 @@ void TestOcEqTable::resetWithoutBasePreset()
     Rig rig(*m_registry, false);
     OcEqTableModel model(rig.user.get(), input(0));
     QSignalSpy values(rig.user.get(), &DevicePreset::valueChanged);
-    QTest::ignoreMessage(QtDebugMsg, "Resetting EQ 1");
-    QTest::ignoreMessage(QtDebugMsg, "No base preset to reset EQ 1 from");
+    LogCapture log;
     model.resetAction(1)->trigger();
+    QCOMPARE(log.count(S("Resetting EQ 1")), 1);
+    QCOMPARE(log.count(S("No base preset to reset EQ 1 from")), 1);
     QCOMPARE(values.count(), 0);
     QCOMPARE(rig.user->value(at(input(0), "eq[1]/frequency")).toDouble(), 400.0);
 }
