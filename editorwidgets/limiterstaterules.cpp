@@ -1,5 +1,12 @@
 #include "limiterstaterules.h"
 
+#include "cautiousdoublespinbox.h"
+#include "limiterthresholdcomponent.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+
 #include <QVariant>
 
 namespace LimiterStateRules {
@@ -103,6 +110,25 @@ Rule releaseRateRule(const TreeItemAddress &limiterAddress)
     return [releaseRate](const UiPresetConnector::PresetProxy &proxy) {
         return releaseRateState(proxy.value(releaseRate));
     };
+}
+
+void bindBandRows(UiPresetConnector &connector, const TreeItemAddress &limiterAddress, const BandRows &rows)
+{
+    const TreeItemAddress limiterType = limiterTypeAddress(limiterAddress);
+    connector.connectBoxWithState(rows.band, TreeItemAddress{"active"}, bandRule(limiterType, bandIndex(limiterAddress)));
+    connector.connectBoxWithState(rows.eqActiveCheckBox, TreeItemAddress{"eq", "active"}, customOnlyRule(limiterType));
+    connector.setStateFunction(rows.eqActiveLabel, customOnlyRule(limiterType));
+    connector.setStateFunction(rows.mainEditor, activeRule(limiterAddress));
+    connector.setStateFunction(rows.inactiveLabel, inactiveRule(limiterAddress));
+    connector.connectBoxWithState(rows.eqFrequencyBox, TreeItemAddress{"eq", "frequency"},
+                                  bandCutoffRule(limiterAddress));
+    connector.watchBoxRange(rows.eqFrequencyBox);
+    connector.setStateFunction(rows.eqFrequencyLabel, bandCutoffRule(limiterAddress));
+    connector.connectBoxWithState(rows.eqQualityBox, TreeItemAddress{"eq", "quality"}, bandCutoffRule(limiterAddress));
+    connector.watchBoxRange(rows.eqQualityBox);
+    connector.setStateFunction(rows.eqQualityLabel, bandCutoffRule(limiterAddress));
+    connector.connectBox(rows.thresholdBox, TreeItemAddress{"powerthreshold"});
+    connector.watchBoxRange(rows.thresholdBox);
 }
 
 } // namespace LimiterStateRules

@@ -3,7 +3,13 @@
 #include "treeitemaddress.h"
 #include "uipresetconnector.h"
 
+class CautiousDoubleSpinBox;
+class LimiterThresholdComponent;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
 class QVariant;
+class QWidget;
 
 // The state rules that the peak and RMS limiter editors bind their widgets
 // with: which parts of a limiter band show, by the output's limiter type
@@ -52,5 +58,23 @@ Rule activeRule(const TreeItemAddress &limiterAddress);
 Rule inactiveRule(const TreeItemAddress &limiterAddress);
 Rule bandCutoffRule(const TreeItemAddress &limiterAddress);
 Rule releaseRateRule(const TreeItemAddress &limiterAddress);
+
+// The rows the peak and the RMS band editor both have.
+struct BandRows {
+    QGroupBox *band;
+    QLabel *inactiveLabel;
+    QWidget *mainEditor;
+    QLabel *eqActiveLabel;
+    QCheckBox *eqActiveCheckBox;
+    QLabel *eqFrequencyLabel;
+    CautiousDoubleSpinBox *eqFrequencyBox;
+    QLabel *eqQualityLabel;
+    CautiousDoubleSpinBox *eqQualityBox;
+    LimiterThresholdComponent *thresholdBox;
+};
+
+// Binds those rows on a connector whose base address is the band's limiter
+// element, with the rules of what shows for the band.
+void bindBandRows(UiPresetConnector &connector, const TreeItemAddress &limiterAddress, const BandRows &rows);
 
 } // namespace LimiterStateRules

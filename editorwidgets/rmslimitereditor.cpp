@@ -123,31 +123,16 @@ void RmsLimiterEditor::setLimiterAddress(const TreeItemAddress &address)
 
     m_connector = new UiPresetConnector(m_preset);
     m_connector->setBaseAddress(address);
-    const TreeItemAddress limiterType = LimiterStateRules::limiterTypeAddress(address);
-    const int band = LimiterStateRules::bandIndex(address);
-
-    m_connector->connectBoxWithState(this, TreeItemAddress{"active"}, LimiterStateRules::bandRule(limiterType, band));
-    m_connector->connectBoxWithState(m_eqActiveCheckBox, TreeItemAddress{"eq", "active"},
-                                     LimiterStateRules::customOnlyRule(limiterType));
-    m_connector->setStateFunction(m_eqActiveLabel, LimiterStateRules::customOnlyRule(limiterType));
+    LimiterStateRules::bindBandRows(*m_connector, address,
+                                    {this, m_inactiveLabel, m_widget, m_eqActiveLabel, m_eqActiveCheckBox,
+                                     m_eqFrequencyLabel, m_eqFrequencyBox, m_eqQualityLabel, m_eqQualityBox,
+                                     m_thresholdBox});
     m_connector->connectBoxWithState(m_releaserateBox, TreeItemAddress{"release-rate"},
                                      LimiterStateRules::releaseRateRule(address));
     m_connector->watchBoxRange(m_releaserateBox);
     m_connector->setStateFunction(m_releaserateLabel, LimiterStateRules::releaseRateRule(address));
-    m_connector->setStateFunction(m_widget, LimiterStateRules::activeRule(address));
-    m_connector->setStateFunction(m_inactiveLabel, LimiterStateRules::inactiveRule(address));
-    m_connector->connectBoxWithState(m_eqFrequencyBox, TreeItemAddress{"eq", "frequency"},
-                                     LimiterStateRules::bandCutoffRule(address));
-    m_connector->watchBoxRange(m_eqFrequencyBox);
-    m_connector->connectBoxWithState(m_eqQualityBox, TreeItemAddress{"eq", "quality"},
-                                     LimiterStateRules::bandCutoffRule(address));
-    m_connector->watchBoxRange(m_eqQualityBox);
     m_connector->connectBox(m_timeconstantBox, TreeItemAddress{"timeconstant"});
     m_connector->watchBoxRange(m_timeconstantBox);
-    m_connector->setStateFunction(m_eqFrequencyLabel, LimiterStateRules::bandCutoffRule(address));
-    m_connector->setStateFunction(m_eqQualityLabel, LimiterStateRules::bandCutoffRule(address));
-    m_connector->connectBox(m_thresholdBox, TreeItemAddress{"powerthreshold"});
-    m_connector->watchBoxRange(m_thresholdBox);
 
     m_connector->updateAllBoxes();
 }
