@@ -5,6 +5,7 @@
 // by the lock to the upper output, every algorithm reset, every editor's
 // state rules run again), a switch of the crossover type between "Custom"
 // and a FIR type, and building the eleven widgets.
+#include "benchtiming.h"
 #include "crossovercontrol.h"
 #include "crossoverfireditor.h"
 #include "devicepreset.h"
@@ -30,24 +31,7 @@ using namespace EditorFixtures;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point begin)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-}
-
-void setTimingCounters(benchmark::State &state, std::vector<double> milliseconds)
-{
-    if (milliseconds.empty())
-        return;
-    std::sort(milliseconds.begin(), milliseconds.end());
-    const auto at = [&](double share) { return milliseconds.at(size_t(share * (milliseconds.size() - 1))); };
-    state.counters["mean_ms"] = std::accumulate(milliseconds.begin(), milliseconds.end(), 0.0) / milliseconds.size();
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = milliseconds.back();
-}
+using namespace BenchTiming;
 
 struct CrossoverPage
 {

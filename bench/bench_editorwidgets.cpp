@@ -4,6 +4,7 @@
 // again in every unit box), the channel editor's refresh after an output is
 // added, and painting a 20-band designer EQ table with its delegate and the
 // designer's style sheet. Offscreen.
+#include "benchtiming.h"
 #include "amplifiercharacteristic.h"
 #include "developereqtablemodel.h"
 #include "devicepreset.h"
@@ -39,24 +40,7 @@ using namespace EditorFixtures;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point begin)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-}
-
-void setTimingCounters(benchmark::State &state, std::vector<double> milliseconds)
-{
-    if (milliseconds.empty())
-        return;
-    std::sort(milliseconds.begin(), milliseconds.end());
-    const auto at = [&](double share) { return milliseconds.at(size_t(share * (milliseconds.size() - 1))); };
-    state.counters["mean_ms"] = std::accumulate(milliseconds.begin(), milliseconds.end(), 0.0) / milliseconds.size();
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = milliseconds.back();
-}
+using namespace BenchTiming;
 
 // A form with the designer's look holding the editor, shown.
 std::unique_ptr<QWidget> hostForm(QWidget *editor)

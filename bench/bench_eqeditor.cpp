@@ -3,6 +3,7 @@
 // plot follows each write (markers, sum of 20 biquads on 1000 points) and is
 // painted, and one accept() that copies 20 bands to five sibling outputs,
 // each shown by a table model. Offscreen, with the designer's style sheet.
+#include "benchtiming.h"
 #include "copyeqstosiblingsdialog.h"
 #include "developereqtablemodel.h"
 #include "devicepreset.h"
@@ -29,24 +30,7 @@ using namespace EditorFixtures;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point begin)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-}
-
-void setTimingCounters(benchmark::State &state, std::vector<double> milliseconds)
-{
-    if (milliseconds.empty())
-        return;
-    std::sort(milliseconds.begin(), milliseconds.end());
-    const auto at = [&](double share) { return milliseconds.at(size_t(share * (milliseconds.size() - 1))); };
-    state.counters["mean_ms"] = std::accumulate(milliseconds.begin(), milliseconds.end(), 0.0) / milliseconds.size();
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = milliseconds.back();
-}
+using namespace BenchTiming;
 
 // One iteration: a band's frequency written through the model (preset rules,
 // dataChanged, the plot's markers and sum recomputed), then the plot painted.

@@ -1,5 +1,6 @@
 // The EQ plot while a marker is dragged with every move written into the
 // preset, and the painting of a full EQ table with its delegate; offscreen.
+#include "benchtiming.h"
 #include "devicepreset.h"
 #include "dynamiceqtablemodel.h"
 #include "eqgui.h"
@@ -31,6 +32,8 @@
 
 namespace {
 
+using namespace BenchTiming;
+
 const PresetDescription &configDescription()
 {
     static const PresetDescription description{QStringLiteral(":/config")};
@@ -54,16 +57,6 @@ std::unique_ptr<DevicePreset> twentyBandPreset()
         preset->setValue(band + TreeItemAddress{"active"}, true);
     }
     return preset;
-}
-
-void setTimingCounters(benchmark::State &state, std::vector<double> milliseconds)
-{
-    std::sort(milliseconds.begin(), milliseconds.end());
-    const auto at = [&](double share) { return milliseconds.at(size_t(share * (milliseconds.size() - 1))); };
-    state.counters["mean_ms"] = std::accumulate(milliseconds.begin(), milliseconds.end(), 0.0) / milliseconds.size();
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = milliseconds.back();
 }
 
 // One iteration: a pointer move dragging a Bell marker (frequency and gain
