@@ -1,6 +1,7 @@
 #include "prefirdelaycomponent.h"
 
 #include "cautiousspinbox.h"
+#include "delayeditor.h"
 #include "repolish.h"
 #include "textfittingspinbox.h"
 
@@ -143,7 +144,7 @@ void PreFirDelayComponent::onDelayChanged_samples(int samples)
 {
     // A typed odd count is made even before anything is shown or emitted,
     // so that the preset receives the count that the box ends up showing.
-    const int count = evenCountWithinRange(samples);
+    const int count = evenSampleCountWithinRange(samples, m_samplesBox->minimum(), m_samplesBox->maximum());
     if (m_samplesBox->value() != count) {
         const QSignalBlocker blocker(m_samplesBox);
         m_samplesBox->setValue(count);
@@ -159,20 +160,6 @@ bool PreFirDelayComponent::event(QEvent *event)
         setBoolPropertyAndRepolish(m_samplesBox, rangeViolatedProperty, property(rangeViolatedProperty).toBool());
     }
     return AbstractPresetValueEditor::event(event);
-}
-
-int PreFirDelayComponent::evenCountWithinRange(int samples) const
-{
-    const int minimum = m_samplesBox->minimum();
-    const int maximum = m_samplesBox->maximum();
-    const int even = samples - samples % 2;
-    if (even >= minimum && even <= maximum)
-        return even;
-    // Toward zero left the range through an odd bound: the even count inside.
-    const int inward = even < minimum ? even + 2 : even - 2;
-    if (inward >= minimum && inward <= maximum)
-        return inward;
-    return samples;
 }
 
 void PreFirDelayComponent::showInUnits(int samples)

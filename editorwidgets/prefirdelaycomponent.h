@@ -43,7 +43,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    int evenCountWithinRange(int samples) const;
     void showInUnits(int samples);
 
     CautiousSpinBox *m_samplesBox;

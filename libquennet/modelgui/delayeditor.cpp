@@ -123,7 +123,7 @@ void DelayEditor::onDelayChanged_samples(int samples)
 {
     // The count is made even before anything is shown or emitted, so that the
     // preset receives exactly the count that the samples box ends up showing.
-    const int count = evenCountWithinRange(samples);
+    const int count = evenSampleCountWithinRange(samples, m_samplesBox->minimum(), m_samplesBox->maximum());
     if (m_samplesBox->value() != count) {
         const QSignalBlocker blocker(m_samplesBox);
         m_samplesBox->setValue(count);
@@ -137,10 +137,8 @@ double DelayEditor::speedOfSound() const
     return 331.45 + 0.606 * m_temperature;
 }
 
-int DelayEditor::evenCountWithinRange(int samples) const
+int evenSampleCountWithinRange(int samples, int minimum, int maximum)
 {
-    const int minimum = m_samplesBox->minimum();
-    const int maximum = m_samplesBox->maximum();
     const int even = samples - samples % 2;
     if (even >= minimum && even <= maximum)
         return even;

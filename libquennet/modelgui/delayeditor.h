@@ -6,6 +6,11 @@ class CautiousDoubleSpinBox;
 class CautiousSpinBox;
 class QHBoxLayout;
 
+// `samples` made even toward zero, or the next even count inward where that
+// leaves [minimum, maximum] through an odd bound; `samples` itself when no
+// even count lies within. Both delay editors keep their counts even.
+int evenSampleCountWithinRange(int samples, int minimum, int maximum);
+
 // Edits a delay in samples (always an even count) and shows it at once in
 // milliseconds, millimetres and feet of sound travel. The unit boxes are
 // read-only unless setUnitBoxesEditable is called; a value typed there is
@@ -38,7 +43,6 @@ public slots:
 private:
     // Metres per second at the editor's air temperature.
     double speedOfSound() const;
-    int evenCountWithinRange(int samples) const;
     // Shows the count in the unit boxes without feeding their change back.
     void showInUnits(int samples);
 
