@@ -16,6 +16,7 @@
 #include "presetmanager.h"
 #include "prompter.h"
 #include "serialdrivefwudialog.h"
+#include "stylesheet.h"
 #include "uiscalefactor.h"
 #include "vendordatadialog.h"
 #include "vendoriddialog.h"
@@ -230,6 +231,8 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     {
         const double scale = uiScaleFactor(m_window);
         InputConfigurationWidget inputs(m_window->presetManager());
+        // A window of its own here; in the designer it has the window's sheet.
+        inputs.setStyleSheet(loadStyleSheet());
         inputs.init();
         inputs.resize(qRound(410 * scale), qRound(690 * scale));
         inputs.show();
