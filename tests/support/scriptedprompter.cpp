@@ -1,5 +1,6 @@
 #include "scriptedprompter.h"
 
+#include <QFileInfo>
 #include <QMetaEnum>
 
 ScriptedPrompter::ScriptedPrompter()
@@ -35,7 +36,12 @@ void ScriptedPrompter::closeNext()
 
 void ScriptedPrompter::chooseFileNext(const QString &path)
 {
-    m_files.enqueue(path);
+    m_files.enqueue({path, QString()});
+}
+
+void ScriptedPrompter::cancelInFolderNext(const QString &folder)
+{
+    m_files.enqueue({QString(), QFileInfo(folder).absoluteFilePath()});
 }
 
 void ScriptedPrompter::clear()
@@ -102,18 +108,28 @@ int ScriptedPrompter::ask(QWidget *parent, const PromptMessage &message)
 QString ScriptedPrompter::openFileName(QWidget *parent, const QString &caption, const QString &directory,
                                        const QString &filter)
 {
-    return chooseFile(DialogKind::Open, parent, caption, directory, filter);
+    return chooseFile(DialogKind::Open, parent, caption, directory, filter).path;
 }
 
 QString ScriptedPrompter::chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                                             const QString &filter, QString *)
+                                             const QString &filter, QString *, QString *shownFolder)
 {
-    return chooseFile(DialogKind::Save, parent, caption, directory, filter);
+    const FileAnswer answer = chooseFile(DialogKind::Save, parent, caption, directory, filter);
+    if (!answer.path.isEmpty()) {
+        *shownFolder = QFileInfo(answer.path).absolutePath();
+    } else if (!answer.folder.isEmpty()) {
+        *shownFolder = answer.folder;
+    } else {
+        // The dialog opens in the start folder, or in the folder of a start file.
+        const QFileInfo start(directory);
+        *shownFolder = start.isDir() ? start.absoluteFilePath() : start.absolutePath();
+    }
+    return answer.path;
 }
 
-QString ScriptedPrompter::chooseFile(DialogKind kind, QWidget *parent, const QString &caption,
-                                     const QString &directory, const QString &filter)
+ScriptedPrompter::FileAnswer ScriptedPrompter::chooseFile(DialogKind kind, QWidget *parent, const QString &caption,
+                                                          const QString &directory, const QString &filter)
 {
     m_fileDialogs.append({kind, caption, directory, filter, parent != nullptr});
-    return m_files.isEmpty() ? QString() : m_files.dequeue();
+    return m_files.isEmpty() ? FileAnswer() : m_files.dequeue();
 }

@@ -21,7 +21,10 @@
 // cancelled. Answers are used in the order they were scripted. A save
 // dialog's scripted path is what the user typed: the name gets the filter's
 // ending and an existing file brings the question whether to replace it
-// (unscripted: "No", and the dialog again), as in the program.
+// (unscripted: "No", and the dialog again), as in the program. A save
+// dialog reports the folder it showed last: the chosen file's folder, or
+// when cancelled the folder it started in unless cancelInFolderNext() says
+// where the user went first.
 class ScriptedPrompter : public Prompter
 {
 public:
@@ -62,6 +65,8 @@ public:
     void closeNext();
     // The next file dialog returns this path; an empty one cancels it.
     void chooseFileNext(const QString &path);
+    // The next file dialog is cancelled after the user went to this folder.
+    void cancelInFolderNext(const QString &folder);
 
     const QList<Message> &messages() const { return m_messages; }
     const QList<FileDialog> &fileDialogs() const { return m_fileDialogs; }
@@ -80,7 +85,7 @@ protected:
     // What the user typed, as scripted; Prompter::saveFileName adds the
     // filter's ending and asks before replacing a file, as in the program.
     QString chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                               const QString &filter, QString *selectedFilter) override;
+                               const QString &filter, QString *selectedFilter, QString *shownFolder) override;
 
 private:
     struct Answer
@@ -90,12 +95,19 @@ private:
         bool close = false;
     };
 
-    QString chooseFile(DialogKind kind, QWidget *parent, const QString &caption, const QString &directory,
-                       const QString &filter);
+    // A chosen path, or a cancel (empty path) with the folder gone to.
+    struct FileAnswer
+    {
+        QString path;
+        QString folder;
+    };
+
+    FileAnswer chooseFile(DialogKind kind, QWidget *parent, const QString &caption, const QString &directory,
+                          const QString &filter);
 
     Prompter *m_previous = nullptr;
     QQueue<Answer> m_answers;
-    QQueue<QString> m_files;
+    QQueue<FileAnswer> m_files;
     QList<Message> m_messages;
     QList<FileDialog> m_fileDialogs;
 };

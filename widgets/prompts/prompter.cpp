@@ -143,14 +143,17 @@ QString Prompter::withFilterEnding(const QString &fileName, const QString &filte
 }
 
 QString Prompter::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                               const QString &filter)
+                               const QString &filter, QString *shownFolder)
 {
     // The dialog asks about the name the user typed; the question belongs to
     // the file that will be written, so it is asked here, after the ending.
     QString start = directory;
     for (;;) {
         QString selectedFilter;
-        const QString chosen = chooseSaveFileName(parent, caption, start, filter, &selectedFilter);
+        QString folder;
+        const QString chosen = chooseSaveFileName(parent, caption, start, filter, &selectedFilter, &folder);
+        if (shownFolder)
+            *shownFolder = folder;
         if (chosen.isEmpty())
             return {};
         const QString fileName = withFilterEnding(chosen, selectedFilter.isEmpty() ? filter : selectedFilter);

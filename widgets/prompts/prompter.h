@@ -62,8 +62,12 @@ public:
     // first ending ("MyVenue" becomes "MyVenue.orvp"), so that the file shows
     // in the dialogs that open it again. When that final file exists, the
     // user is asked whether to replace it; "No" shows the dialog again,
-    // at that name.
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+    // at that name. When `shownFolder` is given, it receives the absolute
+    // path of the folder that the dialog showed last, also when the dialog
+    // was cancelled, so that a caller can start the next dialog where the
+    // user left off.
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
+                         QString *shownFolder = nullptr);
 
     // The name with the filter's first ending appended when it ends in none
     // of them; unchanged for a filter that takes any name ("*", "*.*").
@@ -94,9 +98,11 @@ public:
 protected:
     // The save dialog itself, which neither adds an ending nor asks before
     // replacing a file. `selectedFilter` (never null) receives the filter the
-    // user chose; left empty, the first one of `filter` counts.
+    // user chose; left empty, the first one of `filter` counts. `shownFolder`
+    // (never null) receives the absolute path of the folder that the dialog
+    // showed when it ended, accepted or not.
     virtual QString chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                                       const QString &filter, QString *selectedFilter) = 0;
+                                       const QString &filter, QString *selectedFilter, QString *shownFolder) = 0;
 
 private:
     QMessageBox::StandardButton askStandard(QWidget *parent, const PromptMessage &message);

@@ -39,8 +39,17 @@ QString WidgetPrompter::openFileName(QWidget *parent, const QString &caption, co
 }
 
 QString WidgetPrompter::chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                                           const QString &filter, QString *selectedFilter)
+                                           const QString &filter, QString *selectedFilter, QString *shownFolder)
 {
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter, selectedFilter,
-                                        QFileDialog::DontConfirmOverwrite);
+    // What QFileDialog::getSaveFileName does, on a dialog of our own: only
+    // the dialog knows where the user went before cancelling.
+    QFileDialog dialog(parent, caption, directory, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    *shownFolder = dialog.directory().absolutePath();
+    if (!accepted)
+        return QString();
+    *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().value(0);
 }

@@ -14,5 +14,5 @@ public:
 
 protected:
     QString chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                               const QString &filter, QString *selectedFilter) override;
+                               const QString &filter, QString *selectedFilter, QString *shownFolder) override;
 };
