@@ -9,6 +9,7 @@ class OrvDeviceManager;
 class PresetManager;
 class PresetOverviewWidget;
 class ProjectManagementUI;
+class CurveWriter;
 class QAction;
 
 // The designer window. So far its project side: the title with the project's
@@ -56,4 +57,26 @@ private:
     QAction *m_saveAction = nullptr;
     QAction *m_exportDddAction = nullptr;
     bool m_developerMode;
+
+    // --- Exports and flashing (orvdeveloperwindowexports.cpp) ---
+    // File names are asked through the Prompter, the last folders kept in
+    // the settings; the work is the preset manager's or the curve writer's.
+private slots:
+    // The simulated curves of the working preset as .spk files in a new folder.
+    void saveCurves();
+    void exportPresetToBinary();
+    void exportPresetToXml();
+    // The whole project as a binary flash image.
+    void exportProjectToBinary();
+    // Flashes the project onto a DSP module without USB connector, in a
+    // FlashLogBox that lives as long as this call.
+    void flashProject();
+
+private:
+    // Made with the window; the first curve export makes it when the
+    // window has not.
+    CurveWriter *curveWriter();
+
+    CurveWriter *m_curveWriter = nullptr;
+    // --- End of exports and flashing ---
 };
