@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,10 @@ private slots:
     void savedNameGetsTheEnding();
     void saveDialogTypedWithoutEnding_data();
     void saveDialogTypedWithoutEnding();
+    void saveDialogReportsTheFolderShownLast_data();
+    void saveDialogReportsTheFolderShownLast();
+    void scriptedSaveDialogReportsTheFolder_data();
+    void scriptedSaveDialogReportsTheFolder();
     void currentIsTheWidgetPrompterUnlessReplaced();
 
 private:
@@ -338,6 +344,100 @@ void TestWidgetPrompter::saveDialogTypedWithoutEnding()
     } else {
         QCOMPARE(questions, QStringList());
     }
+}
+
+// The toolkit's dialog: the user goes to another folder, then cancels or
+// saves; the caller learns where the dialog was, whatever it started at.
+void TestWidgetPrompter::saveDialogReportsTheFolderShownLast_data()
+{
+    QTest::addColumn<QString>("start");  // in the temporary folder
+    QTest::addColumn<QString>("goTo");   // empty: stays
+    QTest::addColumn<QString>("typed");  // empty: cancelled
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("cancelled elsewhere") << "a" << "b" << "" << "b" << "";
+    QTest::newRow("cancelled where it started") << "a" << "" << "" << "a" << "";
+    QTest::newRow("started at a file, cancelled") << "a/last.flash" << "" << "" << "a" << "";
+    QTest::newRow("saved elsewhere") << "a" << "b" << "curves" << "b" << "b/curves";
+}
+
+void TestWidgetPrompter::saveDialogReportsTheFolderShownLast()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, goTo);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, saved);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("a")));
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("b")));
+    int dialogs = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++dialogs;
+        if (!goTo.isEmpty())
+            dialog->setDirectory(folder.filePath(goTo));
+        if (typed.isEmpty()) {
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        } else {
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    poll.start(20);
+    WidgetPrompter prompter;
+    QString shownFolder = QStringLiteral("unchanged");
+    const QString result = prompter.saveFileName(nullptr, QStringLiteral("Export Curves as spks"),
+                                                 folder.filePath(start), QString(), &shownFolder);
+    poll.stop();
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(result, saved.isEmpty() ? QString() : folder.filePath(saved));
+    QCOMPARE(shownFolder, QFileInfo(folder.filePath(shown)).canonicalFilePath());
+}
+
+// The scripted prompter reports the folders as the toolkit's dialog does,
+// and the one of the last dialog when the replace question brought it back.
+void TestWidgetPrompter::scriptedSaveDialogReportsTheFolder_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("script"); // "file:x", "cancel:x" or "cancel"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("chosen") << "a" << QStringList{"file:b/curves"} << "b" << "b/curves";
+    QTest::newRow("cancelled elsewhere") << "a" << QStringList{"cancel:b"} << "b" << "";
+    QTest::newRow("cancelled at once") << "a" << QStringList{"cancel"} << "a" << "";
+    QTest::newRow("started at a file, cancelled") << "a/last.flash" << QStringList{"cancel"} << "a" << "";
+    // "a/old" exists; not replaced, then cancelled in b.
+    QTest::newRow("not replaced, cancelled elsewhere") << "a" << QStringList{"file:a/old", "cancel:b"} << "b" << "";
+}
+
+void TestWidgetPrompter::scriptedSaveDialogReportsTheFolder()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, script);
+    QFETCH(QString, shown);
+    QFETCH(QString, saved);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("a/old")));
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("b")));
+    ScriptedPrompter prompts;
+    for (const QString &step : script) {
+        if (step.startsWith(QLatin1String("file:")))
+            prompts.chooseFileNext(folder.filePath(step.mid(5)));
+        else if (step.startsWith(QLatin1String("cancel:")))
+            prompts.cancelInFolderNext(folder.filePath(step.mid(7)));
+    }
+    QString shownFolder;
+    const QString result = Prompter::current().saveFileName(nullptr, QStringLiteral("Export Curves as spks"),
+                                                            folder.filePath(start), QString(), &shownFolder);
+    QCOMPARE(result, saved.isEmpty() ? QString() : folder.filePath(saved));
+    QCOMPARE(shownFolder, folder.filePath(shown));
+    QCOMPARE(prompts.pendingAnswers(), 0);
 }
 
 void TestWidgetPrompter::currentIsTheWidgetPrompterUnlessReplaced()
