@@ -5,6 +5,7 @@
 #include "demodeviceeditordialog.h"
 #include "deviceinfodialog.h"
 #include "firmwareupdatedialog.h"
+#include "flashlogbox.h"
 #include "firmwareuploader.h"
 #include "inputconfigurationwidget.h"
 #include "mockdevicedialog.h"
@@ -239,6 +240,32 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         QCoreApplication::processEvents();
         ok = save(&inputs, QStringLiteral("configuration-inputs")) && ok;
         inputs.hide();
+    }
+
+    // The designer's flashing box, the flashing run for real on an empty
+    // tool folder: no tool can reach a module from there, and the box ends
+    // as it does where the tools are missing.
+    {
+        PresetManager *presets = m_window->presetManager();
+        const QString tools = presets->toolDirectory();
+        QTemporaryDir emptyTools;
+        ok = emptyTools.isValid() && ok;
+        if (emptyTools.isValid()) {
+            presets->setToolDirectory(emptyTools.path());
+            FlashLogBox box(presets, m_window->designerWindow());
+            box.show();
+            ok = save(&box, QStringLiteral("flash-log-flashing")) && ok;
+            // The flashing first waits for the working preset's pending write.
+            QEventLoop flashing;
+            connect(presets, &PresetManager::flashProjectFinished, &flashing, &QEventLoop::quit);
+            QTimer::singleShot(30000, &flashing, &QEventLoop::quit);
+            presets->flashProject();
+            if (box.isFlashing())
+                flashing.exec();
+            ok = !box.isFlashing() && save(&box, QStringLiteral("flash-log-finished")) && ok;
+            box.hide();
+            presets->setToolDirectory(tools);
+        }
     }
 
     if (!ok)

@@ -427,6 +427,9 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
                              "firmware-update", "usb-firmware-update",
                              "device-info", "vendor-data", "vendor-id", "configuration-inputs"})
         pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+    // The designer's flashing box, flashing and after its end.
+    for (const char *name : {"flash-log-flashing", "flash-log-finished"})
+        pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
     QProcess check;
     check.start(QStringLiteral(SORVANE_PYTHON3),
                 QStringList{QStringLiteral(SORVANE_TEST_DATA_DIR "/check_png.py")} + pictures);
