@@ -8,6 +8,7 @@
 
 #include "curvewriter.h"
 #include "flashlogbox.h"
+#include "plaintextprompt.h"
 #include "presetmanager.h"
 #include "prompter.h"
 #include "zevexception.h"
@@ -102,9 +103,9 @@ void OrvDeveloperWindow::exportProjectToBinary()
         },
         [window, path] {
             qWarning() << "Failed to export project" << path;
-            Prompter::current().critical(
-                window, tr("Error saving project"),
-                tr("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
+            // Plain text: a file name may hold anything, markup included.
+            askPlainText(window, QMessageBox::Critical, tr("Error saving project"),
+                         tr("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
         });
 }
 

@@ -370,7 +370,8 @@ void TestOrvDeveloperWindowExports::projectExportFails()
     Designer designer;
     QVERIFY(designer.isValid());
     QSettings().setValue(QStringLiteral("binaryPath"), QStringLiteral("/kept/venue.flash"));
-    const QString image = designer.path(QStringLiteral("missing/venue.flash"));
+    // A name that would read as markup stays as typed.
+    const QString image = designer.path(QStringLiteral("missing/<b>venue</b>.flash"));
     designer.prompts.chooseFileNext(image);
     LogCapture log;
     QVERIFY(designer.invoke("exportProjectToBinary"));
@@ -379,6 +380,7 @@ void TestOrvDeveloperWindowExports::projectExportFails()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, QStringLiteral("Error saving project"));
     QCOMPARE(box.text, QStringLiteral("Sorry, but the selected project file \"%1\" could not be written.").arg(image));
+    QCOMPARE(box.textFormat, Qt::PlainText);
     QVERIFY(box.hasParent);
     QCOMPARE(log.count(QStringLiteral("Failed to export project")), 1);
     QCOMPARE(log.count(QStringLiteral("Exported Project as")), 0);
