@@ -20,6 +20,7 @@
 #include <qwt_scale_widget.h>
 
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QSlider>
 
 namespace {
@@ -50,7 +51,10 @@ void setupMeter(ScaleLevelMeter *meter, bool first, int barWidth)
     meter->setWidth(barWidth);
     meter->setCornerRadius(5);
     meter->setLeftSideUnrounded(true);
-    meter->setFixedWidth(first ? 54 : 23);
+    // 54 pixels, or what the labels need in the style sheet's font: a
+    // clipped "0 dB" heading reads badly.
+    meter->ensurePolished();
+    meter->setFixedWidth(first ? qMax(54, meter->minimumSizeHint().width()) : 23);
 }
 
 void showLevels(const QList<ScaleLevelMeter *> &meters, const QVector<float> &levels)
@@ -76,6 +80,10 @@ OcTabInput::OcTabInput(DevicePreset *preset, int input, QWidget *parent)
     ui->setupUi(this);
     ui->delayEditor->setUnitBoxesVisible(true, true, false);
     ui->delayEditor->setUnitBoxesEditable(true);
+    // 230 pixels, or what the three boxes need in the style sheet's font, so
+    // that no unit is clipped.
+    ui->groupBox_3->ensurePolished();
+    ui->groupBox_3->setFixedWidth(qMax(230, ui->groupBox_3->sizeHint().width()));
     m_levelMeters = QList<ScaleLevelMeter *>(ui->levelMeter.begin(), ui->levelMeter.end());
     m_outLevelMeters = QList<ScaleLevelMeter *>(ui->outLevelMeter.begin(), ui->outLevelMeter.end());
 

@@ -8,6 +8,7 @@
 
 #include "builtinresources.h"
 #include "delayeditor.h"
+#include "eqmarker.h"
 #include "device.h"
 #include "guitest.h"
 #include "levelmeter.h"
@@ -17,6 +18,7 @@
 #include "nolabelscaledraw.h"
 #include "ochelper.h"
 #include "oceqgui.h"
+#include "plotstyle.h"
 #include "octabinput.h"
 #include "orvmockdevice.h"
 #include "orvmockdevicefactory.h"
@@ -250,6 +252,7 @@ void TestOcTabInput::initTestCase()
 {
     initBuiltinDescriptions();
     initWidgetResources();
+    setUpPlotStyle();
     m_registry = makeRegistry();
 }
 
@@ -267,7 +270,11 @@ void TestOcTabInput::form()
         {"groupBox_4", "Outputs"}, {"groupBox", "Gain"}, {"groupBox_2", "Inputs"}, {"groupBox_3", "Delay"}};
     for (const auto &group : groups)
         QCOMPARE(rig.widget<QGroupBox>(S(group.first))->title(), S(group.second));
-    QCOMPARE(rig.widget<QGroupBox>(S("groupBox_3"))->maximumWidth(), 230);
+    // At least 230 wide, and wide enough for its three boxes.
+    auto *delayGroup = rig.widget<QGroupBox>(S("groupBox_3"));
+    QCOMPARE(delayGroup->minimumWidth(), delayGroup->maximumWidth());
+    QVERIFY(delayGroup->width() >= 230);
+    QVERIFY(delayGroup->width() >= delayGroup->sizeHint().width());
 
     auto *slider = rig.widget<QSlider>(S("gainSlider"));
     QCOMPARE(slider->orientation(), Qt::Vertical);
@@ -327,8 +334,14 @@ void TestOcTabInput::meterRows()
             const QString name = meter->objectName();
             QCOMPARE(meter->rangeLow(), -60.0);
             QCOMPARE(meter->rangeHigh(), 0.0);
-            QCOMPARE(meter->minimumWidth(), i == 0 ? 54 : 23);
-            QCOMPARE(meter->maximumWidth(), i == 0 ? 54 : 23);
+            QCOMPARE(meter->minimumWidth(), meter->maximumWidth());
+            if (i == 0) {
+                // 54, or wider where the labels need it.
+                QVERIFY2(meter->width() >= 54, qPrintable(name));
+                QVERIFY2(meter->width() >= meter->minimumSizeHint().width(), qPrintable(name));
+            } else {
+                QCOMPARE(meter->width(), 23);
+            }
             const QwtScaleDraw *draw = meter->scale()->scaleDraw();
             QVERIFY2(bool(dynamic_cast<const OcHelper::SliderScaleDraw *>(draw)) == (i == 0), qPrintable(name));
             QVERIFY2(bool(dynamic_cast<const OcHelper::NoLabelScaleDraw *>(draw)) == (i > 0), qPrintable(name));
@@ -622,10 +635,15 @@ void TestOcTabInput::screenshot()
 
     rig.tab.resize(rig.tab.sizeHint().expandedTo(QSize(1024, 640)));
     QVERIFY(GuiTest::showActive(&rig.tab));
+    // The pointer over band 3's column highlights its marker; the marker
+    // hovered in turn frames the column.
+    QTest::mouseMove(rig.table()->viewport(), rig.table()->visualRect(rig.table()->model()->index(2, 2)).center());
+    QTRY_COMPARE(rig.plot()->highlightedMarker(), 2);
     emit rig.plot()->eqHovered(2);
     rig.monitor(monitoringBytes({0.6f, 0.55f, 0.05f, 0.3f}, {0.9f, 0.5f, 1.2f, 0.02f, 0.0f, 0.7f}));
     rig.table()->viewport()->repaint();
     QVERIFY(!rig.cellWidget<QPushButton>(0, 4)->isEnabled());
+    QVERIFY(rig.plot()->markers().at(2)->isVisible());
     QVERIFY(!GuiTest::saveScreenshot(&rig.tab, S("octabinput_linked_highlighted")).isEmpty());
 }
 
