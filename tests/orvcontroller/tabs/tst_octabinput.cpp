@@ -564,6 +564,11 @@ void TestOcTabInput::monitoringLevels_data()
     const double plus6 = double(20.0f * std::log10(2.0f));
     QTest::newRow("over and silent") << monitoringBytes({2.0f, 0.0f}, {0.0f, 2.0f, 1e-4f})
                                      << Levels{plus6, -60.0, -60.0, -60.0} << Levels{-60.0, plus6, -60.0, -60.0, -60.0, -60.0};
+    // A level that is not a number goes to the meter, which ignores it (a
+    // fresh meter stays empty); its neighbours show theirs.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("not a number") << monitoringBytes({nan, 1.0f}, {1.0f, nan}) << Levels{-60.0, 0.0, -60.0, -60.0}
+                                  << Levels{0.0, -60.0, -60.0, -60.0, -60.0, -60.0};
     QTest::newRow("an invalid message counts as no channels")
         << QByteArray::fromHex("00010100") + QByteArray(8, '\x3f') << Levels(4, -60.0) << Levels(6, -60.0);
 }
