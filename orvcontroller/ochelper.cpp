@@ -4,6 +4,7 @@
 #include "oceqtabledelegate.h"
 #include "oceqtablemodel.h"
 #include "presetdescription.h"
+#include "sliderscaledraw.h"
 #include "transposingproxymodel.h"
 #include "treeitemaddress.h"
 #include "treeitemdescription.h"
@@ -13,6 +14,7 @@
 #include <QTableView>
 
 #include <qwt_scale_div.h>
+#include <qwt_scale_widget.h>
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +151,17 @@ void setupEqTable(OcEqGui *gui, QTableView *view, OcEqTableModel *model, const P
             model->setHighlightedRow(row);
     });
     QObject::connect(delegate, &OcEqTableDelegate::elementHovered, gui, &EqGui::setHighlightedMarker);
+}
+
+void setupOutputGainScale(QwtScaleWidget *scale)
+{
+    QwtScaleDiv div(-80, 20);
+    div.setTicks(QwtScaleDiv::MajorTick, {-80, 0});
+    div.setTicks(QwtScaleDiv::MediumTick, {-70, -60, -50, -40, -30, -20, -10, 10, 20});
+    scale->setAlignment(QwtScaleDraw::TopScale);
+    scale->setScaleDraw(new SliderScaleDraw(true));
+    scale->setBorderDist(10, 10);
+    scale->setScaleDiv(div);
 }
 
 } // namespace OcHelper

@@ -10,6 +10,7 @@ class OcEqTableModel;
 class PresetDescription;
 class QTableView;
 class QwtScaleDiv;
+class QwtScaleWidget;
 class TreeItemAddress;
 
 // What every tab of the controller window shares: the tick lists of its
@@ -65,5 +66,10 @@ float levelToDb(float linear);
 // writes while a marker is dragged, and table and plot highlight each
 // other's band.
 void setupEqTable(OcEqGui *gui, QTableView *view, OcEqTableModel *model, const PresetDescription *description);
+
+// The horizontal scale above an output tab's gain slider: -80 to +20 dB with
+// medium ticks every 10 dB and labels only at -80 and the heading "0 dB",
+// since the slider is too short for more.
+void setupOutputGainScale(QwtScaleWidget *scale);
 
 } // namespace OcHelper
