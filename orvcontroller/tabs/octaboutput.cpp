@@ -5,6 +5,7 @@
 #include "devicepreset.h"
 #include "monitoringdata.h"
 #include "monochromeicon.h"
+#include "nolabelscaledraw.h"
 #include "ochelper.h"
 #include "oceqgui.h"
 #include "oceqtablemodel.h"
@@ -20,23 +21,10 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 
-#include <qwt_scale_draw.h>
-
 namespace {
-
-// Ticks only: the meters beside the first one share its labels.
-class TicksOnlyScaleDraw : public QwtScaleDraw
-{
-public:
-    QwtText label(double) const override { return QwtText(); }
-
-protected:
-    void drawBackbone(QPainter *) const override {}
-};
 
 TreeItemAddress baseOutputGainAddress(int output)
 {
@@ -123,7 +111,7 @@ void OcTabOutput::setupMeters()
         if (m == 0)
             meter->setScaleDraw(new OcHelper::SliderScaleDraw(true));
         else
-            meter->setScaleDraw(new TicksOnlyScaleDraw);
+            meter->setScaleDraw(new OcHelper::NoLabelScaleDraw);
         meter->setWidth(11);
         meter->setCornerRadius(5);
         meter->setLeftSideUnrounded(true);
