@@ -17,6 +17,7 @@
 #include "livesyncer.h"
 #include "logcapture.h"
 #include "monitoringdata.h"
+#include "plotstyle.h"
 #include "octaboutput.h"
 #include "scalelevelmeter.h"
 #include "stylesheet.h"
@@ -267,6 +268,8 @@ void TestOcTabOutput::initTestCase()
 {
     initBuiltinDescriptions();
     initWidgetResources();
+    // As the program starts: the EQ plot takes its markers from the style.
+    setUpPlotStyle();
     m_registry = makeRegistry();
 }
 
@@ -704,14 +707,15 @@ void TestOcTabOutput::screenshots()
     std::unique_ptr<DevicePreset> base = makeBase(*m_registry, filters);
     TreeItem *out = base->item(output(1));
     const double gains[] = {4.0, -6.0, 2.5};
-    const double frequencies[] = {120.0, 800.0, 6000.0};
+    const double frequencies[] = {120.0, 500.0, 1500.0};
     for (int row = 0; row < 3; ++row) {
         TreeItem *eq = out->children(S("eq")).at(row);
         eq->setChildValue(S("frequency"), frequencies[row]);
         eq->setChildValue(S("gain"), gains[row]);
         eq->setChildValue(S("active"), true);
     }
-    out->children(S("filter")).at(0)->setChildValue(S("active"), true);
+    for (TreeItem *filter : out->children(S("filter")))
+        filter->setChildValue(S("active"), true);
     rig.resync(std::move(base));
     rig.setUserAmp(userAmp);
     rig.box("rMSThresholdBox")->setValue(rig.box("rMSThresholdBox")->value() + 50);
