@@ -161,6 +161,23 @@ struct Rig
         std::unique_ptr<DevicePreset> working(base->clone());
         manager.liveSyncer()->updateBasePreset(std::move(base), working.get(), PresetPosition(0, false));
     }
+    // A resynchronisation as the device answers it (its working preset is
+    // the base preset), after which changes travel.
+    bool bringInSync(const DevicePreset &base)
+    {
+        const auto transfers = [this] { return dev.commands(V2DeviceCommandFactory::PresetTransferMsg); };
+        const QByteArray image = registry.binaryConverter()->toBinary(base);
+        dev.reportActivePreset(PresetPosition(0, false), 0);
+        manager.liveSyncer()->resync();
+        if (!QTest::qWaitFor([&] { return transfers().size() >= 1; }))
+            return false;
+        const int before = transfers().size();
+        dev.answer(transfers().last(), QByteArray(), image);
+        if (!QTest::qWaitFor([&] { return transfers().size() > before; }))
+            return false;
+        dev.answer(transfers().last(), QByteArray(), image);
+        return manager.liveSyncer()->state() == LiveSyncer::InSync;
+    }
     // user-amp as the context works it out from the device's type: type 134
     // has no built-in amplifier data, type 128 has.
     void setUserAmp(bool on)
@@ -256,6 +273,7 @@ private slots:
     void characteristicChangeRefillsOrders();
     void lookupsWithoutBasePreset();
     void rebindingOnNewBasePreset();
+    void tabMadeAfterTheBasePreset();
     void metersFollowMonitoringAndBasePreset();
     void screenshots_data();
     void screenshots();
@@ -348,7 +366,7 @@ void TestOcTabOutput::controlsWriteAtOnce()
 void TestOcTabOutput::limiterCancelRestores()
 {
     Rig rig(*m_registry);
-    rig.resync(makeBase(*m_registry, {highPass(), lowPass()}));
+    QVERIFY(rig.bringInSync(*makeBase(*m_registry, {highPass(), lowPass()})));
     const double stored = rig.value("rmslimiter/powerthreshold").toDouble();
     auto *submit = rig.widget<QPushButton>("submitLimiterButton");
     auto *cancel = rig.widget<QPushButton>("cancelLimiterButton");
@@ -376,7 +394,7 @@ void TestOcTabOutput::limiterCancelRestores()
 void TestOcTabOutput::limiterSubmitWritesAllAndUploads()
 {
     Rig rig(*m_registry, 3);
-    rig.resync(makeBase(*m_registry, {highPass(), lowPass()}));
+    QVERIFY(rig.bringInSync(*makeBase(*m_registry, {highPass(), lowPass()})));
     rig.setUserAmp(true);
     const int transfers = rig.dev.commands(V2DeviceCommandFactory::PresetTransferMsg).size();
     QSignalSpy changes(rig.user.get(), &DevicePreset::valueChanged);
@@ -385,6 +403,15 @@ void TestOcTabOutput::limiterSubmitWritesAllAndUploads()
     for (const LimiterField &field : limiterFields)
         rig.box(field.box)->setValue(field.value);
     QCOMPARE(changes.count(), 0);
+    // What is written at once travels live; the limiter edits do not.
+    rig.box("gainBox")->setValue(-4.0);
+    QTRY_COMPARE(rig.dev.liveCommands().size(), 1);
+    // -4 dB in the device's gain encoding (tenths of a dB above -80).
+    QCOMPARE(recordTexts(liveRecords(rig.dev.liveCommands().first())),
+             QStringList{S("/device[0]/output[3]/gain[0]=760")});
+    rig.dev.answerAll(V2DeviceCommandFactory::LiveCommand);
+    QTRY_COMPARE(rig.manager.liveSyncer()->state(), LiveSyncer::InSync);
+    changes.clear();
     for (const LimiterField &field : limiterFields)
         QVERIFY2(std::abs(rig.value(field.path).toDouble() - field.value) > 1e-9, field.path);
 
@@ -408,7 +435,7 @@ void TestOcTabOutput::limiterSubmitWritesAllAndUploads()
     QCOMPARE(upload.payload(), rig.registry.binaryConverter()->toBinary(*rig.user));
     QCOMPARE(rig.manager.liveSyncer()->state(), LiveSyncer::Synchronizing);
     QTest::qWait(LiveSyncer::batchInterval + 30);
-    QVERIFY(rig.dev.liveCommands().isEmpty());
+    QCOMPARE(rig.dev.liveCommands().size(), 1);
     QVERIFY(!rig.widget<QPushButton>("submitLimiterButton")->isEnabled());
 }
 
@@ -656,6 +683,27 @@ void TestOcTabOutput::rebindingOnNewBasePreset()
     // Resetting the unbound box tried to write nowhere.
     for (const QString &line : log.lines())
         QVERIFY2(!line.contains(S("loPass")), qPrintable(line));
+}
+
+// A tab made on a preset that already has its base preset shows its values
+// and binds its filters at once.
+void TestOcTabOutput::tabMadeAfterTheBasePreset()
+{
+    Rig rig(*m_registry, 2);
+    rig.resync(makeBase(*m_registry, {lowPass(8, "Butterworth", 5, 1200), highPass(4, "Bessel", 2, 60)}));
+    rig.user->setValue(at(output(2), "mute"), true);
+    rig.user->setValue(at(output(2), "post-fir-delay"), 96);
+    OcTabOutput late(rig.user.get(), 2);
+    const auto find = [&late](const char *name) { return late.findChild<QWidget *>(S(name)); };
+    QCOMPARE(qobject_cast<QDoubleSpinBox *>(find("gainBox"))->value(), -4.5);
+    QVERIFY(qobject_cast<QPushButton *>(find("muteButton"))->isChecked());
+    QCOMPARE(qobject_cast<DelayEditor *>(find("delayEditor"))->value(), 96.0);
+    QCOMPARE(late.loPassConnector()->baseAddress(), at(output(2), "filter[0]"));
+    QCOMPARE(late.hiPassConnector()->baseAddress(), at(output(2), "filter[1]"));
+    QCOMPARE(qobject_cast<QDoubleSpinBox *>(find("loPassFreqBox"))->value(), 1200.0);
+    QCOMPARE(qobject_cast<QComboBox *>(find("loPassOrderBox"))->currentData().toInt(), 5);
+    QCOMPARE(qobject_cast<QComboBox *>(find("hiPassCharBox"))->currentText(), S("Bessel"));
+    QVERIFY(qobject_cast<QGroupBox *>(find("limiterBox"))->isVisibleTo(&late));
 }
 
 void TestOcTabOutput::metersFollowMonitoringAndBasePreset()
