@@ -8,6 +8,8 @@
 #include "zevexception.h"
 
 #include <QDebug>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 LimiterConfigurationWidget::LimiterConfigurationWidget(PresetManager *presetManager, QWidget *parent)
@@ -19,6 +21,20 @@ LimiterConfigurationWidget::LimiterConfigurationWidget(PresetManager *presetMana
     connect(presetManager, &PresetManager::deviceTypeChanged, this, &LimiterConfigurationWidget::onDeviceTypeChanged,
             Qt::DirectConnection);
     connect(workingPreset(), &DevicePreset::valueChanged, this, &LimiterConfigurationWidget::onPresetValueChanged);
+    // A panel with four bands needs about the whole width of the page for
+    // its threshold rows (beside a scroll bar): no side margins, no frame
+    // around the scroll area, and the tabs' frame close to the panel.
+    scrollArea()->setFrameShape(QFrame::NoFrame);
+    if (QLayout *content = scrollArea()->widget() ? scrollArea()->widget()->layout() : nullptr) {
+        const QMargins margins = content->contentsMargins();
+        content->setContentsMargins(0, margins.top(), 0, margins.bottom());
+    }
+    outputTabWidget()->setStyleSheet(QStringLiteral("QTabWidget::pane { padding: 1px; }"));
+    // The panels differ much in height (a limiter switched off shows no
+    // bands): the tabs take the current one's, so that a short panel does
+    // not scroll over the empty height of a long one.
+    connect(this, &AbstractConfigurationWidget::currentOutputTabChanged, this,
+            &AbstractConfigurationWidget::adjustOutputTabHeight);
 }
 
 LimiterConfigurationWidget::~LimiterConfigurationWidget() = default;
@@ -51,6 +67,7 @@ const QList<TreeItemAddress> &LimiterConfigurationWidget::limiterItemPatterns()
 void LimiterConfigurationWidget::buildOutputWidget(QWidget *container, int output)
 {
     auto *layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 6, 0, 0);
     auto *editor = new LimiterEditor(m_amplifierCharacteristic, workingPreset(), output, nullptr);
     layout->addWidget(editor);
     m_limiterEditors.append(editor);
@@ -62,6 +79,12 @@ void LimiterConfigurationWidget::updateOutputWidget(int output)
     // pair, or the other way round.
     if (LimiterEditor *editor = m_limiterEditors.value(output))
         editor->bindBandEditors();
+}
+
+void LimiterConfigurationWidget::updateGeneralWidgets()
+{
+    // Last in a refresh that may have added tabs.
+    adjustOutputTabHeight();
 }
 
 QString LimiterConfigurationWidget::copyButtonText() const

@@ -45,6 +45,7 @@ public:
 protected:
     void buildOutputWidget(QWidget *container, int output) override;
     void updateOutputWidget(int output) override;
+    void updateGeneralWidgets() override;
     QString copyButtonText() const override;
     // Throws when the target is of another description: its limiters would
     // be replaced by items it cannot hold.

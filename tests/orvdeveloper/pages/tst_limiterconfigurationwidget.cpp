@@ -31,6 +31,8 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest>
@@ -510,11 +512,13 @@ void TestLimiterConfigurationWidget::pictures_data()
 {
     QTest::addColumn<int>("output");
     QTest::addColumn<QString>("name");
-    // The realistic preset's four outputs carry the four limiter types.
-    QTest::newRow("Simple") << 0 << QStringLiteral("limiter-page-simple");
-    QTest::newRow("2 Band") << 1 << QStringLiteral("limiter-page-2band");
-    QTest::newRow("Custom") << 2 << QStringLiteral("limiter-page-custom");
-    QTest::newRow("Off") << 3 << QStringLiteral("limiter-page-off");
+    QTest::addColumn<bool>("scrolls");
+    // The realistic preset's four outputs carry the four limiter types; only
+    // the panels with four bands are taller than the page.
+    QTest::newRow("Simple") << 0 << QStringLiteral("limiter-page-simple") << false;
+    QTest::newRow("2 Band") << 1 << QStringLiteral("limiter-page-2band") << true;
+    QTest::newRow("Custom") << 2 << QStringLiteral("limiter-page-custom") << true;
+    QTest::newRow("Off") << 3 << QStringLiteral("limiter-page-off") << false;
 }
 
 void TestLimiterConfigurationWidget::pictures()
@@ -529,7 +533,6 @@ void TestLimiterConfigurationWidget::pictures()
         working->setValue(at(n, {"limiter-type"}), 1);
         working->setValue(at(n, {"limiter-type"}), n);
         QCOMPARE(working->value(at(n, {"limiter-type"})).toInt(), n);
-        working->setValue(at(n, {"impedance"}), n < 2 ? 8.0 : 4.0);
     }
     QVERIFY(working->setValue(at(2, {"band-rmslimiter", 1, "active"}), false));
     QVERIFY(working->setValue(at(1, {"band-peaklimiter", 0, "powerthreshold"}), 400.0));
@@ -538,13 +541,46 @@ void TestLimiterConfigurationWidget::pictures()
     const double s = uiScaleFactor(&page);
     page.resize(qRound(410 * s), qRound(690 * s));
     page.init();
+    // Typed in, so that the power into the load follows.
+    for (int n = 0; n < 4; ++n)
+        impedanceBox(page.limiterEditor(n))->setValue(n < 2 ? 8.0 : 4.0);
+    QCOMPARE(working->value(at(0, {"maxw"})).toDouble(), 245.0);
     page.setCurrentOutput(output);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::processEvents();
     QCOMPARE(page.currentOutput(), output);
-    QCOMPARE(page.limiterEditor(output)->findChild<CautiousComboBox *>(QStringLiteral("limiterTypeSelector"))->currentIndex(),
-             output);
+    const LimiterEditor *editor = page.limiterEditor(output);
+    auto *type = editor->findChild<CautiousComboBox *>(QStringLiteral("limiterTypeSelector"));
+    QCOMPARE(type->currentIndex(), output);
     QVERIFY(!GuiTest::saveScreenshot(&page, name).isEmpty());
+    // Every threshold row holds its boxes and their texts.
+    for (const LimiterThresholdComponent *threshold : editor->findChildren<LimiterThresholdComponent *>()) {
+        if (!threshold->isVisible())
+            continue;
+        for (const QAbstractSpinBox *unitBox : threshold->findChildren<QAbstractSpinBox *>()) {
+            QVERIFY2(unitBox->width() >= unitBox->minimumSizeHint().width()
+                         && unitBox->geometry().right() < threshold->width(),
+                     qPrintable(QStringLiteral("%1: %2 pixels, needs %3")
+                                    .arg(unitBox->objectName())
+                                    .arg(unitBox->width())
+                                    .arg(unitBox->minimumSizeHint().width())));
+        }
+        const QWidget *group = threshold->parentWidget();
+        QVERIFY2(threshold->mapTo(editor, QPoint(threshold->width(), 0)).x()
+                     <= group->mapTo(editor, QPoint(group->contentsRect().right() + 1, 0)).x(),
+                 qPrintable(group->objectName()));
+    }
+    // The tabs take the current panel's height, not the tallest one's.
+    QTEST(page.scrollArea()->verticalScrollBar()->isVisible(), "scrolls");
+    if (output == 3) {
+        // Switched to four bands, the panel gets their height.
+        type->setCurrentIndex(1);
+        QCOMPARE(working->value(at(output, {"limiter-type"})).toInt(), 1);
+        QTRY_VERIFY(page.scrollArea()->verticalScrollBar()->isVisible());
+        QVERIFY(page.outputContainer(output)->height() >= page.outputContainer(output)->minimumSizeHint().height());
+        QVERIFY(editor->rmsHFGroup()->isVisible());
+    }
 }
 
 SORVANE_GUITEST_MAIN(TestLimiterConfigurationWidget)
