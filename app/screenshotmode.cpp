@@ -8,6 +8,7 @@
 #include "flashlogbox.h"
 #include "firmwareuploader.h"
 #include "inputconfigurationwidget.h"
+#include "limiterconfigurationwidget.h"
 #include "mockdevicedialog.h"
 #include "orvdeveloperwindow.h"
 #include "orvdeviceoverviewmodel.h"
@@ -266,6 +267,20 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
             box.hide();
             presets->setToolDirectory(tools);
         }
+    }
+
+    // The Limiter page on the working preset, its first output's panel; it
+    // only shows, nothing is copied or written.
+    {
+        const double scale = uiScaleFactor(m_window);
+        LimiterConfigurationWidget limiter(m_window->presetManager());
+        limiter.setStyleSheet(loadStyleSheet());
+        limiter.init();
+        limiter.resize(qRound(410 * scale), qRound(690 * scale));
+        limiter.show();
+        QCoreApplication::processEvents();
+        ok = save(&limiter, QStringLiteral("configuration-limiter")) && ok;
+        limiter.hide();
     }
 
     if (!ok)

@@ -425,7 +425,8 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
     QStringList pictures;
     for (const char *name : {"manager-window", "device-table", "about", "mock-device-manager", "demo-device-editor",
                              "firmware-update", "usb-firmware-update",
-                             "device-info", "vendor-data", "vendor-id", "configuration-inputs"})
+                             "device-info", "vendor-data", "vendor-id", "configuration-inputs",
+                             "configuration-limiter"})
         pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
     // The designer's flashing box, flashing and after its end.
     for (const char *name : {"flash-log-flashing", "flash-log-finished"})
