@@ -6,11 +6,15 @@
 // write). Goals: refresh and each output change under 50 ms, a copy under
 // 200 ms.
 #include "benchproject.h"
+#include "benchtiming.h"
 #include "inputconfigurationwidget.h"
+#include "limiterconfigurationwidget.h"
+#include "limitereditor.h"
 #include "presetmanager.h"
 #include "widgetbenchmain.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QMenu>
 
 using namespace BenchProject;
@@ -103,5 +107,85 @@ void copyIntoStoredPreset(benchmark::State &state)
 BENCHMARK(refreshInputsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(addAndRemoveOutput)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyIntoStoredPreset)->Unit(benchmark::kMillisecond);
+
+// The Limiter page on the maximal preset of a device with four built-in
+// amplifier channels (136), over a preset manager of its own: 1000 steps of
+// a spin drag on an output's impedance (each one writes the impedance and
+// the power into that load and updates the band editors; goals: mean under
+// 4 ms, 95th percentile under 16 ms), and a full refresh on presetChanged
+// (every panel bound and loaded again; goal under 200 ms).
+namespace LimiterPageBench {
+
+using namespace BenchTiming;
+
+struct Page
+{
+    std::unique_ptr<PresetManager> manager;
+    std::unique_ptr<LimiterConfigurationWidget> page;
+
+    Page()
+    {
+        Project &p = project();
+        p.db->setDeviceTypeId(136);
+        manager = std::make_unique<PresetManager>(p.registry.get(), p.db.get(), 16);
+        manager->workingPreset()->copyFrom(*maximalPreset(p));
+        page = std::make_unique<LimiterConfigurationWidget>(manager.get());
+        page->init();
+        page->resize(410, 690);
+        page->show();
+    }
+};
+
+Page &page()
+{
+    static Page pg;
+    return pg;
+}
+
+void dragLimiterImpedance(benchmark::State &state)
+{
+    Page &pg = page();
+    constexpr int output = 2;
+    pg.page->setCurrentOutput(output);
+    LimiterEditor *editor = pg.page->limiterEditor(output);
+    auto *box = editor->findChild<QDoubleSpinBox *>(QStringLiteral("speakerImpedanceDoubleSpinBox"));
+    if (!box || !box->isVisible()) {
+        state.SkipWithError("no impedance box shown");
+        return;
+    }
+    box->setValue(8.0);
+    const TreeItemAddress impedance = editor->outputAddress().subAddress(QStringLiteral("impedance"));
+    std::vector<double> milliseconds;
+    milliseconds.reserve(state.max_iterations);
+    int n = 0;
+    for (auto _ : state) {
+        // Up and down in runs of 40 steps of the box, as a drag goes.
+        const int step = (n++ / 40) % 2 == 0 ? 1 : -1;
+        const auto begin = Clock::now();
+        box->stepBy(step);
+        milliseconds.push_back(millisecondsSince(begin));
+    }
+    setTimingCounters(state, milliseconds);
+    state.counters["impedance"] = pg.manager->workingPreset()->value(impedance).toDouble();
+}
+
+void refreshLimiterPage(benchmark::State &state)
+{
+    Page &pg = page();
+    std::vector<double> milliseconds;
+    milliseconds.reserve(state.max_iterations);
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        emit pg.manager->workingPreset()->presetChanged();
+        milliseconds.push_back(millisecondsSince(begin));
+    }
+    setTimingCounters(state, milliseconds);
+    state.counters["outputs"] = pg.manager->workingPreset()->outputCount();
+}
+
+} // namespace LimiterPageBench
+
+BENCHMARK(LimiterPageBench::dragLimiterImpedance)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LimiterPageBench::refreshLimiterPage)->Unit(benchmark::kMillisecond);
 
 SORVANE_WIDGET_BENCHMARK_MAIN();
