@@ -7,7 +7,6 @@
 #include "presetmanager.h"
 #include "zevexception.h"
 
-#include <QDebug>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
