@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -32,15 +33,16 @@ inline QList<QByteArray> storedXml(const QString &databasePath)
 
 // The fields of each file's preset (plain XML or envelope); an empty array
 // when the reader fails.
-inline QJsonArray fieldsOfFiles(const QStringList &paths)
+inline QJsonArray fieldsOfFiles(const QStringList &paths,
+                                const QString &script = QStringLiteral(SORVANE_TEST_DATA_DIR "/preset_fields.py"))
 {
     QProcess python;
     python.start(QStringLiteral(SORVANE_PYTHON3),
-                 QStringList{QStringLiteral(SORVANE_TEST_DATA_DIR "/preset_fields.py"),
+                 QStringList{script,
                              QString::fromLatin1(cipherKeyText())}
                      + paths);
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << "preset_fields.py failed:" << python.readAllStandardError();
+        qWarning() << script << "failed:" << python.readAllStandardError();
         return {};
     }
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
@@ -48,7 +50,8 @@ inline QJsonArray fieldsOfFiles(const QStringList &paths)
 
 // The fields of every stored preset, in row order, and of the preset given
 // (written as plain XML), last.
-inline QJsonArray fields(const QString &databasePath, const DevicePreset *plain = nullptr)
+inline QJsonArray fields(const QString &databasePath, const DevicePreset *plain = nullptr,
+                         const QString &script = QStringLiteral(SORVANE_TEST_DATA_DIR "/preset_fields.py"))
 {
     QTemporaryDir folder;
     QStringList paths;
@@ -64,7 +67,27 @@ inline QJsonArray fields(const QString &databasePath, const DevicePreset *plain 
         paths << folder.filePath(QStringLiteral("plain.xml"));
         plain->save(paths.last());
     }
-    return fieldsOfFiles(paths);
+    return fieldsOfFiles(paths, script);
+}
+
+// Every value of the device of every stored preset and of the preset given,
+// as fields() orders them: one object per preset mapping a leaf's path below
+// the device ("output[1]/gain", "input[0]/eq[2]/is-special") to its text.
+inline QJsonArray leaves(const QString &databasePath, const DevicePreset *plain = nullptr)
+{
+    return fields(databasePath, plain, QStringLiteral(SORVANE_SOURCE_DIR "/tests/orvdeveloper/pages/preset_leaves.py"));
+}
+
+// The paths of `object` that the pattern matches whole, with their texts.
+inline QJsonObject selectLeaves(const QJsonObject &object, const QString &pattern)
+{
+    const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+    QJsonObject out;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (expression.match(it.key()).hasMatch())
+            out.insert(it.key(), it.value());
+    }
+    return out;
 }
 
 } // namespace StoredPresets
