@@ -16,6 +16,7 @@
 #include "presetmanagerfixture.h"
 #include "scriptedprompter.h"
 #include "storedpresets.h"
+#include "stylecolours.h"
 #include "stylesheet.h"
 #include "treeitem.h"
 #include "treeitemdescription.h"
@@ -452,7 +453,7 @@ void TestEqConfigurationWidget::pictures()
     Setup setup(136);
     DevicePreset *preset = setup.working();
     EqConfigurationWidget page(setup.project.manager());
-    page.setStyleSheet(loadStyleSheet());
+    page.setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
     const double s = uiScaleFactor(&page);
     page.resize(qRound(410 * s), qRound(690 * s));
     page.init();
