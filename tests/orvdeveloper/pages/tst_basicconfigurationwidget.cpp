@@ -123,6 +123,7 @@ private slots:
     void copyTakesSpeakerSettings();
     void otherPresetTypesRefresh_data();
     void otherPresetTypesRefresh();
+    void deviceTypeSwitchesRefresh();
     void pictures();
 
 private:
@@ -678,6 +679,25 @@ void TestBasicConfigurationWidget::pictures()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QVERIFY(marked(page.metresBox()));
     QVERIFY(!GuiTest::saveScreenshot(&page, QStringLiteral("speakers-page")).isEmpty());
+}
+
+void TestBasicConfigurationWidget::deviceTypeSwitchesRefresh()
+{
+    // Through the preset manager, as the device-type selector switches: the
+    // VT3 FIR export, WMBR, T-Row and back.
+    Setup setup(135);
+    BasicConfigurationWidget page(setup.project.manager(), nullptr);
+    page.init();
+    for (int type : {134, 64, 154, 136}) {
+        try {
+            setup.project.manager()->setCurrentDeviceTypeId(type);
+        } catch (const std::exception &error) {
+            QFAIL(error.what());
+        }
+        QCOMPARE(page.outputTabWidget()->count(), qMin(setup.working()->outputCount(), 6));
+        for (int output = 0; output < page.outputTabWidget()->count(); ++output)
+            QVERIFY(page.measurementCombo(output)->currentIndex() >= 0);
+    }
 }
 
 SORVANE_GUITEST_MAIN(TestBasicConfigurationWidget)

@@ -104,6 +104,7 @@ private slots:
     void copyRefusesAnotherInputCount();
     void otherPresetTypesRefresh_data();
     void otherPresetTypesRefresh();
+    void deviceTypeSwitchesRefresh();
     void pictures();
 };
 
@@ -470,6 +471,23 @@ void TestEqConfigurationWidget::pictures()
     QVERIFY(!GuiTest::saveScreenshot(&page, QStringLiteral("eq-page")).isEmpty());
     page.scrollArea()->verticalScrollBar()->setValue(page.scrollArea()->verticalScrollBar()->maximum());
     QVERIFY(!GuiTest::saveScreenshot(&page, QStringLiteral("eq-page-outputs")).isEmpty());
+}
+
+void TestEqConfigurationWidget::deviceTypeSwitchesRefresh()
+{
+    // Through the preset manager, as the device-type selector switches: the
+    // VT3 FIR export, WMBR, T-Row and back.
+    Setup setup(135);
+    EqConfigurationWidget page(setup.project.manager());
+    page.init();
+    for (int type : {134, 64, 154, 136}) {
+        try {
+            setup.project.manager()->setCurrentDeviceTypeId(type);
+        } catch (const std::exception &error) {
+            QFAIL(error.what());
+        }
+        QCOMPARE(page.inputTabWidget()->count(), qMin(setup.working()->childCount(deviceAddress(), "input"), 8));
+    }
 }
 
 SORVANE_GUITEST_MAIN(TestEqConfigurationWidget)
