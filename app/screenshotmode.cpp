@@ -1,9 +1,11 @@
 #include "screenshotmode.h"
 
+#include "basicconfigurationwidget.h"
 #include "dbmanager.h"
 #include "demodevicecontroller.h"
 #include "demodeviceeditordialog.h"
 #include "deviceinfodialog.h"
+#include "eqconfigurationwidget.h"
 #include "firmwareupdatedialog.h"
 #include "flashlogbox.h"
 #include "firmwareuploader.h"
@@ -18,6 +20,7 @@
 #include "presetmanager.h"
 #include "prompter.h"
 #include "serialdrivefwudialog.h"
+#include "stylecolours.h"
 #include "stylesheet.h"
 #include "uiscalefactor.h"
 #include "vendordatadialog.h"
@@ -281,6 +284,31 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         QCoreApplication::processEvents();
         ok = save(&limiter, QStringLiteral("configuration-limiter")) && ok;
         limiter.hide();
+    }
+
+    // The EQ / Gain and Speakers pages on the working preset, with the
+    // designer window's sheet (which marks values out of range); they only
+    // show, nothing is copied, imported or written.
+    {
+        const double scale = uiScaleFactor(m_window);
+        const QSize size(qRound(410 * scale), qRound(690 * scale));
+        EqConfigurationWidget eq(m_window->presetManager());
+        eq.setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
+        eq.init();
+        eq.resize(size);
+        eq.show();
+        QCoreApplication::processEvents();
+        ok = save(&eq, QStringLiteral("configuration-eq-gain")) && ok;
+        eq.hide();
+
+        BasicConfigurationWidget speakers(m_window->presetManager(), m_window->database()->projectSettings());
+        speakers.setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
+        speakers.init();
+        speakers.resize(size);
+        speakers.show();
+        QCoreApplication::processEvents();
+        ok = save(&speakers, QStringLiteral("configuration-speakers")) && ok;
+        speakers.hide();
     }
 
     if (!ok)
