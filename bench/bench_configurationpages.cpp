@@ -8,6 +8,7 @@
 #include "basicconfigurationwidget.h"
 #include "benchproject.h"
 #include "benchtiming.h"
+#include "cautiousdoublespinbox.h"
 #include "eqconfigurationwidget.h"
 #include "inputconfigurationwidget.h"
 #include "limiterconfigurationwidget.h"
@@ -248,10 +249,12 @@ struct Pages
     }
 };
 
+// Never destroyed: widgets must not outlive the application object, which
+// main() destroys before the statics.
 Pages &pages()
 {
-    static Pages instance;
-    return instance;
+    static Pages *instance = new Pages;
+    return *instance;
 }
 
 // Mean and 95th percentile of the per-step times, ms.
