@@ -18,6 +18,7 @@
 #include "presetaddresses.h"
 #include "presetdescription.h"
 #include "presetmanager.h"
+#include "presetvalueor.h"
 #include "targetfrplot.h"
 #include "uipresetconnector.h"
 #include "xovertypelistmodel.h"
@@ -458,7 +459,7 @@ void CrossoverConfigurationWidget::updateCurveVisibility()
         for (int output = 0; output < maxOutputs; ++output) {
             const TreeItemAddress active{outputAddress(output), crossoverFirTag, "active"};
             const bool visible = Orv::haveCompatibleInputTypes(preset, inputAddress(input), outputAddress(output))
-                                 && preset->value(active).toBool();
+                                 && boolValueOr(preset, active, false);
             m_targetPlots.at(input)->setCurveVisible(visible, output);
         }
     }
@@ -468,12 +469,10 @@ void CrossoverConfigurationWidget::updateWarning()
 {
     const DevicePreset *preset = workingPreset();
     bool missingMeasurement = false;
-    if (preset->value(TreeItemAddress{"device", "xover-type"}).toInt() == FirWithCompensation) {
+    if (intValueOr(preset, TreeItemAddress{"device", "xover-type"}, Off) == FirWithCompensation) {
         const int n = presentOutputs();
-        for (int output = 0; output < n && !missingMeasurement; ++output) {
-            const QVariant id = preset->value(TreeItemAddress{outputAddress(output), "measurement-id"});
-            missingMeasurement = id.isValid() && id.toInt() == 0;
-        }
+        for (int output = 0; output < n && !missingMeasurement; ++output)
+            missingMeasurement = intValueOr(preset, TreeItemAddress{outputAddress(output), "measurement-id"}, -1) == 0;
     }
     m_warningLabel->setVisible(missingMeasurement);
 }
@@ -492,7 +491,8 @@ void CrossoverConfigurationWidget::rebuildInputTabs()
             delete item;
     }
     for (int input = 0; input < inputs; ++input) {
-        const int type = preset->value(TreeItemAddress{inputAddress(input), "inputtype"}).toInt();
+        // An input without a type (presets of other families) counts as 0.
+        const int type = intValueOr(preset, TreeItemAddress{inputAddress(input), "inputtype"}, 0);
         m_inputTabWidget->addTab(m_inputPages.at(input), Orv::hardwareInputNames.value(Orv::HardwareInput(type)));
     }
     // The user's input stays chosen while the preset still has it.
@@ -515,8 +515,7 @@ void CrossoverConfigurationWidget::placeControls()
     QVBoxLayout *layout = nullptr;
     if (input >= 0 && input < maxInputs) {
         layout = m_controlLayouts.at(input);
-        const int type = workingPreset()->value(TreeItemAddress{inputAddress(input), "inputtype"}).toInt();
-        types = Orv::compatibleInputTypes(type);
+        types = Orv::compatibleInputTypes(intValueOr(workingPreset(), TreeItemAddress{inputAddress(input), "inputtype"}, 0));
     }
     for (int k = 0; k < maxInputs; ++k) {
         QLayoutItem *item;
@@ -524,10 +523,13 @@ void CrossoverConfigurationWidget::placeControls()
             delete item;
     }
     for (CrossoverControl *control : qAsConst(m_controls)) {
+        // A new parent hides a widget; its state function's verdict stays.
+        const bool hidden = control->isHidden();
         if (layout && types.contains(control->lowerOutputInputType()))
             layout->addWidget(control);
         else if (control->parentWidget() != m_controlHolder)
             control->setParent(m_controlHolder);
+        control->setVisible(!hidden);
     }
 }
 
