@@ -264,6 +264,10 @@ QWidget *CrossoverConfigurationWidget::createGeneralWidget()
     typeRow->addWidget(m_warningLabel);
     layout->addLayout(typeRow);
 
+    // The SPL label is long with the digital level: wrapped, it leaves the
+    // box room for its value at the page's width.
+    m_splLabel->setWordWrap(true);
+    m_latencyLabel->setWordWrap(true);
     auto *form = new QFormLayout;
     auto *splRow = new QHBoxLayout;
     splRow->addWidget(m_targetSplBox);

@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -71,9 +72,16 @@ struct Setup
     // preset switch loads one, with every crossover FIR on.
     void loadMaximal() const
     {
-        working()->copyFrom(*EditorFixtures::maximalAmplifierPreset());
+        load(EditorFixtures::maximalAmplifierPreset());
         for (int output = 0; output < working()->outputCount(); ++output)
             working()->setValue(TreeItemAddress{outputAddress(output), "crossover-fir", "active"}, true);
+    }
+    // The preset into the working preset, in the project's context (a copy
+    // takes the source's context along).
+    void load(std::unique_ptr<DevicePreset> preset) const
+    {
+        preset->setContext(working()->context());
+        working()->copyFrom(*preset);
     }
 
     ManagerProject project;
@@ -623,7 +631,9 @@ void TestCrossoverConfigurationWidget::copyTakesCrossoverSettings()
     // bystander six outputs without crossover locks.
     Setup setup(135, {});
     setup.project.addPreset(QStringLiteral("Target"), 6, [](DevicePreset *preset) {
-        preset->copyFrom(*EditorFixtures::maximalAmplifierPreset());
+        std::unique_ptr<DevicePreset> maximal = EditorFixtures::maximalAmplifierPreset();
+        maximal->setContext(preset->context());
+        preset->copyFrom(*maximal);
         preset->setValue(xoverType, 1);
     });
     setup.project.addPreset(QStringLiteral("Bystander"), 6);
@@ -711,9 +721,8 @@ void TestCrossoverConfigurationWidget::otherPresetTypesRefresh()
     setup.loadMaximal();
     CrossoverConfigurationWidget page(setup.project.manager());
     page.init();
-    std::unique_ptr<DevicePreset> other = EditorFixtures::defaultPreset(presetType);
     try {
-        setup.working()->copyFrom(*other);
+        setup.load(EditorFixtures::defaultPreset(presetType));
         // And value changes on that preset take the watch's paths.
         for (int output = 0; output < setup.working()->outputCount(); ++output) {
             if (setup.working()->hasItem(fir(output, "frequency", 1)))
@@ -749,26 +758,47 @@ void TestCrossoverConfigurationWidget::pictures_data()
 void TestCrossoverConfigurationWidget::pictures()
 {
     QFETCH(QString, name);
+    const bool custom = name.endsWith(QLatin1String("custom"));
     Setup setup;
+    // A three-way speaker on "Analog 1" and a subwoofer on "Analog 2".
     DevicePreset *working = setup.working();
-    setup.loadMaximal();
-    // Writing an output's input type lets the rules drop the inputs that no
-    // output draws on: the two user inputs stay.
-    working->setValue(TreeItemAddress{outputAddress(0), "inputtype"}, int(Orv::InputUser1));
-    working->setValue(TreeItemAddress{outputAddress(0), "inputtype"}, int(Orv::InputUserSum));
+    working->setValue(xoverType, 4);
+    working->setOutputCount(4);
+    for (int output = 0; output < 4; ++output)
+        working->setValue(TreeItemAddress{outputAddress(output), "inputtype"},
+                          int(output < 3 ? Orv::InputAnalog1 : Orv::InputAnalog2));
+    for (int output = 0; output < 4; ++output)
+        working->setValue(fir(output, "active"), true);
+    writeBand(working, 0, {true, {3, 4, 20}, {3, 4, 250}});
+    writeBand(working, 1, {false, {3, 4, 250}, {3, 4, 2500}});
+    writeBand(working, 2, {false, {3, 4, 2500}, {2, 2, 20000}});
+    writeBand(working, 3, {false, {2, 2, 30}, {3, 4, 120}});
+    // As the crossover controls are meant to be used: every edge locked.
+    for (int k = 0; k < working->childCount(deviceAddress(), QStringLiteral("xover-lock")); ++k) {
+        for (const char *flag : {"frequency-locked", "order-locked", "characteristic-locked"})
+            working->setValue(TreeItemAddress{"device", "xover-lock", k, flag}, true);
+    }
+    working->setValue(TreeItemAddress{"device", "spl-locked"}, true);
+    working->setValue(TreeItemAddress{"device", "delay-locked"}, true);
     CrossoverConfigurationWidget page(setup.project.manager());
     page.setStyleSheet(loadStyleSheet());
     const double s = uiScaleFactor(&page);
     page.resize(qRound(410 * s), qRound(690 * s));
     page.init();
-    if (name.endsWith(QLatin1String("fir")))
+    if (!custom)
         page.crossoverTypeBox()->setCurrentIndex(2);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QVERIFY(!page.inputTabWidget()->isHidden());
     QCOMPARE(page.inputTabWidget()->count(), 2);
-    QCOMPARE(page.warningLabel()->isVisible(), name.endsWith(QLatin1String("fir")));
+    QCOMPARE(page.warningLabel()->isVisible(), !custom);
+    QCOMPARE(visibleCurves(page.targetPlot(0)), 3);
+    QCOMPARE(visibleCurves(page.targetPlot(1)), 1);
     QVERIFY(page.targetPlot(0)->isVisible());
+    if (custom) {
+        // The plot, below the two crossover controls.
+        page.scrollArea()->ensureWidgetVisible(page.targetPlot(0), 0, 0);
+        QCoreApplication::processEvents();
+    }
     QVERIFY(!GuiTest::saveScreenshot(&page, name).isEmpty());
 }
 
