@@ -1,6 +1,7 @@
 #include "screenshotmode.h"
 
 #include "basicconfigurationwidget.h"
+#include "crossoverconfigurationwidget.h"
 #include "dbmanager.h"
 #include "demodevicecontroller.h"
 #include "demodeviceeditordialog.h"
@@ -309,6 +310,20 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         QCoreApplication::processEvents();
         ok = save(&speakers, QStringLiteral("configuration-speakers")) && ok;
         speakers.hide();
+    }
+
+    // The Crossover configuration page on the working preset, likewise only
+    // shown.
+    {
+        const double scale = uiScaleFactor(m_window);
+        CrossoverConfigurationWidget crossover(m_window->presetManager());
+        crossover.setStyleSheet(loadStyleSheet());
+        crossover.init();
+        crossover.resize(qRound(410 * scale), qRound(690 * scale));
+        crossover.show();
+        QCoreApplication::processEvents();
+        ok = save(&crossover, QStringLiteral("configuration-crossover")) && ok;
+        crossover.hide();
     }
 
     if (!ok)

@@ -4,6 +4,7 @@
 #include "amplifiercharacteristic.h"
 #include "cautiouscombobox.h"
 #include "cautiousdoublespinbox.h"
+#include "curveplotcurve.h"
 #include "commonconstants.h"
 #include "crossovercontrol.h"
 #include "crossoverfireditor.h"
@@ -421,7 +422,7 @@ void CrossoverConfigurationWidget::onPresetValueChanged(const TreeItemAddress &a
         return;
     const QString tag = address.lastTag();
     if (concernsTargetCurve(address))
-        updateTargetCurves();
+        updateTargetCurves(outputsOfTargetChange(address));
     if (tag == QLatin1String("active") && address.containsTag(crossoverFirTag))
         updateCurveVisibility();
     if (tag == QLatin1String("algorithm-id"))
@@ -440,20 +441,81 @@ void CrossoverConfigurationWidget::onPresetValueChanged(const TreeItemAddress &a
 
 void CrossoverConfigurationWidget::updateTargetCurves()
 {
+    QList<int> outputs;
+    for (int output = 0; output < presentOutputs(); ++output)
+        outputs << output;
+    updateTargetCurves(outputs);
+}
+
+QList<int> CrossoverConfigurationWidget::outputsOfTargetChange(const TreeItemAddress &address) const
+{
     const DevicePreset *preset = workingPreset();
     const int n = presentOutputs();
-    for (int output = 0; output < n; ++output) {
+    const int outputPosition = address.indexOfTag(QStringLiteral("output"));
+    const int lockPosition = address.indexOfTag(QStringLiteral("xover-lock"));
+    QList<int> outputs;
+    const auto add = [&outputs, n](int output) {
+        if (output >= 0 && output < n && !outputs.contains(output))
+            outputs << output;
+    };
+    if (outputPosition >= 0) {
+        // The output's own target, and those of the outputs that a crossover
+        // lock joins to it (their overlap compensation reads this output).
+        const int changed = address.indexAt(outputPosition);
+        add(changed);
+        const QVariantList lower = preset->values({TreeItemAddress{"device", "xover-lock", -1, "output-map", 0}});
+        const QVariantList upper = preset->values({TreeItemAddress{"device", "xover-lock", -1, "output-map", 1}});
+        for (int k = 0; k < qMin(lower.size(), upper.size()); ++k) {
+            if (lower.at(k).toInt() == changed)
+                add(upper.at(k).toInt());
+            if (upper.at(k).toInt() == changed)
+                add(lower.at(k).toInt());
+        }
+    } else if (lockPosition >= 0) {
+        const TreeItemAddress lock{"device", "xover-lock", address.indexAt(lockPosition)};
+        for (int side = 0; side < 2; ++side)
+            add(intValueOr(preset, lock + TreeItemAddress{"output-map", side}, -1));
+    } else {
+        for (int output = 0; output < n; ++output)
+            add(output);
+    }
+    return outputs;
+}
+
+void CrossoverConfigurationWidget::updateTargetCurves(const QList<int> &outputs)
+{
+    const DevicePreset *preset = workingPreset();
+    TargetFrPlot *first = m_targetPlots.first();
+    // The first plot computes each curve once; the others take its samples,
+    // and every plot paints once rather than once per curve.
+    QList<int> computed;
+    first->setUpdatesEnabled(false);
+    for (int output : outputs) {
         // Presets of other families may have outputs without a crossover FIR.
         if (!preset->hasItem(TreeItemAddress{outputAddress(output), crossoverFirTag}))
             continue;
         try {
             const ZevAlgo::ChannelCrossoverTarget target = Orv::crossoverTargetForOutput(preset, output);
-            for (TargetFrPlot *plot : qAsConst(m_targetPlots))
-                plot->setCurveFromFilter(output, &target);
+            first->setCurveFromFilter(output, &target);
+            computed << output;
         } catch (const ZevException &error) {
             qWarning() << "No target response for output" << output << ":" << error.message();
         }
     }
+    first->setUpdatesEnabled(true);
+    if (computed.isEmpty())
+        return;
+    first->replot();
+    for (int output : qAsConst(computed)) {
+        const QwtSeriesData<QPointF> *data = first->curve(output)->data();
+        QVector<QPointF> samples(int(data->size()));
+        for (int i = 0; i < samples.size(); ++i)
+            samples[i] = data->sample(size_t(i));
+        for (int plot = 1; plot < m_targetPlots.size(); ++plot)
+            m_targetPlots.at(plot)->curve(output)->setSamples(samples);
+    }
+    for (int plot = 1; plot < m_targetPlots.size(); ++plot)
+        m_targetPlots.at(plot)->replot();
 }
 
 void CrossoverConfigurationWidget::updateCurveVisibility()

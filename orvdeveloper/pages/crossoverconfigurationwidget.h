@@ -33,9 +33,11 @@ class XoverTypeListModel;
 // and at each rebuild of the tabs, the controls of the other tabs parked in
 // a hidden holder.
 //
-// The target curves are recomputed for every present output when a value
-// that shapes a target changes; an output without its crossover FIR item
-// (presets of other families) leaves its curve empty.
+// A value that shapes a target recomputes the targets of its output and of
+// the outputs a crossover lock joins to it (overlap compensation), each once
+// for all eight plots; a refresh recomputes every present output's. An
+// output without its crossover FIR item (presets of other families) leaves
+// its curve as it was.
 class CrossoverConfigurationWidget : public AbstractConfigurationWidget
 {
     Q_OBJECT
@@ -96,7 +98,11 @@ protected:
 private:
     void onPresetValueChanged(const TreeItemAddress &address);
     void onInputTabChanged();
+    // Every present output's curve, or those of the outputs given.
     void updateTargetCurves();
+    void updateTargetCurves(const QList<int> &outputs);
+    // The outputs whose targets a change at the address alters.
+    QList<int> outputsOfTargetChange(const TreeItemAddress &address) const;
     void updateCurveVisibility();
     void updateWarning();
     void rebuildInputTabs();

@@ -426,7 +426,8 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
     for (const char *name : {"manager-window", "device-table", "about", "mock-device-manager", "demo-device-editor",
                              "firmware-update", "usb-firmware-update",
                              "device-info", "vendor-data", "vendor-id", "configuration-inputs",
-                             "configuration-limiter", "configuration-eq-gain", "configuration-speakers"})
+                             "configuration-limiter", "configuration-eq-gain", "configuration-speakers",
+                             "configuration-crossover"})
         pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
     // The designer's flashing box, flashing and after its end.
     for (const char *name : {"flash-log-flashing", "flash-log-finished"})

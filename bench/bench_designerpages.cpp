@@ -1,0 +1,275 @@
+// The designer's configuration pages together, as the designer window holds
+// them: every page built, initialised and listening to one preset manager
+// (the benchmark project's, benchproject.h) whose working preset is the
+// maximal amplifier preset of the editor tests (six outputs, eight inputs,
+// five crossover locks, 20 EQ bands per channel), all shown offscreen in one
+// QTabWidget at the designer's page size with the program's style sheet.
+//
+// Measured, with the goals of the designer's responsiveness:
+// - building and init() of every page (under 1 s);
+// - loading a preset into the working preset until every page has refreshed
+//   (under 500 ms);
+// - switching pages, and the Crossover page's output tabs, each with a
+//   forced paint (under 16 ms);
+// - one step of a locked crossover frequency until every target curve is
+//   set and the shown target plot painted (under 16 ms);
+// - 1000-step spin drags: a locked crossover frequency, a limiter
+//   impedance, an output gain (mean under 4 ms; p95 reported).
+// A page that is not part of the program yet is left out of the set (the
+// counter "pages" says how many took part); a drag whose box has no page
+// reports that instead of a time.
+#include "benchproject.h"
+#include "benchtiming.h"
+#include "crossoverconfigurationwidget.h"
+#include "crossovercontrol.h"
+#include "editorfixtures.h"
+#include "inputconfigurationwidget.h"
+#include "presetmanager.h"
+#include "stylesheet.h"
+#include "targetfrplot.h"
+#include "treeitem.h"
+#include "uiscalefactor.h"
+#include "widgetbenchmain.h"
+
+#include <QDoubleSpinBox>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace BenchProject;
+using namespace BenchTiming;
+
+namespace {
+
+using PageFactory = std::function<AbstractConfigurationWidget *(PresetManager *)>;
+
+// The pages in the designer's order, as far as they exist.
+const std::vector<PageFactory> &pageFactories()
+{
+    static const std::vector<PageFactory> factories{
+        [](PresetManager *m) { return new InputConfigurationWidget(m); },
+        [](PresetManager *m) { return new CrossoverConfigurationWidget(m); },
+    };
+    return factories;
+}
+
+// The maximal preset in the benchmark project's context, every crossover
+// FIR on; `variant` moves its crossover frequencies a little, so that two
+// variants differ.
+std::unique_ptr<DevicePreset> maximalPreset(const Project &p, int variant = 0)
+{
+    std::unique_ptr<DevicePreset> preset = EditorFixtures::maximalAmplifierPreset();
+    preset->setContext(p.db->presetContext());
+    for (int n = 0; n < EditorFixtures::MaximalOutputs; ++n) {
+        const TreeItemAddress fir = EditorFixtures::crossoverFirAddress(n);
+        preset->setValue(fir + TreeItemAddress{"active"}, true);
+        preset->item(fir + TreeItemAddress{"frequency", 1})->setValue(200.0 * (n + 1) + 10 * variant);
+    }
+    return preset;
+}
+
+struct Pages
+{
+    std::unique_ptr<PresetManager> manager;
+    std::unique_ptr<DevicePreset> presets[2];
+    std::unique_ptr<QTabWidget> tabs;
+    QList<AbstractConfigurationWidget *> pages;
+    CrossoverConfigurationWidget *crossover = nullptr;
+
+    Pages()
+    {
+        Project &p = project();
+        p.db->setDeviceTypeId(135);
+        manager = std::make_unique<PresetManager>(p.registry.get(), p.db.get(), 16);
+        presets[0] = maximalPreset(p, 0);
+        presets[1] = maximalPreset(p, 1);
+        manager->workingPreset()->copyFrom(*presets[0]);
+        tabs = std::make_unique<QTabWidget>();
+        tabs->setStyleSheet(loadStyleSheet());
+        for (const PageFactory &make : pageFactories()) {
+            AbstractConfigurationWidget *page = make(manager.get());
+            page->init();
+            tabs->addTab(page, page->title());
+            pages << page;
+            if (auto *c = qobject_cast<CrossoverConfigurationWidget *>(page))
+                crossover = c;
+        }
+        const double s = uiScaleFactor(tabs.get());
+        tabs->resize(qRound(410 * s), qRound(690 * s));
+        tabs->show();
+        QCoreApplication::processEvents();
+    }
+
+    void showCrossover()
+    {
+        tabs->setCurrentWidget(crossover);
+        crossover->setCurrentOutput(0);
+        QCoreApplication::processEvents();
+    }
+};
+
+Pages &pages()
+{
+    static Pages pg;
+    return pg;
+}
+
+void buildAndInitPages(benchmark::State &state)
+{
+    Project &p = project();
+    p.db->setDeviceTypeId(135);
+    PresetManager manager(p.registry.get(), p.db.get(), 16);
+    manager.workingPreset()->copyFrom(*maximalPreset(p));
+    for (auto _ : state) {
+        QList<AbstractConfigurationWidget *> built;
+        for (const PageFactory &make : pageFactories()) {
+            AbstractConfigurationWidget *page = make(&manager);
+            page->init();
+            built << page;
+        }
+        state.PauseTiming();
+        qDeleteAll(built);
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = double(pageFactories().size());
+}
+
+// A preset switch as the preset manager makes it: the working preset takes
+// the other preset's tree, and every page refreshes from presetChanged().
+void loadPresetIntoPages(benchmark::State &state)
+{
+    Pages &pg = pages();
+    int next = 1;
+    for (auto _ : state) {
+        pg.manager->workingPreset()->copyFrom(*pg.presets[next]);
+        next = 1 - next;
+    }
+    state.counters["pages"] = double(pg.pages.size());
+}
+
+void switchPages(benchmark::State &state)
+{
+    Pages &pg = pages();
+    std::vector<double> steps;
+    int next = 0;
+    for (auto _ : state) {
+        next = (next + 1) % pg.tabs->count();
+        const Clock::time_point begin = Clock::now();
+        pg.tabs->setCurrentIndex(next);
+        pg.tabs->repaint();
+        steps.push_back(millisecondsSince(begin));
+    }
+    setTimingCounters(state, steps);
+    state.counters["pages"] = double(pg.pages.size());
+}
+
+void switchCrossoverOutputTabs(benchmark::State &state)
+{
+    Pages &pg = pages();
+    pg.showCrossover();
+    QTabWidget *outputs = pg.crossover->outputTabWidget();
+    std::vector<double> steps;
+    int next = 0;
+    for (auto _ : state) {
+        next = (next + 1) % outputs->count();
+        const Clock::time_point begin = Clock::now();
+        outputs->setCurrentIndex(next);
+        pg.tabs->repaint();
+        steps.push_back(millisecondsSince(begin));
+    }
+    setTimingCounters(state, steps);
+    state.counters["outputs"] = outputs->count();
+}
+
+QDoubleSpinBox *lockedFrequencyBox(Pages &pg, int lock)
+{
+    return pg.crossover->crossoverControl(lock)->findChild<QDoubleSpinBox *>(QStringLiteral("frequencyDoubleSpinBox"));
+}
+
+// Lock 2's frequency one step up or down (its control sits on the shown
+// input tab); the step ends when the shown target plot has painted.
+void lockedCrossoverStep(benchmark::State &state)
+{
+    Pages &pg = pages();
+    pg.showCrossover();
+    QDoubleSpinBox *box = lockedFrequencyBox(pg, 2);
+    TargetFrPlot *plot = pg.crossover->targetPlot(pg.crossover->currentInput());
+    if (!box || !box->isEnabled() || !plot) {
+        state.SkipWithError("lock 2's frequency is not editable on the shown input tab");
+        return;
+    }
+    std::vector<double> steps;
+    bool up = true;
+    for (auto _ : state) {
+        const Clock::time_point begin = Clock::now();
+        up ? box->stepUp() : box->stepDown();
+        plot->repaint();
+        steps.push_back(millisecondsSince(begin));
+        up = !up;
+    }
+    setTimingCounters(state, steps);
+}
+
+// 1000 steps of a box, 500 up and 500 down, each written through the rules
+// and followed by every listening page; the time of each step.
+void dragBox(benchmark::State &state, QDoubleSpinBox *box, const char *missing)
+{
+    if (!box) {
+        state.SkipWithError(missing);
+        return;
+    }
+    std::vector<double> steps;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            const Clock::time_point begin = Clock::now();
+            i < 500 ? box->stepUp() : box->stepDown();
+            steps.push_back(millisecondsSince(begin));
+        }
+    }
+    setTimingCounters(state, steps);
+}
+
+void dragLockedCrossoverFrequency(benchmark::State &state)
+{
+    Pages &pg = pages();
+    pg.showCrossover();
+    dragBox(state, lockedFrequencyBox(pg, 2), "no crossover control");
+}
+
+// The first box of that name on any page, shown.
+QDoubleSpinBox *pageBox(Pages &pg, const char *name)
+{
+    for (AbstractConfigurationWidget *page : qAsConst(pg.pages)) {
+        if (auto *box = page->findChild<QDoubleSpinBox *>(QLatin1String(name))) {
+            pg.tabs->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+void dragLimiterImpedance(benchmark::State &state)
+{
+    dragBox(state, pageBox(pages(), "impedanceDoubleSpinBox"), "no page holds a limiter impedance box yet");
+}
+
+void dragOutputGain(benchmark::State &state)
+{
+    dragBox(state, pageBox(pages(), "outputGainBox"), "no page holds an output gain box yet");
+}
+
+} // namespace
+
+BENCHMARK(buildAndInitPages)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(loadPresetIntoPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(switchPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(switchCrossoverOutputTabs)->Unit(benchmark::kMillisecond);
+BENCHMARK(lockedCrossoverStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragLockedCrossoverFrequency)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(dragLimiterImpedance)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(dragOutputGain)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+SORVANE_WIDGET_BENCHMARK_MAIN();
