@@ -205,6 +205,8 @@ void lockedCrossoverStep(benchmark::State &state)
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
         up ? box->stepUp() : box->stepDown();
+        // The page computes the curves of the step's writes in one go.
+        QCoreApplication::processEvents();
         plot->repaint();
         steps.push_back(millisecondsSince(begin));
         up = !up;
@@ -225,6 +227,8 @@ void dragBox(benchmark::State &state, QDoubleSpinBox *box, const char *missing)
         for (int i = 0; i < 1000; ++i) {
             const Clock::time_point begin = Clock::now();
             i < 500 ? box->stepUp() : box->stepDown();
+            // What the step queued (target curves, layouts) is part of it.
+            QCoreApplication::processEvents();
             steps.push_back(millisecondsSince(begin));
         }
     }

@@ -35,6 +35,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 using State = UiPresetConnector::ElementState;
@@ -422,7 +424,7 @@ void CrossoverConfigurationWidget::onPresetValueChanged(const TreeItemAddress &a
         return;
     const QString tag = address.lastTag();
     if (concernsTargetCurve(address))
-        updateTargetCurves(outputsOfTargetChange(address));
+        queueTargetCurves(outputsOfTargetChange(address));
     if (tag == QLatin1String("active") && address.containsTag(crossoverFirTag))
         updateCurveVisibility();
     if (tag == QLatin1String("algorithm-id"))
@@ -439,8 +441,34 @@ void CrossoverConfigurationWidget::onPresetValueChanged(const TreeItemAddress &a
     }
 }
 
+void CrossoverConfigurationWidget::queueTargetCurves(const QList<int> &outputs)
+{
+    for (int output : outputs) {
+        if (!m_pendingTargetOutputs.contains(output))
+            m_pendingTargetOutputs << output;
+    }
+    if (m_targetUpdateQueued)
+        return;
+    m_targetUpdateQueued = true;
+    QMetaObject::invokeMethod(this, &CrossoverConfigurationWidget::updatePendingTargetCurves, Qt::QueuedConnection);
+}
+
+void CrossoverConfigurationWidget::updatePendingTargetCurves()
+{
+    m_targetUpdateQueued = false;
+    const QList<int> outputs = std::exchange(m_pendingTargetOutputs, {});
+    // Outputs removed meanwhile are not asked for.
+    QList<int> present;
+    for (int output : outputs) {
+        if (output < presentOutputs())
+            present << output;
+    }
+    updateTargetCurves(present);
+}
+
 void CrossoverConfigurationWidget::updateTargetCurves()
 {
+    m_pendingTargetOutputs.clear();
     QList<int> outputs;
     for (int output = 0; output < presentOutputs(); ++output)
         outputs << output;

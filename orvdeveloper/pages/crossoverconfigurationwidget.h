@@ -35,7 +35,9 @@ class XoverTypeListModel;
 //
 // A value that shapes a target recomputes the targets of its output and of
 // the outputs a crossover lock joins to it (overlap compensation), each once
-// for all eight plots; a refresh recomputes every present output's. An
+// for all eight plots, when the event loop next runs (so that the several
+// writes of one edit cost one computation); a refresh recomputes every
+// present output's at once. An
 // output without its crossover FIR item (presets of other families) leaves
 // its curve as it was.
 class CrossoverConfigurationWidget : public AbstractConfigurationWidget
@@ -98,6 +100,11 @@ protected:
 private:
     void onPresetValueChanged(const TreeItemAddress &address);
     void onInputTabChanged();
+    // One edit writes several values (a locked crossover moves both
+    // outputs' edges): their outputs are collected and computed once, when
+    // the event loop next runs.
+    void queueTargetCurves(const QList<int> &outputs);
+    void updatePendingTargetCurves();
     // Every present output's curve, or those of the outputs given.
     void updateTargetCurves();
     void updateTargetCurves(const QList<int> &outputs);
@@ -137,5 +144,7 @@ private:
     // Set while the tabs are rebuilt: the tab widget's changes then are no
     // user's.
     bool m_rebuildingTabs = false;
+    QList<int> m_pendingTargetOutputs;
+    bool m_targetUpdateQueued = false;
     bool m_initialized = false;
 };

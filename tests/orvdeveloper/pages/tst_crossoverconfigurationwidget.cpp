@@ -531,6 +531,9 @@ void TestCrossoverConfigurationWidget::targetCurvesMatchScipy()
     }
     const QJsonArray results = scipyResponses(cases);
     QCOMPARE(results.size(), cases.size());
+    // The page computes the curves of an edit's writes together, next time
+    // the event loop runs.
+    QCoreApplication::processEvents();
 
     for (int input = 0; input < 8; ++input) {
         const TargetFrPlot *plot = page.targetPlot(input);
@@ -547,8 +550,18 @@ void TestCrossoverConfigurationWidget::targetCurvesMatchScipy()
     }
     QVERIFY2(overlap, "the default preset's lock 0 joins outputs 0 and 1");
 
+    // Output 0's edge moves output 1's target too, through the overlap.
+    const double atCrossover = page.targetPlot(3)->curve(1)->data()->sample(200).y();
+    working->setValue(fir(0, "frequency", 1), 350.0);
+    QCoreApplication::processEvents();
+    QVERIFY(std::abs(page.targetPlot(3)->curve(1)->data()->sample(200).y() - atCrossover) > 0.1);
+    working->setValue(fir(0, "frequency", 1), 300.0);
+    QCoreApplication::processEvents();
+    QVERIFY(largestGap(page.targetPlot(3), 1, results.at(4).toObject()) < 0.01);
+
     // Switched off again, the plain bands come back.
     working->setValue(lock0 + TreeItemAddress{"overlap-active"}, false);
+    QCoreApplication::processEvents();
     QVERIFY(largestGap(page.targetPlot(5), 0, results.at(0).toObject()) < 0.01);
     QVERIFY(largestGap(page.targetPlot(5), 1, results.at(1).toObject()) < 0.01);
 }
