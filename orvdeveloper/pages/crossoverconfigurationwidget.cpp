@@ -357,6 +357,8 @@ void CrossoverConfigurationWidget::buildOutputWidget(QWidget *container, int out
     phase->setCheckable(true);
     layout->addWidget(phase);
     m_connector->connectBoxWithState(phase, {"output", output, "phase-inversion"}, phaseState(output));
+    // With most widgets hidden (crossover off) the rest stays at the top.
+    layout->addStretch();
 }
 
 void CrossoverConfigurationWidget::updateOutputWidget(int output)
@@ -384,6 +386,8 @@ void CrossoverConfigurationWidget::updateGeneralWidgets()
     updateTargetCurves();
     updateLabels();
     m_connector->updateAllBoxes();
+    // The boxes' states may have hidden or shown much of the current tab.
+    adjustOutputTabHeight();
 }
 
 void CrossoverConfigurationWidget::unblock()
