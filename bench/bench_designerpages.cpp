@@ -16,22 +16,27 @@
 // - 1000-step spin drags: a locked crossover frequency, a limiter
 //   impedance, an output gain (mean under 4 ms; p95 reported).
 // A page that is not part of the program yet is left out of the set (the
-// counter "pages" says how many took part); a drag whose box has no page
-// reports that instead of a time.
+// counter "pages" says how many took part); the drags whose pages are
+// missing run on stand-ins (counter "stand_in", see StandIns).
 #include "benchproject.h"
 #include "benchtiming.h"
 #include "crossoverconfigurationwidget.h"
 #include "crossovercontrol.h"
 #include "editorfixtures.h"
 #include "inputconfigurationwidget.h"
+#include "limitereditor.h"
+#include "orvoutputlevels.h"
 #include "presetmanager.h"
 #include "stylesheet.h"
 #include "targetfrplot.h"
 #include "treeitem.h"
+#include "uipresetconnector.h"
 #include "uiscalefactor.h"
 #include "widgetbenchmain.h"
 
 #include <QDoubleSpinBox>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QTabWidget>
 
 #include <functional>
@@ -242,27 +247,57 @@ void dragLockedCrossoverFrequency(benchmark::State &state)
     dragBox(state, lockedFrequencyBox(pg, 2), "no crossover control");
 }
 
-// The first box of that name on any page, shown.
-QDoubleSpinBox *pageBox(Pages &pg, const char *name)
+// Until the Limiter and EQ / Gain pages hold them, the limiter impedance is
+// dragged in the limiter editor those pages embed (output 2) and the output
+// gain in a box bound as a page binds it, on a tab of their own with every
+// page listening.
+struct StandIns
 {
-    for (AbstractConfigurationWidget *page : qAsConst(pg.pages)) {
-        if (auto *box = page->findChild<QDoubleSpinBox *>(QLatin1String(name))) {
-            pg.tabs->setCurrentWidget(page);
-            QCoreApplication::processEvents();
-            return box;
-        }
+    QWidget *tab = new QWidget;
+    QDoubleSpinBox *impedance = nullptr;
+    QDoubleSpinBox *gain = new QDoubleSpinBox;
+    QPointer<UiPresetConnector> connector;
+
+    explicit StandIns(Pages &pg)
+    {
+        DevicePreset *working = pg.manager->workingPreset();
+        auto *layout = new QVBoxLayout(tab);
+        auto *limiter = new LimiterEditor(Orv::amplifierCharacteristic(working), working, 2);
+        limiter->bindBandEditors();
+        layout->addWidget(limiter);
+        impedance = limiter->findChild<QDoubleSpinBox *>(QStringLiteral("speakerImpedanceDoubleSpinBox"));
+        layout->addWidget(gain);
+        connector = new UiPresetConnector(working);
+        connector->setBaseAddress(deviceAddress());
+        connector->connectBox(gain, {"output", 3, "gain"});
+        connector->watchBoxRange(gain);
+        connector->updateAllBoxes();
+        pg.tabs->addTab(tab, QStringLiteral("Stand-ins"));
+        pg.tabs->setCurrentWidget(tab);
+        QCoreApplication::processEvents();
     }
-    return nullptr;
+};
+
+StandIns &standIns()
+{
+    static StandIns s(pages());
+    return s;
 }
 
 void dragLimiterImpedance(benchmark::State &state)
 {
-    dragBox(state, pageBox(pages(), "impedanceDoubleSpinBox"), "no page holds a limiter impedance box yet");
+    StandIns &s = standIns();
+    pages().tabs->setCurrentWidget(s.tab);
+    dragBox(state, s.impedance, "the limiter editor has no impedance box");
+    state.counters["stand_in"] = 1;
 }
 
 void dragOutputGain(benchmark::State &state)
 {
-    dragBox(state, pageBox(pages(), "outputGainBox"), "no page holds an output gain box yet");
+    StandIns &s = standIns();
+    pages().tabs->setCurrentWidget(s.tab);
+    dragBox(state, s.gain, "no gain box");
+    state.counters["stand_in"] = 1;
 }
 
 } // namespace
