@@ -1,33 +1,62 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 class ConnectionPulser;
 class Device;
 class DeviceData;
+class DevicePreset;
+class OcGlassOverlay;
+class OcTabMain;
+class OcToolbar;
 class ORVDeviceConfigRepo;
+class QTabWidget;
+class SyncManager;
+class TreeItemAddress;
 
-// The live control of one device. The manager window creates one per device
-// on the first request, then only shows and hides it; it is not deleted
-// when closed.
+// The live control of one device. The window owns its user preset (type
+// 6501), which its synchronisation manager keeps in step with the device,
+// and shows it through the toolbar, the tabs ("Main", then the inputs and
+// outputs) and the synchronisation overlay on top. Its size is fixed at
+// 1024 by 728 pixels times the UI scale factor.
+//
+// The manager window creates one per device on the first request, then only
+// shows and hides it; it is not deleted when closed. The manager deletes it
+// when its device goes away, so nothing in the window's teardown touches
+// the device.
 class OrvControllerWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
     // Nothing is owned: the registry, the device and its connection pulser
-    // outlive the window.
+    // outlive the window. Without a pulser the connection counts as lost.
     OrvControllerWindow(ORVDeviceConfigRepo *registry, Device *device, ConnectionPulser *pulser,
                         bool developerMode, QWidget *parent = nullptr);
+    ~OrvControllerWindow() override;
 
     // The controller needs firmware 0.9.9.103 or later on the device.
     static bool needsFirmwareUpdate(const DeviceData &deviceData);
     // "<model name> Controller".
     static QString titleForDevice(const ORVDeviceConfigRepo &registry, const Device *device);
 
-    Device *device() const { return m_device; }
-    ConnectionPulser *connectionPulser() const { return m_pulser; }
+    Device *device() const;
+    ConnectionPulser *connectionPulser() const;
     bool isDeveloperMode() const { return m_developerMode; }
+
+    DevicePreset *preset() const { return m_preset; }
+    SyncManager *syncManager() const { return m_syncManager; }
+    OcToolbar *toolbar() const { return m_toolbar; }
+    QTabWidget *tabs() const { return m_tabs; }
+    OcTabMain *mainTab() const { return m_mainTab; }
+    OcGlassOverlay *overlay() const { return m_overlay; }
+
+public slots:
+    // An input tab is enabled while the preset has that input, an output
+    // tab while its output is active; "Main" always is.
+    void updateTabs();
 
 signals:
     void windowClosed();
@@ -36,8 +65,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void onPresetValueChanged(const TreeItemAddress &address);
+
     ORVDeviceConfigRepo *m_registry;
-    Device *m_device;
-    ConnectionPulser *m_pulser;
+    QPointer<Device> m_device;
+    QPointer<ConnectionPulser> m_pulser;
     bool m_developerMode;
+    QTabWidget *m_tabs = nullptr;
+    DevicePreset *m_preset = nullptr;
+    SyncManager *m_syncManager = nullptr;
+    OcToolbar *m_toolbar = nullptr;
+    OcTabMain *m_mainTab = nullptr;
+    OcGlassOverlay *m_overlay = nullptr;
+    QList<QWidget *> m_inputTabs;
+    QList<QWidget *> m_outputTabs;
 };
