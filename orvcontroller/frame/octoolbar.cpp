@@ -73,6 +73,10 @@ QString startLocation()
 QGroupBox *group(const QString &title, QWidget *parent)
 {
     auto *box = new QGroupBox(title, parent);
+    // A title wider than the group's contents (the lamp's "Sync State")
+    // would be cut; the style sheet's title font is somewhat larger than
+    // the one known here.
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(title) * 5 / 4 + 16);
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(3, 0, 3, 2);
     layout->setSpacing(3);
