@@ -31,7 +31,7 @@ OcGlassOverlay::OcGlassOverlay(Device *device, SyncManager *syncManager, QWidget
     m_progressBar->setValue(0);
     m_syncButton->setFixedWidth(100);
     m_syncButton->setIcon(monochromeIcon(QStringLiteral("exchange32"), 0));
-    m_syncButton->setProperty("important", 1);
+    m_syncButton->setProperty("important", true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
