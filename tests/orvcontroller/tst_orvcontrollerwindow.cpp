@@ -1,13 +1,24 @@
 #include "builtinregistry.h"
 #include "devicedata.h"
+#include "devicepreset.h"
 #include "guitest.h"
+#include "ocglassoverlay.h"
+#include "octabmain.h"
+#include "octoolbar.h"
+#include "syncmanager.h"
+#include "uiscalefactor.h"
 #include "orvcontrollerwindow.h"
 #include "orvdevicehelpers.h"
 #include "orvmockdevice.h"
 #include "orvmockdevicefactory.h"
 #include "versionnumber.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -56,7 +67,8 @@ private slots:
     // The manager window keeps the window and unchecks its action on close.
     void closingTellsAndKeepsTheWindow()
     {
-        auto *window = new OrvControllerWindow(m_registry.get(), nullptr, nullptr, true);
+        std::unique_ptr<OrvMockDevice> device(mockDevice());
+        auto *window = new OrvControllerWindow(m_registry.get(), device.get(), nullptr, true);
         QPointer<OrvControllerWindow> alive(window);
         QSignalSpy closed(window, &OrvControllerWindow::windowClosed);
         window->show();
@@ -69,7 +81,80 @@ private slots:
         delete window;
     }
 
+    // The window's parts, with the manager's own case of a device type
+    // without a pulser: the connection counts as lost, so the overlay covers
+    // the window at once with the device's name.
+    void partsWithoutPulser()
+    {
+        std::unique_ptr<OrvMockDevice> device(mockDevice());
+        OrvControllerWindow window(m_registry.get(), device.get(), nullptr, false);
+        QVERIFY(window.preset());
+        QCOMPARE(window.preset()->presetTypeId(), 6501);
+        QCOMPARE(window.preset()->parent(), &window);
+        QCOMPARE(window.syncManager()->parent(), &window);
+        QCOMPARE(window.syncManager()->connectionLink(), int(SyncManager::LinkOutOfSync));
+        QCOMPARE(window.syncManager()->linkState(), int(SyncManager::LinkOutOfSync));
+        QCOMPARE(window.tabs()->count(), 1);
+        QCOMPARE(window.tabs()->tabText(0), QStringLiteral("Main"));
+        QCOMPARE(window.tabs()->widget(0), window.mainTab());
+        QVERIFY(window.tabs()->isTabEnabled(0));
+        QCOMPARE(window.toolbar()->deviceNameEdit()->text(), device->name());
+        QVERIFY(window.overlay()->isCovering());
+        QVERIFY(window.overlay()->stateLabel()->text().contains(device->name()));
+        auto *layout = qobject_cast<QVBoxLayout *>(window.centralWidget()->layout());
+        QVERIFY(layout);
+        QCOMPARE(layout->contentsMargins(), QMargins(3, 3, 3, 3));
+        QCOMPARE(layout->itemAt(0)->widget(), window.toolbar());
+        QCOMPARE(layout->itemAt(1)->widget(), window.tabs());
+    }
+
+    // 1024 by 728 times the scale factor, truncated; not resizable.
+    void fixedScaledSize_data()
+    {
+        QTest::addColumn<qreal>("pointSize");
+        QTest::newRow("scale 1") << 8.25;
+        QTest::newRow("scale 1.25") << 8.25 * 1.25;
+        QTest::newRow("scale 1.1") << 8.25 * 1.1;
+    }
+    void fixedScaledSize()
+    {
+        QFETCH(qreal, pointSize);
+        const QFont original = QApplication::font();
+        QFont font = original;
+        font.setPointSizeF(pointSize);
+        QApplication::setFont(font);
+        std::unique_ptr<OrvMockDevice> device(mockDevice());
+        OrvControllerWindow window(m_registry.get(), device.get(), nullptr, false);
+        const double scale = uiScaleFactor(&window);
+        QApplication::setFont(original);
+        const QSize expected(int(1024 * scale), int(728 * scale));
+        QCOMPARE(window.minimumSize(), expected);
+        QCOMPARE(window.maximumSize(), expected);
+        if (window.logicalDpiX() == 96 && qFuzzyCompare(pointSize, 8.25 * 1.25))
+            QCOMPARE(expected, QSize(1280, 910));
+    }
+
+    // The manager deletes the window when its device is destroyed, from the
+    // device's destroyed signal: the window's teardown must not call it.
+    void deletedWithItsDevice()
+    {
+        auto *device = mockDevice();
+        QPointer<OrvControllerWindow> window = new OrvControllerWindow(m_registry.get(), device, nullptr, false);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        connect(device, &QObject::destroyed, window.data(), [&window] { delete window.data(); });
+        delete device;
+        QVERIFY(!window);
+    }
+
 private:
+    OrvMockDevice *mockDevice() const
+    {
+        OrvMockDeviceFactory factory(m_registry.get());
+        factory.setDeviceTypeId(0x84);
+        return factory.build();
+    }
+
     std::unique_ptr<ORVDeviceConfigRepo> m_registry;
 };
 
