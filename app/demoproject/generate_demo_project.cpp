@@ -11,6 +11,7 @@
 #include "orvpresetrepairs.h"
 #include "presetlistsqlmodel.h"
 #include "projectsettings.h"
+#include "treeitemaddress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,24 @@ const char modelName[] = "R506LOW";
 const char demoDeviceName[] = "R506 LOW Demo";
 const char *const presetNames[] = {"Speech", "Music", "Low Cut"};
 
+// The demo device runs the first preset; a controller can change only what
+// a preset releases to the user, so its outputs are user-controllable and
+// limiter-configurable and every EQ and filter of them is released.
+void releaseOutputsToTheUser(DevicePreset &preset)
+{
+    const QString output = QStringLiteral("output");
+    for (int k = 0; k < preset.outputCount(); ++k) {
+        const TreeItemAddress channel{QStringLiteral("device"), output, k};
+        preset.setValue(channel.subAddress(QStringLiteral("is-special")), true);
+        preset.setValue(channel.subAddress(QStringLiteral("limiter-configurable")), true);
+        preset.setValue(channel.subAddress(QStringLiteral("iirs-configurable")), true);
+        for (const char *band : {"eq", "filter"}) {
+            const TreeItemAddress bands{QLatin1String(band), -1, QStringLiteral("is-special")};
+            preset.setValues({channel + bands}, true);
+        }
+    }
+}
+
 bool fillProject(DbManager &project, const ORVDeviceConfigRepo &registry)
 {
     if (!project.setDeviceTypeId(deviceTypeId))
@@ -41,11 +60,14 @@ bool fillProject(DbManager &project, const ORVDeviceConfigRepo &registry)
         return false;
     PresetListSqlModel *presets = project.presetList();
     for (const char *name : presetNames) {
+        const bool first = name == presetNames[0];
         std::unique_ptr<DevicePreset> preset(registry.createPreset(registry.presetTypeForDeviceType(deviceTypeId)));
         if (!preset)
             return false;
         preset->setContext(project.presetContext());
         Orv::fixPresetIssues(preset.get(), preset->findIssues());
+        if (first)
+            releaseOutputsToTheUser(*preset);
         if (!presets->appendEmptyRow() || !presets->savePresetToNewRow(QString::fromLatin1(name), preset.get()))
             return false;
     }
