@@ -191,7 +191,12 @@ void TestControllerWindow::submitUploadsThePreset()
     m_window->syncManager()->submitPreset();
     QCOMPARE(m_window->syncManager()->linkState(), int(SyncManager::LinkSynchronizing));
     QTRY_VERIFY_WITH_TIMEOUT(inSync(m_window), 30000);
-    QCOMPARE(workingPreset()->value(outputItem(1, "mute")).toBool(), true);
+    // The user preset goes to the working position with the user flag.
+    const QByteArray image = m_device->storedImage(PresetPosition(PresetPosition::workingSlot, true));
+    QVERIFY(!image.isEmpty());
+    const std::unique_ptr<DevicePreset> uploaded = m_fixture->registry()->binaryConverter()->toPreset(image);
+    QCOMPARE(uploaded->presetTypeId(), 6501);
+    QCOMPARE(uploaded->value(outputItem(1, "mute")).toBool(), true);
 }
 
 void TestControllerWindow::userPresetFileRoundTrip()
