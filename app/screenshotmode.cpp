@@ -2,7 +2,15 @@
 
 #include "basicconfigurationwidget.h"
 #include "crossoverconfigurationwidget.h"
+
+#include "binaryconverter.h"
 #include "dbmanager.h"
+#include "devicepreset.h"
+#include "ocglassoverlay.h"
+#include "octabmain.h"
+#include "octoolbar.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvdevicehelpers.h"
 #include "demodevicecontroller.h"
 #include "demodeviceeditordialog.h"
 #include "deviceinfodialog.h"
@@ -15,6 +23,7 @@
 #include "mockdevicedialog.h"
 #include "orvdeveloperwindow.h"
 #include "orvdeviceoverviewmodel.h"
+#include "orvcontrollerwindow.h"
 #include "orvmanagerwindow.h"
 #include "orvmockdevice.h"
 #include "presetimportdialog.h"
@@ -23,6 +32,8 @@
 #include "serialdrivefwudialog.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
+#include "syncmanager.h"
+#include "treeitemaddress.h"
 #include "uiscalefactor.h"
 #include "vendordatadialog.h"
 #include "vendoriddialog.h"
@@ -32,6 +43,14 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -326,10 +345,156 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         crossover.hide();
     }
 
+    ok = renderController() && ok;
+
     if (!ok)
         qWarning() << "Screenshot mode: not every picture or text was written";
     // The normal way out: the last window closes and the event loop ends.
     QApplication::closeAllWindows();
     if (!ok)
         QCoreApplication::exit(1);
+}
+
+// --- The controller window ---------------------------------------------------
+
+namespace {
+
+// Output 1's gain is dragged down in this many steps of this many tenths
+// of a dB; then the master gain is set.
+constexpr int controllerDragSteps = 8;
+constexpr int controllerDragStep = -15;
+constexpr double controllerMasterGain = -6.5;
+constexpr int controllerSyncTimeoutMs = 30000;
+
+// Runs the event loop until `done` holds or the time is up.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(pollIntervalMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+QString gainLine(const QString &what, double gain, bool mute)
+{
+    return QStringLiteral("%1 gain %2 mute %3\n").arg(what, QString::number(gain, 'f', 1)).arg(mute ? 1 : 0);
+}
+
+// Output gains and mutes of a preset, one line per output.
+QString outputLines(const DevicePreset &preset)
+{
+    QString text;
+    for (int k = 0; k < preset.outputCount(); ++k) {
+        const TreeItemAddress gain{QStringLiteral("device"), QStringLiteral("output"), k, QStringLiteral("gain")};
+        const TreeItemAddress mute{QStringLiteral("device"), QStringLiteral("output"), k, QStringLiteral("mute")};
+        text += gainLine(QStringLiteral("output %1").arg(k + 1), preset.value(gain).toDouble(),
+                         preset.value(mute).toBool());
+    }
+    return text;
+}
+
+bool writeText(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write(text.toUtf8());
+        if (file.commit())
+            return true;
+    }
+    qWarning() << "Screenshot mode: could not write" << path << ":" << file.errorString();
+    return false;
+}
+
+} // namespace
+
+bool ScreenshotMode::renderController()
+{
+    const QList<OrvMockDevice *> demoDevices = m_window->demoDeviceController()->demoDevices();
+    QAction *open = demoDevices.isEmpty()
+        ? nullptr
+        : m_window->deviceModel()->actionAt(demoDevices.first(), OrvDeviceOverviewModel::ControllerAction);
+    if (!open) {
+        qWarning() << "Screenshot mode: no demo device to open a controller on";
+        return false;
+    }
+    OrvMockDevice *device = demoDevices.first();
+    open->setChecked(true);
+    OrvControllerWindow *window = m_window->controllerWindow(device);
+    if (!window) {
+        qWarning() << "Screenshot mode: the controller window did not open";
+        return false;
+    }
+    SyncManager *sync = window->syncManager();
+    OcToolbar *toolbar = window->toolbar();
+    const auto inSync = [sync] {
+        return sync->linkState() == SyncManager::LinkInSync && !sync->isMasterGainPending();
+    };
+    bool ok = save(window, QStringLiteral("controller-synchronizing"));
+    if (!waitUntil(inSync, controllerSyncTimeoutMs)) {
+        qWarning() << "Screenshot mode: the controller did not get in sync";
+        return false;
+    }
+
+    // Live control end to end, as a user drags and types.
+    if (auto *slider = window->mainTab()->findChild<QSlider *>(QStringLiteral("outSlider1"))) {
+        slider->setSliderDown(true);
+        for (int step = 0; step < controllerDragSteps; ++step) {
+            slider->setSliderPosition(slider->sliderPosition() + controllerDragStep);
+            waitUntil([] { return false; }, pollIntervalMs);
+        }
+        slider->setSliderDown(false);
+    } else {
+        ok = false;
+    }
+    toolbar->muteButton()->setChecked(false);
+    toolbar->masterGainBox()->setValue(controllerMasterGain);
+    waitUntil([] { return false; }, 4 * pollIntervalMs);
+    ok = waitUntil(inSync, controllerSyncTimeoutMs) && ok;
+    const std::unique_ptr<DevicePreset> working =
+        m_window->registry()->binaryConverter()->toPreset(device->storedImage(PresetPosition::workingPreset()));
+    const QPair<double, bool> master = Orv::gainAndMuteForDevice(device, *window->preset()->description());
+    ok = writeText(QDir(m_folder).filePath(QStringLiteral("controller-device.txt")),
+                   outputLines(*working) + gainLine(QStringLiteral("master"), master.first, master.second))
+        && ok;
+    ok = writeText(QDir(m_folder).filePath(QStringLiteral("controller-window.txt")),
+                   outputLines(*window->preset())
+                       + gainLine(QStringLiteral("master"), toolbar->masterGainBox()->value(),
+                                  toolbar->muteButton()->isChecked()))
+        && ok;
+
+    // Every tab, named after its title ("controller-main", "controller-out-1").
+    QTabWidget *tabs = window->tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QString title = tabs->tabText(i).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+        ok = save(window, QStringLiteral("controller-") + title) && ok;
+    }
+    tabs->setCurrentIndex(0);
+
+    // The preset menu as its button opens it, and the naming of a new preset.
+    QMenu *menu = toolbar->presetMenu();
+    menu->popup(toolbar->presetMenuButton()->mapToGlobal(QPoint(0, toolbar->presetMenuButton()->height())));
+    QCoreApplication::processEvents();
+    ok = save(menu, QStringLiteral("controller-preset-menu")) && ok;
+    menu->hide();
+    toolbar->startNewPresetName();
+    QCoreApplication::processEvents();
+    ok = save(window, QStringLiteral("controller-naming")) && ok;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(toolbar->presetNameEdit(), &escape);
+
+    // The device falls silent until the connection is given up.
+    device->setOnline(false);
+    const bool lost = waitUntil([sync] { return sync->linkState() == SyncManager::LinkOutOfSync; },
+                                controllerSyncTimeoutMs);
+    QCoreApplication::processEvents();
+    ok = lost && save(window, QStringLiteral("controller-lost")) && ok;
+    device->setOnline(true);
+    window->hide();
+    return ok;
 }

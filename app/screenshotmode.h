@@ -12,8 +12,8 @@ class QWidget;
 // to a folder, the running program, once its window is shown, switches the
 // demo devices on through the Help menu's entry, waits until their rows show
 // a preset, renders the manager window, the device table, the about box, the
-// mock device manager and the designer's demo device editor to PNG files in
-// that folder, writes the table's texts to "device-table.txt" and quits by
+// mock device manager, the designer's demo device editor and the controller
+// window of the first demo device to PNG files in that folder, writes the table's texts to "device-table.txt" and quits by
 // closing its windows. Nothing is added to the command line.
 //
 // Every picture is taken by save(widget, name), one line per window, dialog
@@ -46,6 +46,13 @@ private:
     void renderAndQuit(bool demoRowsShown);
     bool save(QWidget *widget, const QString &name);
     bool writeTableText();
+
+    // The controller window on the first demo row: opened, in sync, output
+    // 1's gain dragged and the master gain set, what the window and the
+    // simulated device then hold written to "controller-window.txt" and
+    // "controller-device.txt", every tab, the overlay (synchronising, lost),
+    // the preset menu and the naming state rendered.
+    bool renderController();
 
     OrvManagerWindow *m_window;
     QString m_folder;

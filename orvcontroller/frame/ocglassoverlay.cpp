@@ -36,7 +36,10 @@ OcGlassOverlay::OcGlassOverlay(Device *device, SyncManager *syncManager, QWidget
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     layout->addWidget(m_stateLabel);
-    layout->addWidget(m_progressBar);
+    // A bar across the whole window reads as part of it rather than of the
+    // message above.
+    m_progressBar->setMaximumWidth(480);
+    layout->addWidget(m_progressBar, 0, Qt::AlignHCenter);
     layout->addWidget(m_syncButton, 0, Qt::AlignHCenter);
     layout->addStretch();
 
@@ -117,6 +120,10 @@ bool OcGlassOverlay::eventFilter(QObject *watched, QEvent *event)
 void OcGlassOverlay::showEvent(QShowEvent *event)
 {
     raise();
+    // The style sheet sets the important button's text in a larger bold
+    // font, which at larger scale factors needs more than 100 pixels.
+    m_syncButton->ensurePolished();
+    m_syncButton->setFixedWidth(qMax(100, m_syncButton->sizeHint().width()));
     QFrame::showEvent(event);
 }
 

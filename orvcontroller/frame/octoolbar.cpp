@@ -32,7 +32,6 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QToolButton>
 
 #include <memory>
 
@@ -167,11 +166,13 @@ void OcToolbar::setupForm()
     m_presetNameEdit->setMaxLength(23);
     m_presetStack->addWidget(m_presetSelector);
     m_presetStack->addWidget(m_presetNameEdit);
-    m_presetMenuButton = new QToolButton(presetGroup);
+    // A push button: it takes the style sheet's button colours, on which
+    // the dark gear reads as on the combo box beside it.
+    m_presetMenuButton = new QPushButton(presetGroup);
     m_presetMenuButton->setObjectName(QStringLiteral("presetMenuButton"));
     m_presetMenuButton->setMinimumSize(24, 26);
     m_presetMenuButton->setMaximumSize(26, 26);
-    m_presetMenuButton->setPopupMode(QToolButton::InstantPopup);
+    m_presetMenuButton->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { image: none; width: 0px; }"));
     presetGroup->layout()->addWidget(m_presetStack);
     presetGroup->layout()->addWidget(m_presetMenuButton);
     layout->addWidget(presetGroup);

@@ -19,7 +19,6 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
-class QToolButton;
 class SyncManager;
 class UiPresetConnector;
 
@@ -63,7 +62,7 @@ public:
     QStackedWidget *presetStack() const { return m_presetStack; }
     QComboBox *presetSelector() const { return m_presetSelector; }
     QLineEdit *presetNameEdit() const { return m_presetNameEdit; }
-    QToolButton *presetMenuButton() const { return m_presetMenuButton; }
+    QPushButton *presetMenuButton() const { return m_presetMenuButton; }
     QMenu *presetMenu() const { return m_presetMenu; }
     QComboBox *inputSelector() const { return m_inputSelector; }
     LedIndicator *linkIndicator() const { return m_linkIndicator; }
@@ -128,7 +127,7 @@ private:
     QStackedWidget *m_presetStack = nullptr;
     QComboBox *m_presetSelector = nullptr;
     QLineEdit *m_presetNameEdit = nullptr;
-    QToolButton *m_presetMenuButton = nullptr;
+    QPushButton *m_presetMenuButton = nullptr;
     QMenu *m_presetMenu = nullptr;
     QComboBox *m_inputSelector = nullptr;
     LedIndicator *m_linkIndicator = nullptr;

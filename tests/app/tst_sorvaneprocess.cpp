@@ -438,6 +438,30 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
     QVERIFY(check.waitForFinished(60000));
     QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
 
+    // The controller window on the first demo row: its pictures, and live
+    // control end to end. Output 1's gain was dragged down by 8 steps of
+    // 1.5 dB from the preset's 0 dB and the master gain set to -6.5 dB,
+    // unmuted; the simulated device holds what the window shows last.
+    {
+        QStringList controllerPictures;
+        for (const char *name : {"controller-synchronizing", "controller-main", "controller-preset-menu",
+                                 "controller-naming", "controller-lost"})
+            controllerPictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+        QProcess checkController;
+        checkController.start(QStringLiteral(SORVANE_PYTHON3),
+                              QStringList{QStringLiteral(SORVANE_TEST_DATA_DIR "/check_png.py")} + controllerPictures);
+        QVERIFY(checkController.waitForFinished(60000));
+        QVERIFY2(checkController.exitCode() == 0, checkController.readAllStandardOutput().constData());
+
+        const QString windowValues = readAll(folder + QStringLiteral("/controller-window.txt"));
+        const QString deviceValues = readAll(folder + QStringLiteral("/controller-device.txt"));
+        const QStringList lines = windowValues.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2, qPrintable(windowValues));
+        QCOMPARE(lines.first(), QStringLiteral("output 1 gain -12.0 mute 0"));
+        QCOMPARE(lines.last(), QStringLiteral("master gain -6.5 mute 0"));
+        QCOMPARE(deviceValues, windowValues);
+    }
+
     // The working project is whole, the start marker gone, the log where the
     // user's data lie.
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));

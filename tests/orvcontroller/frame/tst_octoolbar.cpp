@@ -27,7 +27,6 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QToolButton>
 
 using namespace LiveDevice;
 
