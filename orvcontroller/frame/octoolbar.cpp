@@ -1,6 +1,7 @@
 #include "octoolbar.h"
 
 #include "binarypresetexporter.h"
+#include "commonconstants.h"
 #include "device.h"
 #include "devicepreset.h"
 #include "inputselectormodel.h"
@@ -58,7 +59,8 @@ QString textAt(const DevicePreset &preset, const TreeItemAddress &address)
 // "Device Setting 4", "Device Setting 3+4").
 bool isDeviceSettingInput(int type)
 {
-    return type == 0 || type == 1 || type == 2 || type == 17 || type == 18 || type == 19;
+    return type == Orv::InputUser1 || type == Orv::InputUser2 || type == Orv::InputUserSum
+        || type == Orv::InputUser3 || type == Orv::InputUser4 || type == Orv::InputUserSum34;
 }
 
 QString startLocation()

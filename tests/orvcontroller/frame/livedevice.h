@@ -55,7 +55,8 @@ struct Setup
 
     // The device runs the base preset; the manager is made but not yet
     // synchronised.
-    explicit Setup(const VersionNumber &firmware = VersionNumber(1, 0, 0, 0))
+    // The base preset's inputs get that input type when one is given.
+    explicit Setup(const VersionNumber &firmware = VersionNumber(1, 0, 0, 0), int inputType = -1)
     {
         initBuiltinDescriptions();
         registry = makeRegistry();
@@ -67,6 +68,8 @@ struct Setup
                                                       registry->presetPreprocessor(deviceType));
         device->setResponseInterval(2);
         const std::unique_ptr<DevicePreset> base = makeBasePreset(*registry);
+        for (int i = 0; inputType >= 0 && i < baseInputs; ++i)
+            base->item(input(i))->setChildValueIndex(S("inputtype"), inputType);
         device->addPreset(base.get(), false);
         device->recallPresetAt(0, 0);
         pulser = new ConnectionPulser(device.get());

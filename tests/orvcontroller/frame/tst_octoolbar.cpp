@@ -5,6 +5,7 @@
 // XML and binary, refused imports that change nothing), a failed deletion,
 // and its picture under the application style sheet.
 
+#include "commonconstants.h"
 #include "guitest.h"
 #include "inputselectormodel.h"
 #include "ledindicator.h"
@@ -70,6 +71,8 @@ private slots:
     void presetListFollowsTheDevice();
     void firmwareWithoutUserPresets();
     void linkLampAndActions();
+    void inputSelectorFollowsTheInputTypes_data();
+    void inputSelectorFollowsTheInputTypes();
     void masterGainBothWays();
     void namingANewPreset_data();
     void namingANewPreset();
@@ -83,7 +86,8 @@ private slots:
     void picture();
 
 private:
-    void makeToolbar(bool developerMode = false, const VersionNumber &firmware = VersionNumber(1, 0, 0, 0));
+    void makeToolbar(bool developerMode = false, const VersionNumber &firmware = VersionNumber(1, 0, 0, 0),
+                     int inputType = -1);
     QStringList itemTexts() const;
     bool noPresetActionEnabled() const;
 
@@ -105,9 +109,9 @@ void TestOcToolbar::cleanup()
     QSettings().remove(QLatin1String(OcToolbar::userPresetPathKey));
 }
 
-void TestOcToolbar::makeToolbar(bool developerMode, const VersionNumber &firmware)
+void TestOcToolbar::makeToolbar(bool developerMode, const VersionNumber &firmware, int inputType)
 {
-    m_setup = std::make_unique<Setup>(firmware);
+    m_setup = std::make_unique<Setup>(firmware, inputType);
     m_toolbar = std::make_unique<OcToolbar>(m_setup->user.get(), m_setup->manager.get(), m_setup->registry.get(),
                                             developerMode);
     QTRY_VERIFY(m_setup->device->secondPosition().has_value());
@@ -203,6 +207,25 @@ void TestOcToolbar::linkLampAndActions()
     QCOMPARE(m_toolbar->linkIndicator()->brush.color(), QColor(Qt::red));
     QCOMPARE(m_toolbar->linkIndicator()->toolTip(), QStringLiteral("Out of Sync"));
     QVERIFY(noPresetActionEnabled());
+}
+
+void TestOcToolbar::inputSelectorFollowsTheInputTypes_data()
+{
+    QTest::addColumn<int>("inputType");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("device setting 1") << int(Orv::InputUser1) << true;
+    QTest::newRow("device setting 3+4") << int(Orv::InputUserSum34) << true;
+    QTest::newRow("analog 1") << int(Orv::InputAnalog1) << false;
+}
+
+// The input can be chosen only while the preset's inputs take it from the
+// device's setting.
+void TestOcToolbar::inputSelectorFollowsTheInputTypes()
+{
+    QFETCH(int, inputType);
+    QFETCH(bool, enabled);
+    makeToolbar(false, VersionNumber(1, 0, 0, 0), inputType);
+    QCOMPARE(m_toolbar->inputSelector()->isEnabled(), enabled);
 }
 
 void TestOcToolbar::masterGainBothWays()
