@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTabWidget>
-#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -73,7 +72,7 @@ struct Setup
         QElapsedTimer clock;
         clock.start();
         while (!device->secondPosition() && clock.elapsed() < 10000)
-            QTest::qWait(5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
     // The window as the manager opens it, with the base preset brought in
@@ -120,7 +119,7 @@ void BM_MonitoringMessage(benchmark::State &state)
     Setup setup(1000);
     std::unique_ptr<OrvControllerWindow> window = setup.openWithBasePreset();
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    QCoreApplication::processEvents();
     QWidget *visible = window->tabs()->currentWidget();
     std::vector<double> times;
     for (auto _ : state) {
