@@ -114,7 +114,8 @@ private:
     QIcon m_userPresetIcon;
     QIcon m_basePresetIcon;
     InputSelectorModel *m_inputSelectorModel;
-    UiPresetConnector *m_connector = nullptr;
+    // A child of the preset, which may go first.
+    QPointer<UiPresetConnector> m_connector;
 
     QAction *m_saveNewAction;
     QAction *m_revertAction;
