@@ -5,7 +5,9 @@
 #include "devicedata.h"
 #include "devicepreset.h"
 #include "ocglassoverlay.h"
+#include "octabinput.h"
 #include "octabmain.h"
+#include "octaboutput.h"
 #include "octoolbar.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvdevicehelpers.h"
@@ -58,6 +60,21 @@ OrvControllerWindow::OrvControllerWindow(ORVDeviceConfigRepo *registry, Device *
     setCentralWidget(central);
 
     m_tabs->addTab(m_mainTab, tr("Main"));
+    for (int n = 0; n < inputTabCount; ++n) {
+        auto *tab = new OcTabInput(m_preset, n, this);
+        if (device)
+            tab->connectDevice(device);
+        m_tabs->addTab(tab, tr("In %1").arg(n + 1));
+        m_inputTabs << tab;
+    }
+
+    for (int n = 0; n < outputTabCount; ++n) {
+        auto *tab = new OcTabOutput(m_preset, n, this);
+        if (device)
+            tab->connectDevice(device, m_syncManager);
+        m_tabs->addTab(tab, tr("Out %1").arg(n + 1));
+        m_outputTabs << tab;
+    }
 
     if (device) {
         m_toolbar->setDevice(device);

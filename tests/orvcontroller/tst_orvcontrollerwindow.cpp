@@ -2,6 +2,8 @@
 #include "devicedata.h"
 #include "devicepreset.h"
 #include "guitest.h"
+#include "livesyncer.h"
+#include "userpresetfixtures.h"
 #include "ocglassoverlay.h"
 #include "octabmain.h"
 #include "octoolbar.h"
@@ -145,6 +147,42 @@ private slots:
         connect(device, &QObject::destroyed, window.data(), [&window] { delete window.data(); });
         delete device;
         QVERIFY(!window);
+    }
+
+    // Input tabs follow the preset's inputs, output tabs its outputs'
+    // "active"; a new base preset from a resynchronisation moves them at once.
+    void tabsFollowTheBasePreset()
+    {
+        std::unique_ptr<OrvMockDevice> device(mockDevice());
+        OrvControllerWindow window(m_registry.get(), device.get(), nullptr, false);
+        QTabWidget *tabs = window.tabs();
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i)
+            titles << tabs->tabText(i);
+        QCOMPARE(titles, (QStringList{"Main", "In 1", "In 2", "In 3", "In 4", "Out 1", "Out 2", "Out 3", "Out 4",
+                                      "Out 5", "Out 6"}));
+        const auto enabled = [tabs] {
+            QString states;
+            for (int i = 0; i < tabs->count(); ++i)
+                states += tabs->isTabEnabled(i) ? QLatin1Char('1') : QLatin1Char('0');
+            return states;
+        };
+        // Nothing read yet: only "Main".
+        QCOMPARE(enabled(), QStringLiteral("10000000000"));
+
+        const auto bring = [&window, this](int inputs, const QVector<bool> &active) {
+            std::unique_ptr<DevicePreset> base = UserFixture::makePreset(*m_registry, UserFixture::AmplifierType,
+                                                                         inputs, active.size());
+            for (int k = 0; k < active.size(); ++k)
+                base->item(UserFixture::output(k))->setChildValue(QStringLiteral("is-special"), active.at(k));
+            std::unique_ptr<DevicePreset> working(base->clone());
+            window.syncManager()->liveSyncer()->updateBasePreset(std::move(base), working.get(),
+                                                                 PresetPosition(0, false));
+        };
+        bring(2, {true, false, true});
+        QCOMPARE(enabled(), QStringLiteral("11100101000"));
+        bring(4, {true, true, true, true, true, true});
+        QCOMPARE(enabled(), QStringLiteral("11111111111"));
     }
 
 private:
