@@ -1,16 +1,31 @@
 #include "orvdeveloperwindow.h"
 
 #include "commonconstants.h"
+#include "curvewriter.h"
 #include "dbmanager.h"
 #include "demodeviceeditordialog.h"
+#include "devicepreset.h"
+#include "exportvt3groupbox.h"
+#include "glassoverlay.h"
+#include "inputconfigurationwidget.h"
+#include "measurementimportui.h"
+#include "orvchanneleditor.h"
+#include "orvdevicemodels.h"
+#include "orvoutputorder.h"
+#include "plotgroup.h"
 #include "presetmanager.h"
 #include "presetoverviewwidget.h"
 #include "projectmanagementui.h"
 #include "projectsettings.h"
 #include "prompter.h"
+#include "resourceoverviewwidget.h"
+#include "signalflowwindow.h"
 #include "startmarker.h"
+#include "stylecolours.h"
 #include "stylesheet.h"
+#include "treeitemaddress.h"
 #include "uiscalefactor.h"
+#include "zevexception.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,6 +36,22 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Whole pixels of a size in units of the UI scale factor, as every size of
+// the window is given.
+int scaled(double scale, int size)
+{
+    return int(size * scale);
+}
+
+constexpr int largestWidgetSize = 16777215;
+
+} // namespace
 
 OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager *database,
                                        PresetManager *presetManager, OrvDeviceManager *deviceManager,
@@ -30,15 +61,38 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
     , m_database(database)
     , m_presetManager(presetManager)
     , m_deviceManager(deviceManager)
+    , m_routingSimulation(presetManager->routingSimulation())
     , m_developerMode(developerMode)
 {
+    DevicePreset *preset = m_presetManager->workingPreset();
+    m_curveWriter = new CurveWriter(m_routingSimulation, this);
     m_projectManagement = new ProjectManagementUI(m_presetManager, this);
+
+    m_outputRoutingBox = new QGroupBox(tr("Output Routing"), this);
+    m_outputRoutingBox->setObjectName(QStringLiteral("outputRoutingBox"));
+    m_vt3Panel = new ExportVt3GroupBox(m_presetManager, true, this);
+    m_projectBox = new QGroupBox(tr("Project"), this);
+    m_projectBox->setObjectName(QStringLiteral("projectBox"));
+    m_presetStatus = new ResourceOverviewWidget(this);
+    m_pageTabs = new QTabWidget(this);
+    m_pageTabs->setObjectName(QStringLiteral("pageTabs"));
+    m_leftColumn = new QWidget(this);
+    m_leftColumn->setObjectName(QStringLiteral("leftColumn"));
+    m_plotGroup = new PlotGroup(m_routingSimulation, m_database->projectSettings(),
+                                m_database->extraMeasurementListModel(), this,
+                                MeasurementImportUI::importMeasurementFromUserFile, this);
+    m_glassOverlay = new GlassOverlay(this);
     m_demoDeviceDialog = new DemoDeviceEditorDialog(m_database->demoDeviceTable(), this);
+    m_signalFlowWindow = new SignalFlowWindow(m_routingSimulation, preset, this);
+
     m_saveAction = new QAction(tr("Save Project"), this);
     m_saveAction->setObjectName(QStringLiteral("saveProjectAction"));
-    // The manager window's look, which the designer's dialogs and boxes
-    // take from their parent.
-    setStyleSheet(loadStyleSheet());
+    m_flashAction = new QAction(tr("Flash Project to (non-USB) DSP-module..."), this);
+    m_exportProjectAction = new QAction(tr("Export Project to Binary..."), this);
+    // The manager window's look, which the designer's dialogs and boxes take
+    // from their parent, with the designer's own rules for plots, tables and
+    // edited values after it.
+    setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
 
     if (m_presetManager->tryRepairPresets()) {
         Prompter::current().information(this, tr("Presets Were Adapted"),
@@ -46,42 +100,123 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
                                            "application version. Please verify that all of the settings are as "
                                            "desired!"));
     }
+    m_presetStatus->setPreset(preset);
 
     const double scale = uiScaleFactor(this);
     auto *central = new QWidget(this);
     auto *centralLayout = new QHBoxLayout(central);
-    auto *projectBox = new QGroupBox(tr("Project"), central);
-    projectBox->setObjectName(QStringLiteral("projectBox"));
-    auto *projectLayout = new QHBoxLayout(projectBox);
+    auto *projectLayout = new QHBoxLayout(m_projectBox);
     projectLayout->setContentsMargins(0, 0, 0, 0);
     m_presetOverview =
-        new PresetOverviewWidget(m_presetManager, m_database->projectSettings(), m_projectManagement, projectBox);
+        new PresetOverviewWidget(m_presetManager, m_database->projectSettings(), m_projectManagement, m_projectBox);
     projectLayout->addWidget(m_presetOverview);
-    centralLayout->addWidget(projectBox);
-    // Room for the configuration pages and plots that join the page later.
-    centralLayout->addStretch(1);
-    setMinimumSize(int(320 * scale), int(480 * scale));
+    m_presetStatus->setTitle(tr("Preset Status"));
+
+    auto *routingLayout = new QVBoxLayout(m_outputRoutingBox);
+    m_channelEditor = new OrvChannelEditor(m_outputRoutingBox);
+    routingLayout->addWidget(m_channelEditor);
+    m_channelEditor->setPreset(preset);
+
+    auto *leftLayout = new QVBoxLayout(m_leftColumn);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(m_projectBox, 1);
+    leftLayout->addWidget(m_outputRoutingBox);
+    leftLayout->addWidget(m_vt3Panel);
+    leftLayout->addWidget(m_presetStatus);
+    m_presetOverview->setFixedWidth(scaled(scale, 210) - 10);
+    m_outputRoutingBox->setFixedWidth(scaled(scale, 210));
+    m_vt3Panel->setFixedWidth(scaled(scale, 210));
+    m_projectBox->setMaximumWidth(scaled(scale, 210));
+    m_presetStatus->setMaximumWidth(scaled(scale, 210));
+    m_leftColumn->setMaximumWidth(scaled(scale, 210));
+
+    createPages();
+
+    m_pageTabs->setFixedWidth(scaled(scale, 410));
+    centralLayout->addWidget(m_leftColumn);
+    centralLayout->addWidget(m_pageTabs);
+    centralLayout->addWidget(m_plotGroup);
     setCentralWidget(central);
     m_saveAction->setEnabled(false);
 
     buildMenus();
+
+    connect(m_projectManagement, &ProjectManagementUI::projectStateChanged, this, &OrvDeveloperWindow::updateTitle);
+    connect(m_presetManager, &PresetManager::projectLoaded, m_plotGroup, &PlotGroup::reloadSettings);
+    // A project read from a file brings its own model id.
+    connect(m_presetManager, &PresetManager::projectLoaded, this, &OrvDeveloperWindow::updateDddExportAction);
+    connect(m_presetManager, &PresetManager::savingPreset, m_glassOverlay, &GlassOverlay::showComputingFir);
+    connect(m_presetManager, &PresetManager::finishedSavingPreset, m_glassOverlay, &GlassOverlay::hideOverlay);
+    connect(m_presetManager, &PresetManager::downloadingPreset, m_glassOverlay, &GlassOverlay::showDownloading);
+    connect(m_presetManager, &PresetManager::finishedDownloadingPreset, m_glassOverlay, &GlassOverlay::hideOverlay);
+    connect(m_presetManager, &PresetManager::deviceTypeChanged, this, &OrvDeveloperWindow::updateUIStructure);
+    connect(m_presetManager, &PresetManager::workingPresetAddrChanged, this, &OrvDeveloperWindow::updateUIStructure);
+    connect(m_curveWriter, &CurveWriter::savingCurves, m_glassOverlay, &GlassOverlay::showComputingFir);
+    connect(m_curveWriter, &CurveWriter::finishedSavingCurves, m_glassOverlay, &GlassOverlay::hideOverlay);
+    connect(m_signalFlowWindow, &SignalFlowWindow::activeComponentChanged, this,
+            &OrvDeveloperWindow::showSignalFlowComponent);
+    connect(m_pageTabs, &QTabWidget::currentChanged, this, &OrvDeveloperWindow::syncSignalFlowToPage);
+    connect(m_pageTabs, &QTabWidget::currentChanged, this, &OrvDeveloperWindow::currentlySelectedInputChanged);
     // The export needs a real model id: the manager refuses a DDD of the
     // generic one as corrupt.
     connect(m_database->projectSettings(), &SqlSingeltonTable::somethingChanged, this, [this](const QString &column) {
         if (column == ProjectSettings::ModelIdColumn)
             updateDddExportAction();
     });
-    connect(m_presetManager, &PresetManager::deviceTypeChanged, this, &OrvDeveloperWindow::updateDddExportAction);
-    connect(m_presetManager, &PresetManager::projectLoaded, this, &OrvDeveloperWindow::updateDddExportAction);
-    updateDddExportAction();
-    connect(m_projectManagement, &ProjectManagementUI::projectStateChanged, this, &OrvDeveloperWindow::updateTitle);
+    connect(preset, &DevicePreset::valueChanged, this, &OrvDeveloperWindow::onPresetValueChanged);
+    connect(preset, &DevicePreset::structureChanged, this, &OrvDeveloperWindow::onPresetStructureChanged);
+    connect(preset, &DevicePreset::presetChanged, this, &OrvDeveloperWindow::updateVirtualOutputActions);
+
+    updateVirtualOutputActions();
     updateTitle();
+    setMinimumSize(scaled(scale, 1024), scaled(scale, 690));
+    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint);
+
+    updateUIStructure();
     m_projectManagement->readSettings();
+    syncSignalFlowToPage();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvDeveloperWindow::saveStateToSettings);
     removeStartupMarker();
 }
 
 OrvDeveloperWindow::~OrvDeveloperWindow() = default;
+
+void OrvDeveloperWindow::createPages()
+{
+    addPage(InputsPage, new InputConfigurationWidget(m_presetManager));
+}
+
+void OrvDeveloperWindow::addPage(PageKind kind, AbstractConfigurationWidget *page)
+{
+    m_pages.append(page);
+    m_pageKinds.append(kind);
+    page->init();
+    m_pageTabs->addTab(page, page->title());
+    connect(page, &AbstractConfigurationWidget::currentOutputTabChanged, this,
+            &OrvDeveloperWindow::syncSignalFlowToPage);
+}
+
+AbstractConfigurationWidget *OrvDeveloperWindow::page(PageKind kind) const
+{
+    const int i = m_pageKinds.indexOf(kind);
+    return i < 0 ? nullptr : m_pages.at(i);
+}
+
+int OrvDeveloperWindow::tabOf(PageKind kind) const
+{
+    AbstractConfigurationWidget *shown = page(kind);
+    return shown ? m_pageTabs->indexOf(shown) : -1;
+}
+
+QList<QAction *> OrvDeveloperWindow::viewActions() const
+{
+    return {m_projectViewAction, m_presetEditorViewAction, m_plotViewAction, m_signalFlowAction};
+}
+
+QList<QAction *> OrvDeveloperWindow::virtualOutputActions() const
+{
+    return {m_addAboveAction, m_addBelowAction, m_removeAboveAction, m_removeBelowAction};
+}
 
 void OrvDeveloperWindow::buildMenus()
 {
@@ -109,6 +244,261 @@ void OrvDeveloperWindow::buildMenus()
 
     QMenu *deviceMenu = menuBar()->addMenu(tr("&Device"));
     deviceMenu->addAction(tr("Demo Device Parameters..."), m_demoDeviceDialog, &DemoDeviceEditorDialog::open);
+    deviceMenu->addSeparator();
+    deviceMenu->addAction(m_flashAction);
+
+    QMenu *windowMenu = menuBar()->addMenu(tr("&Window"));
+    m_projectViewAction = windowMenu->addAction(tr("Project View"));
+    m_projectViewAction->setShortcut(QKeySequence(tr("Alt+0")));
+    m_presetEditorViewAction = windowMenu->addAction(tr("Preset Editor View"));
+    m_presetEditorViewAction->setShortcut(QKeySequence(tr("Alt+1")));
+    m_plotViewAction = windowMenu->addAction(tr("Plot View"));
+    m_plotViewAction->setShortcut(QKeySequence(tr("Alt+2")));
+    for (QAction *view : {m_projectViewAction, m_presetEditorViewAction, m_plotViewAction}) {
+        view->setCheckable(true);
+        view->setChecked(true);
+    }
+    windowMenu->addSeparator();
+    m_signalFlowAction = windowMenu->addAction(tr("Signal Flow"));
+    m_signalFlowAction->setShortcut(QKeySequence(tr("Alt+4")));
+    m_signalFlowAction->setCheckable(true);
+    connect(m_projectViewAction, &QAction::toggled, m_leftColumn, &QWidget::setVisible);
+    connect(m_presetEditorViewAction, &QAction::toggled, this, [this](bool on) {
+        m_pageTabs->setVisible(on);
+        updateWindowSize();
+    });
+    connect(m_plotViewAction, &QAction::toggled, this, [this](bool on) {
+        m_plotGroup->setVisible(on);
+        updateWindowSize();
+    });
+    connect(m_signalFlowAction, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            m_signalFlowWindow->showNormal();
+        else
+            m_signalFlowWindow->close();
+    });
+    connect(m_signalFlowWindow, &SignalFlowWindow::visibilityChanged, m_signalFlowAction, &QAction::setChecked);
+
+    QMenu *presetMenu = menuBar()->addMenu(tr("&Preset"));
+    const QIcon plus(QStringLiteral("://resources/mono/plus32.png"));
+    const QIcon minus(QStringLiteral(":/zev_icons/remove_icon"));
+    m_addAboveAction = presetMenu->addAction(plus, tr("Add virtual output above"), this,
+                                             [this] { changeVirtualOutputNumber(true, true); });
+    m_addBelowAction = presetMenu->addAction(plus, tr("Add virtual output below"), this,
+                                             [this] { changeVirtualOutputNumber(true, false); });
+    m_removeAboveAction = presetMenu->addAction(minus, tr("Remove virtual output above"), this,
+                                                [this] { changeVirtualOutputNumber(false, true); });
+    m_removeBelowAction = presetMenu->addAction(minus, tr("Remove virtual output below"), this,
+                                                [this] { changeVirtualOutputNumber(false, false); });
+
+    // The exports exist without developer mode too (the project export
+    // follows the device type all the same); only the menu is left out.
+    m_exportCurvesAction = new QAction(tr("Export Curves as spks..."), this);
+    m_exportPresetToBinaryAction = new QAction(tr("Export current Preset to binary..."), this);
+    m_exportPresetToXmlAction = new QAction(tr("Export current Preset to xml..."), this);
+    if (m_developerMode) {
+        QMenu *developerMenu = menuBar()->addMenu(tr("&Developer"));
+        developerMenu->addAction(m_exportCurvesAction);
+        developerMenu->addSeparator();
+        developerMenu->addAction(m_exportProjectAction);
+        developerMenu->addAction(m_exportPresetToBinaryAction);
+        developerMenu->addAction(m_exportPresetToXmlAction);
+    }
+}
+
+int OrvDeveloperWindow::currentlySelectedInput() const
+{
+    // The crossover and EQ / Gain pages have an input selection of their own;
+    // they join this window with it.
+    return -1;
+}
+
+QMetaObject::Connection OrvDeveloperWindow::connectCurrentlySelectedInputChanged(QObject *receiver,
+                                                                                 std::function<void()> slot) const
+{
+    return connect(this, &OrvDeveloperWindow::currentlySelectedInputChanged, receiver, std::move(slot));
+}
+
+bool OrvDeveloperWindow::isProjectPreset() const
+{
+    return m_presetManager->workingPresetAddr().device == nullptr;
+}
+
+void OrvDeveloperWindow::updateUIStructure()
+{
+    const int type = m_presetManager->deviceTypeId();
+    qDebug() << "Updating UI structure... Current device type is:" << QStringLiteral("0x%1").arg(type, 0, 16);
+    const bool vt3 = type == 134;
+    const bool projectPreset = isProjectPreset();
+    const auto enableTab = [this](PageKind kind, bool enabled) {
+        const int tab = tabOf(kind);
+        if (tab >= 0)
+            m_pageTabs->setTabEnabled(tab, enabled);
+    };
+    enableTab(InputsPage, !vt3);
+    enableTab(EqGainPage, !vt3);
+    enableTab(SpeakersPage, projectPreset);
+    enableTab(CrossoverPage, projectPreset);
+    enableTab(LimiterPage, true);
+
+    m_vt3Panel->setVisible(vt3);
+    m_outputRoutingBox->setVisible(type == 135);
+
+    m_flashAction->setEnabled(!vt3);
+    m_exportProjectAction->setEnabled(!vt3);
+    updateDddExportAction();
+
+    m_signalFlowWindow->setComponentTypeEnabled(SignalFlow::Speaker, projectPreset);
+    m_signalFlowWindow->setComponentTypeEnabled(SignalFlow::ChannelEqDelay, projectPreset);
+    m_signalFlowWindow->setComponentTypeEnabled(SignalFlow::Crossover, projectPreset);
+    m_signalFlowWindow->setComponentTypeEnabled(SignalFlow::MasterEq, !vt3);
+    m_signalFlowWindow->setComponentTypeEnabled(SignalFlow::Limiter, true);
+
+    m_leftColumn->setVisible(m_projectViewAction->isChecked());
+    m_pageTabs->setVisible(m_presetEditorViewAction->isChecked());
+    m_plotGroup->setVisible(m_plotViewAction->isChecked());
+    m_projectBox->show();
+    updateWindowSize();
+}
+
+void OrvDeveloperWindow::updateDddExportAction()
+{
+    const int type = m_presetManager->deviceTypeId();
+    const ProjectSettings *settings = m_database->projectSettings();
+    m_exportDddAction->setEnabled(!deviceTypesWithoutDddExport.contains(type) && settings
+                                  && settings->modelId() != ProjectSettings::NoModelId);
+}
+
+void OrvDeveloperWindow::updateWindowSize()
+{
+    const double scale = uiScaleFactor(this);
+    if (m_plotGroup->isVisibleTo(this)) {
+        setMaximumWidth(largestWidgetSize);
+        setMinimumSize(scaled(scale, 1024), scaled(scale, 690));
+    } else if (m_pageTabs->isVisibleTo(this)) {
+        setFixedWidth(scaled(scale, 640));
+        setMinimumHeight(scaled(scale, 690));
+    } else {
+        setFixedWidth(scaled(scale, 220));
+        setMinimumHeight(scaled(scale, 400));
+    }
+}
+
+void OrvDeveloperWindow::changeVirtualOutputNumber(bool add, bool above)
+{
+    qDebug() << (add ? "add" : "remove") << "virtual output" << (above ? "above" : "below") << "speaker.";
+    DevicePreset *preset = m_presetManager->workingPreset();
+    // A preset the rules refuse stays as it is; the actions follow it.
+    try {
+        if (add) {
+            if (above)
+                Orv::appendVirtualOutput(preset);
+            else
+                Orv::prependVirtualOutput(preset);
+            Orv::reapplyOutputRules(preset);
+            Orv::adaptToAvailableInputs(preset);
+        } else {
+            if (above)
+                Orv::removeLastOutput(preset);
+            else
+                Orv::removeFirstOutput(preset);
+            Orv::reapplyOutputRules(preset);
+        }
+    } catch (const ZevException &error) {
+        qCritical() << "Changing the virtual outputs failed:" << error.message();
+        updateVirtualOutputActions();
+    }
+}
+
+void OrvDeveloperWindow::updateVirtualOutputActions()
+{
+    const DevicePreset *preset = m_presetManager->workingPreset();
+    const bool editable =
+        isProjectPreset() && preset->presetTypeId() == Orv::AmplifierPresetType && preset->deviceItem();
+    const bool room = editable && Orv::outputCount(preset) < 6;
+    m_addAboveAction->setEnabled(room);
+    m_addBelowAction->setEnabled(room);
+    m_removeAboveAction->setEnabled(editable && Orv::upperVirtualOutputCount(preset) >= 1);
+    m_removeBelowAction->setEnabled(editable && Orv::lowerVirtualOutputCount(preset) >= 1);
+    m_plotGroup->updateCurveList();
+}
+
+void OrvDeveloperWindow::onPresetStructureChanged(const TreeItemAddress &address)
+{
+    if (address == TreeItemAddress{"device"})
+        updateVirtualOutputActions();
+}
+
+void OrvDeveloperWindow::onPresetValueChanged(const TreeItemAddress &address)
+{
+    if (address.isEmpty())
+        return;
+    const QString tag = address.lastTag();
+    if (tag == QLatin1String("virtual"))
+        updateVirtualOutputActions();
+    else if (tag == QLatin1String("mute"))
+        m_plotGroup->updateCurveList();
+}
+
+void OrvDeveloperWindow::showSignalFlowComponent(SignalFlow::ComponentId id)
+{
+    PageKind kind;
+    switch (id.type) {
+    case SignalFlow::MasterEq:
+        kind = EqGainPage;
+        break;
+    case SignalFlow::Crossover:
+        kind = CrossoverPage;
+        break;
+    case SignalFlow::ChannelEqDelay:
+    case SignalFlow::Speaker:
+        kind = SpeakersPage;
+        break;
+    case SignalFlow::Limiter:
+        kind = LimiterPage;
+        break;
+    default:
+        return;
+    }
+    const int tab = tabOf(kind);
+    if (tab < 0)
+        return;
+    m_pageTabs->setCurrentIndex(tab);
+    if (kind != EqGainPage)
+        page(kind)->setCurrentOutput(id.index);
+}
+
+void OrvDeveloperWindow::syncSignalFlowToPage()
+{
+    const int tab = m_pageTabs->currentIndex();
+    SignalFlow::ComponentId component;
+    if (tab >= 0) {
+        AbstractConfigurationWidget *current = m_pages.at(tab);
+        switch (m_pageKinds.at(tab)) {
+        case InputsPage:
+            component = {SignalFlow::Input, 0};
+            break;
+        case SpeakersPage:
+            component = {SignalFlow::Speaker, current->currentOutput()};
+            break;
+        case CrossoverPage:
+            component = {SignalFlow::Crossover, current->currentOutput()};
+            break;
+        case EqGainPage:
+            component = {SignalFlow::MasterEq, currentlySelectedInput()};
+            break;
+        case LimiterPage:
+            component = {SignalFlow::Limiter, current->currentOutput()};
+            break;
+        }
+    }
+    m_signalFlowWindow->setActiveComponent(component);
+}
+
+void OrvDeveloperWindow::resizeEvent(QResizeEvent *event)
+{
+    m_glassOverlay->resize(event->size());
+    QMainWindow::resizeEvent(event);
 }
 
 void OrvDeveloperWindow::updateTitle()
@@ -122,14 +512,6 @@ void OrvDeveloperWindow::updateTitle()
     else
         setWindowTitle(tr("%1 - %2").arg(name, title));
     m_saveAction->setEnabled(!name.isEmpty());
-}
-
-void OrvDeveloperWindow::updateDddExportAction()
-{
-    const int type = m_presetManager->deviceTypeId();
-    const ProjectSettings *settings = m_database->projectSettings();
-    m_exportDddAction->setEnabled(!dddExportExcludedDeviceTypes.contains(type) && settings
-                                  && settings->modelId() != ProjectSettings::NoModelId);
 }
 
 void OrvDeveloperWindow::saveStateToSettings()

@@ -38,7 +38,7 @@ const QMap<HardwareInput, QString> hardwareInputNames = {
 
 const QString projectFileSuffix = QStringLiteral(".orvp");
 
-const QVector<int> dddExportExcludedDeviceTypes = {134, 64};
+const QVector<int> deviceTypesWithoutDddExport = {134, 64};
 
 const QVector<quint8> genericModelVendorIds = {255, 1};
 

@@ -57,7 +57,7 @@ Q_DECLARE_METATYPE(Orv::HardwareInput)
 extern const QString projectFileSuffix;
 
 // Device type ids whose projects cannot be exported as device definitions.
-extern const QVector<int> dddExportExcludedDeviceTypes;
+extern const QVector<int> deviceTypesWithoutDddExport;
 
 // Vendor ids that stand for the generic model (model id 0xFFFF).
 extern const QVector<quint8> genericModelVendorIds;

@@ -54,8 +54,6 @@ public:
     }
 };
 
-// Device types of the two further families, whose projects carry no model.
-const QVector<int> typesWithoutModelArea{134, 64};
 const QVector<int> typesWithoutBridgingMode{130, 131, 134, 135, 138, 140, 141, 142, 146, 147, 148, 154, 64};
 
 struct BridgingEntry
@@ -312,7 +310,9 @@ void PresetOverviewWidget::updateModelIdDisplay()
 
 void PresetOverviewWidget::updateModelUiVisibility()
 {
-    m_form->modelUi->setVisible(!typesWithoutModelArea.contains(m_presetManager->deviceTypeId()));
+    // The projects of the two further families carry no model: they are
+    // never exported as device definitions.
+    m_form->modelUi->setVisible(!deviceTypesWithoutDddExport.contains(m_presetManager->deviceTypeId()));
 }
 
 // Bridging mode

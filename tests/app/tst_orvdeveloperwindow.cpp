@@ -2,24 +2,36 @@
 // and the recent projects, the title and save action that follow the
 // project state, the project state kept in the settings, the project page,
 // and the manager window's look on the window and its dialogs.
+#include "abstractconfigurationwidget.h"
+#include "curvewriter.h"
 #include "demodeviceeditordialog.h"
+#include "devicepreset.h"
+#include "exportvt3groupbox.h"
+#include "glassoverlay.h"
 #include "guitest.h"
 #include "orvdeveloperwindow.h"
+#include "orvoutputorder.h"
+#include "plotgroup.h"
 #include "presetimportdialog.h"
 #include "presetmanagerfixture.h"
 #include "presetoverviewwidget.h"
 #include "projectfilefixtures.h"
 #include "projectmanagementui.h"
 #include "projectsettings.h"
+#include "resourceoverviewwidget.h"
 #include "scriptedprompter.h"
+#include "signalflowwindow.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
+#include "uiscalefactor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -61,10 +73,10 @@ public:
         project.db()->setDeviceTypeId(143);
         project.manager()->clearProject();
     }
-    std::unique_ptr<OrvDeveloperWindow> makeWindow()
+    std::unique_ptr<OrvDeveloperWindow> makeWindow(bool developerMode = false)
     {
         return std::make_unique<OrvDeveloperWindow>(project.registry(), project.db(), project.manager(), nullptr,
-                                                    false);
+                                                    developerMode);
     }
     QString path(const QString &name) const { return project.environment().tmp() + QLatin1Char('/') + name; }
 
@@ -84,6 +96,12 @@ private slots:
     void titleFollowsTheProject();
     void stateKeptInSettings();
     void dddExportNeedsAModel();
+    void structureByDeviceType_data();
+    void structureByDeviceType();
+    void virtualOutputs();
+    void sizesFollowTheViews();
+    void pagesAndSignalFlowInStep();
+    void overlayWhileBusy();
     void managerLookOnDialogs();
 };
 
@@ -110,7 +128,44 @@ void TestOrvDeveloperWindow::menus()
     QCOMPARE(file->menu()->actions().at(2)->menu(), window->projectManagement()->recentProjectsMenu());
     QAction *device = menuNamed(window.get(), QStringLiteral("&Device"));
     QVERIFY(device);
-    QCOMPARE(entries(device->menu()), QStringList{QStringLiteral("Demo Device Parameters... []")});
+    QCOMPARE(entries(device->menu()),
+             (QStringList{QStringLiteral("Demo Device Parameters... []"), QStringLiteral("-"),
+                          QStringLiteral("Flash Project to (non-USB) DSP-module... []")}));
+    QAction *view = menuNamed(window.get(), QStringLiteral("&Window"));
+    QVERIFY(view);
+    QCOMPARE(entries(view->menu()),
+             (QStringList{QStringLiteral("Project View [Alt+0]"), QStringLiteral("Preset Editor View [Alt+1]"),
+                          QStringLiteral("Plot View [Alt+2]"), QStringLiteral("-"),
+                          QStringLiteral("Signal Flow [Alt+4]")}));
+    for (QAction *action : window->viewActions())
+        QVERIFY(action->isCheckable());
+    QCOMPARE(window->viewActions().at(2)->isChecked(), true);
+    QCOMPARE(window->viewActions().at(3)->isChecked(), false);
+    QAction *preset = menuNamed(window.get(), QStringLiteral("&Preset"));
+    QVERIFY(preset);
+    QCOMPARE(entries(preset->menu()),
+             (QStringList{QStringLiteral("Add virtual output above []"), QStringLiteral("Add virtual output below []"),
+                          QStringLiteral("Remove virtual output above []"),
+                          QStringLiteral("Remove virtual output below []")}));
+    // The menu bar in its order; the exports only in developer mode, where
+    // the project export is the one that stands in a menu at all.
+    QStringList bar;
+    for (QAction *action : window->menuBar()->actions())
+        bar << action->text();
+    QCOMPARE(bar, (QStringList{QStringLiteral("&File"), QStringLiteral("&Device"), QStringLiteral("&Window"),
+                               QStringLiteral("&Preset")}));
+    QCOMPARE(window->exportProjectAction()->text(), QStringLiteral("Export Project to Binary..."));
+    {
+        const auto developer = designer.makeWindow(true);
+        QAction *exports = menuNamed(developer.get(), QStringLiteral("&Developer"));
+        QVERIFY(exports);
+        QCOMPARE(developer->menuBar()->actions().last(), exports);
+        QCOMPARE(entries(exports->menu()),
+                 (QStringList{QStringLiteral("Export Curves as spks... []"), QStringLiteral("-"),
+                              QStringLiteral("Export Project to Binary... []"),
+                              QStringLiteral("Export current Preset to binary... []"),
+                              QStringLiteral("Export current Preset to xml... []")}));
+    }
 
     // The entries reach the project handling: "Open Project..." asks for a
     // file, "New Project" clears the project.
@@ -216,6 +271,278 @@ void TestOrvDeveloperWindow::dddExportNeedsAModel()
     QVERIFY(exportDdd->isEnabled());
 }
 
+void TestOrvDeveloperWindow::structureByDeviceType_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("modelId");
+    // Inputs and EQ / Gain tabs, signal-flow master EQ boxes.
+    QTest::addColumn<bool>("inputSide");
+    QTest::addColumn<bool>("vt3Panel");
+    QTest::addColumn<bool>("outputRouting");
+    // Flash and project export.
+    QTest::addColumn<bool>("projectImage");
+    QTest::addColumn<bool>("dddExport");
+    QTest::addColumn<bool>("virtualOutputs");
+
+    QTest::newRow("VT3 without model") << 134 << int(ProjectSettings::NoModelId) << false << true << false << false
+                                       << false << false;
+    QTest::newRow("VT3 with model") << 134 << 12 << false << true << false << false << false << false;
+    QTest::newRow("64 with model") << 64 << 12 << true << false << false << true << false << false;
+    QTest::newRow("135 with model") << 135 << 12 << true << false << true << true << true << true;
+    QTest::newRow("135 without model") << 135 << int(ProjectSettings::NoModelId) << true << false << true << true
+                                       << false << true;
+    QTest::newRow("143 with model") << 143 << 12 << true << false << false << true << true << true;
+    QTest::newRow("143 without model") << 143 << int(ProjectSettings::NoModelId) << true << false << false << true
+                                       << false << true;
+}
+
+// What the window offers by the project's device type and model id, with
+// the device type switched while the window is open.
+void TestOrvDeveloperWindow::structureByDeviceType()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, modelId);
+    QFETCH(bool, inputSide);
+    QFETCH(bool, vt3Panel);
+    QFETCH(bool, outputRouting);
+    QFETCH(bool, projectImage);
+    QFETCH(bool, dddExport);
+    QFETCH(bool, virtualOutputs);
+
+    Designer designer;
+    const auto window = designer.makeWindow();
+    designer.project.manager()->setCurrentDeviceTypeId(deviceType);
+    ProjectSettings *settings = designer.project.db()->projectSettings();
+    QVERIFY(settings->set(QStringLiteral("vendor_id"), 2));
+    QVERIFY(settings->set(ProjectSettings::ModelIdColumn, modelId));
+    QCOMPARE(designer.project.manager()->deviceTypeId(), deviceType);
+
+    for (OrvDeveloperWindow::PageKind kind : {OrvDeveloperWindow::InputsPage, OrvDeveloperWindow::EqGainPage}) {
+        if (AbstractConfigurationWidget *page = window->page(kind))
+            QCOMPARE(window->pageTabs()->isTabEnabled(window->pageTabs()->indexOf(page)), inputSide);
+    }
+    // A project preset: the output pages are always offered.
+    for (OrvDeveloperWindow::PageKind kind :
+         {OrvDeveloperWindow::SpeakersPage, OrvDeveloperWindow::CrossoverPage, OrvDeveloperWindow::LimiterPage}) {
+        if (AbstractConfigurationWidget *page = window->page(kind))
+            QVERIFY(window->pageTabs()->isTabEnabled(window->pageTabs()->indexOf(page)));
+    }
+    QCOMPARE(window->signalFlowWindow()->disabledComponentTypes(),
+             inputSide ? QSet<int>{} : QSet<int>{SignalFlow::MasterEq});
+    QCOMPARE(window->vt3Panel()->isVisibleTo(window.get()), vt3Panel);
+    QCOMPARE(window->outputRoutingBox()->isVisibleTo(window.get()), outputRouting);
+    QVERIFY(window->projectBox()->isVisibleTo(window.get()));
+    QCOMPARE(window->flashAction()->isEnabled(), projectImage);
+    QCOMPARE(window->exportProjectAction()->isEnabled(), projectImage);
+    QCOMPARE(window->exportDddAction()->isEnabled(), dddExport);
+    QCOMPARE(window->virtualOutputActions().at(0)->isEnabled(), virtualOutputs);
+    QCOMPARE(window->virtualOutputActions().at(1)->isEnabled(), virtualOutputs);
+
+    // A window opened on such a project starts the same way.
+    const auto reopened = designer.makeWindow();
+    QCOMPARE(reopened->vt3Panel()->isVisibleTo(reopened.get()), vt3Panel);
+    QCOMPARE(reopened->outputRoutingBox()->isVisibleTo(reopened.get()), outputRouting);
+    QCOMPARE(reopened->flashAction()->isEnabled(), projectImage);
+    QCOMPARE(reopened->exportDddAction()->isEnabled(), dddExport);
+}
+
+// The four entries of "&Preset" on a working preset of the amplifier family:
+// each changes the outputs on its side and is offered only where it can.
+void TestOrvDeveloperWindow::virtualOutputs()
+{
+    Designer designer;
+    const auto window = designer.makeWindow();
+    DevicePreset *preset = designer.project.manager()->workingPreset();
+    const QList<QAction *> actions = window->virtualOutputActions();
+    QAction *addAbove = actions.at(0);
+    QAction *addBelow = actions.at(1);
+    QAction *removeAbove = actions.at(2);
+    QAction *removeBelow = actions.at(3);
+    const auto enabled = [&actions] {
+        QList<bool> states;
+        for (QAction *action : actions)
+            states << action->isEnabled();
+        return states;
+    };
+    const int real = Orv::realOutputCount(preset);
+    QVERIFY(real >= 1 && real <= 4);
+    QCOMPARE(Orv::outputCount(preset), real);
+    QCOMPARE(enabled(), (QList<bool>{true, true, false, false}));
+
+    addAbove->trigger();
+    QCOMPARE(Orv::upperVirtualOutputCount(preset), 1);
+    QCOMPARE(Orv::lowerVirtualOutputCount(preset), 0);
+    QCOMPARE(enabled(), (QList<bool>{true, true, true, false}));
+    addBelow->trigger();
+    QCOMPARE(Orv::lowerVirtualOutputCount(preset), 1);
+    QVERIFY(!Orv::isRealOutput(preset, 0));
+    const bool room = real + 2 < 6;
+    QCOMPARE(enabled(), (QList<bool>{room, room, true, true}));
+    QCOMPARE(Orv::realOutputCount(preset), real);
+
+    // Up to six outputs.
+    while (addBelow->isEnabled())
+        addBelow->trigger();
+    QCOMPARE(Orv::outputCount(preset), 6);
+    QCOMPARE(enabled(), (QList<bool>{false, false, true, true}));
+
+    while (removeBelow->isEnabled())
+        removeBelow->trigger();
+    QCOMPARE(Orv::lowerVirtualOutputCount(preset), 0);
+    QVERIFY(Orv::isRealOutput(preset, 0));
+    removeAbove->trigger();
+    QCOMPARE(Orv::outputCount(preset), real);
+    QCOMPARE(enabled(), (QList<bool>{true, true, false, false}));
+
+    // A virtual output made real by hand takes the remove entry with it.
+    addAbove->trigger();
+    QVERIFY(removeAbove->isEnabled());
+    preset->setValue(outputAddress(real).subAddress(QStringLiteral("virtual")), false);
+    QVERIFY(!removeAbove->isEnabled());
+
+    // A preset of another family has none of them.
+    designer.project.manager()->setCurrentDeviceTypeId(134);
+    QVERIFY(preset->presetTypeId() != 6500);
+    QCOMPARE(enabled(), (QList<bool>{false, false, false, false}));
+}
+
+// The window's sizes grow with the UI scale factor and follow the parts the
+// "&Window" menu shows.
+void TestOrvDeveloperWindow::sizesFollowTheViews()
+{
+    Designer designer;
+    const auto window = designer.makeWindow();
+    const double s = uiScaleFactor(window.get());
+    const int column = int(210 * s);
+    QCOMPARE(window->presetOverview()->minimumWidth(), column - 10);
+    QCOMPARE(window->presetOverview()->maximumWidth(), column - 10);
+    QCOMPARE(window->outputRoutingBox()->maximumWidth(), column);
+    QCOMPARE(window->outputRoutingBox()->minimumWidth(), column);
+    QCOMPARE(window->vt3Panel()->minimumWidth(), column);
+    QCOMPARE(window->projectBox()->maximumWidth(), column);
+    QCOMPARE(window->presetStatus()->maximumWidth(), column);
+    QCOMPARE(window->presetStatus()->title(), QStringLiteral("Preset Status"));
+    QCOMPARE(window->leftColumn()->maximumWidth(), column);
+    QCOMPARE(window->pageTabs()->minimumWidth(), int(410 * s));
+    QCOMPARE(window->pageTabs()->maximumWidth(), int(410 * s));
+    QCOMPARE(window->minimumSize(), QSize(int(1024 * s), int(690 * s)));
+    QVERIFY(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(window->windowFlags().testFlag(Qt::CustomizeWindowHint));
+
+    const QList<QAction *> views = window->viewActions();
+    QAction *project = views.at(0);
+    QAction *editor = views.at(1);
+    QAction *plots = views.at(2);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    plots->setChecked(false);
+    QVERIFY(!window->plotGroup()->isVisible());
+    QCOMPARE(window->minimumWidth(), int(640 * s));
+    QCOMPARE(window->maximumWidth(), int(640 * s));
+    QCOMPARE(window->minimumHeight(), int(690 * s));
+    editor->setChecked(false);
+    QVERIFY(!window->pageTabs()->isVisible());
+    QCOMPARE(window->minimumWidth(), int(220 * s));
+    QCOMPARE(window->maximumWidth(), int(220 * s));
+    QCOMPARE(window->minimumHeight(), int(400 * s));
+    // The project column alone changes no size rule.
+    project->setChecked(false);
+    QVERIFY(!window->leftColumn()->isVisible());
+    QCOMPARE(window->maximumWidth(), int(220 * s));
+    project->setChecked(true);
+    QVERIFY(window->leftColumn()->isVisible());
+    plots->setChecked(true);
+    QCOMPARE(window->maximumWidth(), 16777215);
+    QCOMPARE(window->minimumSize(), QSize(int(1024 * s), int(690 * s)));
+    // A structure update keeps what the menu shows.
+    editor->setChecked(false);
+    window->updateUIStructure();
+    QVERIFY(!window->pageTabs()->isVisible());
+    QVERIFY(window->plotGroup()->isVisible());
+}
+
+// The window and the signal-flow window keep the page and the box in step,
+// and the "Signal Flow" entry follows that window.
+void TestOrvDeveloperWindow::pagesAndSignalFlowInStep()
+{
+    Designer designer;
+    const auto window = designer.makeWindow();
+    QTabWidget *tabs = window->pageTabs();
+    SignalFlowWindow *flow = window->signalFlowWindow();
+    QCOMPARE(tabs->count(), window->pages().size());
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        QCOMPARE(tabs->tabText(tab), window->pages().at(tab)->title());
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Inputs"));
+    QCOMPARE(window->page(OrvDeveloperWindow::InputsPage), window->pages().first());
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(flow->activeComponent(), SignalFlow::ComponentId(SignalFlow::Input, 0));
+    QCOMPARE(window->currentlySelectedInput(), -1);
+
+    // A box of the inputs or of no type shows no other page.
+    QSignalSpy selections(window.get(), &OrvDeveloperWindow::currentlySelectedInputChanged);
+    emit flow->activeComponentChanged(SignalFlow::ComponentId(SignalFlow::Input, 0));
+    emit flow->activeComponentChanged(SignalFlow::ComponentId(0, 0));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(selections.count(), 0);
+
+    // The box of each page's output shows that page and output.
+    const QList<QPair<int, OrvDeveloperWindow::PageKind>> outputBoxes{
+        {SignalFlow::Crossover, OrvDeveloperWindow::CrossoverPage},
+        {SignalFlow::ChannelEqDelay, OrvDeveloperWindow::SpeakersPage},
+        {SignalFlow::Limiter, OrvDeveloperWindow::LimiterPage},
+        {SignalFlow::Speaker, OrvDeveloperWindow::SpeakersPage}};
+    for (const auto &box : outputBoxes) {
+        AbstractConfigurationWidget *page = window->page(box.second);
+        if (!page)
+            continue;
+        emit flow->activeComponentChanged(SignalFlow::ComponentId(box.first, 1));
+        QCOMPARE(tabs->currentWidget(), page);
+        QCOMPARE(page->currentOutput(), 1);
+    }
+
+    QAction *signalFlow = window->viewActions().at(3);
+    signalFlow->setChecked(true);
+    QVERIFY(flow->isVisible());
+    flow->close();
+    QVERIFY(!signalFlow->isChecked());
+    QVERIFY(!flow->isVisible());
+    flow->showNormal();
+    QVERIFY(signalFlow->isChecked());
+    signalFlow->setChecked(false);
+    QVERIFY(!flow->isVisible());
+}
+
+// The busy screen covers the window while the preset manager writes or
+// downloads a preset and while curves are exported.
+void TestOrvDeveloperWindow::overlayWhileBusy()
+{
+    Designer designer;
+    const auto window = designer.makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    GlassOverlay *overlay = window->glassOverlay();
+    QCOMPARE(overlay->size(), window->size());
+    window->resize(window->width() + 40, window->height() + 30);
+    QCOMPARE(overlay->size(), window->size());
+    QVERIFY(!overlay->isVisible());
+
+    PresetManager *manager = designer.project.manager();
+    emit manager->savingPreset(QStringLiteral("Club"));
+    QVERIFY(overlay->isVisible());
+    QVERIFY(overlay->text().contains(QStringLiteral("Club")));
+    emit manager->finishedSavingPreset();
+    QVERIFY(!overlay->isVisible());
+    emit manager->downloadingPreset(QStringLiteral("<b>Stage</b>"));
+    QVERIFY(overlay->isVisible());
+    QVERIFY(overlay->text().contains(QStringLiteral("<b>Stage</b>")));
+    emit manager->finishedDownloadingPreset(false);
+    QVERIFY(!overlay->isVisible());
+    emit window->curveWriter()->savingCurves(QStringLiteral("curves"));
+    QVERIFY(overlay->isVisible());
+    emit window->curveWriter()->finishedSavingCurves();
+    QVERIFY(!overlay->isVisible());
+}
+
 // The manager window's dark look: on the designer window and, through
 // their parent, on its dialogs (the demo device editor once came out in the
 // light platform look).
@@ -231,7 +558,7 @@ void TestOrvDeveloperWindow::managerLookOnDialogs()
     QVERIFY(saved);
 
     const auto window = designer.makeWindow();
-    QCOMPARE(window->styleSheet(), loadStyleSheet());
+    QCOMPARE(window->styleSheet(), loadStyleSheet() + developerWindowStyleSheet);
     window->resize(420, 560);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
