@@ -11,7 +11,14 @@
 #include "guitest.h"
 #include "orvdeveloperwindow.h"
 #include "orvoutputorder.h"
+#include "orvpresetrepairs.h"
+#include "plotfixtures.h"
 #include "plotgroup.h"
+#include "plotgroupcontrol.h"
+#include "eqplot.h"
+#include "curveplotcurve.h"
+#include "dbmanager.h"
+#include "defaultflatmeasurementlistmodel.h"
 #include "presetimportdialog.h"
 #include "presetmanagerfixture.h"
 #include "presetoverviewwidget.h"
@@ -20,6 +27,7 @@
 #include "projectsettings.h"
 #include "resourceoverviewwidget.h"
 #include "scriptedprompter.h"
+#include "abstractsignalflowdiagram.h"
 #include "signalflowwindow.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
@@ -102,6 +110,7 @@ private slots:
     void sizesFollowTheViews();
     void pagesAndSignalFlowInStep();
     void overlayWhileBusy();
+    void picturesOfAThreeWayDesign();
     void managerLookOnDialogs();
 };
 
@@ -541,6 +550,88 @@ void TestOrvDeveloperWindow::overlayWhileBusy()
     QVERIFY(overlay->isVisible());
     emit window->curveWriter()->finishedSavingCurves();
     QVERIFY(!overlay->isVisible());
+}
+
+// A 3-way design on the working preset, with its three drivers measured, as
+// the designer shows it: every page tab with the curves of the design, and
+// the signal-flow window. The pictures are looked at by hand.
+void TestOrvDeveloperWindow::picturesOfAThreeWayDesign()
+{
+    Designer designer;
+    // The design is made in the open window, as a user makes it.
+    const auto window = designer.makeWindow();
+    DbManager *db = designer.project.db();
+    DevicePreset *preset = designer.project.manager()->workingPreset();
+    PlotGroup *plots = window->plotGroup();
+    // The 3-way on the first three of the amplifier's four channels, every
+    // crossover a FIR that leaves the drivers as measured.
+    PlotFixtures::applyThreeWayDesign(preset);
+    Orv::insertRealOutput(preset);
+    QCOMPARE(Orv::outputCount(preset), 4);
+    // The new channel's power as the amplifier allows.
+    Orv::fixPresetIssues(preset, preset->findIssues());
+    preset->setValue(TreeItemAddress{"device", "xover-type"}, 1);
+    const float pressureAt1V = float(std::pow(10.0, 90.0 / 20) * 20e-6);
+    for (int n = 0; n < 3; ++n) {
+        const std::vector<std::complex<float>> response = PlotFixtures::driverModel(n)->sampledResponse();
+        QVector<std::complex<float>> measured(int(response.size()));
+        for (int i = 0; i < measured.size(); ++i) {
+            const std::complex<float> v = response[size_t(i)] * pressureAt1V;
+            // The tweeter's model has no answer at the Nyquist bin itself.
+            measured[i] = std::isfinite(std::abs(v)) || i == 0 ? v : measured[i - 1];
+        }
+        const int row = db->measurementListModel()->importCurve(
+            QStringList{QStringLiteral("Woofer"), QStringLiteral("Mid"), QStringLiteral("Tweeter")}.at(n),
+            SampledResult(measured, ZevAlgo::SamplingMetaData()));
+        QVERIFY(row >= 0);
+        const int id = db->measurementListModel()->index(row, 0).data().toInt();
+        preset->setValue(outputAddress(n).subAddress(QStringLiteral("measurement-id")), id);
+    }
+    for (int n = 0; n < 4; ++n) {
+        QVERIFY(preset->value(PlotFixtures::crossoverFir(n) + TreeItemAddress{"active"}).toBool());
+        preset->setValue(PlotFixtures::crossoverFir(n) + TreeItemAddress{"taps"}, 512);
+    }
+    // The spare channel plays nothing into the total.
+    preset->setValue(outputAddress(3).subAddress(QStringLiteral("mute")), true);
+    QVERIFY(preset->findIssues().isEmpty());
+
+    QSignalSpy completed(plots, &PlotGroup::curveComputationCompleted);
+    QSet<FullCurveId> ticked{PlotFixtures::inputCurve(CurveType::Net), PlotFixtures::inputCurve(CurveType::Sum)};
+    for (int n = 0; n < 3; ++n) {
+        ticked.insert(PlotFixtures::outputCurve(CurveType::Net, n));
+        ticked.insert(PlotFixtures::outputCurve(CurveType::Fir, n));
+    }
+    plots->control()->setCheckedCurves(ticked);
+    const double s = uiScaleFactor(window.get());
+    window->resize(int(1400 * s), int(820 * s));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(completed.count() > 0 || completed.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(plots->allCurvesAvailable() && !plots->isBusy(), 60000);
+    for (const FullCurveId &id : qAsConst(ticked))
+        QVERIFY2(plots->amplitudePlot()->curve(id)->dataSize() >= 1000, qPrintable(id.toString()));
+
+    for (int tab = 0; tab < window->pageTabs()->count(); ++tab) {
+        window->pageTabs()->setCurrentIndex(tab);
+        QTest::qWait(0);
+        const QString name = window->pageTabs()->tabText(tab).toLower().remove(QLatin1Char(' ')).replace(
+            QLatin1Char('/'), QLatin1Char('-'));
+        QVERIFY(!GuiTest::saveScreenshot(window.get(), QStringLiteral("designer-threeway-") + name).isEmpty());
+    }
+
+    SignalFlowWindow *flow = window->signalFlowWindow();
+    // Qt bounds a view's size hint to three quarters of the screen, here
+    // 800 x 600: the diagrams take their whole scenes, as on a desktop.
+    for (AbstractSignalFlowDiagram *diagram : flow->diagrams()) {
+        const int frame = 2 * diagram->frameWidth();
+        diagram->setMinimumSize(diagram->sceneRect().size().toSize() + QSize(15 + frame, 15 + frame));
+    }
+    window->viewActions().at(3)->setChecked(true);
+    QVERIFY(QTest::qWaitForWindowExposed(flow));
+    // The previews of the shown window are asked for on showing.
+    QTRY_VERIFY_WITH_TIMEOUT(!plots->isBusy(), 60000);
+    QCoreApplication::processEvents();
+    QVERIFY(!GuiTest::saveScreenshot(flow, QStringLiteral("designer-threeway-signalflow")).isEmpty());
 }
 
 // The manager window's dark look: on the designer window and, through
