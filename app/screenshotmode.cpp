@@ -4,6 +4,7 @@
 #include "crossoverconfigurationwidget.h"
 
 #include "binaryconverter.h"
+#include "abstractsignalflowdiagram.h"
 #include "dbmanager.h"
 #include "devicepreset.h"
 #include "ocglassoverlay.h"
@@ -26,11 +27,13 @@
 #include "orvcontrollerwindow.h"
 #include "orvmanagerwindow.h"
 #include "orvmockdevice.h"
+#include "plotgroup.h"
 #include "presetimportdialog.h"
 #include "presetmanager.h"
 #include "prompter.h"
 #include "serialdrivefwudialog.h"
 #include "stylecolours.h"
+#include "signalflowwindow.h"
 #include "stylesheet.h"
 #include "syncmanager.h"
 #include "treeitemaddress.h"
@@ -57,6 +60,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -227,7 +231,6 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     // of the working project.
     {
         OrvDeveloperWindow *designer = m_window->designerWindow();
-        designer->resize(420, 560);
         ok = save(designer, QStringLiteral("designer-project-page")) && ok;
         QTemporaryDir copyFolder;
         const QString copy = copyFolder.filePath(QStringLiteral("Working Project.orvp"));
@@ -343,6 +346,45 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         QCoreApplication::processEvents();
         ok = save(&crossover, QStringLiteral("configuration-crossover")) && ok;
         crossover.hide();
+    }
+
+    // The designer window on each of its page tabs, once the curves of the
+    // working preset are in, and its signal-flow window.
+    {
+        OrvDeveloperWindow *designer = m_window->designerWindow();
+        const double scale = uiScaleFactor(designer);
+        designer->resize(int(1400 * scale), int(820 * scale));
+        designer->show();
+        PlotGroup *plots = designer->plotGroup();
+        if (!plots->allCurvesAvailable() || plots->isBusy()) {
+            QEventLoop computing;
+            connect(plots, &PlotGroup::curveComputationCompleted, &computing, &QEventLoop::quit);
+            QTimer::singleShot(curvesTimeoutMs, &computing, &QEventLoop::quit);
+            computing.exec();
+        }
+        if (!plots->allCurvesAvailable())
+            qWarning() << "Screenshot mode: the designer's curves did not complete";
+        QTabWidget *tabs = designer->pageTabs();
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            QString name = tabs->tabText(tab).toLower();
+            name.remove(QLatin1Char(' ')).replace(QLatin1Char('/'), QLatin1Char('-'));
+            ok = save(designer, QStringLiteral("designer-page-") + name) && ok;
+        }
+        tabs->setCurrentIndex(0);
+
+        SignalFlowWindow *flow = designer->signalFlowWindow();
+        // A view's size hint is bounded by three quarters of the screen; the
+        // picture shows the whole diagrams whatever screen it is taken on.
+        for (AbstractSignalFlowDiagram *diagram : flow->diagrams()) {
+            const int frame = 2 * diagram->frameWidth();
+            diagram->setMinimumSize(diagram->sceneRect().size().toSize() + QSize(15 + frame, 15 + frame));
+        }
+        designer->viewActions().at(3)->setChecked(true);
+        QCoreApplication::processEvents();
+        ok = save(flow, QStringLiteral("designer-signal-flow")) && ok;
+        designer->viewActions().at(3)->setChecked(false);
     }
 
     ok = renderController() && ok;

@@ -12,8 +12,10 @@ class QWidget;
 // to a folder, the running program, once its window is shown, switches the
 // demo devices on through the Help menu's entry, waits until their rows show
 // a preset, renders the manager window, the device table, the about box, the
-// mock device manager, the designer's demo device editor and the controller
-// window of the first demo device to PNG files in that folder, writes the table's texts to "device-table.txt" and quits by
+// mock device manager, the designer's demo device editor, the designer
+// window on each page tab and its signal-flow window, and the controller
+// window of the first demo device to PNG files in that folder, writes the
+// table's texts to "device-table.txt" and quits by
 // closing its windows. Nothing is added to the command line.
 //
 // Every picture is taken by save(widget, name), one line per window, dialog
@@ -32,6 +34,8 @@ public:
     static constexpr char environmentVariable[] = "SORVANE_SCREENSHOT_DIR";
     // How long the demo rows may take to show their presets.
     static constexpr int demoRowsTimeoutMs = 20000;
+    // How long the designer's curves may take before its pages are rendered.
+    static constexpr int curvesTimeoutMs = 30000;
 
     // The folder the variable names; empty when it is not set.
     static QString folderFromEnvironment();

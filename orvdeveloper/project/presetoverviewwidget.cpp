@@ -174,8 +174,10 @@ void PresetOverviewWidget::setupForm()
 
     f.vboxLayout = new QVBoxLayout(this);
     f.vboxLayout->setObjectName(QStringLiteral("vboxLayout"));
+    // Narrow sides: the designer's left column fixes the page at 210 units
+    // less 10 px, where the model name's placeholder must still fit.
     const QMargins margins = f.vboxLayout->contentsMargins();
-    f.vboxLayout->setContentsMargins(6, margins.top(), 6, margins.bottom());
+    f.vboxLayout->setContentsMargins(2, margins.top(), 2, margins.bottom());
 
     f.deviceTypeSelector = new DeviceTypeSelector(this);
     f.deviceTypeSelector->setObjectName(QStringLiteral("deviceTypeSelector"));
@@ -187,6 +189,7 @@ void PresetOverviewWidget::setupForm()
     f.formLayout_2 = new QFormLayout(f.modelUi);
     f.formLayout_2->setObjectName(QStringLiteral("formLayout_2"));
     f.formLayout_2->setContentsMargins(0, 0, 0, 0);
+    f.formLayout_2->setHorizontalSpacing(3);
 
     f.vendorLabel = new QLabel(tr("Vendor"), f.modelUi);
     f.vendorLabel->setObjectName(QStringLiteral("vendorLabel"));

@@ -141,7 +141,9 @@ void TestScreenshotRun::everyTextFits()
             pictures << line.mid(8);
     }
     QVERIFY2(pictures.contains(QStringLiteral("manager-window")) && pictures.contains(QStringLiteral("device-info"))
-                 && pictures.contains(QStringLiteral("designer-project-page")),
+                 && pictures.contains(QStringLiteral("designer-project-page"))
+                 && pictures.contains(QStringLiteral("designer-page-inputs"))
+                 && pictures.contains(QStringLiteral("designer-signal-flow")),
              qPrintable(pictures.join(QLatin1Char(' '))));
     for (const QString &name : qAsConst(pictures))
         QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".png")), qPrintable(name));

@@ -432,6 +432,9 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
     // The designer's flashing box, flashing and after its end.
     for (const char *name : {"flash-log-flashing", "flash-log-finished"})
         pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+    // The designer window on its pages and its signal-flow window.
+    for (const char *name : {"designer-page-inputs", "designer-signal-flow"})
+        pictures << folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
     QProcess check;
     check.start(QStringLiteral(SORVANE_PYTHON3),
                 QStringList{QStringLiteral(SORVANE_TEST_DATA_DIR "/check_png.py")} + pictures);

@@ -1,0 +1,307 @@
+// The designer window over a maximal working preset of device type 135 (8
+// inputs, 6 outputs each playing its own measured speaker through a FIR, 20
+// EQs on every channel, the designed FIR taps stored), drawn offscreen, with
+// the total and the FIR curve of every output ticked:
+// - opening: the window built and shown until its first paint (goal: under
+//   300 ms); the time until its curves are complete is reported as
+//   "to_curves_ms" (the simulation keeps results, so only the first window
+//   computes them: "first_to_curves_ms");
+// - a FIR redesign: one output's upper crossover frequency moved, until the
+//   FIR is designed anew and the curves are redrawn (goal: under 50 ms);
+// - an output gain change until the curves of all six outputs are redrawn
+//   (reported).
+#include "benchtiming.h"
+#include "dbmanager.h"
+#include "defaultflatmeasurementlistmodel.h"
+#include "devicepreset.h"
+#include "orvdeveloperwindow.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvpresetcontext.h"
+#include "orvpresetrepairs.h"
+#include "plotgroup.h"
+#include "plotgroupcontrol.h"
+#include "presetaddresses.h"
+#include "presetlistsqlmodel.h"
+#include "presetmanager.h"
+#include "treeitem.h"
+#include "widgetbenchmain.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+
+namespace {
+
+constexpr int inputCount = 8;
+constexpr int outputCount = 6;
+constexpr int waitLimitMs = 120000;
+
+// A driver measured at 48 kHz on 8192 bins: band-limited around its own
+// centre, about 90 dB SPL at 1 V in its band.
+SampledResult driverSpectrum(int n)
+{
+    const int points = 8192;
+    const ZevAlgo::SamplingMetaData sampling(48000.0, points);
+    const double centre = 60.0 * std::pow(3.0, n);
+    QVector<std::complex<float>> values(points);
+    for (int i = 0; i < points; ++i) {
+        const double f = std::max(1.0, 24000.0 * i / (points - 1));
+        const double octaves = std::log2(f / centre);
+        const double db = 90 - 3 * octaves * octaves;
+        values[i] = std::polar(float(20e-6 * std::pow(10.0, db / 20)), float(-2 * M_PI * f * 0.0005));
+    }
+    return SampledResult(values, sampling);
+}
+
+// Runs the event loop until the condition holds; false after the limit.
+template <typename Condition>
+bool waitFor(Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > waitLimitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Notes the first paint of the window it watches.
+struct PaintWatch : QObject
+{
+    explicit PaintWatch(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window)
+            painted = true;
+        return false;
+    }
+    QWidget *m_window;
+    bool painted = false;
+};
+
+struct Designer
+{
+    QTemporaryDir folder;
+    std::unique_ptr<ORVDeviceConfigRepo> registry;
+    std::unique_ptr<DbManager> db;
+    std::unique_ptr<PresetManager> manager;
+    bool ready = false;
+    double firstToCurvesMs = 0;
+
+    Designer()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("share"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+        QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+        QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        registry = std::make_unique<ORVDeviceConfigRepo>(
+            QStringLiteral(":/config"), QStringLiteral(":/vt3config"), QStringLiteral(":/wmbrconfig"),
+            QStringLiteral(":/userconfig"), QStringLiteral(":/vmconfig"));
+        db = DbManager::openWorkingProject(registry.get());
+        db->setDeviceTypeId(135);
+        QList<int> measurementIds;
+        for (int n = 0; n < outputCount; ++n) {
+            const int row = db->measurementListModel()->importCurve(QStringLiteral("Driver %1").arg(n + 1),
+                                                                    driverSpectrum(n));
+            measurementIds << db->measurementListModel()->index(row, 0).data().toInt();
+        }
+
+        std::unique_ptr<DevicePreset> preset(registry->createPreset(6500));
+        preset->setContext(db->presetContext());
+        preset->setOutputCount(outputCount);
+        preset->deviceItem()->setChildCount(QStringLiteral("input"), inputCount);
+        for (TreeItem *channel : preset->deviceItem()->children(QStringLiteral("output"))
+                                     + preset->deviceItem()->children(QStringLiteral("input")))
+            channel->setChildCount(QStringLiteral("eq"), 20);
+        Orv::fixPresetIssues(preset.get(), preset->findIssues());
+        preset->setValue(TreeItemAddress{"device", "xover-type"}, 1);
+        for (int n = 0; n < outputCount; ++n) {
+            const TreeItemAddress fir = outputAddress(n) + TreeItemAddress{"crossover-fir"};
+            preset->setValue(outputAddress(n).subAddress(QStringLiteral("measurement-id")), measurementIds.at(n));
+            preset->setValue(fir + TreeItemAddress{"taps"}, 256);
+            preset->setValue(fir + TreeItemAddress{"frequency", 0}, 40.0 * std::pow(3.0, n));
+            preset->setValue(fir + TreeItemAddress{"frequency", 1}, 120.0 * std::pow(3.0, n));
+        }
+        Orv::fixPresetIssues(preset.get(), preset->findIssues());
+        PresetListSqlModel *presets = db->presetList();
+        presets->appendEmptyRow();
+        presets->savePresetToNewRow(QStringLiteral("Maximal"), preset.get());
+        db->refreshTableObjects();
+
+        // The FIRs designed once and stored with the preset, as a saved
+        // design is opened.
+        manager = std::make_unique<PresetManager>(registry.get(), db.get(), 16);
+        manager->setWorkingPresetAddr(Orv::PresetAddr{nullptr, presets->rowCount() - 1});
+        const auto start = BenchTiming::Clock::now();
+        {
+            auto window = open();
+            if (!window)
+                return;
+            firstToCurvesMs = BenchTiming::millisecondsSince(start);
+        }
+        // An edit, so that the preset is written with its designs.
+        manager->workingPreset()->setValue(outputAddress(0).subAddress(QStringLiteral("gain")), -0.5);
+        bool written = false;
+        manager->writeWorkingPresetChangesToDb([&written] { written = true; });
+        ready = waitFor([&written] { return written; })
+                && manager->workingPreset()->value(outputAddress(0) + TreeItemAddress{"crossover-fir", "algorithm-id"})
+                           .toInt()
+                       == 2;
+    }
+
+    // A window shown with the total and FIR curves of every output ticked,
+    // its curves complete; null when they do not complete.
+    std::unique_ptr<OrvDeveloperWindow> open()
+    {
+        auto window = std::make_unique<OrvDeveloperWindow>(registry.get(), db.get(), manager.get(), nullptr, false);
+        tick(window.get());
+        window->show();
+        PlotGroup *plots = window->plotGroup();
+        if (!waitFor([plots] { return plots->allCurvesAvailable() && !plots->isBusy(); }))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    static void tick(OrvDeveloperWindow *window)
+    {
+        QSet<FullCurveId> ticked{FullCurveId(CurveType::Net, ChannelKind::Input, 0)};
+        for (int n = 0; n < outputCount; ++n) {
+            ticked.insert(FullCurveId(CurveType::Net, ChannelKind::Output, n));
+            ticked.insert(FullCurveId(CurveType::Fir, ChannelKind::Output, n));
+        }
+        window->plotGroup()->control()->setCheckedCurves(ticked);
+    }
+};
+
+Designer &designer()
+{
+    static Designer d;
+    return d;
+}
+
+void BM_OpenToFirstPaint(benchmark::State &state)
+{
+    Designer &d = designer();
+    if (!d.ready) {
+        state.SkipWithError("the designs did not complete");
+        return;
+    }
+    std::vector<double> toCurves;
+    for (auto _ : state) {
+        const auto start = BenchTiming::Clock::now();
+        OrvDeveloperWindow window(d.registry.get(), d.db.get(), d.manager.get(), nullptr, false);
+        Designer::tick(&window);
+        PaintWatch paint(&window);
+        window.show();
+        while (!paint.painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.PauseTiming();
+        PlotGroup *plots = window.plotGroup();
+        waitFor([plots] { return plots->allCurvesAvailable() && !plots->isBusy(); });
+        toCurves.push_back(BenchTiming::millisecondsSince(start));
+        state.ResumeTiming();
+    }
+    std::sort(toCurves.begin(), toCurves.end());
+    state.counters["to_curves_ms"] = toCurves.empty() ? 0 : toCurves.at(toCurves.size() / 2);
+    state.counters["first_to_curves_ms"] = d.firstToCurvesMs;
+}
+
+// Waits for the plot group's next completion and the repaint after it.
+bool untilRedrawn(bool &completed)
+{
+    const bool ok = waitFor([&completed] { return completed; });
+    QCoreApplication::processEvents();
+    return ok;
+}
+
+void BM_FirRedesign(benchmark::State &state)
+{
+    Designer &d = designer();
+    if (!d.ready) {
+        state.SkipWithError("the designs did not complete");
+        return;
+    }
+    const auto window = d.open();
+    if (!window) {
+        state.SkipWithError("the curves did not complete");
+        return;
+    }
+    PlotGroup *plots = window->plotGroup();
+    bool completed = false;
+    QObject::connect(plots, &PlotGroup::curveComputationCompleted, plots, [&completed] { completed = true; });
+    DevicePreset *preset = d.manager->workingPreset();
+    const TreeItemAddress frequency = outputAddress(2) + TreeItemAddress{"crossover-fir", "frequency", 1};
+    const double base = preset->value(frequency).toDouble();
+    std::vector<double> steps;
+    int k = 0;
+    for (auto _ : state) {
+        completed = false;
+        const auto start = BenchTiming::Clock::now();
+        preset->setValue(frequency, base * (k++ % 2 ? 1.0 : 1.05));
+        if (!untilRedrawn(completed)) {
+            state.SkipWithError("the redesign did not complete");
+            break;
+        }
+        steps.push_back(BenchTiming::millisecondsSince(start));
+    }
+    BenchTiming::setTimingCounters(state, steps);
+}
+
+void BM_OutputGainChange(benchmark::State &state)
+{
+    Designer &d = designer();
+    if (!d.ready) {
+        state.SkipWithError("the designs did not complete");
+        return;
+    }
+    const auto window = d.open();
+    if (!window) {
+        state.SkipWithError("the curves did not complete");
+        return;
+    }
+    PlotGroup *plots = window->plotGroup();
+    bool completed = false;
+    QObject::connect(plots, &PlotGroup::curveComputationCompleted, plots, [&completed] { completed = true; });
+    DevicePreset *preset = d.manager->workingPreset();
+    const TreeItemAddress gain = outputAddress(0).subAddress(QStringLiteral("gain"));
+    std::vector<double> steps;
+    int k = 0;
+    for (auto _ : state) {
+        completed = false;
+        const auto start = BenchTiming::Clock::now();
+        preset->setValue(gain, k++ % 2 ? 0.0 : -1.5);
+        if (!untilRedrawn(completed)) {
+            state.SkipWithError("the curves did not complete");
+            break;
+        }
+        steps.push_back(BenchTiming::millisecondsSince(start));
+    }
+    BenchTiming::setTimingCounters(state, steps);
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirRedesign)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OutputGainChange)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+SORVANE_WIDGET_BENCHMARK_MAIN();
