@@ -29,6 +29,7 @@
 #include "scriptedprompter.h"
 #include "abstractsignalflowdiagram.h"
 #include "signalflowwindow.h"
+#include "startmarker.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
 #include "uiscalefactor.h"
@@ -110,6 +111,7 @@ private slots:
     void sizesFollowTheViews();
     void pagesAndSignalFlowInStep();
     void overlayWhileBusy();
+    void endsTheStartPhase();
     void picturesOfAThreeWayDesign();
     void managerLookOnDialogs();
 };
@@ -550,6 +552,17 @@ void TestOrvDeveloperWindow::overlayWhileBusy()
     QVERIFY(overlay->isVisible());
     emit window->curveWriter()->finishedSavingCurves();
     QVERIFY(!overlay->isVisible());
+}
+
+// The manager window marks the designer's construction as a start phase;
+// the window ends it when it is built, whether or not its curves are in.
+void TestOrvDeveloperWindow::endsTheStartPhase()
+{
+    Designer designer;
+    QVERIFY(StartMarker::create());
+    QVERIFY(StartMarker::exists());
+    const auto window = designer.makeWindow();
+    QVERIFY(!StartMarker::exists());
 }
 
 // A 3-way design on the working preset, with its three drivers measured, as
