@@ -246,6 +246,7 @@ void OrvDeveloperWindow::buildMenus()
     deviceMenu->addAction(tr("Demo Device Parameters..."), m_demoDeviceDialog, &DemoDeviceEditorDialog::open);
     deviceMenu->addSeparator();
     deviceMenu->addAction(m_flashAction);
+    connect(m_flashAction, &QAction::triggered, this, &OrvDeveloperWindow::flashProject);
 
     QMenu *windowMenu = menuBar()->addMenu(tr("&Window"));
     m_projectViewAction = windowMenu->addAction(tr("Project View"));
@@ -296,6 +297,10 @@ void OrvDeveloperWindow::buildMenus()
     m_exportCurvesAction = new QAction(tr("Export Curves as spks..."), this);
     m_exportPresetToBinaryAction = new QAction(tr("Export current Preset to binary..."), this);
     m_exportPresetToXmlAction = new QAction(tr("Export current Preset to xml..."), this);
+    connect(m_exportCurvesAction, &QAction::triggered, this, &OrvDeveloperWindow::saveCurves);
+    connect(m_exportProjectAction, &QAction::triggered, this, &OrvDeveloperWindow::exportProjectToBinary);
+    connect(m_exportPresetToBinaryAction, &QAction::triggered, this, &OrvDeveloperWindow::exportPresetToBinary);
+    connect(m_exportPresetToXmlAction, &QAction::triggered, this, &OrvDeveloperWindow::exportPresetToXml);
     if (m_developerMode) {
         QMenu *developerMenu = menuBar()->addMenu(tr("&Developer"));
         developerMenu->addAction(m_exportCurvesAction);

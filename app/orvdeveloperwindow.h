@@ -63,7 +63,6 @@ public:
     QAction *exportDddAction() const { return m_exportDddAction; }
 
     // The parts of the window.
-    CurveWriter *curveWriter() const { return m_curveWriter; }
     const QList<AbstractConfigurationWidget *> &pages() const { return m_pages; }
     // The page of that kind; null while this program has none.
     AbstractConfigurationWidget *page(PageKind kind) const;
@@ -143,7 +142,6 @@ private:
     PresetManager *m_presetManager;
     OrvDeviceManager *m_deviceManager;
     RoutingSimulation *m_routingSimulation;
-    CurveWriter *m_curveWriter = nullptr;
     ProjectManagementUI *m_projectManagement = nullptr;
     QList<AbstractConfigurationWidget *> m_pages;
     QList<PageKind> m_pageKinds;

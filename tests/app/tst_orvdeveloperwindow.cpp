@@ -548,9 +548,11 @@ void TestOrvDeveloperWindow::overlayWhileBusy()
     QVERIFY(overlay->text().contains(QStringLiteral("<b>Stage</b>")));
     emit manager->finishedDownloadingPreset(false);
     QVERIFY(!overlay->isVisible());
-    emit window->curveWriter()->savingCurves(QStringLiteral("curves"));
+    auto *curves = window->findChild<CurveWriter *>();
+    QVERIFY(curves);
+    emit curves->savingCurves(QStringLiteral("curves"));
     QVERIFY(overlay->isVisible());
-    emit window->curveWriter()->finishedSavingCurves();
+    emit curves->finishedSavingCurves();
     QVERIFY(!overlay->isVisible());
 }
 
