@@ -1,13 +1,17 @@
 #include "orvdeveloperwindow.h"
 
+#include "basicconfigurationwidget.h"
 #include "commonconstants.h"
+#include "crossoverconfigurationwidget.h"
 #include "curvewriter.h"
 #include "dbmanager.h"
+#include "eqconfigurationwidget.h"
 #include "demodeviceeditordialog.h"
 #include "devicepreset.h"
 #include "exportvt3groupbox.h"
 #include "glassoverlay.h"
 #include "inputconfigurationwidget.h"
+#include "limiterconfigurationwidget.h"
 #include "measurementimportui.h"
 #include "orvchanneleditor.h"
 #include "orvdevicemodels.h"
@@ -183,7 +187,20 @@ OrvDeveloperWindow::~OrvDeveloperWindow() = default;
 
 void OrvDeveloperWindow::createPages()
 {
+    m_eqPage = new EqConfigurationWidget(m_presetManager);
+    m_crossoverPage = new CrossoverConfigurationWidget(m_presetManager);
+    connect(m_eqPage, &EqConfigurationWidget::currentInputChanged, this,
+            &OrvDeveloperWindow::currentlySelectedInputChanged);
+    connect(m_crossoverPage, &CrossoverConfigurationWidget::currentInputChanged, this,
+            &OrvDeveloperWindow::currentlySelectedInputChanged);
     addPage(InputsPage, new InputConfigurationWidget(m_presetManager));
+    addPage(SpeakersPage, new BasicConfigurationWidget(m_presetManager, m_database->projectSettings()));
+    addPage(CrossoverPage, m_crossoverPage);
+    addPage(EqGainPage, m_eqPage);
+    m_limiterPage = new LimiterConfigurationWidget(m_presetManager);
+    addPage(LimiterPage, m_limiterPage);
+    // The signal-flow window marks the master EQ of the input the EQ page shows.
+    connect(m_eqPage, &EqConfigurationWidget::currentInputChanged, this, &OrvDeveloperWindow::syncSignalFlowToPage);
 }
 
 void OrvDeveloperWindow::addPage(PageKind kind, AbstractConfigurationWidget *page)
@@ -313,8 +330,11 @@ void OrvDeveloperWindow::buildMenus()
 
 int OrvDeveloperWindow::currentlySelectedInput() const
 {
-    // The crossover and EQ / Gain pages have an input selection of their own;
-    // they join this window with it.
+    const int tab = m_pageTabs->currentIndex();
+    if (tab == tabOf(CrossoverPage))
+        return m_crossoverPage->currentInput();
+    if (tab == tabOf(EqGainPage))
+        return m_eqPage->currentInput();
     return -1;
 }
 
@@ -469,7 +489,9 @@ void OrvDeveloperWindow::showSignalFlowComponent(SignalFlow::ComponentId id)
     if (tab < 0)
         return;
     m_pageTabs->setCurrentIndex(tab);
-    if (kind != EqGainPage)
+    if (kind == EqGainPage)
+        m_eqPage->setCurrentInput(id.index);
+    else
         page(kind)->setCurrentOutput(id.index);
 }
 

@@ -7,12 +7,15 @@
 #include <QMainWindow>
 
 class AbstractConfigurationWidget;
+class CrossoverConfigurationWidget;
 class CurveWriter;
 class DbManager;
 class DemoDeviceEditorDialog;
+class EqConfigurationWidget;
 class ExportVt3GroupBox;
 class GlassOverlay;
 class InputConfigurationWidget;
+class LimiterConfigurationWidget;
 class ORVDeviceConfigRepo;
 class OrvChannelEditor;
 class OrvDeviceManager;
@@ -20,7 +23,6 @@ class PlotGroup;
 class PresetManager;
 class PresetOverviewWidget;
 class ProjectManagementUI;
-class CurveWriter;
 class QAction;
 class QGroupBox;
 class QMenu;
@@ -144,6 +146,9 @@ private:
     RoutingSimulation *m_routingSimulation;
     ProjectManagementUI *m_projectManagement = nullptr;
     QList<AbstractConfigurationWidget *> m_pages;
+    EqConfigurationWidget *m_eqPage = nullptr;
+    CrossoverConfigurationWidget *m_crossoverPage = nullptr;
+    LimiterConfigurationWidget *m_limiterPage = nullptr;
     QList<PageKind> m_pageKinds;
     QGroupBox *m_outputRoutingBox = nullptr;
     OrvChannelEditor *m_channelEditor = nullptr;
