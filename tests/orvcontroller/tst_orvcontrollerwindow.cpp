@@ -3,11 +3,11 @@
 #include "devicepreset.h"
 #include "guitest.h"
 #include "livesyncer.h"
-#include "userpresetfixtures.h"
 #include "ocglassoverlay.h"
 #include "octabmain.h"
 #include "octoolbar.h"
 #include "syncmanager.h"
+#include "userpresetfixtures.h"
 #include "uiscalefactor.h"
 #include "orvcontrollerwindow.h"
 #include "orvdevicehelpers.h"
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(window.syncManager()->parent(), &window);
         QCOMPARE(window.syncManager()->connectionLink(), int(SyncManager::LinkOutOfSync));
         QCOMPARE(window.syncManager()->linkState(), int(SyncManager::LinkOutOfSync));
-        QCOMPARE(window.tabs()->count(), 1);
+        QCOMPARE(window.tabs()->count(), 11);
         QCOMPARE(window.tabs()->tabText(0), QStringLiteral("Main"));
         QCOMPARE(window.tabs()->widget(0), window.mainTab());
         QVERIFY(window.tabs()->isTabEnabled(0));
@@ -167,8 +167,10 @@ private slots:
                 states += tabs->isTabEnabled(i) ? QLatin1Char('1') : QLatin1Char('0');
             return states;
         };
-        // Nothing read yet: only "Main".
-        QCOMPARE(enabled(), QStringLiteral("10000000000"));
+        // Nothing read yet: the fresh user preset holds one input and no
+        // active output.
+        QCOMPARE(window.preset()->childCount(TreeItemAddress{QStringLiteral("device")}, QStringLiteral("input")), 1);
+        QCOMPARE(enabled(), QStringLiteral("11000000000"));
 
         const auto bring = [&window, this](int inputs, const QVector<bool> &active) {
             std::unique_ptr<DevicePreset> base = UserFixture::makePreset(*m_registry, UserFixture::AmplifierType,

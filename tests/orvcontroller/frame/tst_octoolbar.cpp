@@ -51,10 +51,10 @@ public:
 
 protected:
     QString chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                               const QString &filter, QString *selectedFilter) override
+                               const QString &filter, QString *selectedFilter, QString *shownFolder) override
     {
         *selectedFilter = filter.split(QStringLiteral(";;")).value(filterIndex);
-        return ScriptedPrompter::chooseSaveFileName(parent, caption, directory, filter, selectedFilter);
+        return ScriptedPrompter::chooseSaveFileName(parent, caption, directory, filter, selectedFilter, shownFolder);
     }
 };
 
