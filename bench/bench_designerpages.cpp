@@ -15,15 +15,19 @@
 //   set and the shown target plot painted (under 16 ms);
 // - 1000-step spin drags: a locked crossover frequency, a limiter
 //   impedance, an output gain (mean under 4 ms; p95 reported).
-// A page that is not part of the program yet is left out of the set (the
-// counter "pages" says how many took part); the drags whose pages are
-// missing run on stand-ins (counter "stand_in", see StandIns).
+// The counter "pages" says how many pages took part. The limiter impedance
+// and output gain drags run on stand-ins (counter "stand_in", see StandIns):
+// the same editor and a bound gain box beside the pages; the drags on the
+// Limiter and EQ / Gain pages themselves are in bench_configurationpages.
+#include "basicconfigurationwidget.h"
 #include "benchproject.h"
 #include "benchtiming.h"
 #include "crossoverconfigurationwidget.h"
 #include "crossovercontrol.h"
 #include "editorfixtures.h"
+#include "eqconfigurationwidget.h"
 #include "inputconfigurationwidget.h"
+#include "limiterconfigurationwidget.h"
 #include "limitereditor.h"
 #include "orvoutputlevels.h"
 #include "presetmanager.h"
@@ -50,12 +54,15 @@ namespace {
 
 using PageFactory = std::function<AbstractConfigurationWidget *(PresetManager *)>;
 
-// The pages in the designer's order, as far as they exist.
+// The pages in the designer's order.
 const std::vector<PageFactory> &pageFactories()
 {
     static const std::vector<PageFactory> factories{
         [](PresetManager *m) { return new InputConfigurationWidget(m); },
+        [](PresetManager *m) { return new BasicConfigurationWidget(m, project().db->projectSettings()); },
         [](PresetManager *m) { return new CrossoverConfigurationWidget(m); },
+        [](PresetManager *m) { return new EqConfigurationWidget(m); },
+        [](PresetManager *m) { return new LimiterConfigurationWidget(m); },
     };
     return factories;
 }
