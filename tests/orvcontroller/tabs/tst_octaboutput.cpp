@@ -116,15 +116,15 @@ std::unique_ptr<DevicePreset> makeBase(const ORVDeviceConfigRepo &registry, cons
         setSpecialFlags(*base, output(k), "eq", QVector<bool>(3, true));
         out->setChildCount(S("filter"), filters.size());
         for (int f = 0; f < filters.size(); ++f) {
-            const Filter &spec = filters.at(f);
+            const Filter &shape = filters.at(f);
             TreeItem *filter = out->children(S("filter")).at(f);
-            filter->setChildValue(S("is-special"), spec.special);
-            filter->setChildValue(S("filtertype"), S(spec.type));
-            filter->setChildValue(S("characteristic"), S(spec.characteristic));
-            filter->setChildValue(S("order"), spec.order);
-            filter->setChildValue(S("frequency"), spec.frequency);
+            filter->setChildValue(S("is-special"), shape.special);
+            filter->setChildValue(S("filtertype"), S(shape.type));
+            filter->setChildValue(S("characteristic"), S(shape.characteristic));
+            filter->setChildValue(S("order"), shape.order);
+            filter->setChildValue(S("frequency"), shape.frequency);
             filter->setChildValue(S("active"), f % 2 == 0);
-            setMaxOrder(filter, spec.maxOrder);
+            setMaxOrder(filter, shape.maxOrder);
         }
     }
     return base;
