@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -33,13 +34,19 @@ FlashLogBox::FlashLogBox(PresetManager *presetManager, QWidget *parent)
 
 void FlashLogBox::appendToLog(const QString &text)
 {
+    writeAtEnd([&text](QTextCursor &end) { end.insertText(text); });
+}
+
+void FlashLogBox::writeAtEnd(const std::function<void(QTextCursor &)> &write)
+{
     // At the end, not at the view's cursor: a selection the user makes to
-    // copy a line must not split the output that arrives meanwhile.
+    // copy a line must not split the output that arrives meanwhile. A view
+    // scrolled to the end follows what arrives; one scrolled back stays.
     QScrollBar *scrollBar = m_log->verticalScrollBar();
     const bool following = scrollBar->value() == scrollBar->maximum();
     QTextCursor end(m_log->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(text);
+    write(end);
     if (following)
         scrollBar->setValue(scrollBar->maximum());
 }
@@ -62,7 +69,14 @@ void FlashLogBox::allowClosing(int exitCode)
                   "Menu inside the %2 Manager window.</p>")
                    .arg(code, QCoreApplication::applicationName().toHtmlEscaped());
     }
-    m_log->appendHtml(line);
+    // On the line after the log's last, which ends in a line break when the
+    // tool ended its output with one, and without when it was killed
+    // mid-line.
+    writeAtEnd([&line](QTextCursor &end) {
+        if (!end.block().text().isEmpty())
+            end.insertBlock();
+        end.insertHtml(line);
+    });
 
     m_flashing = false;
     disconnect(m_button, nullptr, this, nullptr);

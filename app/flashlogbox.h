@@ -2,9 +2,12 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class PresetManager;
 class QPlainTextEdit;
 class QPushButton;
+class QTextCursor;
 
 // Shows the flashing of the working project onto a DSP module without USB
 // connector: the tools' output as it comes and a closing line with the
@@ -38,6 +41,8 @@ public slots:
     void reject() override;
 
 private:
+    void writeAtEnd(const std::function<void(QTextCursor &)> &write);
+
     PresetManager *m_presetManager;
     QPlainTextEdit *m_log;
     QPushButton *m_button;

@@ -130,7 +130,14 @@ public:
     // Builds the flash image of every stored preset at the path, after the
     // pending write of the working preset; exactly one callback runs.
     void exportBinaryProject(const QString &path, Continuation ok, Continuation fail);
+    // Builds the image and starts flashrom, once the pending write of the
+    // working preset is done; logOutputAvailable carries the tool's output
+    // and the manager's status lines (each ending in a line break),
+    // flashProjectFinished the end (-1: no image, no tool started, or
+    // cancelled before it started).
     void flashProject();
+    // Kills the running flashrom, or ends a flashing that still waits for
+    // the write; otherwise nothing happens.
     void cancelFlashing();
     // The working preset at once, with the FIR designs as they are now.
     bool exportWorkingPresetToBinary(const QString &path);
@@ -183,6 +190,7 @@ private:
     void setAddress(const Orv::PresetAddr &addr);
     bool buildFlashImage(const QString &path);
     void startFlashrom(const QString &imagePath);
+    void emitStatusLine(const QString &line);
     // The tool's absolute path in the tool folder.
     QString toolPath(const QString &program) const;
     // The system environment with the folder appended to PATH.
@@ -197,6 +205,9 @@ private:
     std::array<DevicePreset *, DefaultPresetCount> m_defaultPresets{};
     std::unique_ptr<DevicePreset> m_workingPreset;
     QPointer<QProcess> m_flashProcess;
+    // Each flashing is numbered; the one still waiting for the write, or 0.
+    quint64 m_lastFlashing = 0;
+    quint64 m_waitingFlashing = 0;
     QTemporaryDir m_temporaryDirectory;
     Orv::PresetAddr m_workingPresetAddr;
     bool m_workingPresetDirty = false;

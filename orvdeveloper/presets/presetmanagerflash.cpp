@@ -146,12 +146,33 @@ bool PresetManager::buildFlashImage(const QString &path)
 void PresetManager::flashProject()
 {
     const QString path = QDir(m_temporaryDirectory.path()).absoluteFilePath(flashImageName);
-    exportBinaryProject(
-        path, [this, path] { startFlashrom(path); },
-        [this] {
-            emit logOutputAvailable(tr("Generating binary failed. aborting"));
-            emit flashProjectFinished(-1);
-        });
+    // The image is built behind the pending write of the working preset,
+    // which may wait long for FIR designs; a cancel meanwhile drops this
+    // flashing (the write itself still happens).
+    const quint64 flashing = ++m_lastFlashing;
+    m_waitingFlashing = flashing;
+    writeWorkingPresetChangesToDb([this, path, flashing] {
+        if (m_waitingFlashing != flashing)
+            return;
+        m_waitingFlashing = 0;
+        if (buildFlashImage(path)) {
+            startFlashrom(path);
+            return;
+        }
+        emitStatusLine(tr("Generating binary failed. aborting"));
+        emit flashProjectFinished(-1);
+    });
+    // Still waiting: say so, or the log stays empty for as long as the
+    // designs take.
+    if (m_waitingFlashing == flashing)
+        emitStatusLine(tr("Waiting for the FIR designs to complete..."));
+}
+
+void PresetManager::emitStatusLine(const QString &line)
+{
+    // The tools' output brings its own line breaks; a status line that
+    // came without one would run into what the tool writes next.
+    emit logOutputAvailable(line + QLatin1Char('\n'));
 }
 
 void PresetManager::startFlashrom(const QString &imagePath)
@@ -181,7 +202,7 @@ void PresetManager::startFlashrom(const QString &imagePath)
     qDebug() << arguments;
     process->start(toolPath(flashromProgramName()), arguments, QIODevice::ReadOnly);
     if (process->waitForStarted(m_flashStartTimeoutMs)) {
-        emit logOutputAvailable(tr("Starting to flash device..."));
+        emitStatusLine(tr("Starting to flash device..."));
         return;
     }
     // A start that comes after the time-out must not end the flashing a
@@ -192,14 +213,23 @@ void PresetManager::startFlashrom(const QString &imagePath)
         process->waitForFinished(1000);
     }
     process->deleteLater();
-    emit logOutputAvailable(tr("Failed to start flashrom."));
+    emitStatusLine(tr("Failed to start flashrom."));
     emit flashProjectFinished(-1);
 }
 
 void PresetManager::cancelFlashing()
 {
-    if (m_flashProcess && m_flashProcess->state() != QProcess::NotRunning)
+    if (m_flashProcess && m_flashProcess->state() != QProcess::NotRunning) {
         m_flashProcess->kill();
+        return;
+    }
+    // Nothing was started yet: the flashing ends here, as one whose tool
+    // never started.
+    if (m_waitingFlashing != 0) {
+        m_waitingFlashing = 0;
+        emitStatusLine(tr("Flashing cancelled."));
+        emit flashProjectFinished(-1);
+    }
 }
 
 bool PresetManager::exportWorkingPresetToBinary(const QString &path)

@@ -5,6 +5,7 @@
 // flashrom stub: its log, closing line, button, Cancel, a tool that cannot
 // start, and a box that stays while the tool writes.
 #include "flashlogbox.h"
+#include "flashtoolfolder.h"
 #include "guitest.h"
 #include "logcapture.h"
 #include "orvdeveloperwindow.h"
@@ -32,49 +33,9 @@
 namespace {
 
 const QString orvdeveloperData = QStringLiteral(SORVANE_SOURCE_DIR "/tests/orvdeveloper/data");
-const QString srecCat = QStringLiteral("/usr/bin/srec_cat");
 // Building the image and running the tools take seconds on a loaded machine
 // and far longer under the sanitizers; only a failing run waits this long.
 constexpr int flashWaitMs = 120000;
-
-// A tool folder as beside the program: the real srec_cat, loaders that
-// srec_cat wrote, a layout file and the flashrom stub.
-class ToolFolder
-{
-public:
-    ToolFolder()
-    {
-        QFile::link(srecCat, path(PresetManager::srecCatProgramName()));
-        const QString flashrom = path(PresetManager::flashromProgramName());
-        QFile::copy(orvdeveloperData + QStringLiteral("/flashrom-stub.sh"), flashrom);
-        QFile(flashrom).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        for (const char *loader : {"orv_v1.0.ldr", "wmbr_v1.0.ldr"}) {
-            QProcess::execute(srecCat, {QStringLiteral("-generate"), QStringLiteral("0"), QStringLiteral("0x180"),
-                                        QStringLiteral("-repeat-string"), QLatin1String(loader), QStringLiteral("-o"),
-                                        path(QLatin1String(loader)), QStringLiteral("-intel")});
-        }
-        QFile layout(path(QStringLiteral("orv-layout.txt")));
-        if (layout.open(QIODevice::WriteOnly))
-            layout.write("00000000:0000ffff loader\n00010000:001fffff presets\n");
-        qputenv("FLASHROM_STUB_RECORD", QFile::encodeName(path(QStringLiteral("flashrom-record.txt"))));
-    }
-    ~ToolFolder()
-    {
-        qunsetenv("FLASHROM_STUB_RECORD");
-        qunsetenv("FLASHROM_STUB_EXIT");
-        qunsetenv("FLASHROM_STUB_WAIT");
-    }
-    bool isValid() const
-    {
-        return m_folder.isValid() && QFileInfo(path(QStringLiteral("orv_v1.0.ldr"))).size() > 0
-               && QFileInfo(path(PresetManager::srecCatProgramName())).isExecutable();
-    }
-    QString path(const QString &name) const { return m_folder.filePath(name); }
-    QString folder() const { return m_folder.path(); }
-
-private:
-    QTemporaryDir m_folder;
-};
 
 // The designer window on a working project of device type 143 with the
 // tool folder, its prompts scripted.
@@ -97,7 +58,7 @@ public:
     bool invoke(const char *slot) { return QMetaObject::invokeMethod(window.get(), slot); }
 
     ManagerProject project;
-    ToolFolder tools;
+    FlashToolFolder tools;
     ScriptedPrompter prompts;
     std::unique_ptr<OrvDeveloperWindow> window;
 };
@@ -205,6 +166,7 @@ private slots:
     void projectExportFails();
     void flashing_data();
     void flashing();
+    void cancelWhileFlashing_data();
     void cancelWhileFlashing();
 };
 
@@ -435,29 +397,58 @@ void TestOrvDeveloperWindowExports::flashing()
     // that did may have ended too: the stub is quick).
     if (!started)
         QVERIFY(!run.flashingAtFirst);
-    QVERIFY2(run.log.endsWith(closingLine), qPrintable(run.log));
+    // The whole log, line by line: the manager's status line, the tool's
+    // lines as it wrote them (standard error merged in) and the closing line
+    // each on a line of their own.
+    QStringList lines;
     if (started) {
-        QVERIFY2(run.log.startsWith(QStringLiteral("Starting to flash device...flashrom stub v1.0")),
-                 qPrintable(run.log));
-        QVERIFY2(run.log.contains(QStringLiteral("VERIFIED.\n")), qPrintable(run.log));
+        lines << QStringLiteral("Starting to flash device...") << QStringLiteral("flashrom stub v1.0 on Linux")
+              << QStringLiteral("Found Winbond flash chip \"W25Q16\" (2048 kB, SPI).")
+              << QStringLiteral("Verifying flash... VERIFIED.");
     }
+    lines << closingLine.split(QLatin1Char('\n'));
+    QCOMPARE(run.log.split(QLatin1Char('\n')), lines);
     QCOMPARE(run.lastButton, QStringLiteral("Close"));
     QVERIFY(run.closedByButton);
     // The box is gone with the call.
     QCOMPARE(designer.window->findChildren<FlashLogBox *>().size(), 0);
 }
 
-// Cancel stops the tool; the finish code that follows decides the closing
-// line, which never reads as a success.
+// Cancel while the tool writes stops it; the finish code that follows
+// decides the closing line, which never reads as a success. Cancel while
+// the flashing still waits for the FIR designs (before any tool) ends it at
+// once as a flashing whose tool never started; the designs that complete
+// later start nothing.
+void TestOrvDeveloperWindowExports::cancelWhileFlashing_data()
+{
+    QTest::addColumn<bool>("beforeTool");
+    QTest::addColumn<QString>("pictures");
+    QTest::newRow("tool writing") << false << "flashlogbox";
+    QTest::newRow("waiting for designs") << true << "flashlogbox-cancelled";
+}
+
 void TestOrvDeveloperWindowExports::cancelWhileFlashing()
 {
+    QFETCH(bool, beforeTool);
+    QFETCH(QString, pictures);
     Designer designer;
     QVERIFY(designer.isValid());
-    qputenv("FLASHROM_STUB_WAIT", "1");
-    QSignalSpy finished(designer.project.manager(), &PresetManager::flashProjectFinished);
+    PresetManager *manager = designer.project.manager();
+    if (beforeTool) {
+        manager->setWorkingPresetAddr({nullptr, 0});
+        manager->workingPreset()->setValue(outputAddress(0).subAddress(QStringLiteral("extgain")), 3.0);
+        designer.project.designs->hold();
+    } else {
+        qputenv("FLASHROM_STUB_WAIT", "1");
+    }
+    QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
     const FlashRun run = runFlashing(
-        designer, [](const QString &log) { return log.contains(QStringLiteral("Erasing and writing")); },
-        QStringLiteral("flashlogbox"));
+        designer,
+        [beforeTool](const QString &log) {
+            return log.contains(beforeTool ? QStringLiteral("Waiting for the FIR designs")
+                                           : QStringLiteral("Erasing and writing"));
+        },
+        pictures);
     QVERIFY(run.flashingAtFirst);
     QCOMPARE(run.firstButton, QStringLiteral("Cancel"));
     QVERIFY(run.stayedOnEscape);
@@ -466,14 +457,29 @@ void TestOrvDeveloperWindowExports::cancelWhileFlashing()
     QCOMPARE(finished.size(), 1);
     const int code = finished.first().first().toInt();
     QVERIFY(code != 0);
-    QVERIFY2(run.log.contains(QStringLiteral("Erasing and writing flash chip...\n")), qPrintable(run.log));
-    QVERIFY2(!run.log.contains(QStringLiteral("VERIFIED")), qPrintable(run.log));
-    const QString closing =
-        code == -1 ? QStringLiteral("Failed to flash device.")
-                   : QStringLiteral("Flash exited with error code %1.").arg(code, 8, 16, QLatin1Char(' '));
-    QVERIFY2(run.log.contains(QLatin1Char('\n') + closing), qPrintable(run.log));
+    QStringList lines;
+    if (beforeTool) {
+        QCOMPARE(code, -1);
+        lines << QStringLiteral("Waiting for the FIR designs to complete...") << QStringLiteral("Flashing cancelled.");
+    } else {
+        lines << QStringLiteral("Starting to flash device...") << QStringLiteral("flashrom stub v1.0 on Linux")
+              << QStringLiteral("Found Winbond flash chip \"W25Q16\" (2048 kB, SPI).")
+              << QStringLiteral("Erasing and writing flash chip...");
+    }
+    lines << (code == -1 ? QStringLiteral("Failed to flash device.")
+                         : QStringLiteral("Flash exited with error code %1.").arg(code, 8, 16, QLatin1Char(' ')));
+    QCOMPARE(run.log.split(QLatin1Char('\n')).mid(0, lines.size()), lines);
     QCOMPARE(run.lastButton, QStringLiteral("Close"));
     QVERIFY(run.closedByButton);
+
+    if (beforeTool) {
+        designer.project.designs->release();
+        QVERIFY(!manager->isWritePending());
+        QTest::qWait(200);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(designer.tools.flashromRecord().isEmpty());
+        QVERIFY(!QFile::exists(QDir(manager->temporaryDirectoryPath()).filePath(QStringLiteral("project.flash"))));
+    }
 }
 
 SORVANE_GUITEST_MAIN(TestOrvDeveloperWindowExports)

@@ -1,5 +1,6 @@
 #include "binarypresetexporter.h"
 #include "compiledcarray.h"
+#include "flashtoolfolder.h"
 #include "guitest.h"
 #include "logcapture.h"
 #include "presetmanagerfixture.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString srecCat = QStringLiteral("/usr/bin/srec_cat");
 // Flashing waits for the designs and then runs two programs; a sanitized
 // build on a loaded machine takes far longer than the seconds it takes here
 // otherwise, and a generous wait costs only a failing run its time.
@@ -47,55 +47,6 @@ bool writeScript(const QString &path, const QByteArray &text)
 
 } // namespace
 
-// The tool folder of the tests: the real srec_cat (linked), loaders that
-// srec_cat itself wrote as Intel HEX, a layout file and the flashrom stub.
-class ToolFolder
-{
-public:
-    ToolFolder()
-    {
-        QFile::link(srecCat, path(PresetManager::srecCatProgramName()));
-        QFile::copy(QStringLiteral(SORVANE_TEST_DATA_DIR "/flashrom-stub.sh"), path(PresetManager::flashromProgramName()));
-        QFile(path(PresetManager::flashromProgramName()))
-            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        for (const char *loader : {"orv_v1.0.ldr", "wmbr_v1.0.ldr"}) {
-            run(srecCat, {QStringLiteral("-generate"), QStringLiteral("0"), QStringLiteral("0x180"),
-                          QStringLiteral("-repeat-string"), QLatin1String(loader), QStringLiteral("-o"),
-                          path(QLatin1String(loader)), QStringLiteral("-intel")});
-        }
-        QFile layout(path(QStringLiteral("orv-layout.txt")));
-        layout.open(QIODevice::WriteOnly);
-        layout.write("00000000:0000ffff loader\n00010000:001fffff presets\n");
-        qputenv("FLASHROM_STUB_RECORD", QFile::encodeName(path(QStringLiteral("flashrom-record.txt"))));
-    }
-    ~ToolFolder()
-    {
-        qunsetenv("FLASHROM_STUB_RECORD");
-        qunsetenv("FLASHROM_STUB_EXIT");
-        qunsetenv("FLASHROM_STUB_WAIT");
-    }
-
-    bool isValid() const
-    {
-        return m_folder.isValid() && QFileInfo(path(QStringLiteral("orv_v1.0.ldr"))).size() > 0
-               && QFileInfo(path(PresetManager::srecCatProgramName())).isExecutable();
-    }
-    QString path(const QString &name) const { return m_folder.filePath(name); }
-    QString folder() const { return m_folder.path(); }
-    // How flashrom was started: arguments, then "cwd=..." and "PATH=...";
-    // empty when it never ran.
-    QStringList flashromRecord() const
-    {
-        QFile file(path(QStringLiteral("flashrom-record.txt")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QTemporaryDir m_folder;
-};
-
 class TestPresetManagerFlash : public QObject
 {
     Q_OBJECT
@@ -115,22 +66,27 @@ private slots:
     void flashromMissing();
     void cancelling();
     void flashingWaitsForDesigns();
+    void cancelWhileWaitingForDesigns();
     void workingPresetToBinaryAndC();
     void workingPresetToXml();
 
 private:
     void addPresets(int count);
+    // Row 0 as the working preset, with its first output's gain changed:
+    // a write that waits for the FIR designs while they are held.
+    void editWorkingPreset(double gain);
+    QString flashImagePath() const;
     // The row images as the exporter writes them, into the folder.
     QStringList rowImages(const QString &folder) const;
 
     std::unique_ptr<ManagerProject> m_project;
-    std::unique_ptr<ToolFolder> m_tools;
+    std::unique_ptr<FlashToolFolder> m_tools;
 };
 
 void TestPresetManagerFlash::init()
 {
     m_project = std::make_unique<ManagerProject>();
-    m_tools = std::make_unique<ToolFolder>();
+    m_tools = std::make_unique<FlashToolFolder>();
     QVERIFY(m_project->isValid());
     QVERIFY(m_tools->isValid());
     m_project->manager()->setToolDirectory(m_tools->folder());
@@ -146,6 +102,18 @@ void TestPresetManagerFlash::addPresets(int count)
 {
     for (int i = 0; i < count; ++i)
         QVERIFY(m_project->addPreset(QStringLiteral("P%1").arg(i), 1 + i % 4) > 0);
+}
+
+void TestPresetManagerFlash::editWorkingPreset(double gain)
+{
+    PresetManager *manager = m_project->manager();
+    manager->setWorkingPresetAddr({nullptr, 0});
+    QVERIFY(manager->workingPreset()->setValue(outputAddress(0).subAddress(QStringLiteral("extgain")), gain));
+}
+
+QString TestPresetManagerFlash::flashImagePath() const
+{
+    return QDir(m_project->manager()->temporaryDirectoryPath()).absoluteFilePath(QStringLiteral("project.flash"));
 }
 
 QStringList TestPresetManagerFlash::rowImages(const QString &folder) const
@@ -264,7 +232,7 @@ void TestPresetManagerFlash::imageBuildFailures()
     manager->flashProject();
     QVERIFY(clock.elapsed() < (killed ? 10000 : 5000));
     QCOMPARE(log.size(), 1);
-    QCOMPARE(log.first().first().toString(), QStringLiteral("Generating binary failed. aborting"));
+    QCOMPARE(log.first().first().toString(), QStringLiteral("Generating binary failed. aborting\n"));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), -1);
     QVERIFY(m_tools->flashromRecord().isEmpty());
@@ -303,13 +271,14 @@ void TestPresetManagerFlash::flashing()
     QStringList texts;
     for (const QList<QVariant> &line : qAsConst(log))
         texts << line.first().toString();
-    QCOMPARE(texts.first(), QStringLiteral("Starting to flash device..."));
+    // The status line is a line of its own, before the tool's first.
+    QCOMPARE(texts.first(), QStringLiteral("Starting to flash device...\n"));
     const QString output = texts.mid(1).join(QString());
     QVERIFY2(output.contains(QStringLiteral("flashrom stub v1.0")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("W25Q16")), qPrintable(output));
     QVERIFY2(output.endsWith(QStringLiteral("VERIFIED.\n")), qPrintable(output));
 
-    const QString image = QDir(manager->temporaryDirectoryPath()).absoluteFilePath(QStringLiteral("project.flash"));
+    const QString image = flashImagePath();
     const QStringList record = m_tools->flashromRecord();
     QCOMPARE(record.mid(0, 7), (QStringList{QStringLiteral("-p"), QStringLiteral("ft2232_spi:type=2232H,divisor=8"),
                                             QStringLiteral("-l"), QStringLiteral("orv-layout.txt"), QStringLiteral("-f"),
@@ -338,7 +307,7 @@ void TestPresetManagerFlash::flashromMissing()
     QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
     manager->flashProject();
     QCOMPARE(log.size(), 1);
-    QCOMPARE(log.first().first().toString(), QStringLiteral("Failed to start flashrom."));
+    QCOMPARE(log.first().first().toString(), QStringLiteral("Failed to start flashrom.\n"));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), -1);
     // Nothing else arrives later.
@@ -370,15 +339,17 @@ void TestPresetManagerFlash::cancelling()
 void TestPresetManagerFlash::flashingWaitsForDesigns()
 {
     PresetManager *manager = m_project->manager();
-    manager->setWorkingPresetAddr({nullptr, 0});
-    manager->workingPreset()->setValue(outputAddress(0).subAddress(QStringLiteral("extgain")), 3.0);
+    editWorkingPreset(3.0);
     QSignalSpy saving(manager, &PresetManager::savingPreset);
     QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
-    const QString image = QDir(manager->temporaryDirectoryPath()).absoluteFilePath(QStringLiteral("project.flash"));
+    const QString image = flashImagePath();
 
+    QSignalSpy log(manager, &PresetManager::logOutputAvailable);
     m_project->designs->hold();
     manager->flashProject();
     QCOMPARE(saving.size(), 1);
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().first().toString(), QStringLiteral("Waiting for the FIR designs to complete...\n"));
     QVERIFY(!QFile::exists(image));
     QVERIFY(m_tools->flashromRecord().isEmpty());
 
@@ -392,6 +363,63 @@ void TestPresetManagerFlash::flashingWaitsForDesigns()
                       m_tools->path(QStringLiteral("orv_v1.0.ldr"))};
     check << rowImages(out.path());
     QCOMPARE(run(QStringLiteral(SORVANE_PYTHON3), check).trimmed(), QByteArray("ok"));
+}
+
+// A cancel before the tool starts ends the flashing at once; the write of
+// the working preset still happens once the designs are complete, but no
+// image is built and no tool starts for the cancelled flashing, also when
+// a new flashing waits behind the same write.
+void TestPresetManagerFlash::cancelWhileWaitingForDesigns()
+{
+    PresetManager *manager = m_project->manager();
+    editWorkingPreset(3.0);
+    QSignalSpy log(manager, &PresetManager::logOutputAvailable);
+    QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
+    const QString image = flashImagePath();
+
+    m_project->designs->hold();
+    manager->flashProject();
+    QVERIFY(manager->isWritePending());
+    manager->cancelFlashing();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), -1);
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.at(0).first().toString(), QStringLiteral("Waiting for the FIR designs to complete...\n"));
+    QCOMPARE(log.at(1).first().toString(), QStringLiteral("Flashing cancelled.\n"));
+    // A second cancel finds nothing to end.
+    manager->cancelFlashing();
+    QCOMPARE(finished.size(), 1);
+
+    m_project->designs->release();
+    QVERIFY(!manager->isWritePending());
+    QVERIFY(!manager->isWorkingPresetDirty());
+    QCOMPARE(m_project->list()->presetAt(0)->value(outputAddress(0).subAddress(QStringLiteral("extgain"))).toDouble(),
+             3.0);
+    QVERIFY(!QFile::exists(image));
+    QTest::qWait(200);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(m_tools->flashromRecord().isEmpty());
+
+    // Cancelled, then flashed again before the designs are done: only the
+    // second flashing builds the image and runs the tool, once.
+    editWorkingPreset(4.0);
+    m_project->designs->hold();
+    manager->flashProject();
+    manager->cancelFlashing();
+    manager->flashProject();
+    QCOMPARE(finished.size(), 2);
+    m_project->designs->release();
+    QVERIFY(finished.wait(flashWaitMs));
+    QCOMPARE(finished.size(), 3);
+    QCOMPARE(finished.at(1).first().toInt(), -1);
+    QCOMPARE(finished.at(2).first().toInt(), 0);
+    QStringList texts;
+    for (const QList<QVariant> &line : qAsConst(log))
+        texts << line.first().toString();
+    QCOMPARE(texts.count(QStringLiteral("Starting to flash device...\n")), 1);
+    QCOMPARE(texts.count(QStringLiteral("Flashing cancelled.\n")), 2);
+    QCOMPARE(texts.count(QStringLiteral("Waiting for the FIR designs to complete...\n")), 3);
+    QCOMPARE(QFileInfo(image).size(), qint64(0x200000));
 }
 
 void TestPresetManagerFlash::workingPresetToBinaryAndC()
