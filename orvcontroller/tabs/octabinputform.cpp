@@ -1,8 +1,8 @@
 #include "octabinputform.h"
 
 #include "delayeditor.h"
-#include "ochelper.h"
 #include "oceqgui.h"
+#include "octabformparts.h"
 #include "scalelevelmeter.h"
 
 #include <qwt_scale_widget.h>
@@ -16,26 +16,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
+using namespace OcTabForm;
 
-QString numbered(const char *name, int number)
-{
-    return QLatin1String(name) + QString::number(number);
-}
+namespace {
 
 QGroupBox *makeGroupBox(QWidget *form, const char *name)
 {
     auto *box = new QGroupBox(form);
     box->setObjectName(QLatin1String(name));
     return box;
-}
-
-ScaleLevelMeter *makeMeter(QWidget *parent, const QString &name, const QSize &minimum)
-{
-    auto *meter = new ScaleLevelMeter(parent);
-    meter->setObjectName(name);
-    meter->setMinimumSize(minimum);
-    return meter;
 }
 
 } // namespace
@@ -50,20 +39,7 @@ void OcTabInput::setupUi(QWidget *form)
     gridLayout = new QGridLayout(form);
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
 
-    eqGui = new ::OcEqGui(form);
-    eqGui->setObjectName(QStringLiteral("eqGui"));
-    eqGui->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    eqGui->setMinimumSize(740, 0);
-    eqGui->setFrameShape(QFrame::StyledPanel);
-    eqGui->setFrameShadow(QFrame::Raised);
-    gridLayout->addWidget(eqGui, 0, 0, 1, 1);
-
-    eqTableView = new QTableView(form);
-    eqTableView->setObjectName(QStringLiteral("eqTableView"));
-    eqTableView->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    eqTableView->setMinimumSize(740, 182);
-    eqTableView->setMaximumSize(16777215, 182);
-    gridLayout->addWidget(eqTableView, 1, 0, 1, 1);
+    addEqView(form, gridLayout, 1, eqGui, eqTableView);
 
     gridLayout_2 = new QGridLayout;
     gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
@@ -92,20 +68,11 @@ void OcTabInput::setupUi(QWidget *form)
     gainScale = new QwtScaleWidget(groupBox);
     gainScale->setObjectName(QStringLiteral("gainScale"));
     horizontalLayout_3->addWidget(gainScale);
-    gainSlider = new QSlider(groupBox);
-    gainSlider->setObjectName(QStringLiteral("gainSlider"));
-    gainSlider->setOrientation(Qt::Vertical);
-    gainSlider->setMinimum(OcHelper::sliderMinimum);
-    gainSlider->setMaximum(OcHelper::sliderMaximum);
-    gainSlider->setSingleStep(OcHelper::sliderSingleStep);
-    gainSlider->setPageStep(OcHelper::sliderPageStep);
+    gainSlider = makeGainSlider(groupBox, QStringLiteral("gainSlider"));
     horizontalLayout_3->addWidget(gainSlider);
     verticalLayout->addLayout(horizontalLayout_3);
-    gainBox = new QDoubleSpinBox(groupBox);
-    gainBox->setObjectName(QStringLiteral("gainBox"));
+    gainBox = makeGainBox(groupBox, QStringLiteral("gainBox"));
     gainBox->setStyleSheet(QStringLiteral("margin: 0 3px 3px 6px;"));
-    gainBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    gainBox->setDecimals(1);
     // The value is written when the typing is done: written at each
     // keystroke, the preset's answer reformats the text under the cursor
     // ("-1" becomes "-1.0 dB" before the "2" of "-12.5" arrives).

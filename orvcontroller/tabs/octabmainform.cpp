@@ -1,10 +1,9 @@
 #include "octabmainform.h"
 
 #include "connectionline.h"
-#include "ochelper.h"
 #include "ocoutputmeterwidget.h"
+#include "octabformparts.h"
 #include "scalelevelmeter.h"
-#include "widgetresources.h"
 
 #include <qwt_scale_widget.h>
 
@@ -21,33 +20,9 @@
 #include <QSlider>
 #include <QSpacerItem>
 
+using namespace OcTabForm;
+
 namespace {
-
-QString numbered(const char *name, int number)
-{
-    return QLatin1String(name) + QString::number(number);
-}
-
-QSlider *makeGainSlider(QWidget *form, const QString &name)
-{
-    auto *slider = new QSlider(form);
-    slider->setObjectName(name);
-    slider->setOrientation(Qt::Vertical);
-    slider->setMinimum(OcHelper::sliderMinimum);
-    slider->setMaximum(OcHelper::sliderMaximum);
-    slider->setSingleStep(OcHelper::sliderSingleStep);
-    slider->setPageStep(OcHelper::sliderPageStep);
-    return slider;
-}
-
-QDoubleSpinBox *makeGainBox(QWidget *form, const QString &name)
-{
-    auto *box = new QDoubleSpinBox(form);
-    box->setObjectName(name);
-    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    box->setDecimals(1);
-    return box;
-}
 
 // Expanding spacers on both sides centre scale and slider in their column.
 QHBoxLayout *sliderLayout(QwtScaleWidget *scale, QSlider *slider)
@@ -59,17 +34,6 @@ QHBoxLayout *sliderLayout(QwtScaleWidget *scale, QSlider *slider)
     layout->addWidget(slider);
     layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     return layout;
-}
-
-QIcon muteIcon()
-{
-    initWidgetResources();
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/speaker"), QSize(), QIcon::Normal, QIcon::Off);
-    icon.addFile(QStringLiteral(":/speakermute"), QSize(), QIcon::Normal, QIcon::On);
-    icon.addFile(QStringLiteral(":/speaker-disabled"), QSize(), QIcon::Disabled, QIcon::Off);
-    icon.addFile(QStringLiteral(":/speakermute-disabled"), QSize(), QIcon::Disabled, QIcon::On);
-    return icon;
 }
 
 } // namespace
@@ -114,10 +78,8 @@ void OcTabMain::setupUi(QWidget *form)
         const int n = i + 1;
         auto *meterLayout = new QHBoxLayout;
         meterLayout->setContentsMargins(-1, -1, 2, -1);
-        levelMeter[i] = new ScaleLevelMeter(form);
-        levelMeter[i]->setObjectName(numbered("levelMeter", n));
+        levelMeter[i] = makeMeter(form, numbered("levelMeter", n), QSize(0, 150));
         levelMeter[i]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        levelMeter[i]->setMinimumHeight(150);
         meterLayout->addWidget(levelMeter[i]);
         gridLayout->addLayout(meterLayout, 1, i, 1, 1);
 

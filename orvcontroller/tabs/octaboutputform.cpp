@@ -2,11 +2,10 @@
 
 #include "delayeditor.h"
 #include "frequencydoublespinbox.h"
-#include "ochelper.h"
 #include "oceqgui.h"
+#include "octabformparts.h"
 #include "scalelevelmeter.h"
 #include "uipresetconnector.h"
-#include "widgetresources.h"
 
 #include <qwt_scale_widget.h>
 
@@ -24,23 +23,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace OcTabForm;
+
 namespace {
-
-QString numbered(const char *name, int number)
-{
-    return QLatin1String(name) + QString::number(number);
-}
-
-QIcon muteIcon()
-{
-    initWidgetResources();
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/speaker"), QSize(), QIcon::Normal, QIcon::Off);
-    icon.addFile(QStringLiteral(":/speakermute"), QSize(), QIcon::Normal, QIcon::On);
-    icon.addFile(QStringLiteral(":/speaker-disabled"), QSize(), QIcon::Disabled, QIcon::Off);
-    icon.addFile(QStringLiteral(":/speakermute-disabled"), QSize(), QIcon::Disabled, QIcon::On);
-    return icon;
-}
 
 // One crossover filter's box: on/off as the group box's check, then
 // frequency, characteristic and order side by side.
@@ -97,20 +82,7 @@ void OcTabOutput::setupUi(QWidget *form)
     gridLayout = new QGridLayout(form);
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
 
-    eqGui = new OcEqGui(form);
-    eqGui->setObjectName(QStringLiteral("eqGui"));
-    eqGui->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    eqGui->setMinimumSize(740, 0);
-    eqGui->setFrameShape(QFrame::StyledPanel);
-    eqGui->setFrameShadow(QFrame::Raised);
-    gridLayout->addWidget(eqGui, 0, 0, 1, 2);
-
-    eqTableView = new QTableView(form);
-    eqTableView->setObjectName(QStringLiteral("eqTableView"));
-    eqTableView->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    eqTableView->setMinimumSize(740, 182);
-    eqTableView->setMaximumSize(16777215, 182);
-    gridLayout->addWidget(eqTableView, 1, 0, 1, 2);
+    addEqView(form, gridLayout, 2, eqGui, eqTableView);
 
     hiPassBox = makeFilterBox(form, "hiPassBox", "horizontalLayout_3", horizontalLayout_3, hiPassFreqBox,
                               hiPassCharBox, hiPassOrderBox, "hiPass");
@@ -131,9 +103,8 @@ void OcTabOutput::setupUi(QWidget *form)
     horizontalLayout_5->setSpacing(4);
     horizontalLayout_5->setContentsMargins(3, 3, 3, 3);
     for (int m = 0; m < outputCount; ++m) {
-        outLevelMeter[m] = new ScaleLevelMeter(groupBox_4);
-        outLevelMeter[m]->setObjectName(numbered("outLevelMeter", m + 1));
-        outLevelMeter[m]->setMinimumSize(m == 0 ? QSize(30, 170) : QSize(15, 120));
+        outLevelMeter[m] = makeMeter(groupBox_4, numbered("outLevelMeter", m + 1),
+                                     m == 0 ? QSize(30, 170) : QSize(15, 120));
         horizontalLayout_5->addWidget(outLevelMeter[m]);
     }
     gridLayout_2->addWidget(groupBox_4, 0, 0, 1, 2);
@@ -183,13 +154,7 @@ void OcTabOutput::setupUi(QWidget *form)
     gainBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
     gainBox->setDecimals(1);
     gridLayout_4->addWidget(gainBox, 2, 0, 1, 1);
-    gainSlider = new QSlider(groupBox);
-    gainSlider->setObjectName(QStringLiteral("gainSlider"));
-    gainSlider->setOrientation(Qt::Horizontal);
-    gainSlider->setMinimum(OcHelper::sliderMinimum);
-    gainSlider->setMaximum(OcHelper::sliderMaximum);
-    gainSlider->setSingleStep(OcHelper::sliderSingleStep);
-    gainSlider->setPageStep(OcHelper::sliderPageStep);
+    gainSlider = makeGainSlider(groupBox, QStringLiteral("gainSlider"), Qt::Horizontal);
     gridLayout_4->addWidget(gainSlider, 2, 1, 1, 1);
     gridLayout_2->addWidget(groupBox, 2, 0, 1, 2);
 
