@@ -6,6 +6,7 @@
 #include "guitest.h"
 #include "nobackbonescaledraw.h"
 #include "ochelper.h"
+#include "scaleimage.h"
 #include "sliderscaledraw.h"
 
 #include <qwt_scale_div.h>
@@ -38,31 +39,9 @@ QList<double> sliderMinors()
     return values;
 }
 
-// The longest run of coloured pixels down any column of the image.
-int longestVerticalRun(const QImage &image)
-{
-    int longest = 0;
-    for (int x = 0; x < image.width(); ++x) {
-        int run = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            run = qAlpha(image.pixel(x, y)) > 0 ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-    }
-    return longest;
-}
-
 QImage renderScale(QwtScaleDraw *draw)
 {
-    QwtScaleWidget scale;
-    scale.setScaleDraw(draw);
-    scale.setBorderDist(10, 10);
-    scale.setScaleDiv(OcHelper::scaleDiv(-80, 20, 10, 1, 3));
-    scale.resize(60, 300);
-    QImage image(scale.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    scale.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+    return ScaleImage::render(draw, OcHelper::scaleDiv(-80, 20, 10, 1, 3));
 }
 
 } // namespace
@@ -249,11 +228,11 @@ private slots:
     // tick's length.
     void scaleDrawsHaveNoBackbone()
     {
-        const int plain = longestVerticalRun(renderScale(new QwtScaleDraw));
+        const int plain = ScaleImage::longestVerticalRun(renderScale(new QwtScaleDraw));
         QVERIFY2(plain > 250, qPrintable(QString::number(plain)));
-        const int slider = longestVerticalRun(renderScale(new OcHelper::SliderScaleDraw(true)));
+        const int slider = ScaleImage::longestVerticalRun(renderScale(new OcHelper::SliderScaleDraw(true)));
         QVERIFY2(slider < 30, qPrintable(QString::number(slider)));
-        const int noBackbone = longestVerticalRun(renderScale(new NoBackboneScaleDraw));
+        const int noBackbone = ScaleImage::longestVerticalRun(renderScale(new NoBackboneScaleDraw));
         QVERIFY2(noBackbone < 30, qPrintable(QString::number(noBackbone)));
     }
 };

@@ -10,6 +10,7 @@
 #include "scalelevelmeter.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
+#include "tabfixture.h"
 #include "widgetresources.h"
 
 #include <qwt_scale_div.h>
@@ -24,6 +25,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+using namespace TabFixture;
 
 namespace {
 
@@ -45,21 +48,6 @@ struct Parts
     LedIndicator *peakLamp;
     LedIndicator *rmsLamp;
 };
-
-tOutputStatus status(float peak, float rms, quint8 temp)
-{
-    tOutputStatus record = tOutputStatus::neutral();
-    record.peakLimiterGain = peak;
-    record.rmsLimiterGain = rms;
-    record.tempValue = temp;
-    return record;
-}
-
-// The value a meter shows, back in the meter's own unit.
-double shown(const ScaleLevelMeter *meter)
-{
-    return meter->rangeLow() + meter->meter()->level() * (meter->rangeHigh() - meter->rangeLow());
-}
 
 QStringList labels(const ScaleLevelMeter *meter)
 {

@@ -19,6 +19,7 @@
 #include "ochelper.h"
 #include "oceqgui.h"
 #include "plotstyle.h"
+#include "scaleimage.h"
 #include "octabinput.h"
 #include "orvmockdevice.h"
 #include "orvmockdevicefactory.h"
@@ -27,6 +28,7 @@
 #include "stylesheet.h"
 #include "syncfixture.h"
 #include "syncmanager.h"
+#include "tabfixture.h"
 #include "transposingproxymodel.h"
 #include "treeitem.h"
 #include "userpresetcontext.h"
@@ -52,21 +54,14 @@
 #include <memory>
 
 using namespace SyncFixture;
+using namespace TabFixture;
 
 namespace {
 
 // A vertical scale of the meters' range rendered into a transparent image.
 QImage renderScale(QwtScaleDraw *draw)
 {
-    QwtScaleWidget scale(QwtScaleDraw::LeftScale);
-    scale.setScaleDraw(draw);
-    scale.setBorderDist(10, 10);
-    scale.setScaleDiv(OcHelper::scaleDiv(-60, 0, 10, 1, 0));
-    scale.resize(60, 300);
-    QImage image(scale.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    scale.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+    return ScaleImage::render(draw, OcHelper::scaleDiv(-60, 0, 10, 1, 0));
 }
 
 // How many columns of the image carry any painted pixel.
@@ -82,20 +77,6 @@ int paintedColumns(const QImage &image)
         }
     }
     return columns;
-}
-
-// The longest run of painted pixels down one column.
-int longestVerticalRun(const QImage &image)
-{
-    int longest = 0;
-    for (int x = 0; x < image.width(); ++x) {
-        int run = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            run = qAlpha(image.pixel(x, y)) > 0 ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-    }
-    return longest;
 }
 
 using Counts = QVector<int>;
@@ -117,28 +98,6 @@ std::unique_ptr<DevicePreset> makeBase(const ORVDeviceConfigRepo &registry, cons
     return base;
 }
 
-// A monitoring message in the device's format: format byte, counts, no
-// options, then the levels.
-QByteArray monitoringBytes(const QVector<float> &inputs, const QVector<float> &outputs)
-{
-    QByteArray message;
-    message.append(char(1)).append(char(inputs.size())).append(char(outputs.size())).append(char(0));
-    for (const QVector<float> *levels : {&inputs, &outputs}) {
-        for (float level : *levels) {
-            char bytes[4];
-            qToLittleEndian(level, bytes);
-            message.append(bytes, 4);
-        }
-    }
-    return message;
-}
-
-// The value a meter shows, in its own unit (dB).
-double shown(const ScaleLevelMeter *meter)
-{
-    return meter->rangeLow() + meter->meter()->level() * (meter->rangeHigh() - meter->rangeLow());
-}
-
 // Types text into a box as a user does: everything selected, typed over,
 // confirmed with Return.
 void typeInto(QAbstractSpinBox *box, const QString &text)
@@ -151,33 +110,19 @@ void typeInto(QAbstractSpinBox *box, const QString &text)
 
 // The input tab of a controller on a recorded device, with the window's
 // synchronisation manager (and so its live synchroniser) on the user preset.
-struct Rig
+struct Rig : TabRig
 {
     explicit Rig(const ORVDeviceConfigRepo &registry, int tabInput = 0)
-        : dev(registry)
-        , user(registry.createPreset(UserType))
-        , manager(user.get(), dev.device.get(), nullptr)
+        : TabRig(registry)
         , tab(user.get(), tabInput)
     {
         tab.connectDevice(dev.device.get());
     }
 
-    // What a resynchronisation makes of the base preset and the device's
-    // working preset (by default the base preset itself).
-    void resync(std::unique_ptr<DevicePreset> base, const DevicePreset *working = nullptr)
-    {
-        std::unique_ptr<DevicePreset> copy(base->clone());
-        manager.liveSyncer()->updateBasePreset(std::move(base), working ? working : copy.get(),
-                                               PresetPosition(0, false));
-    }
-
     template<typename T>
     T *widget(const QString &name) const
     {
-        T *found = tab.findChild<T *>(name);
-        if (!found)
-            qWarning("no widget %s", qPrintable(name));
-        return found;
+        return namedChild<T>(&tab, name);
     }
     ScaleLevelMeter *levelMeter(int i) const { return widget<ScaleLevelMeter>(QStringLiteral("levelMeter%1").arg(i + 1)); }
     ScaleLevelMeter *outLevelMeter(int k) const
@@ -193,24 +138,9 @@ struct Rig
     {
         return qobject_cast<T *>(table()->indexWidget(table()->model()->index(row, band)));
     }
-    void monitor(const QByteArray &message)
-    {
-        emit dev.device->receivedMonitoringData(dev.device.get(), MonitoringData(message), 0);
-    }
 
-    RecordedDevice dev;
-    std::unique_ptr<DevicePreset> user;
-    SyncManager manager;
     OcTabInput tab;
 };
-
-QString enabledStates(const QList<ScaleLevelMeter *> &meters)
-{
-    QString states;
-    for (const QWidget *widget : meters)
-        states += widget->isEnabled() ? QLatin1Char('E') : QLatin1Char('d');
-    return states;
-}
 
 } // namespace
 
@@ -675,8 +605,8 @@ void TestOcTabInput::noLabelScaleDrawPaintsTicksOnly()
 {
     const QImage plain = renderScale(new QwtScaleDraw);
     const QImage ticks = renderScale(new OcHelper::NoLabelScaleDraw);
-    QVERIFY2(longestVerticalRun(plain) > 250, qPrintable(QString::number(longestVerticalRun(plain))));
-    QVERIFY2(longestVerticalRun(ticks) < 10, qPrintable(QString::number(longestVerticalRun(ticks))));
+    QVERIFY2(ScaleImage::longestVerticalRun(plain) > 250, qPrintable(QString::number(ScaleImage::longestVerticalRun(plain))));
+    QVERIFY2(ScaleImage::longestVerticalRun(ticks) < 10, qPrintable(QString::number(ScaleImage::longestVerticalRun(ticks))));
     const int tickLength = int(QwtScaleDraw().maxTickLength()) + 1;
     QVERIFY2(paintedColumns(plain) > tickLength + 5, qPrintable(QString::number(paintedColumns(plain))));
     QVERIFY2(paintedColumns(ticks) > 0, "no ticks painted");

@@ -25,6 +25,7 @@
 #include "stylesheet.h"
 #include "syncfixture.h"
 #include "syncmanager.h"
+#include "tabfixture.h"
 #include "userpresetcontext.h"
 #include "userpresetsync.h"
 #include "widgetresources.h"
@@ -47,6 +48,7 @@
 #include <memory>
 
 using namespace SyncFixture;
+using namespace TabFixture;
 
 namespace {
 
@@ -77,49 +79,6 @@ TreeItemAddress inputGain(int i)
     return at(input(i), "gain");
 }
 
-// A monitoring message in the device's format: format byte, counts, option
-// table, option data, levels, and one 12-byte status record per output when
-// statuses are given (option 4).
-QByteArray monitoringBytes(const QVector<float> &inputs, const QVector<float> &outputs,
-                           const QVector<tOutputStatus> &statuses = {}, quint8 format = 1)
-{
-    QByteArray message;
-    message.append(char(format));
-    message.append(char(inputs.size()));
-    message.append(char(outputs.size()));
-    const bool withStatus = !statuses.isEmpty();
-    message.append(char(withStatus ? 1 : 0));
-    if (withStatus)
-        message.append(char(MonitoringData::statusOptionId)).append(char(8)).append(QByteArray(8, '\0'));
-    const auto appendFloat = [&message](float value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        message.append(bytes, 4);
-    };
-    for (float level : inputs)
-        appendFloat(level);
-    for (float level : outputs)
-        appendFloat(level);
-    for (const tOutputStatus &status : statuses)
-        message.append(reinterpret_cast<const char *>(&status), tOutputStatus::size);
-    return message;
-}
-
-tOutputStatus status(float peak, float rms, quint8 temp)
-{
-    tOutputStatus record = tOutputStatus::neutral();
-    record.peakLimiterGain = peak;
-    record.rmsLimiterGain = rms;
-    record.tempValue = temp;
-    return record;
-}
-
-// The value a meter shows, in the meter's own unit.
-double shown(const ScaleLevelMeter *meter)
-{
-    return meter->rangeLow() + meter->meter()->level() * (meter->rangeHigh() - meter->rangeLow());
-}
-
 // What one output meter widget shows.
 struct OutputShown
 {
@@ -143,34 +102,20 @@ OutputShown outputShown(OcOutputMeterWidget *widget)
 
 // A controller's main tab on a recorded device whose input selection is
 // `userInput`, with its synchronisation manager and user preset.
-struct Rig
+struct Rig : TabRig
 {
     explicit Rig(const ORVDeviceConfigRepo &registry, bool developerMode = true,
                  quint8 userInput = Orv::UserInputAes)
-        : dev(registry, extensionItems(userInput, 600, 0))
-        , user(registry.createPreset(UserType))
-        , manager(user.get(), dev.device.get(), nullptr)
+        : TabRig(registry, extensionItems(userInput, 600, 0))
         , tab(user.get(), &manager, developerMode)
     {
         tab.setDevice(dev.device.get());
     }
 
-    // What a resynchronisation makes of the base preset and the device's
-    // working preset (by default the base preset itself).
-    void resync(std::unique_ptr<DevicePreset> base, const DevicePreset *working = nullptr)
-    {
-        std::unique_ptr<DevicePreset> copy(base->clone());
-        manager.liveSyncer()->updateBasePreset(std::move(base), working ? working : copy.get(),
-                                               PresetPosition(0, false));
-    }
-
     template<typename T>
     T *widget(const QString &name) const
     {
-        T *found = tab.findChild<T *>(name);
-        if (!found)
-            qWarning("no widget %s", qPrintable(name));
-        return found;
+        return namedChild<T>(&tab, name);
     }
     QPushButton *linkButton(int k) const
     {
@@ -213,24 +158,8 @@ struct Rig
             marks << widget<QLabel>(QStringLiteral("typeLabel%1").arg(i))->property("isUserChoice").toBool();
         return marks;
     }
-    void monitor(const QByteArray &message)
-    {
-        emit dev.device->receivedMonitoringData(dev.device.get(), MonitoringData(message), 0);
-    }
-
-    RecordedDevice dev;
-    std::unique_ptr<DevicePreset> user;
-    SyncManager manager;
     OcTabMain tab;
 };
-
-QString enabledStates(const QList<QWidget *> &widgets)
-{
-    QString states;
-    for (const QWidget *widget : widgets)
-        states += widget->isEnabled() ? QLatin1Char('E') : QLatin1Char('d');
-    return states;
-}
 
 } // namespace
 

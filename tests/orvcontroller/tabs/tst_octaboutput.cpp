@@ -23,6 +23,7 @@
 #include "stylesheet.h"
 #include "syncfixture.h"
 #include "syncmanager.h"
+#include "tabfixture.h"
 #include "treeitemdescription.h"
 #include "uipresetconnector.h"
 #include "userpresetcontext.h"
@@ -46,6 +47,7 @@
 #include <memory>
 
 using namespace SyncFixture;
+using namespace TabFixture;
 
 namespace {
 
@@ -130,37 +132,17 @@ std::unique_ptr<DevicePreset> makeBase(const ORVDeviceConfigRepo &registry, cons
     return base;
 }
 
-// A monitoring message without inputs or statuses.
-QByteArray monitoringBytes(const QVector<float> &outputs)
-{
-    QByteArray message;
-    message.append(char(1)).append(char(0)).append(char(outputs.size())).append(char(0));
-    for (float level : outputs) {
-        char bytes[4];
-        qToLittleEndian(level, bytes);
-        message.append(bytes, 4);
-    }
-    return message;
-}
-
 // An output tab on a recorded device with its synchronisation manager.
-struct Rig
+struct Rig : TabRig
 {
     explicit Rig(const ORVDeviceConfigRepo &registry, int output = 0)
-        : registry(registry)
-        , dev(registry)
-        , user(registry.createPreset(UserType))
-        , manager(user.get(), dev.device.get(), nullptr)
+        : TabRig(registry)
+        , registry(registry)
         , tab(user.get(), output)
     {
         tab.connectDevice(dev.device.get(), &manager);
     }
 
-    void resync(std::unique_ptr<DevicePreset> base)
-    {
-        std::unique_ptr<DevicePreset> working(base->clone());
-        manager.liveSyncer()->updateBasePreset(std::move(base), working.get(), PresetPosition(0, false));
-    }
     // A resynchronisation as the device answers it (its working preset is
     // the base preset), after which changes travel.
     bool bringInSync(const DevicePreset &base)
@@ -191,10 +173,7 @@ struct Rig
     template<typename T>
     T *widget(const QString &name) const
     {
-        T *found = tab.findChild<T *>(name);
-        if (!found)
-            qWarning("no widget %s", qPrintable(name));
-        return found;
+        return namedChild<T>(&tab, name);
     }
     template<typename T>
     T *widget(const char *name) const
@@ -206,9 +185,6 @@ struct Rig
     QVariant value(const char *path) const { return user->value(out(path)); }
 
     const ORVDeviceConfigRepo &registry;
-    RecordedDevice dev;
-    std::unique_ptr<DevicePreset> user;
-    SyncManager manager;
     OcTabOutput tab;
 };
 
@@ -720,8 +696,7 @@ void TestOcTabOutput::metersFollowMonitoringAndBasePreset()
     for (int m = 0; m < 6; ++m)
         QCOMPARE(meters.at(m)->isEnabled(), m < 4);
 
-    emit rig.dev.device->receivedMonitoringData(rig.dev.device.get(),
-                                                MonitoringData(monitoringBytes({1.0f, 0.1f, 0.001f})), 0);
+    rig.monitor(monitoringBytes({}, {1.0f, 0.1f, 0.001f}));
     const double expected[] = {0.0, double(20.0f * std::log10(0.1f)), -60.0};
     for (int m = 0; m < 3; ++m) {
         const double shown = -60 + 60 * meters.at(m)->meter()->level();
@@ -770,8 +745,7 @@ void TestOcTabOutput::screenshots()
 
     rig.tab.resize(rig.tab.sizeHint().expandedTo(QSize(1220, 738)));
     QVERIFY(GuiTest::showActive(&rig.tab));
-    emit rig.dev.device->receivedMonitoringData(
-        rig.dev.device.get(), MonitoringData(monitoringBytes({0.9f, 0.5f, 0.2f, 0.05f, 0.01f, 0.7f})), 0);
+    rig.monitor(monitoringBytes({}, {0.9f, 0.5f, 0.2f, 0.05f, 0.01f, 0.7f}));
     QVERIFY(!GuiTest::saveScreenshot(&rig.tab, S(QTest::currentDataTag())).isEmpty());
 }
 
