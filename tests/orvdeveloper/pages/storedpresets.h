@@ -31,6 +31,18 @@ inline QList<QByteArray> storedXml(const QString &databasePath)
     return values;
 }
 
+// The rows whose stored XML differs between two readings of the file, a
+// row that only one of them holds included.
+inline QList<int> changedRows(const QList<QByteArray> &before, const QList<QByteArray> &after)
+{
+    QList<int> rows;
+    for (int row = 0; row < qMax(before.size(), after.size()); ++row) {
+        if (before.value(row) != after.value(row) || row >= before.size() || row >= after.size())
+            rows << row;
+    }
+    return rows;
+}
+
 // The fields of each file's preset (plain XML or envelope); an empty array
 // when the reader fails.
 inline QJsonArray fieldsOfFiles(const QStringList &paths,

@@ -8,10 +8,10 @@
 #include "guitest.h"
 #include "helddevice.h"
 #include "orvoutputorder.h"
+#include "pagesetup.h"
 #include "plusminuswidget.h"
 #include "orvpresetcopy.h"
 #include "presetaddresses.h"
-#include "presetmanagerfixture.h"
 #include "scriptedprompter.h"
 #include "storedpresets.h"
 #include "stylesheet.h"
@@ -83,21 +83,17 @@ private:
 
 // A working project of the device type with stored presets (name,
 // outputs), its working preset with two outputs.
-struct Setup
+struct Setup : PageSetup
 {
+    // A working preset of two outputs; the stored presets with their
+    // output counts.
     explicit Setup(int deviceType, const QList<QPair<QString, int>> &presets = {})
+        : PageSetup(deviceType)
     {
-        project.db()->setDeviceTypeId(deviceType);
-        project.manager()->clearProject();
-        // The new project's preset (row 0) is the working one.
-        project.manager()->setWorkingPresetAddr({nullptr, 0});
         working()->setOutputCount(2);
         for (const auto &preset : presets)
             project.addPreset(preset.first, preset.second);
     }
-    DevicePreset *working() const { return project.manager()->workingPreset(); }
-
-    ManagerProject project;
 };
 
 QStringList tabTexts(const QTabWidget *tabs)
@@ -472,9 +468,7 @@ void TestAbstractConfigurationWidget::copyRewritesOneRow()
 
     const QList<QByteArray> after = StoredPresets::storedXml(path);
     QCOMPARE(after.size(), 3);
-    QCOMPARE(after.at(0), before.at(0));
-    QVERIFY(after.at(1) != before.at(1));
-    QCOMPARE(after.at(2), before.at(2));
+    QCOMPARE(StoredPresets::changedRows(before, after), QList<int>{1});
 
     const QJsonArray fields = StoredPresets::fields(path, setup.working());
     QCOMPARE(fields.size(), 4);
@@ -558,12 +552,7 @@ void TestAbstractConfigurationWidget::copyFailureKeepsTheRow()
 
 void TestAbstractConfigurationWidget::otherPresetTypesRefresh_data()
 {
-    QTest::addColumn<int>("presetType");
-    QTest::newRow("VT3 FIR export") << 2000;
-    QTest::newRow("WMBR") << 6401;
-    QTest::newRow("amplifier") << 6500;
-    QTest::newRow("user preset") << 6501;
-    QTest::newRow("T-Row") << 6503;
+    PageFixture::addOtherPresetTypeRows(true);
 }
 
 void TestAbstractConfigurationWidget::otherPresetTypesRefresh()
@@ -574,9 +563,8 @@ void TestAbstractConfigurationWidget::otherPresetTypesRefresh()
     TestPage boxes(setup.project.manager(), false, false, true, true);
     tabs.init();
     boxes.init();
-    std::unique_ptr<DevicePreset> other(setup.project.registry()->createPreset(presetType, nullptr));
+    const std::unique_ptr<DevicePreset> other = PageFixture::otherPreset(setup.project, presetType);
     QVERIFY(other);
-    other->setContext(setup.project.db()->presetContext());
     try {
         setup.working()->copyFrom(*other);
         tabs.addOutput();

@@ -18,10 +18,10 @@
 #include "measurementcleanupdialog.h"
 #include "measurementinfodisplay.h"
 #include "measurementpeer.h"
+#include "pagesetup.h"
 #include "prefirdelaycomponent.h"
 #include "presetaddresses.h"
 #include "presetdescription.h"
-#include "presetmanagerfixture.h"
 #include "scriptedprompter.h"
 #include "storedpresets.h"
 #include "stylecolours.h"
@@ -42,17 +42,9 @@
 
 namespace {
 
-struct Setup
+struct Setup : PageSetup
 {
-    explicit Setup(int deviceType, const QStringList &presets = {})
-    {
-        project.db()->setDeviceTypeId(deviceType);
-        project.manager()->clearProject();
-        project.manager()->setWorkingPresetAddr({nullptr, 0});
-        for (const QString &name : presets)
-            project.addPreset(name, 2);
-    }
-    DevicePreset *working() const { return project.manager()->workingPreset(); }
+    using PageSetup::PageSetup;
     DefaultFlatMeasurementListModel *measurements() const { return project.manager()->measurementModel(); }
     // A stored measurement at 48 kHz whose sound arrives `delay` samples in;
     // its id.
@@ -63,8 +55,6 @@ struct Setup
             name, {MeasurementPeer::delayedResponse(points, delay), ZevAlgo::SamplingMetaData(48000.0, points)});
         return measurements()->index(row, 0).data().toInt();
     }
-
-    ManagerProject project;
 };
 
 TreeItemAddress measurementIdOf(int output)
@@ -590,9 +580,7 @@ void TestBasicConfigurationWidget::copyTakesSpeakerSettings()
     // sqlite3: only the target's row changed.
     const QList<QByteArray> rawAfter = StoredPresets::storedXml(path);
     QCOMPARE(rawAfter.size(), 3);
-    QCOMPARE(rawAfter.at(0), rawBefore.at(0));
-    QVERIFY(rawAfter.at(1) != rawBefore.at(1));
-    QCOMPARE(rawAfter.at(2), rawBefore.at(2));
+    QCOMPARE(StoredPresets::changedRows(rawBefore, rawAfter), QList<int>{1});
 
     const QJsonArray all = StoredPresets::leaves(path, working);
     QCOMPARE(all.size(), 4);
@@ -623,11 +611,7 @@ void TestBasicConfigurationWidget::copyTakesSpeakerSettings()
 
 void TestBasicConfigurationWidget::otherPresetTypesRefresh_data()
 {
-    QTest::addColumn<int>("presetType");
-    QTest::newRow("VT3 FIR export") << 2000;
-    QTest::newRow("WMBR") << 6401;
-    QTest::newRow("user preset") << 6501;
-    QTest::newRow("T-Row") << 6503;
+    PageFixture::addOtherPresetTypeRows(false);
 }
 
 void TestBasicConfigurationWidget::otherPresetTypesRefresh()
@@ -638,9 +622,8 @@ void TestBasicConfigurationWidget::otherPresetTypesRefresh()
     QVERIFY(setup.working()->setValue(measurementIdOf(0), woofer));
     BasicConfigurationWidget page(setup.project.manager(), nullptr);
     page.init();
-    std::unique_ptr<DevicePreset> other(setup.project.registry()->createPreset(presetType, nullptr));
+    const std::unique_ptr<DevicePreset> other = PageFixture::otherPreset(setup.project, presetType);
     QVERIFY(other);
-    other->setContext(setup.project.db()->presetContext());
     try {
         setup.working()->copyFrom(*other);
         page.millisecondsBox()->setValue(5.0);

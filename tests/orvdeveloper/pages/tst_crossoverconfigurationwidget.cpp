@@ -16,9 +16,9 @@
 #include "eqeditor.h"
 #include "guitest.h"
 #include "orvpresetcontext.h"
+#include "pagesetup.h"
 #include "presetaddresses.h"
 #include "presetdescription.h"
-#include "presetmanagerfixture.h"
 #include "scriptedprompter.h"
 #include "storedpresets.h"
 #include "stylesheet.h"
@@ -57,17 +57,12 @@ TreeItemAddress fir(int output, const char *tag, int index = 0)
 
 // A working project of the generic device type whose new preset (row 0) is
 // the working preset, with stored presets by name.
-struct Setup
+struct Setup : PageSetup
 {
     explicit Setup(int deviceType = 135, const QStringList &presets = {}, int outputs = 6)
+        : PageSetup(deviceType, presets, outputs)
     {
-        project.db()->setDeviceTypeId(deviceType);
-        project.manager()->clearProject();
-        project.manager()->setWorkingPresetAddr({nullptr, 0});
-        for (const QString &name : presets)
-            project.addPreset(name, outputs);
     }
-    DevicePreset *working() const { return project.manager()->workingPreset(); }
     // The maximal preset of the editor tests into the working preset, as a
     // preset switch loads one, with every crossover FIR on.
     void loadMaximal() const
@@ -83,8 +78,6 @@ struct Setup
         preset->setContext(working()->context());
         working()->copyFrom(*preset);
     }
-
-    ManagerProject project;
 };
 
 // 'h' hidden, 'd' shown disabled, 'e' shown enabled; group boxes 'h',
@@ -678,8 +671,7 @@ void TestCrossoverConfigurationWidget::copyTakesCrossoverSettings()
     // sqlite3 sees exactly the target's row changed.
     const QList<QByteArray> storedAfter = StoredPresets::storedXml(path);
     QCOMPARE(storedAfter.size(), storedBefore.size());
-    for (int row = 0; row < storedAfter.size(); ++row)
-        QCOMPARE(storedAfter.at(row) != storedBefore.at(row), row == 1);
+    QCOMPARE(StoredPresets::changedRows(storedBefore, storedAfter), QList<int>{1});
 
     const QJsonArray fields = StoredPresets::fields(path, working);
     QCOMPARE(fields.size(), 4);
@@ -720,11 +712,7 @@ void TestCrossoverConfigurationWidget::copyTakesCrossoverSettings()
 
 void TestCrossoverConfigurationWidget::otherPresetTypesRefresh_data()
 {
-    QTest::addColumn<int>("presetType");
-    QTest::newRow("VT3 FIR export") << 2000;
-    QTest::newRow("WMBR") << 6401;
-    QTest::newRow("user preset") << 6501;
-    QTest::newRow("T-Row") << 6503;
+    PageFixture::addOtherPresetTypeRows(false);
 }
 
 void TestCrossoverConfigurationWidget::otherPresetTypesRefresh()

@@ -12,8 +12,8 @@
 #include "eqconfigurationwidget.h"
 #include "eqeditor.h"
 #include "guitest.h"
+#include "pagesetup.h"
 #include "presetaddresses.h"
-#include "presetmanagerfixture.h"
 #include "scriptedprompter.h"
 #include "storedpresets.h"
 #include "stylecolours.h"
@@ -35,22 +35,7 @@
 
 namespace {
 
-// A working project of the device type whose new preset (row 0) is the
-// working preset, with stored presets of two outputs by name.
-struct Setup
-{
-    explicit Setup(int deviceType, const QStringList &presets = {})
-    {
-        project.db()->setDeviceTypeId(deviceType);
-        project.manager()->clearProject();
-        project.manager()->setWorkingPresetAddr({nullptr, 0});
-        for (const QString &name : presets)
-            project.addPreset(name, 2);
-    }
-    DevicePreset *working() const { return project.manager()->workingPreset(); }
-
-    ManagerProject project;
-};
+using Setup = PageSetup;
 
 // Gives the preset these inputs (single hardware inputs, ascending): its
 // inputs follow the input types of its outputs, one output per input here.
@@ -369,9 +354,7 @@ void TestEqConfigurationWidget::copyTakesBandsAndOutputLevels()
     // sqlite3: only the target's row changed.
     const QList<QByteArray> rawAfter = StoredPresets::storedXml(path);
     QCOMPARE(rawAfter.size(), 3);
-    QCOMPARE(rawAfter.at(0), rawBefore.at(0));
-    QVERIFY(rawAfter.at(1) != rawBefore.at(1));
-    QCOMPARE(rawAfter.at(2), rawBefore.at(2));
+    QCOMPARE(StoredPresets::changedRows(rawBefore, rawAfter), QList<int>{1});
 
     const QJsonArray all = StoredPresets::leaves(path, working);
     QCOMPARE(all.size(), 4);
@@ -419,11 +402,7 @@ void TestEqConfigurationWidget::copyRefusesAnotherInputCount()
 
 void TestEqConfigurationWidget::otherPresetTypesRefresh_data()
 {
-    QTest::addColumn<int>("presetType");
-    QTest::newRow("VT3 FIR export") << 2000;
-    QTest::newRow("WMBR") << 6401;
-    QTest::newRow("user preset") << 6501;
-    QTest::newRow("T-Row") << 6503;
+    PageFixture::addOtherPresetTypeRows(false);
 }
 
 void TestEqConfigurationWidget::otherPresetTypesRefresh()
@@ -432,9 +411,8 @@ void TestEqConfigurationWidget::otherPresetTypesRefresh()
     Setup setup(135);
     EqConfigurationWidget page(setup.project.manager());
     page.init();
-    std::unique_ptr<DevicePreset> other(setup.project.registry()->createPreset(presetType, nullptr));
+    const std::unique_ptr<DevicePreset> other = PageFixture::otherPreset(setup.project, presetType);
     QVERIFY(other);
-    other->setContext(setup.project.db()->presetContext());
     try {
         setup.working()->copyFrom(*other);
     } catch (const std::exception &error) {

@@ -8,8 +8,8 @@
 #include "guitest.h"
 #include "inputconfigurationwidget.h"
 #include "orvpresetcontext.h"
+#include "pagesetup.h"
 #include "presetaddresses.h"
-#include "presetmanagerfixture.h"
 #include "storedpresets.h"
 #include "stylesheet.h"
 #include "uiscalefactor.h"
@@ -25,22 +25,7 @@
 
 namespace {
 
-// A working project of the device type whose new preset (row 0) is the
-// working preset, with stored presets of two outputs by name.
-struct Setup
-{
-    explicit Setup(int deviceType, const QStringList &presets = {})
-    {
-        project.db()->setDeviceTypeId(deviceType);
-        project.manager()->clearProject();
-        project.manager()->setWorkingPresetAddr({nullptr, 0});
-        for (const QString &name : presets)
-            project.addPreset(name, 2);
-    }
-    DevicePreset *working() const { return project.manager()->workingPreset(); }
-
-    ManagerProject project;
-};
+using Setup = PageSetup;
 
 QStringList itemTexts(const QComboBox *box)
 {
@@ -329,12 +314,7 @@ void TestInputConfigurationWidget::copyTakesInputsAndGainsOnly()
 
 void TestInputConfigurationWidget::otherPresetTypesRefresh_data()
 {
-    QTest::addColumn<int>("presetType");
-    QTest::newRow("VT3 FIR export") << 2000;
-    QTest::newRow("WMBR") << 6401;
-    QTest::newRow("amplifier") << 6500;
-    QTest::newRow("user preset") << 6501;
-    QTest::newRow("T-Row") << 6503;
+    PageFixture::addOtherPresetTypeRows(true);
 }
 
 void TestInputConfigurationWidget::otherPresetTypesRefresh()
@@ -343,9 +323,8 @@ void TestInputConfigurationWidget::otherPresetTypesRefresh()
     Setup setup(143);
     InputConfigurationWidget page(setup.project.manager());
     page.init();
-    std::unique_ptr<DevicePreset> other(setup.project.registry()->createPreset(presetType, nullptr));
+    const std::unique_ptr<DevicePreset> other = PageFixture::otherPreset(setup.project, presetType);
     QVERIFY(other);
-    other->setContext(setup.project.db()->presetContext());
     try {
         setup.working()->copyFrom(*other);
         // The available inputs change too.

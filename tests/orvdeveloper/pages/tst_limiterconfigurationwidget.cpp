@@ -13,10 +13,10 @@
 #include "limiterthresholdcomponent.h"
 #include "orvoutputlevels.h"
 #include "orvoutputorder.h"
+#include "pagesetup.h"
 #include "peaklimitereditor.h"
 #include "presetaddresses.h"
 #include "presetdescription.h"
-#include "presetmanagerfixture.h"
 #include "projectsettings.h"
 #include "rmslimitereditor.h"
 #include "scriptedprompter.h"
@@ -46,20 +46,10 @@ constexpr int otherAmplifiers = 143;
 
 // A working project of the device type whose new preset (row 0) is the
 // working preset, with stored amplifier presets of the given output count.
-struct Setup
+struct Setup : PageSetup
 {
-    explicit Setup(int deviceType, const QStringList &presets = {}, int outputs = 2)
-    {
-        project.db()->setDeviceTypeId(deviceType);
-        project.manager()->clearProject();
-        project.manager()->setWorkingPresetAddr({nullptr, 0});
-        for (const QString &name : presets)
-            project.addPreset(name, outputs);
-    }
-    DevicePreset *working() const { return project.manager()->workingPreset(); }
+    using PageSetup::PageSetup;
     const AmplifierCharacteristic *amplifier() const { return project.manager()->amplifierCharacteristic(); }
-
-    ManagerProject project;
 };
 
 TreeItemAddress at(int output, const TreeItemAddress &rest)
@@ -417,9 +407,7 @@ void TestLimiterConfigurationWidget::copyTakesImpedanceTypeAndLimiters()
     // One row changed, as sqlite3 reads the file.
     const QList<QByteArray> storedAfter = StoredPresets::storedXml(path);
     QCOMPARE(storedAfter.size(), 3);
-    QCOMPARE(storedAfter.at(0), storedBefore.at(0));
-    QVERIFY(storedAfter.at(1) != storedBefore.at(1));
-    QCOMPARE(storedAfter.at(2), storedBefore.at(2));
+    QCOMPARE(StoredPresets::changedRows(storedBefore, storedAfter), QList<int>{1});
 
     const QJsonArray fields = storedOutputs(path, working);
     QCOMPARE(fields.size(), 4);
