@@ -134,7 +134,8 @@ public:
     // working preset is done; logOutputAvailable carries the tool's output
     // and the manager's status lines (each ending in a line break),
     // flashProjectFinished the end (-1: no image, no tool started, or
-    // cancelled before it started).
+    // cancelled before it started). One flashing at a time (the flash log
+    // box is modal): one started while another waits takes its place.
     void flashProject();
     // Kills the running flashrom, or ends a flashing that still waits for
     // the write; otherwise nothing happens.
