@@ -216,8 +216,11 @@ void EqConfigurationWidget::updateInputTabs()
         }
         const int type = inputType(input);
         qDebug() << "update input tabs..." << type;
+        // The tab widget shows only its current page. A page shown by hand
+        // besides it lies under the current one unseen, is painted with it,
+        // and its squeezed EQ plots lay themselves out again at every pass
+        // of the event loop.
         m_inputTabWidget->addTab(container, inputTabText(type));
-        container->show();
     }
     if (current > 0 && current < m_inputTabWidget->count())
         m_inputTabWidget->setCurrentIndex(current);

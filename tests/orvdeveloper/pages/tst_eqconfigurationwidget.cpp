@@ -33,6 +33,8 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <qwt_plot.h>
+
 namespace {
 
 using Setup = PageSetup;
@@ -90,6 +92,7 @@ private slots:
     void otherPresetTypesRefresh_data();
     void otherPresetTypesRefresh();
     void deviceTypeSwitchesRefresh();
+    void idlePageStaysQuiet();
     void pictures();
 };
 
@@ -153,7 +156,8 @@ void TestEqConfigurationWidget::tabsPerInput()
     for (int input = 0; input < EqConfigurationWidget::maxInputs; ++input) {
         if (input < 3)
             QCOMPARE(page.inputTabWidget()->widget(input), page.inputContainer(input));
-        QCOMPARE(page.inputContainer(input)->isHidden(), input >= 3);
+        // Only the current tab's page is shown, as a tab widget shows pages.
+        QCOMPARE(page.inputContainer(input)->isHidden(), input != page.currentInput());
     }
     page.setCurrentInput(2);
     QCOMPARE(page.currentInput(), 2);
@@ -466,6 +470,44 @@ void TestEqConfigurationWidget::deviceTypeSwitchesRefresh()
         }
         QCOMPARE(page.inputTabWidget()->count(), qMin(setup.working()->childCount(deviceAddress(), "input"), 8));
     }
+}
+
+void TestEqConfigurationWidget::idlePageStaysQuiet()
+{
+    // Shown with eight inputs, the page has nothing left to do once its
+    // events are processed: no plot of an input tab lays itself out again
+    // at every pass of the event loop.
+    Setup setup(135);
+    DevicePreset *preset = setup.working();
+    preset->setOutputCount(6);
+    preset->deviceItem()->setChildCount(QStringLiteral("input"), EqConfigurationWidget::maxInputs);
+    EqConfigurationWidget page(setup.project.manager());
+    page.setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
+    page.resize(410, 690);
+    page.init();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(page.inputTabWidget()->count(), EqConfigurationWidget::maxInputs);
+    page.setCurrentInput(2);
+    QCoreApplication::processEvents();
+
+    struct LayoutCounter : QObject
+    {
+        int requests = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::LayoutRequest && qobject_cast<QwtPlot *>(watched))
+                ++requests;
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    qApp->removeEventFilter(&counter);
+    QCOMPARE(counter.requests, 0);
+    for (int input = 0; input < EqConfigurationWidget::maxInputs; ++input)
+        QCOMPARE(page.inputContainer(input)->isVisible(), input == 2);
 }
 
 SORVANE_GUITEST_MAIN(TestEqConfigurationWidget)
