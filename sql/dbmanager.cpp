@@ -49,6 +49,17 @@ bool exec(const QSqlDatabase &database, const QString &statement, QString *error
     return ok;
 }
 
+// A project's presets are large enciphered texts that overflow their pages,
+// and the list reads them in position order, a column stored after the
+// text: with SQLite's default page cache (2 MB) and a sorter on disk, every
+// read walked each overflow chain again, and an import or a repair spilled
+// to the file before it committed. Settings of the connection, not the file.
+void cacheWholeProjects(const QSqlDatabase &database)
+{
+    exec(database, QStringLiteral("PRAGMA cache_size=-65536;"));
+    exec(database, QStringLiteral("PRAGMA temp_store=MEMORY;"));
+}
+
 } // namespace
 
 const QString DbManager::WorkingProjectConnectionName = QStringLiteral("working_project");
@@ -123,6 +134,7 @@ std::unique_ptr<DbManager> DbManager::openReadOnly(const ORVDeviceConfigRepo *re
     // Views and triggers of an outside file may not call functions with
     // side effects.
     exec(db->m_database, QStringLiteral("PRAGMA trusted_schema=OFF;"));
+    cacheWholeProjects(db->m_database);
 
     const FileState state = verifyApplicationDatabase(db->m_database);
     if (state == Valid || state == VersionMinusOne) {
@@ -168,6 +180,7 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     }
     // Imports read outside files through this connection.
     exec(m_database, QStringLiteral("PRAGMA trusted_schema=OFF;"));
+    cacheWholeProjects(m_database);
 
     const QStringList statements = ProjectSchema::createStatements();
     for (const QString &statement : statements)

@@ -30,6 +30,7 @@
 #include <QThreadPool>
 
 #include <exception>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -78,9 +79,13 @@ QString PresetListSqlModel::orderByClause() const
 
 namespace {
 
+// Stored texts run to tens of kilobytes, which qHash reads byte by byte.
 struct StoredTextHash
 {
-    size_t operator()(const QByteArray &text) const { return qHash(text); }
+    size_t operator()(const QByteArray &text) const
+    {
+        return std::hash<std::string_view>()(std::string_view(text.constData(), size_t(text.size())));
+    }
 };
 
 // The presets of the last verdict that no select() has taken yet, by
@@ -320,7 +325,13 @@ QVariant PresetListSqlModel::data(const QModelIndex &index, int role) const
 
 QVariant PresetListSqlModel::storedValue(int row, int column) const
 {
-    return QSqlTableModel::data(index(row, column), Qt::EditRole);
+    // Not index(): the table model counts its rows by walking its cache of
+    // written rows, and ids are looked up row by row (a repair walks the
+    // cache rows times rows times). A row past the end reads as nothing
+    // either way.
+    if (row < 0 || column < 0 || column >= columnCount())
+        return QVariant();
+    return QSqlTableModel::data(createIndex(row, column), Qt::EditRole);
 }
 
 DevicePreset *PresetListSqlModel::presetAt(int row) const
