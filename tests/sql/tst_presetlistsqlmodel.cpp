@@ -148,6 +148,10 @@ void TestPresetListSqlModel::rowsAndParsedPresets()
     QCOMPARE(model()->presetCopyById(id, false)->name(), QStringLiteral("Inner four"));
     QVERIFY(!model()->presetCopyById(id + 100, false));
     QVERIFY(!model()->presetAt(2));
+    // Reads outside the rows give nothing.
+    QVERIFY(model()->presetName(2).isEmpty());
+    QVERIFY(model()->presetName(-1).isEmpty());
+    QCOMPARE(model()->presetId(7), 0);
     QVERIFY(model()->allPresetsValid());
     QVERIFY(model()->allPresetsParsed());
 
@@ -163,6 +167,16 @@ void TestPresetListSqlModel::rowsAndParsedPresets()
     QVERIFY(copy && copy.get() != model()->presetAt(0));
     QVERIFY(!copy->parent());
     QCOMPARE(copy->context(), m_db->presetContext());
+
+    // Rows written after the select and a row appended but not yet saved
+    // (both held in the model's cache) read as the model holds them.
+    QVERIFY(model()->renamePreset(0, QStringLiteral("Two renamed")));
+    QVERIFY(model()->appendEmptyRow());
+    QCOMPARE(model()->rowCount(), 3);
+    QVERIFY(model()->presetName(2).isEmpty());
+    QCOMPARE(model()->presetName(0), QStringLiteral("Two renamed"));
+    QCOMPARE(model()->rowForId(id), 1);
+    QCOMPARE(model()->rowForId(id + 100), -1);
 }
 
 void TestPresetListSqlModel::order_data()
