@@ -3,8 +3,9 @@
 // runs, an output gain reaching the device's working image and its next
 // meter levels, a new user preset saved and listed with its icon after
 // recalls, the device lost and regained with "Synchronize", "Submit"
-// uploading the whole preset, and a user preset file read by Python's
-// xml.etree and imported again.
+// uploading the whole preset, a user preset file read by Python's
+// xml.etree and imported again, and the demo preset's released EQ bands and
+// crossover filters on the input and output tabs, edited into the device.
 
 #include "binaryconverter.h"
 #include "devicepreset.h"
@@ -22,12 +23,17 @@
 #include "syncmanager.h"
 #include "treeitemaddress.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -37,6 +43,11 @@ namespace {
 TreeItemAddress outputItem(int k, const char *tag)
 {
     return TreeItemAddress{QStringLiteral("device"), QStringLiteral("output"), k, QLatin1String(tag)};
+}
+
+TreeItemAddress channelItem(const char *channel, int n)
+{
+    return TreeItemAddress{QStringLiteral("device"), QLatin1String(channel), n};
 }
 
 bool inSync(const OrvControllerWindow *window)
@@ -61,6 +72,8 @@ private slots:
     void lostAndSynchronisedAgain();
     void submitUploadsThePreset();
     void userPresetFileRoundTrip();
+    void tabsShowTheReleasedBandsAndFilters();
+    void bandAndFilterEditsReachTheDevice();
 
 private:
     std::unique_ptr<DevicePreset> workingPreset() const;
@@ -231,6 +244,76 @@ void TestControllerWindow::userPresetFileRoundTrip()
     QTRY_VERIFY_WITH_TIMEOUT(m_device->presetList().count() == presets + 1, 30000);
     QCOMPARE(m_device->presetList().nameAt(presets), QStringLiteral("Speech"));
     QTRY_VERIFY_WITH_TIMEOUT(inSync(m_window), 30000);
+}
+
+void TestControllerWindow::tabsShowTheReleasedBandsAndFilters()
+{
+    const DevicePreset *preset = m_window->preset();
+    QTabWidget *tabs = m_window->tabs();
+    const int inputs = preset->childCount(TreeItemAddress{QStringLiteral("device")}, QStringLiteral("input"));
+    QVERIFY(inputs >= 1);
+    for (int n = 0; n < inputs; ++n) {
+        QWidget *tab = tabs->widget(1 + n);
+        QVERIFY(tabs->isTabEnabled(1 + n));
+        const int bands = preset->childCount(channelItem("input", n), QStringLiteral("eq"));
+        QVERIFY2(bands >= 3, qPrintable(QString::number(n)));
+        // One table column per band.
+        QCOMPARE(tab->findChild<QTableView *>(QStringLiteral("eqTableView"))->model()->columnCount(), bands);
+    }
+
+    QCOMPARE(preset->outputCount(), m_device->activePreset()->outputCount());
+    for (int k = 0; k < preset->outputCount(); ++k) {
+        const QString where = QStringLiteral("output %1").arg(k + 1);
+        QWidget *tab = tabs->widget(5 + k);
+        QVERIFY2(tabs->isTabEnabled(5 + k), qPrintable(where));
+        const int bands = preset->childCount(channelItem("output", k), QStringLiteral("eq"));
+        QVERIFY2(bands >= 3, qPrintable(where));
+        QCOMPARE(tab->findChild<QTableView *>(QStringLiteral("eqTableView"))->model()->columnCount(), bands);
+        // The demo's ways: high pass first, then low pass, both switched on.
+        for (const char *side : {"hiPass", "loPass"}) {
+            const int filter = QLatin1String(side) == QLatin1String("hiPass") ? 0 : 1;
+            auto *box = tab->findChild<QGroupBox *>(QLatin1String(side) + QStringLiteral("Box"));
+            auto *frequency = tab->findChild<QDoubleSpinBox *>(QLatin1String(side) + QStringLiteral("FreqBox"));
+            auto *order = tab->findChild<QComboBox *>(QLatin1String(side) + QStringLiteral("OrderBox"));
+            const TreeItemAddress item = channelItem("output", k).subAddress(QStringLiteral("filter"), filter);
+            QVERIFY2(box->isEnabled() && box->isChecked(), qPrintable(where + QLatin1Char(' ') + side));
+            QCOMPARE(frequency->value(), preset->value(item.subAddress(QStringLiteral("frequency"))).toDouble());
+            QCOMPARE(order->currentData().toInt(), preset->value(item.subAddress(QStringLiteral("order"))).toInt());
+            QVERIFY2(order->count() >= 2, qPrintable(where + QLatin1Char(' ') + side));
+        }
+    }
+}
+
+void TestControllerWindow::bandAndFilterEditsReachTheDevice()
+{
+    QTabWidget *tabs = m_window->tabs();
+    // Input 1's second band, its gain row, through the band table.
+    QAbstractItemModel *table = tabs->widget(1)->findChild<QTableView *>(QStringLiteral("eqTableView"))->model();
+    QVERIFY(table->setData(table->index(3, 1), -4.5, Qt::EditRole));
+    const TreeItemAddress bandGain = channelItem("input", 0).subAddress(QStringLiteral("eq[1]/gain"));
+    QCOMPARE(m_window->preset()->value(bandGain).toDouble(), -4.5);
+
+    // Output 1's high pass, moved and made steeper in its boxes.
+    QWidget *out = tabs->widget(5);
+    auto *frequency = out->findChild<QDoubleSpinBox *>(QStringLiteral("hiPassFreqBox"));
+    auto *order = out->findChild<QComboBox *>(QStringLiteral("hiPassOrderBox"));
+    const double newFrequency = frequency->value() + 10;
+    frequency->setValue(newFrequency);
+    emit frequency->editingFinished();
+    const int newOrder = order->itemData(order->count() - 1).toInt();
+    QVERIFY(newOrder != order->currentData().toInt());
+    order->setCurrentIndex(order->count() - 1);
+    const TreeItemAddress highPass = channelItem("output", 0).subAddress(QStringLiteral("filter"));
+    QCOMPARE(m_window->preset()->value(highPass.subAddress(QStringLiteral("order"))).toInt(), newOrder);
+
+    QTRY_VERIFY_WITH_TIMEOUT(inSync(m_window), 30000);
+    const std::unique_ptr<DevicePreset> working = workingPreset();
+    QCOMPARE(working->value(bandGain).toDouble(), -4.5);
+    QCOMPARE(working->value(highPass.subAddress(QStringLiteral("frequency"))).toDouble(), newFrequency);
+    QCOMPARE(working->value(highPass.subAddress(QStringLiteral("order"))).toInt(), newOrder);
+    // The band that was not touched keeps its value.
+    QCOMPARE(working->value(channelItem("input", 0).subAddress(QStringLiteral("eq[0]/gain"))).toDouble(),
+             m_window->preset()->value(channelItem("input", 0).subAddress(QStringLiteral("eq[0]/gain"))).toDouble());
 }
 
 SORVANE_GUITEST_MAIN(TestControllerWindow)
