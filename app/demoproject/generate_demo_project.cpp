@@ -149,6 +149,10 @@ void designReleasedSpeakers(DevicePreset &preset)
     }
     for (int i = 0; i < preset.childCount(device, QStringLiteral("input")); ++i)
         setBands(preset, TreeItemAddress{QStringLiteral("device"), QStringLiteral("input"), i}, inputBands());
+    // On an input a released band is a room EQ, the user's.
+    preset.setValues({TreeItemAddress{QStringLiteral("device"), QStringLiteral("input"), -1, QStringLiteral("eq"), -1,
+                                      QStringLiteral("is-special")}},
+                     true);
 }
 
 bool fillProject(DbManager &project, const ORVDeviceConfigRepo &registry)
