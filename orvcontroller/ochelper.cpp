@@ -1,5 +1,6 @@
 #include "ochelper.h"
 
+#include "lineedittextwidth.h"
 #include "oceqgui.h"
 #include "oceqtabledelegate.h"
 #include "oceqtablemodel.h"
@@ -9,8 +10,13 @@
 #include "treeitemaddress.h"
 #include "treeitemdescription.h"
 
+#include <QDoubleSpinBox>
+#include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTableView>
 
 #include <qwt_scale_div.h>
@@ -31,7 +37,61 @@ double withSlack(double upper, double step)
     return upper + 1e-9 * std::abs(step);
 }
 
+// The width the box needs for its longest value text under its current
+// font and style: what its line edit needs for the text (text margins and
+// cursor included), plus the box's frame and padding around its edit field.
+int valueTextsWidth(QDoubleSpinBox *box)
+{
+    auto *edit = box->findChild<QLineEdit *>();
+    if (!edit)
+        return 0;
+    int needed = 0;
+    for (double value : {box->minimum(), box->maximum()})
+        needed = std::max(needed, lineEditWidthForText(edit, box->prefix() + box->textFromValue(value) + box->suffix()));
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.buttonSymbols = box->buttonSymbols();
+    option.frame = box->hasFrame();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    if (box->buttonSymbols() != QAbstractSpinBox::NoButtons)
+        option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    const QRect field = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
+    // A style sheet may lay the field out wider than the box (under the
+    // buttons it does not draw); the box then clips it, and only a margin
+    // as wide as the field's left one keeps the text clear of the right edge.
+    return needed + std::max(box->width() - field.width(), 2 * field.left());
+}
+
+class ValueTextWidthKeeper : public QObject
+{
+public:
+    ValueTextWidthKeeper(QDoubleSpinBox *box, int ownMinimum) : QObject(box), m_box(box), m_ownMinimum(ownMinimum) {}
+
+    void fit() { m_box->setMinimumWidth(std::max(m_ownMinimum, valueTextsWidth(m_box))); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Polishing gives the box a style sheet's min-width after filters
+        // have seen the Polish event; showing comes after polishing.
+        const QEvent::Type type = event->type();
+        if (watched == m_box && (type == QEvent::Show || type == QEvent::StyleChange || type == QEvent::FontChange))
+            fit();
+        return false;
+    }
+
+private:
+    QDoubleSpinBox *m_box;
+    int m_ownMinimum;
+};
+
 } // namespace
+
+void keepValueTextsWhole(QDoubleSpinBox *box)
+{
+    auto *keeper = new ValueTextWidthKeeper(box, box->minimumWidth());
+    box->installEventFilter(keeper);
+    keeper->fit();
+}
 
 QwtScaleDiv scaleDiv(double lower, double upper, double majorStep, int mediumCount, int minorCount)
 {

@@ -8,6 +8,7 @@
 class OcEqGui;
 class OcEqTableModel;
 class PresetDescription;
+class QDoubleSpinBox;
 class QTableView;
 class QwtScaleDiv;
 class QwtScaleWidget;
@@ -71,5 +72,13 @@ void setupEqTable(OcEqGui *gui, QTableView *view, OcEqTableModel *model, const P
 // medium ticks every 10 dB and labels only at -80 and the heading "0 dB",
 // since the slider is too short for more.
 void setupOutputGainScale(QwtScaleWidget *scale);
+
+// Keeps a spin box wide enough for its longest value text (its minimum and
+// maximum with prefix and suffix), measured again whenever its style or
+// font changes: the window's style sheet arrives after the tabs are built,
+// and QAbstractSpinBox's own size hint leaves out its line edit's text
+// margins, so a box squeezed to that hint lost the end of "-12.0 dB".
+// Never narrows the box below the minimum width it had.
+void keepValueTextsWhole(QDoubleSpinBox *box);
 
 } // namespace OcHelper

@@ -84,6 +84,7 @@ OcTabOutput::OcTabOutput(DevicePreset *preset, int output, QWidget *parent)
     // The range first: a value loaded into the box's default range would be
     // clipped to it.
     ui->gainBox->setRange(ui->gainSlider->minimum() / 10.0, ui->gainSlider->maximum() / 10.0);
+    OcHelper::keepValueTextsWhole(ui->gainBox);
     const TreeItemAddress gain = m_outputAddress.subAddress(QStringLiteral("gain"));
     m_connector->connectBoxWithState(ui->gainBox, gain, OcHelper::stateFromPresence);
     m_connector->connectBoxWithState(ui->gainSlider, gain, OcHelper::stateFromPresence);

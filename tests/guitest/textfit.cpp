@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -231,6 +232,11 @@ private:
         option.features = QStyleOptionFrame::None;
         QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
         room = room.marginsRemoved(edit->textMargins());
+        // A spin box may place its line edit partly beyond its own edge
+        // (a style sheet's padding against a size hint made without it);
+        // only the part inside the box shows.
+        if (auto *box = qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+            room &= box->rect().translated(-edit->pos());
         const int horizontalMargin = 2;
         const QSize available(room.width() - 2 * horizontalMargin, room.height());
         const QSize needed = textSize(edit->fontMetrics(), text);

@@ -1,18 +1,24 @@
 // The scale utilities every controller tab shares: tick lists of the scale
 // divisions, the labels of the slider scale draw (C locale), the gain
 // slider converters, the dB of a device level, and scale draws without a
-// backbone line (seen in the pixels of a rendered scale).
+// backbone line (seen in the pixels of a rendered scale), and a gain box
+// that keeps its value texts whole when squeezed under the style sheet.
 
 #include "guitest.h"
 #include "nobackbonescaledraw.h"
 #include "ochelper.h"
 #include "scaleimage.h"
 #include "sliderscaledraw.h"
+#include "stylesheet.h"
+#include "textfit.h"
 
 #include <qwt_scale_div.h>
 #include <qwt_scale_widget.h>
 
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QSlider>
 #include <QtTest>
 
 #include <cmath>
@@ -234,6 +240,42 @@ private slots:
         QVERIFY2(slider < 30, qPrintable(QString::number(slider)));
         const int noBackbone = ScaleImage::longestVerticalRun(renderScale(new NoBackboneScaleDraw));
         QVERIFY2(noBackbone < 30, qPrintable(QString::number(noBackbone)));
+    }
+
+    // As the output tab holds it: no buttons beside a slider that takes
+    // every pixel it gets; the style sheet arrives after the set-up.
+    void gainBoxKeepsItsTextsWhole_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("-12.0 dB") << -12.0;
+        QTest::newRow("-80.0 dB") << -80.0;
+        QTest::newRow("20.0 dB") << 20.0;
+    }
+
+    void gainBoxKeepsItsTextsWhole()
+    {
+        QFETCH(double, value);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *box = new QDoubleSpinBox(&window);
+        box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        box->setDecimals(1);
+        box->setSuffix(QStringLiteral(" dB"));
+        box->setRange(-80, 20);
+        layout->addWidget(box);
+        layout->addWidget(new QSlider(Qt::Horizontal, &window), 1);
+        OcHelper::keepValueTextsWhole(box);
+        box->setValue(value);
+        window.setStyleSheet(loadStyleSheet());
+        window.show();
+        // Squeezed: the box gets no more than its minimum.
+        window.resize(window.minimumSizeHint().width(), window.sizeHint().height());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(box->width(), box->minimumWidth());
+        QStringList clipped;
+        for (const GuiTest::ClippedText &text : GuiTest::TextFitCheck().clippedTexts(&window))
+            clipped << text.toString();
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     }
 };
 
