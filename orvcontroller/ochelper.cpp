@@ -202,6 +202,9 @@ void setupEqTable(OcEqGui *gui, QTableView *view, OcEqTableModel *model, const P
     const TreeItemDescription *types = description ? description->itemDescription(QStringLiteral("eqtype")) : nullptr;
     gui->setModel(model, types ? types->valueList() : QStringList());
     gui->setWriteWhileDragging(true);
+    // A resynchronisation changes every band of every tab; only the tab in
+    // view draws them at once.
+    gui->setDeferredWhileHidden(true);
     gui->setTableView(view);
 
     // A plot outliving the model reports "no band" while the model is being

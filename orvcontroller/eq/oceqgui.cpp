@@ -38,7 +38,8 @@ void OcEqGui::setPresetOutput(DevicePreset *preset, const TreeItemAddress &outpu
     m_presetConnection = connect(
         preset, &DevicePreset::valueChanged, this,
         [this](const TreeItemAddress &address) {
-            if (address.startsWith(m_outputAddress) && address.containsTag(QStringLiteral("filter")))
+            if (address.startsWith(m_outputAddress) && address.containsTag(QStringLiteral("filter"))
+                && !postponedWhileHidden())
                 updateCurves();
         },
         Qt::DirectConnection);

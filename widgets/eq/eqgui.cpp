@@ -124,8 +124,16 @@ void EqGui::refreshAll()
 
 void EqGui::onModelChanged()
 {
-    if (!m_writeGuard)
+    if (!m_writeGuard && !postponedWhileHidden())
         refreshAll();
+}
+
+bool EqGui::postponedWhileHidden()
+{
+    if (!m_deferredWhileHidden || isVisibleTo(window()))
+        return false;
+    m_refreshPending = true;
+    return true;
 }
 
 void EqGui::onModelDestroyed()
@@ -383,6 +391,15 @@ void EqGui::endDrags()
         QGuiApplication::restoreOverrideCursor();
     }
     m_qualityDrag.reset();
+}
+
+void EqGui::showEvent(QShowEvent *event)
+{
+    CurvePlot::showEvent(event);
+    if (!m_refreshPending)
+        return;
+    m_refreshPending = false;
+    refreshAll();
 }
 
 void EqGui::hideEvent(QHideEvent *event)

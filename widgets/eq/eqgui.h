@@ -57,6 +57,12 @@ public:
     bool writeWhileDragging() const { return m_writeWhileDragging; }
     void setWriteWhileDragging(bool on) { m_writeWhileDragging = on; }
 
+    // Whether model changes wait while the plot sits on a hidden page (a
+    // tab that is not shown) and are drawn once, when it shows (default
+    // false: every change redraws at once).
+    bool deferredWhileHidden() const { return m_deferredWhileHidden; }
+    void setDeferredWhileHidden(bool on) { m_deferredWhileHidden = on; }
+
     // Whether the curves and markers show at all (default true).
     bool curvesShown() const { return m_curvesShown; }
     void setCurvesShown(bool shown);
@@ -96,7 +102,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // True while changes wait (setDeferredWhileHidden) because the plot sits
+    // on a hidden page; the plot then redraws everything when it shows.
+    bool postponedWhileHidden();
 
 private:
     void onModelChanged();
@@ -130,6 +140,8 @@ private:
     int m_highlightedRow = -1;
     bool m_writeWhileDragging = false;
     bool m_curvesShown = true;
+    bool m_deferredWhileHidden = false;
+    bool m_refreshPending = false;
     // Set while the plot itself writes into the model.
     bool m_writeGuard = false;
 };
