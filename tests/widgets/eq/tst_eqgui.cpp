@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -97,6 +98,7 @@ private slots:
     void overrideCursorRestoredOnEveryPath_data();
     void overrideCursorRestoredOnEveryPath();
     void modelDestroyedAndCurvesHidden();
+    void hiddenPageDrawsWhenShown();
     void screenshot();
 
 private:
@@ -613,6 +615,43 @@ void TestEqGui::overrideCursorRestoredOnEveryPath()
         QCOMPARE(values.count(), 0);
     }
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestEqGui::hiddenPageDrawsWhenShown()
+{
+    // Two plots of the same bands on the hidden page of a stack: the
+    // deferring one keeps its picture until the page shows, the other
+    // follows every change.
+    QStackedWidget stack;
+    stack.addWidget(new QWidget);
+    auto *page = new QWidget;
+    auto *deferring = new EqGui(page);
+    deferring->setDeferredWhileHidden(true);
+    deferring->setModel(m_model.get(), eqTypeNames());
+    auto *immediate = new EqGui(page);
+    immediate->setModel(m_model.get(), eqTypeNames());
+    stack.addWidget(page);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stack));
+    const auto levelAt = [](const EqGui *plot, double hz) {
+        const QVector<double> &grid = plot->frequencyGrid();
+        const int i = int(std::lower_bound(grid.cbegin(), grid.cend(), hz) - grid.cbegin());
+        return plot->sumCurve()->sample(i).y();
+    };
+    const double before = levelAt(deferring, 1000);
+    QCOMPARE(levelAt(immediate, 1000), before);
+
+    // A band at 1 kHz switched on with +12 dB.
+    m_preset->setValue(bandAddress(0, 3, "frequency"), 1000.0);
+    m_preset->setValue(bandAddress(0, 3, "gain"), 12.0);
+    m_model->setData(m_model->index(3, 0), true);
+    QVERIFY(levelAt(immediate, 1000) > before + 6);
+    QCOMPARE(levelAt(deferring, 1000), before);
+    QVERIFY(!deferring->markers().at(3)->isVisibleTo(deferring));
+
+    stack.setCurrentIndex(1);
+    QCOMPARE(levelAt(deferring, 1000), levelAt(immediate, 1000));
+    QVERIFY(deferring->markers().at(3)->isVisibleTo(deferring));
 }
 
 void TestEqGui::modelDestroyedAndCurvesHidden()
