@@ -68,6 +68,10 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
     , m_routingSimulation(presetManager->routingSimulation())
     , m_developerMode(developerMode)
 {
+    // Before any child exists: a change of the window flags re-applies the
+    // style sheet to every widget in the window, which with all pages built
+    // took longer than the rest of the opening.
+    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint);
     DevicePreset *preset = m_presetManager->workingPreset();
     m_curveWriter = new CurveWriter(m_routingSimulation, this);
     m_projectManagement = new ProjectManagementUI(m_presetManager, this);
@@ -134,13 +138,16 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
     m_presetStatus->setMaximumWidth(scaled(scale, 210));
     m_leftColumn->setMaximumWidth(scaled(scale, 210));
 
-    createPages();
-
+    // The page tabs take their place first: a widget moved into another
+    // parent is styled anew with everything in it, so the pages join the
+    // window once, where they stay.
     m_pageTabs->setFixedWidth(scaled(scale, 410));
     centralLayout->addWidget(m_leftColumn);
     centralLayout->addWidget(m_pageTabs);
     centralLayout->addWidget(m_plotGroup);
     setCentralWidget(central);
+    createPages();
+
     m_saveAction->setEnabled(false);
 
     buildMenus();
@@ -174,7 +181,6 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
     updateVirtualOutputActions();
     updateTitle();
     setMinimumSize(scaled(scale, 1024), scaled(scale, 690));
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint);
 
     updateUIStructure();
     m_projectManagement->readSettings();
@@ -201,19 +207,50 @@ void OrvDeveloperWindow::createPages()
     addPage(LimiterPage, m_limiterPage);
     // The signal-flow window marks the master EQ of the input the EQ page shows.
     connect(m_eqPage, &EqConfigurationWidget::currentInputChanged, this, &OrvDeveloperWindow::syncSignalFlowToPage);
+    // Only the page in front is filled now; together the five pages made up
+    // most of the opening. Connected before anything else follows the tabs,
+    // so that a page is filled before it is asked for its output or input.
+    connect(m_pageTabs, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tab >= 0 && tab < m_pages.size())
+            initPage(m_pages.at(tab));
+    });
+    if (m_pageTabs->currentIndex() >= 0)
+        initPage(m_pages.at(m_pageTabs->currentIndex()));
 }
 
 void OrvDeveloperWindow::addPage(PageKind kind, AbstractConfigurationWidget *page)
 {
     m_pages.append(page);
     m_pageKinds.append(kind);
-    page->init();
     m_pageTabs->addTab(page, page->title());
     connect(page, &AbstractConfigurationWidget::currentOutputTabChanged, this,
             &OrvDeveloperWindow::syncSignalFlowToPage);
 }
 
+void OrvDeveloperWindow::initPage(AbstractConfigurationWidget *page) const
+{
+    if (m_initializedPages.contains(page))
+        return;
+    m_initializedPages.insert(page);
+    page->init();
+}
+
+const QList<AbstractConfigurationWidget *> &OrvDeveloperWindow::pages() const
+{
+    for (AbstractConfigurationWidget *each : m_pages)
+        initPage(each);
+    return m_pages;
+}
+
 AbstractConfigurationWidget *OrvDeveloperWindow::page(PageKind kind) const
+{
+    AbstractConfigurationWidget *found = pageWithoutInit(kind);
+    if (found)
+        initPage(found);
+    return found;
+}
+
+AbstractConfigurationWidget *OrvDeveloperWindow::pageWithoutInit(PageKind kind) const
 {
     const int i = m_pageKinds.indexOf(kind);
     return i < 0 ? nullptr : m_pages.at(i);
@@ -221,7 +258,7 @@ AbstractConfigurationWidget *OrvDeveloperWindow::page(PageKind kind) const
 
 int OrvDeveloperWindow::tabOf(PageKind kind) const
 {
-    AbstractConfigurationWidget *shown = page(kind);
+    AbstractConfigurationWidget *shown = pageWithoutInit(kind);
     return shown ? m_pageTabs->indexOf(shown) : -1;
 }
 

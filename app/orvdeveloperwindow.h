@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 
 class AbstractConfigurationWidget;
 class CrossoverConfigurationWidget;
@@ -64,8 +65,9 @@ public:
     QAction *saveAction() const { return m_saveAction; }
     QAction *exportDddAction() const { return m_exportDddAction; }
 
-    // The parts of the window.
-    const QList<AbstractConfigurationWidget *> &pages() const { return m_pages; }
+    // The parts of the window. A page is filled when its tab first comes to
+    // the front, or when it is asked for here.
+    const QList<AbstractConfigurationWidget *> &pages() const;
     // The page of that kind; null while this program has none.
     AbstractConfigurationWidget *page(PageKind kind) const;
     QTabWidget *pageTabs() const { return m_pageTabs; }
@@ -117,6 +119,9 @@ private:
     // connects what is particular to each.
     void createPages();
     void addPage(PageKind kind, AbstractConfigurationWidget *page);
+    // Fills the page once (its init()).
+    void initPage(AbstractConfigurationWidget *page) const;
+    AbstractConfigurationWidget *pageWithoutInit(PageKind kind) const;
     // The tab that shows the page of that kind; -1 without one.
     int tabOf(PageKind kind) const;
     void buildMenus();
@@ -150,6 +155,8 @@ private:
     CrossoverConfigurationWidget *m_crossoverPage = nullptr;
     LimiterConfigurationWidget *m_limiterPage = nullptr;
     QList<PageKind> m_pageKinds;
+    // Filling a page changes no state of the window that callers see.
+    mutable QSet<AbstractConfigurationWidget *> m_initializedPages;
     QGroupBox *m_outputRoutingBox = nullptr;
     OrvChannelEditor *m_channelEditor = nullptr;
     ExportVt3GroupBox *m_vt3Panel = nullptr;

@@ -5,7 +5,12 @@
 // - opening: the window built and shown until its first paint (goal: under
 //   300 ms); the time until its curves are complete is reported as
 //   "to_curves_ms" (the simulation keeps results, so only the first window
-//   computes them: "first_to_curves_ms");
+//   computes them: "first_to_curves_ms"); "to_paint_ms" and
+//   "to_paint_cpu_ms" (the GUI thread's CPU time) are the medians to the
+//   first paint without the closing of the window, which the benchmark's
+//   own time holds too;
+// - the first showing of each page behind a tab, which fills it
+//   ("tabN_ms", reported);
 // - a FIR redesign: one output's upper crossover frequency moved, until the
 //   FIR is designed anew and the curves are redrawn (goal: under 50 ms);
 // - an output gain change until the curves of all six outputs are redrawn
@@ -31,12 +36,15 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
+
+#include <time.h>
 
 namespace {
 
@@ -59,6 +67,13 @@ SampledResult driverSpectrum(int n)
         values[i] = std::polar(float(20e-6 * std::pow(10.0, db / 20)), float(-2 * M_PI * f * 0.0005));
     }
     return SampledResult(values, sampling);
+}
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // Runs the event loop until the condition holds; false after the limit.
@@ -206,8 +221,11 @@ void BM_OpenToFirstPaint(benchmark::State &state)
         return;
     }
     std::vector<double> toCurves;
+    std::vector<double> toPaint;
+    std::vector<double> toPaintCpu;
     for (auto _ : state) {
         const auto start = BenchTiming::Clock::now();
+        const double startCpu = threadCpuMilliseconds();
         OrvDeveloperWindow window(d.registry.get(), d.db.get(), d.manager.get(), nullptr, false);
         Designer::tick(&window);
         PaintWatch paint(&window);
@@ -215,14 +233,63 @@ void BM_OpenToFirstPaint(benchmark::State &state)
         while (!paint.painted)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.PauseTiming();
+        toPaint.push_back(BenchTiming::millisecondsSince(start));
+        toPaintCpu.push_back(threadCpuMilliseconds() - startCpu);
         PlotGroup *plots = window.plotGroup();
         waitFor([plots] { return plots->allCurvesAvailable() && !plots->isBusy(); });
         toCurves.push_back(BenchTiming::millisecondsSince(start));
         state.ResumeTiming();
     }
-    std::sort(toCurves.begin(), toCurves.end());
-    state.counters["to_curves_ms"] = toCurves.empty() ? 0 : toCurves.at(toCurves.size() / 2);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v.at(v.size() / 2);
+    };
+    state.counters["to_curves_ms"] = median(toCurves);
+    // The benchmark's own time also holds the closing of the window at the
+    // end of each iteration; these do not.
+    state.counters["to_paint_ms"] = median(toPaint);
+    state.counters["to_paint_cpu_ms"] = median(toPaintCpu);
     state.counters["first_to_curves_ms"] = d.firstToCurvesMs;
+}
+
+// The pages behind the tabs are filled when they first come to the front:
+// each page's first showing until painted, in tab order, in a window freshly
+// opened (median per page).
+void BM_FirstShowOfEachPage(benchmark::State &state)
+{
+    Designer &d = designer();
+    if (!d.ready) {
+        state.SkipWithError("the designs did not complete");
+        return;
+    }
+    std::vector<std::vector<double>> perTab;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto window = d.open();
+        if (!window) {
+            state.SkipWithError("the curves did not complete");
+            break;
+        }
+        QTabWidget *tabs = window->pageTabs();
+        perTab.resize(size_t(tabs->count()));
+        state.ResumeTiming();
+        for (int tab = 1; tab < tabs->count(); ++tab) {
+            const auto start = BenchTiming::Clock::now();
+            PaintWatch paint(window.get());
+            tabs->setCurrentIndex(tab);
+            while (!paint.painted)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            perTab[size_t(tab)].push_back(BenchTiming::millisecondsSince(start));
+        }
+        state.PauseTiming();
+    }
+    state.ResumeTiming();
+    for (size_t tab = 1; tab < perTab.size(); ++tab) {
+        std::vector<double> times = perTab[tab];
+        std::sort(times.begin(), times.end());
+        if (!times.empty())
+            state.counters["tab" + std::to_string(tab) + "_ms"] = times.at(times.size() / 2);
+    }
 }
 
 // Waits for the plot group's next completion and the repaint after it.
@@ -301,6 +368,7 @@ void BM_OutputGainChange(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstShowOfEachPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirRedesign)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OutputGainChange)->Unit(benchmark::kMillisecond)->Iterations(20);
 
