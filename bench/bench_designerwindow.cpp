@@ -281,9 +281,7 @@ void BM_FirstShowOfEachPage(benchmark::State &state)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             perTab[size_t(tab)].push_back(BenchTiming::millisecondsSince(start));
         }
-        state.PauseTiming();
     }
-    state.ResumeTiming();
     for (size_t tab = 1; tab < perTab.size(); ++tab) {
         std::vector<double> times = perTab[tab];
         std::sort(times.begin(), times.end());
