@@ -214,14 +214,17 @@ void OrvDeveloperWindow::createPages()
         if (tab >= 0 && tab < m_pages.size())
             initPage(m_pages.at(tab));
     });
-    if (m_pageTabs->currentIndex() >= 0)
-        initPage(m_pages.at(m_pageTabs->currentIndex()));
 }
 
 void OrvDeveloperWindow::addPage(PageKind kind, AbstractConfigurationWidget *page)
 {
     m_pages.append(page);
     m_pageKinds.append(kind);
+    // The first tab is in front at once. It is filled before it joins the
+    // window, as every page was: filled inside the hidden window, its
+    // boxes came out too narrow for their texts.
+    if (m_pageTabs->count() == 0)
+        initPage(page);
     m_pageTabs->addTab(page, page->title());
     connect(page, &AbstractConfigurationWidget::currentOutputTabChanged, this,
             &OrvDeveloperWindow::syncSignalFlowToPage);
