@@ -2,6 +2,7 @@
 
 #include "basicconfigurationwidget.h"
 #include "crossoverconfigurationwidget.h"
+#include "designerjourney.h"
 
 #include "binaryconverter.h"
 #include "abstractsignalflowdiagram.h"
@@ -388,6 +389,14 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     }
 
     ok = renderController() && ok;
+
+    // Last, since it puts a new project onto the first demo device.
+    const QStringList journeyAnswers = DesignerJourney::answersFromEnvironment();
+    if (!journeyAnswers.isEmpty()) {
+        DesignerJourney journey(m_window, m_folder, journeyAnswers,
+                                [this](QWidget *widget, const QString &name) { return save(widget, name); });
+        ok = journey.run() && ok;
+    }
 
     if (!ok)
         qWarning() << "Screenshot mode: not every picture or text was written";

@@ -212,6 +212,10 @@ void CurveCalculatorBase::onRecomputeTimer()
     for (const std::shared_ptr<CurveCalculator> &dependency : qAsConst(m_dependencies)) {
         if (dependency->status() != Complete) {
             setState(std::make_unique<CCWaitingForDependencies>(this));
+            // A dependency invalidated since compute() asked for it (its
+            // signal came while this one was still Invalid) is asked again:
+            // nothing else would, and this one would wait for ever.
+            requestDependencies();
             return;
         }
     }

@@ -59,6 +59,7 @@ private slots:
     void dependencyInvalidationPropagates();
     void changeDuringComputationRecomputesOnce();
     void dependencyInvalidatedDuringComputation();
+    void dependencyInvalidatedBeforeTheTimer();
     void unexpectedFinishIsLoggedAndIgnored();
     void watchedAddresses_data();
     void watchedAddresses();
@@ -232,6 +233,30 @@ void TestCurveCalculatorBase::dependencyInvalidatedDuringComputation()
     calculator.finish();
     QVERIFY(completed.wait());
     QCOMPARE(completed.count(), 1);
+}
+
+// The preset changes under a dependency between compute() and the timer
+// (an import writes an output's measurement while its curves are asked for):
+// the dependency is asked again, and the curve completes.
+void TestCurveCalculatorBase::dependencyInvalidatedBeforeTheTimer()
+{
+    auto dependency = std::make_shared<FakeCalculator>(1);
+    FakeCalculator calculator(0);
+    calculator.addDependency(dependency);
+    QSignalSpy dependencyCompleted(dependency.get(), &CurveCalculator::resultCompleted);
+    dependency->compute();
+    QVERIFY(dependencyCompleted.wait());
+    deliverQueued();
+
+    QSignalSpy completed(&calculator, &CurveCalculator::resultCompleted);
+    calculator.compute();
+    QVERIFY(calculator.timerActive());
+    dependency->inputChanged();
+    QCOMPARE(dependency->status(), int(CurveCalculator::Invalid));
+    QVERIFY(completed.wait());
+    QCOMPARE(calculator.status(), int(CurveCalculator::Complete));
+    QCOMPARE(dependency->computations, 2);
+    QCOMPARE(calculator.computations, 1);
 }
 
 void TestCurveCalculatorBase::unexpectedFinishIsLoggedAndIgnored()

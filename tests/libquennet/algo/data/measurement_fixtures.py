@@ -14,6 +14,10 @@
       Reads an .spk file with numpy alone, checks every fixed header field,
       writes the channels as complex64 to FILE.raw and prints
       {"count", "rate", "channels", "headerErrors": [...]} as JSON.
+  measurement_fixtures.py drivers DIR
+      Writes the three drivers of a 3-way speaker as one-channel .spk files
+      (woofer.spk, mid.spk, tweeter.spk; 8193 bins up to 24 kHz, pressure in
+      Pa, heard 1 m away), for a design made from measurements.
   measurement_fixtures.py seeds DIR
       Writes one small valid file per format as seeds of the fuzz target
       "measurementfiles", each behind the byte that chooses its format.
@@ -177,6 +181,33 @@ def two_way(f, delay=0.0):
 
 def bins(rate, n):
     return np.arange(n) * (rate / 2 / (n - 1))
+
+
+def driver(f, high, low, gain, delay):
+    """A driver's response: second-order high and low roll-offs (corner Hz, Q),
+    a gain in Pa and the sound's travel time in s."""
+    s = 2j * np.pi * np.asarray(f, dtype=np.float64)
+
+    def section(corner, q, is_high):
+        w0 = 2 * np.pi * corner
+        return (s * s if is_high else w0 * w0) / (s * s + s * w0 / q + w0 * w0)
+
+    return gain * section(*high, True) * section(*low, False) * np.exp(-s * delay)
+
+
+def write_drivers(folder):
+    os.makedirs(folder, exist_ok=True)
+    f = bins(48000.0, 8193)
+    # Woofer, mid and tweeter a little apart in level and time, each reaching
+    # well past its band.
+    drivers = {
+        "woofer": driver(f, (45, 0.8), (1500, 0.7), 1.0, 0.0030),
+        "mid": driver(f, (200, 0.7), (7000, 0.7), 0.8, 0.0029),
+        "tweeter": driver(f, (1500, 0.8), (30000, 0.7), 0.7, 0.0028),
+    }
+    for name, values in drivers.items():
+        with open(os.path.join(folder, name + ".spk"), "wb") as out:
+            out.write(spk_bytes(48000.0, [values.astype(np.complex64)]))
 
 # ----------------------------------------------------------------------------
 
@@ -396,6 +427,8 @@ def main():
         write_all(path)
     elif command == "read-spk":
         json.dump(read_spk(path), sys.stdout)
+    elif command == "drivers":
+        write_drivers(path)
     elif command == "seeds":
         write_seeds(path)
     else:
