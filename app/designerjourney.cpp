@@ -1,12 +1,14 @@
 #include "designerjourney.h"
 
 #include "abstractconfigurationwidget.h"
+#include "accordeonwidget.h"
 #include "basicconfigurationwidget.h"
 #include "binaryconverter.h"
 #include "crossoverconfigurationwidget.h"
 #include "crossovercontrol.h"
 #include "crossoverfireditor.h"
 #include "cautiouscombobox.h"
+#include "cautiousdoublespinbox.h"
 #include "curveplotcurve.h"
 #include "dbmanager.h"
 #include "demodevicecontroller.h"
@@ -18,6 +20,7 @@
 #include "orvdeviceoverviewmodel.h"
 #include "orvmanagerwindow.h"
 #include "orvmockdevice.h"
+#include "phaseplotcontrol.h"
 #include "plotgroup.h"
 #include "plotgroupcontrol.h"
 #include "plotgroupplot.h"
@@ -396,6 +399,14 @@ bool DesignerJourney::importMeasurements()
         if (id == 0)
             return fail(QStringLiteral("output %1 has no measurement after \"New\"").arg(n + 1));
     }
+    // The microphone stood 0.9 m in front of the drivers; the page marks
+    // the default distance, which is later than the sound arrived.
+    typeInto(speakers->metresBox(), QString::number(microphoneDistance_m));
+    const double distance =
+        preset->value(TreeItemAddress{QStringLiteral("device"), QStringLiteral("measurement-mic-distance")})
+            .toDouble();
+    if (qAbs(distance - microphoneDistance_m) > 1e-6)
+        return fail(QStringLiteral("the microphone distance is %1 m").arg(distance));
     return true;
 }
 
@@ -530,10 +541,26 @@ bool DesignerJourney::computeAndShowCurves()
                 lines << QStringLiteral("%1 %2").arg(id.toString()).arg(curve->dataSize());
         }
         const QString name = plotNames.value(p, QString::number(p));
+        // A closed section is opened with a click on its header for the
+        // picture, and closed again.
+        auto *section = qobject_cast<AccordeonWidgetItem *>(plot->parentWidget());
+        const bool closed = section && !plot->isVisibleTo(section);
+        if (closed) {
+            section->header()->click();
+            QCoreApplication::processEvents();
+        }
+        // The phases read as the drivers', without the design's latency.
+        if (auto *control = plot->findChild<PhasePlotControl *>()) {
+            if (!control->automaticBox()->isChecked())
+                control->automaticBox()->click();
+            QCoreApplication::processEvents();
+        }
         counts += QStringLiteral("plot %1 curves %2\n").arg(name).arg(lines.size());
         for (const QString &line : qAsConst(lines))
             counts += QStringLiteral("  %1\n").arg(line);
         ok = m_save(plot, QStringLiteral("designer-journey-plot-") + name) && ok;
+        if (closed)
+            section->header()->click();
     }
     ok = writeFile(QStringLiteral("designer-journey-curves.txt"), counts) && ok;
 

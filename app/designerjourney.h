@@ -40,6 +40,9 @@ public:
     static constexpr int outputCount = 3;
     // Crossover frequencies between neighbouring outputs, Hz.
     static constexpr double crossoverFrequencies[outputCount - 1] = {400, 3000};
+    // Where the microphone stood, m: just before the earliest sound of the
+    // drivers arrived (about 2.7 ms).
+    static constexpr double microphoneDistance_m = 0.9;
     // FIR length of every output.
     static constexpr int firTaps = 512;
     static constexpr int stepTimeoutMs = 60000;

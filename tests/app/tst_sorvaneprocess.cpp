@@ -103,6 +103,7 @@ private slots:
     void killedInstanceDoesNotBlockTheNextStart();
     void fileOnFirstStartIsAnsweredAfterStart();
     void screenshotRunEndsCleanly();
+    void designerJourneyFromMeasurementsToDevice();
 
 private:
     QString socketPath() const;
@@ -478,6 +479,122 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
     const QStringList logs = QDir(logsFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
     QCOMPARE(logs.size(), 1);
     QVERIFY(readAll(logsFolder() + QLatin1Char('/') + logs.first()).contains(QStringLiteral("Starting")));
+}
+
+// A new user's way on the real program: three drivers measured (written by
+// numpy), imported through the Speakers page, crossed over as FIRs, the
+// curves shown and the project uploaded to the demo device, which then holds
+// exactly the presets and FIR taps of the working project.
+void TestSorvaneProcess::designerJourneyFromMeasurementsToDevice()
+{
+    const QString folder = QStringLiteral(SORVANE_SCREENSHOT_FOLDER "/designer-journey");
+    QVERIFY(QDir(folder).removeRecursively());
+    QTemporaryDir measurements;
+    QVERIFY(measurements.isValid());
+    QProcess fixtures;
+    fixtures.start(QStringLiteral(SORVANE_PYTHON3),
+                   {QStringLiteral(SORVANE_SOURCE_DIR "/tests/libquennet/algo/data/measurement_fixtures.py"),
+                    QStringLiteral("drivers"), measurements.path()});
+    QVERIFY(fixtures.waitForFinished(60000));
+    QVERIFY2(fixtures.exitCode() == 0, fixtures.readAllStandardError().constData());
+
+    const QStringList drivers{QStringLiteral("woofer"), QStringLiteral("mid"), QStringLiteral("tweeter")};
+    QStringList answers;
+    for (const QString &driver : drivers)
+        answers << QStringLiteral("Import Measurement=") + measurements.filePath(driver + QStringLiteral(".spk"));
+    answers << QStringLiteral("Save current project?=Discard")
+            << QStringLiteral("Changing Device Type=Start a new Project")
+            << QStringLiteral("Project Vendor Id NOT_SET=Update Presets Only");
+    qputenv("SORVANE_SCREENSHOT_DIR", QFile::encodeName(folder));
+    qputenv("SORVANE_DESIGNER_JOURNEY", answers.join(QLatin1Char('\n')).toUtf8());
+    SorvaneRun run({});
+    qunsetenv("SORVANE_SCREENSHOT_DIR");
+    qunsetenv("SORVANE_DESIGNER_JOURNEY");
+    const int exitCode = runToEnd(run, 300000);
+    QVERIFY2(exitCode == 0, qPrintable(run.standardError().right(4000)));
+
+    // Each measurement went in through the file dialog, the project was made
+    // anew for the demo device's type, and the upload asked what it asks a
+    // project without vendor.
+    const QStringList prompts = readAll(folder + QStringLiteral("/designer-journey-prompts.txt"))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList opened;
+    for (const QString &line : prompts) {
+        if (line.startsWith(QStringLiteral("open\t")))
+            opened << line;
+    }
+    QCOMPARE(opened.size(), 3);
+    for (int n = 0; n < 3; ++n)
+        QCOMPARE(opened.at(n), QStringLiteral("open\tImport Measurement\t")
+                                   + measurements.filePath(drivers.at(n) + QStringLiteral(".spk")));
+    QVERIFY(prompts.contains(QStringLiteral("box\tChanging Device Type\tStart a new Project")));
+    QVERIFY(prompts.contains(QStringLiteral("box\tProject Vendor Id NOT_SET\tUpdate Presets Only")));
+
+    // The device holds what the project holds: the one preset the user
+    // named, its four outputs (the amplifier's channels; the fourth muted)
+    // with their designed FIRs of 512 taps each.
+    const QString project = readAll(folder + QStringLiteral("/designer-journey-project.txt"));
+    const QString device = readAll(folder + QStringLiteral("/designer-journey-device.txt"));
+    const QStringList lines = project.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.first(), QStringLiteral("preset Three Way"));
+    QSet<QString> checksums;
+    for (int n = 1; n <= 4; ++n) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^output %1 taps (\\d+) checksum ([0-9a-f]{16})$").arg(n))
+                .match(lines.at(n));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(n)));
+        QCOMPARE(match.captured(1).toInt(), 512);
+        checksums.insert(match.captured(2));
+    }
+    QCOMPARE(checksums.size(), 4);
+    QCOMPARE(device, project);
+
+    // Every plot shows the ticked curves: the input's total and sum and each
+    // designed output's total and FIR, over the measurements' 8193 bins or
+    // the simulation's 1000-point grid (one fewer as group delay); the FIR
+    // plot shows each designed output's 512 taps.
+    const QStringList curves = readAll(folder + QStringLiteral("/designer-journey-curves.txt"))
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QMap<QString, QStringList> byPlot;
+    QString plot;
+    for (const QString &line : curves) {
+        if (line.startsWith(QStringLiteral("plot ")))
+            plot = line.section(QLatin1Char(' '), 1, 1);
+        else
+            byPlot[plot] << line.trimmed();
+    }
+    QCOMPARE(byPlot.keys(), (QStringList{"amplitude", "fir-coefficients", "group-delay", "phase"}));
+    QStringList responses{"FullCurveId(Sum, Input, 0)", "FullCurveId(Net, Input, 0)"};
+    QStringList taps;
+    for (int n = 0; n < 3; ++n) {
+        responses << QStringLiteral("FullCurveId(Fir, Output, %1)").arg(n)
+                  << QStringLiteral("FullCurveId(Net, Output, %1)").arg(n);
+        taps << QStringLiteral("FullCurveId(Fir, Output, %1) 512").arg(n);
+    }
+    QCOMPARE(byPlot.value("fir-coefficients"), taps);
+    for (const char *name : {"amplitude", "phase", "group-delay"}) {
+        QStringList ids;
+        for (const QString &curve : byPlot.value(name)) {
+            ids << curve.section(QLatin1Char(' '), 0, -2);
+            const int points = curve.section(QLatin1Char(' '), -1).toInt();
+            const int expected = curve.contains(QStringLiteral("(Fir,")) ? 1000 : 8193;
+            const int fewer = QLatin1String(name) == QLatin1String("group-delay") ? 1 : 0;
+            QVERIFY2(points == expected - fewer, qPrintable(QLatin1String(name) + QStringLiteral(": ") + curve));
+        }
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()), QSet<QString>(responses.cbegin(), responses.cend()));
+        QCOMPARE(ids.size(), responses.size());
+    }
+    QStringList pictures;
+    for (const QString &name : byPlot.keys())
+        pictures << folder + QStringLiteral("/designer-journey-plot-") + name + QStringLiteral(".png");
+    for (const char *name : {"inputs", "speakers", "crossover", "eq-gain", "limiter"})
+        pictures << folder + QStringLiteral("/designer-journey-") + QLatin1String(name) + QStringLiteral(".png");
+    QProcess check;
+    check.start(QStringLiteral(SORVANE_PYTHON3),
+                QStringList{QStringLiteral(SORVANE_TEST_DATA_DIR "/check_png.py")} + pictures);
+    QVERIFY(check.waitForFinished(60000));
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
 }
 
 QTEST_GUILESS_MAIN(TestSorvaneProcess)
