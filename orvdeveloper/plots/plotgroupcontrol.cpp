@@ -178,7 +178,9 @@ void PlotGroupControl::setHeaders(const QList<QPair<QString, bool>> &headers)
         qDebug().noquote() << text;
         QLabel *header = m_headers.at(i);
         header->setText(text);
-        header->setStyleSheet(muted ? QStringLiteral("color: #056a8c;") : QStringLiteral("color: #2b1803"));
+        // A playing output's header in the sheet's text orange: the dark
+        // brown meant for orange buttons vanished on the panel's black.
+        header->setStyleSheet(muted ? QStringLiteral("color: #056a8c;") : QStringLiteral("color: #ffac3a;"));
         header->setToolTip(muted ? tr("%1 is muted").arg(name) : tr("Select curves to be shown for %1").arg(name));
     }
 }

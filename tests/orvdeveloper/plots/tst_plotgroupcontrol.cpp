@@ -320,21 +320,21 @@ void TestPlotGroupControl::headers_data()
     QTest::newRow("one playing, one muted")
         << Headers{{"Out 1", false}, {"Virtual LF 1", true}}
         << QStringList{unmuted.arg("Out 1"), muted.arg("Virtual LF 1")}
-        << QStringList{"color: #2b1803", "color: #056a8c;"}
+        << QStringList{"color: #ffac3a;", "color: #056a8c;"}
         << QStringList{"Select curves to be shown for Out 1", "Virtual LF 1 is muted"};
     QTest::newRow("fewer pairs than sections")
         << Headers{{"Out 1", true}} << QStringList{muted.arg("Out 1"), unmuted.arg(QString())}
-        << QStringList{"color: #056a8c;", "color: #2b1803"}
+        << QStringList{"color: #056a8c;", "color: #ffac3a;"}
         << QStringList{"Out 1 is muted", "Select curves to be shown for "};
     QTest::newRow("more pairs than sections")
         << Headers{{"A", false}, {"B", false}, {"C", true}}
-        << QStringList{unmuted.arg("A"), unmuted.arg("B")} << QStringList{"color: #2b1803", "color: #2b1803"}
+        << QStringList{unmuted.arg("A"), unmuted.arg("B")} << QStringList{"color: #ffac3a;", "color: #ffac3a;"}
         << QStringList{"Select curves to be shown for A", "Select curves to be shown for B"};
     // A name with markup shows as typed; a "%2" in it is no placeholder.
     QTest::newRow("a name with markup and a percent sign")
         << Headers{{"<b>Bass & Sub</b> %2", false}, {"Out 2", false}}
         << QStringList{unmuted.arg("&lt;b&gt;Bass &amp; Sub&lt;/b&gt; %2"), unmuted.arg("Out 2")}
-        << QStringList{"color: #2b1803", "color: #2b1803"}
+        << QStringList{"color: #ffac3a;", "color: #ffac3a;"}
         << QStringList{"Select curves to be shown for <b>Bass & Sub</b> %2", "Select curves to be shown for Out 2"};
 }
 
