@@ -1,3 +1,4 @@
+#include "designerjourneyanswers.h"
 #include "isolatedenvironment.h"
 #include "logchecker.h"
 #include "zevapplication.h"
@@ -489,24 +490,10 @@ void TestSorvaneProcess::designerJourneyFromMeasurementsToDevice()
 {
     const QString folder = QStringLiteral(SORVANE_SCREENSHOT_FOLDER "/designer-journey");
     QVERIFY(QDir(folder).removeRecursively());
-    QTemporaryDir measurements;
-    QVERIFY(measurements.isValid());
-    QProcess fixtures;
-    fixtures.start(QStringLiteral(SORVANE_PYTHON3),
-                   {QStringLiteral(SORVANE_SOURCE_DIR "/tests/libquennet/algo/data/measurement_fixtures.py"),
-                    QStringLiteral("drivers"), measurements.path()});
-    QVERIFY(fixtures.waitForFinished(60000));
-    QVERIFY2(fixtures.exitCode() == 0, fixtures.readAllStandardError().constData());
-
-    const QStringList drivers{QStringLiteral("woofer"), QStringLiteral("mid"), QStringLiteral("tweeter")};
-    QStringList answers;
-    for (const QString &driver : drivers)
-        answers << QStringLiteral("Import Measurement=") + measurements.filePath(driver + QStringLiteral(".spk"));
-    answers << QStringLiteral("Save current project?=Discard")
-            << QStringLiteral("Changing Device Type=Start a new Project")
-            << QStringLiteral("Project Vendor Id NOT_SET=Update Presets Only");
+    const DesignerJourneyAnswers answers;
+    QVERIFY2(answers.error().isEmpty(), qPrintable(answers.error()));
     qputenv("SORVANE_SCREENSHOT_DIR", QFile::encodeName(folder));
-    qputenv("SORVANE_DESIGNER_JOURNEY", answers.join(QLatin1Char('\n')).toUtf8());
+    qputenv("SORVANE_DESIGNER_JOURNEY", answers.variable());
     SorvaneRun run({});
     qunsetenv("SORVANE_SCREENSHOT_DIR");
     qunsetenv("SORVANE_DESIGNER_JOURNEY");
@@ -525,8 +512,7 @@ void TestSorvaneProcess::designerJourneyFromMeasurementsToDevice()
     }
     QCOMPARE(opened.size(), 3);
     for (int n = 0; n < 3; ++n)
-        QCOMPARE(opened.at(n), QStringLiteral("open\tImport Measurement\t")
-                                   + measurements.filePath(drivers.at(n) + QStringLiteral(".spk")));
+        QCOMPARE(opened.at(n), QStringLiteral("open\tImport Measurement\t") + answers.measurement(n));
     QVERIFY(prompts.contains(QStringLiteral("box\tChanging Device Type\tStart a new Project")));
     QVERIFY(prompts.contains(QStringLiteral("box\tProject Vendor Id NOT_SET\tUpdate Presets Only")));
 
