@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QDynamicPropertyChangeEvent>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -99,6 +100,52 @@ private:
     bool &m_flag;
     bool m_former;
 };
+
+// Showing a widget makes Qt lay out each of its shown ancestors at once, so
+// a change that shows many rows (the crossover type's) laid out the whole
+// page once per row. While state functions run, the layout of a parent
+// whose child is about to be shown is switched off; switched on again
+// afterwards, it lays out once when the event loop next runs (showing the
+// child has already asked for that), as after a hide. GUI thread only: the
+// batch in force is a plain static.
+class DeferredLayouts
+{
+public:
+    DeferredLayouts() : m_outer(s_current) { s_current = this; }
+    DeferredLayouts(const DeferredLayouts &) = delete;
+    DeferredLayouts &operator=(const DeferredLayouts &) = delete;
+    ~DeferredLayouts()
+    {
+        s_current = m_outer;
+        for (const QPointer<QLayout> &layout : qAsConst(m_layouts)) {
+            if (layout)
+                layout->setEnabled(true);
+        }
+    }
+
+    static void beforeShowing(QWidget *widget)
+    {
+        if (!s_current || !widget->isHidden())
+            return;
+        QWidget *parent = widget->parentWidget();
+        // A hidden parent lays out nothing now anyway.
+        if (!parent || !parent->isVisible())
+            return;
+        QLayout *layout = parent->layout();
+        // One switched off by others stays theirs.
+        if (!layout || !layout->isEnabled())
+            return;
+        layout->setEnabled(false);
+        s_current->m_layouts.append(layout);
+    }
+
+private:
+    static DeferredLayouts *s_current;
+    DeferredLayouts *m_outer;
+    QVector<QPointer<QLayout>> m_layouts;
+};
+
+DeferredLayouts *DeferredLayouts::s_current = nullptr;
 
 struct AddressHash
 {
@@ -557,6 +604,7 @@ void UiPresetConnector::evaluateState(QWidget *widget)
         break;
     case ShownDisabled:
     case ShownEnabled: {
+        DeferredLayouts::beforeShowing(widget);
         widget->setVisible(true);
         const bool enabled = state == ShownEnabled;
         auto *group = qobject_cast<QGroupBox *>(widget);
@@ -566,11 +614,15 @@ void UiPresetConnector::evaluateState(QWidget *widget)
         }
         // A group box stays usable; only its title check box comes and goes.
         const QSignalBlocker blocker(group);
-        group->setCheckable(enabled);
+        // Qt's setCheckable(true) checks the box, switching every child on
+        // (and setChecked(false) off again), even when it was checkable
+        // already: only a change of the check box calls it.
+        if (group->isCheckable() != enabled)
+            group->setCheckable(enabled);
         if (enabled) {
             const TreeItemAddress address = fullAddress(group);
-            if (m_preset->hasItem(address))
-                group->setChecked(m_preset->value(address).toBool());
+            // Without an item the box stays checked, as setCheckable(true) leaves it.
+            group->setChecked(m_preset->hasItem(address) ? m_preset->value(address).toBool() : true);
         }
         break;
     }
@@ -618,9 +670,12 @@ void UiPresetConnector::onValueChanged(const TreeItemAddress &address)
     // Reads are recorded on the first evaluation only, so a function that
     // reads other values later must still run at every change.
     const QVector<QWidget *> reading = m_readingWidgets;
-    for (QWidget *widget : reading) {
-        if (isKnown(widget))
-            evaluateState(widget);
+    {
+        const DeferredLayouts layouts;
+        for (QWidget *widget : reading) {
+            if (isKnown(widget))
+                evaluateState(widget);
+        }
     }
 
     const QVector<QWidget *> bound = boxesAt(address, BoundList);
@@ -652,8 +707,11 @@ void UiPresetConnector::updateAllBoxes()
             adaptBoxRange(box);
     }
     const QVector<QWidget *> stated = m_stateWidgets;
-    for (QWidget *widget : stated)
-        evaluateState(widget);
+    {
+        const DeferredLayouts layouts;
+        for (QWidget *widget : stated)
+            evaluateState(widget);
+    }
     for (const QVector<QWidget *> &boxes : {m_boundBoxes, m_submitBoxes}) {
         for (QWidget *box : boxes) {
             const BoxRecord *record = findRecord(box);

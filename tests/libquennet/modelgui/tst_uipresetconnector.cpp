@@ -93,6 +93,35 @@ void rangeWatchALineEdit()
     connector->watchBoxRange(&edit);
 }
 
+// Counts how often it lays out its widget.
+class CountingLayout : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect &rect) override
+    {
+        ++layouts;
+        QVBoxLayout::setGeometry(rect);
+    }
+    int layouts = 0;
+};
+
+// Counts the changes of its enabled state.
+class EnabledChangeCounter : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    int changes = 0;
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            ++changes;
+        QLabel::changeEvent(event);
+    }
+};
+
 } // namespace
 
 class TestUiPresetConnector : public QObject
@@ -124,7 +153,9 @@ private slots:
     void boxesTakeTheirElementsRange();
     void rangeWatchOfAnotherKindIsFatal();
     void groupBoxStates();
+    void checkableGroupKeepsItsChildrenWhileUnchecked();
     void stateFunctions();
+    void rowsShownTogetherAreLaidOutOnce();
     void flagsAreRestoredAfterExceptions();
     void destroyedBoxesAreDropped();
     void deletedPresetTakesItsConnector();
@@ -748,6 +779,33 @@ void TestUiPresetConnector::groupBoxStates()
     QCOMPARE(changed.count(), 1); // the mute alone: the state wrote nothing
 }
 
+// The connector re-evaluates the group at every change: an unchecked
+// checkable group must not switch its contents on and off each time.
+void TestUiPresetConnector::checkableGroupKeepsItsChildrenWhileUnchecked()
+{
+    auto *limiter = box<TestGroupBox>("limiter");
+    auto *content = new EnabledChangeCounter(QStringLiteral("Release"), limiter);
+    limiter->layout()->addWidget(content);
+    QVERIFY(limiter->isCheckable());
+    QVERIFY(!limiter->isChecked());
+    QVERIFY(!content->isEnabled());
+    content->changes = 0;
+
+    const int evaluations = m_limiterEvaluations;
+    QVERIFY(m_preset->setValue(TestPresetDescription::at("name"), QStringLiteral("Other")));
+    QVERIFY(m_preset->setValue(TestPresetDescription::at("taps"), 12));
+    QVERIFY(m_limiterEvaluations >= evaluations + 2);
+    QCOMPARE(content->changes, 0);
+    QVERIFY(!content->isEnabled());
+    QVERIFY(!limiter->isChecked());
+
+    // Checked in the preset, its contents follow once.
+    QVERIFY(m_preset->setValue(TestPresetDescription::at("limiter-active"), true));
+    QVERIFY(limiter->isChecked());
+    QVERIFY(content->isEnabled());
+    QCOMPARE(content->changes, 1);
+}
+
 void TestUiPresetConnector::stateFunctions()
 {
     auto *tapsLabel = box<QLabel>("tapsLabel");
@@ -792,6 +850,42 @@ void TestUiPresetConnector::stateFunctions()
     QVERIFY(proxy.isValidAddress(TestPresetDescription::outputAt(1, "level")));
     QVERIFY(!proxy.isValidAddress(TestPresetDescription::outputAt(2, "level")));
     QCOMPARE(proxy.value(TestPresetDescription::outputAt(3, "level")), QVariant());
+}
+
+// Each shown widget would lay out all its shown ancestors at once; a change
+// that shows many rows lays out their parent once, when the event loop runs.
+void TestUiPresetConnector::rowsShownTogetherAreLaidOutOnce()
+{
+    QWidget form;
+    auto *layout = new CountingLayout(&form);
+    QList<QLabel *> rows;
+    for (int row = 0; row < 8; ++row) {
+        rows << new QLabel(QStringLiteral("Row %1").arg(row));
+        layout->addWidget(rows.last());
+        m_connector->setStateFunction(rows.last(), [](const UiPresetConnector::PresetProxy &proxy) {
+            return proxy.value(TestPresetDescription::at("taps")).toInt() > 0 ? UiPresetConnector::ShownEnabled
+                                                                           : UiPresetConnector::Hidden;
+        });
+    }
+    QVERIFY(GuiTest::showActive(&form));
+    QVERIFY(m_preset->setValue(TestPresetDescription::at("taps"), 0));
+    QCoreApplication::processEvents();
+    for (const QLabel *row : qAsConst(rows))
+        QVERIFY(row->isHidden());
+
+    layout->layouts = 0;
+    QVERIFY(m_preset->setValue(TestPresetDescription::at("taps"), 4));
+    for (const QLabel *row : qAsConst(rows))
+        QVERIFY(row->isVisible());
+    QVERIFY(layout->isEnabled());
+    QCOMPARE(layout->layouts, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(layout->layouts, 1);
+    // Laid out as ever: one row below the other, none collapsed.
+    for (int row = 1; row < rows.size(); ++row) {
+        QVERIFY(rows.at(row)->height() > 0);
+        QVERIFY(rows.at(row)->y() >= rows.at(row - 1)->geometry().bottom());
+    }
 }
 
 void TestUiPresetConnector::flagsAreRestoredAfterExceptions()
