@@ -18,8 +18,11 @@ TargetFrPlot::TargetFrPlot(QWidget *parent)
     : CurvePlot(parent, tr("frequency [Hz]"), tr("gain [dB]"))
     , m_frequencies(gridSize)
 {
-    for (int i = 0; i < gridSize; ++i)
+    m_angularFrequencies.reserve(gridSize);
+    for (int i = 0; i < gridSize; ++i) {
         m_frequencies[i] = 20.0 * std::exp(i / 72.5);
+        m_angularFrequencies.push_back(2.0 * M_PI * m_frequencies.at(i));
+    }
 
     setAxisScaleEngine(xBottom, new QwtLogScaleEngine(10));
     setAxisScale(yLeft, -30, 10);
@@ -57,8 +60,9 @@ void TargetFrPlot::setCurveFromFilter(int n, const ZevAlgo::CrossoverTarget *tar
     }
     QVector<double> x = m_frequencies;
     QVector<double> y(gridSize);
+    const std::vector<std::complex<double>> h = target->responses(m_angularFrequencies);
     for (int i = 0; i < gridSize; ++i)
-        y[i] = 20.0 * std::log10(std::abs(target->response(2.0 * M_PI * m_frequencies.at(i))));
+        y[i] = 20.0 * std::log10(std::abs(h[size_t(i)]));
     FinitePlotSamples::makeFinite(x, y);
     m_curves.at(n)->setSamples(x, y);
     replot();

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QVector>
 
+#include <vector>
+
 class CurvePlotCurve;
 
 namespace ZevAlgo {
@@ -44,5 +46,7 @@ private:
     bool checkIndex(const char *operation, int n) const;
 
     QVector<double> m_frequencies;
+    // The same in rad/s, as targets take them.
+    std::vector<double> m_angularFrequencies;
     QList<CurvePlotCurve *> m_curves;
 };

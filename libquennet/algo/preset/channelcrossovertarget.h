@@ -43,6 +43,9 @@ public:
     // 0 where the response is not a number, so that a design never divides
     // by NaN.
     std::complex<double> response(double w) const override;
+    // The same values, each filter's unit delays computed once per
+    // frequency rather than once per filter and frequency.
+    std::vector<std::complex<double>> responses(const std::vector<double> &w) const override;
 
     const TreeItemAddress &crossoverFirAddress() const { return m_crossoverFirAddress; }
     const std::shared_ptr<Filter> &ownFilter() const { return m_ownFilter; }
