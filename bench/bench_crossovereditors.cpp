@@ -110,8 +110,9 @@ void lockedFrequencyStep(benchmark::State &state)
 }
 
 // One iteration: the crossover type from "Custom" to "FIR (with Speaker
-// Compensation)" or back, as the page's type box writes it. Argument as
-// above.
+// Compensation)" or back, as the page's type box writes it, until what the
+// switch posted (layouts of the shown and hidden rows, the paint of the
+// form) is done. Argument as above.
 void crossoverTypeSwitch(benchmark::State &state)
 {
     const auto preset = activePreset();
@@ -124,6 +125,7 @@ void crossoverTypeSwitch(benchmark::State &state)
         const int next = n++ % 2 ? 4 : 2;
         const auto begin = Clock::now();
         preset->setValue(type, next);
+        QCoreApplication::processEvents();
         milliseconds.push_back(millisecondsSince(begin));
     }
     setTimingCounters(state, milliseconds);
