@@ -120,15 +120,19 @@ void crossoverTypeSwitch(benchmark::State &state)
     const TreeItemAddress type{"device", "xover-type"};
     std::vector<double> milliseconds;
     milliseconds.reserve(state.max_iterations);
+    // Until the rules and state functions are through, before the event loop.
+    double cascade = 0.0;
     int n = 0;
     for (auto _ : state) {
         const int next = n++ % 2 ? 4 : 2;
         const auto begin = Clock::now();
         preset->setValue(type, next);
+        cascade += millisecondsSince(begin);
         QCoreApplication::processEvents();
         milliseconds.push_back(millisecondsSince(begin));
     }
     setTimingCounters(state, milliseconds);
+    state.counters["cascade_mean_ms"] = milliseconds.empty() ? 0.0 : cascade / milliseconds.size();
 }
 
 // One iteration: the six editors and five controls built and bound,

@@ -18,6 +18,7 @@
 namespace {
 
 const QString measurementIdTag = QStringLiteral("measurement-id");
+const QString crossoverFirTag = QStringLiteral("crossover-fir");
 
 }
 
@@ -70,6 +71,11 @@ void FirSourceCurveCalculator::onMeasurementVoltageChanged(int measurementId, do
     const TreeItem *output = presetItem(m_outputAddress);
     if (output && output->hasChild(measurementIdTag) && output->childValue(measurementIdTag).toInt() == measurementId)
         inputChanged();
+}
+
+bool FirSourceCurveCalculator::isRelevantChange(const TreeItemAddress &changed) const
+{
+    return !changed.startsWith(m_outputAddress + TreeItemAddress{crossoverFirTag});
 }
 
 void FirSourceCurveCalculator::actuallyCompute()

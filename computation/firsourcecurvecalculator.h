@@ -35,6 +35,9 @@ public:
 
 protected:
     void actuallyCompute() override;
+    // Everything under the output except its crossover FIR item, which the
+    // curve never reads (a crossover drag changes it many times a second).
+    bool isRelevantChange(const TreeItemAddress &changed) const override;
 
 private:
     // False when the output is gone; r is left as it is.

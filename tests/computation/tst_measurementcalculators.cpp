@@ -134,6 +134,19 @@ void TestMeasurementCalculators::watchedValuesInvalidate()
     // So does the microphone distance.
     fixture.set(TreeItemAddress{deviceAddress(), "measurement-mic-distance"}, 1.0);
     QTRY_COMPARE(measurementInvalidated.count(), 2);
+
+    // The output's crossover FIR does not enter the pre-FIR curve: a
+    // crossover edge moved leaves it complete; the output's gain does not.
+    QVERIFY(computeAndWait(*chain.source));
+    deliverQueued();
+    const int sourceInvalidations = sourceInvalidated.count();
+    const TreeItemAddress fir{fixture.output(1, "crossover-fir")};
+    fixture.set(fir + TreeItemAddress{"frequency", 1}, 1234.0);
+    deliverQueued();
+    QCOMPARE(chain.source->status(), int(CurveCalculator::Complete));
+    QCOMPARE(sourceInvalidated.count(), sourceInvalidations);
+    fixture.set(fixture.output(1, "gain"), -3.0);
+    QCOMPARE(chain.source->status(), int(CurveCalculator::Invalid));
 }
 
 void TestMeasurementCalculators::levelFromSystemGainAndVoltage_data()
