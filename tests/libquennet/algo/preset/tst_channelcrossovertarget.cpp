@@ -450,6 +450,16 @@ void TestChannelCrossoverTarget::lockedOutputsSumToJointBand()
         QVERIFY(std::fabs(std::abs(lowerTarget.response(w(f))) + std::abs(upperTarget.response(w(f))) - joint)
                 <= 1e-9);
     }
+    // Asked for all frequencies at once (as a plot asks), the very same values.
+    std::vector<double> grid;
+    for (double f : testFrequencies())
+        grid.push_back(w(f));
+    for (const ChannelCrossoverTarget *target : {&lowerTarget, &upperTarget}) {
+        const std::vector<std::complex<double>> all = target->responses(grid);
+        QCOMPARE(all.size(), grid.size());
+        for (size_t i = 0; i < grid.size(); ++i)
+            QCOMPARE(all[i], target->response(grid[i]));
+    }
 }
 
 void TestChannelCrossoverTarget::noNeighbourAnswersOwnFilter()
@@ -472,6 +482,7 @@ void TestChannelCrossoverTarget::notANumberGivesZero()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     QVERIFY(std::isnan(target.ownFilter()->response(nan).real()));
     QCOMPARE(target.response(nan), std::complex<double>(0.0, 0.0));
+    QCOMPARE(target.responses({1000.0, nan}).at(1), std::complex<double>(0.0, 0.0));
 }
 
 void TestChannelCrossoverTarget::missingNeighbourIsIgnored()
