@@ -62,6 +62,9 @@ MeasurementInfoDisplay::MeasurementInfoDisplay(MeasurementListModel *model, QWid
     auto *grid = new QGridLayout(this);
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setVerticalSpacing(3);
+    // Six columns share the Speakers page's narrow column: with the style's
+    // wider gaps "Impulse Centre:" lost its last pixels at 100 dpi.
+    grid->setHorizontalSpacing(3);
     grid->setContentsMargins(3, 3, 3, 3);
 
     m_statusIcon->setObjectName(QStringLiteral("statusIcon"));

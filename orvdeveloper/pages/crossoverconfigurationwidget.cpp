@@ -39,6 +39,25 @@
 
 namespace {
 
+// A wrapped label in a form row: the form sizes the row by the field and by
+// the label's height at the width it had when the row was laid out, so a
+// label that wraps to two lines at its final width lost its lower pixels.
+// Holding the height its current width needs keeps every line whole.
+class WrappedFormLabel : public QLabel
+{
+public:
+    WrappedFormLabel() { setWordWrap(true); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const int needed = heightForWidth(width());
+        if (needed > 0 && needed != minimumHeight())
+            setMinimumHeight(needed);
+    }
+};
+
 using State = UiPresetConnector::ElementState;
 using Proxy = UiPresetConnector::PresetProxy;
 
@@ -155,8 +174,8 @@ CrossoverConfigurationWidget::CrossoverConfigurationWidget(PresetManager *preset
     , m_inputTabWidget(new QTabWidget(this))
     , m_controlHolder(new QWidget(this))
     , m_warningLabel(new QLabel)
-    , m_latencyLabel(new QLabel)
-    , m_splLabel(new QLabel)
+    , m_latencyLabel(new WrappedFormLabel)
+    , m_splLabel(new WrappedFormLabel)
     , m_targetSplBox(new CautiousDoubleSpinBox)
     , m_targetLatencyBox(new CautiousDoubleSpinBox)
 {
@@ -267,10 +286,8 @@ QWidget *CrossoverConfigurationWidget::createGeneralWidget()
     typeRow->addWidget(m_warningLabel);
     layout->addLayout(typeRow);
 
-    // The SPL label is long with the digital level: wrapped, it leaves the
-    // box room for its value at the page's width.
-    m_splLabel->setWordWrap(true);
-    m_latencyLabel->setWordWrap(true);
+    // The SPL label is long with the digital level: wrapped (both labels
+    // wrap), it leaves the box room for its value at the page's width.
     auto *form = new QFormLayout;
     auto *splRow = new QHBoxLayout;
     splRow->addWidget(m_targetSplBox);

@@ -4,6 +4,7 @@
 // 96, 100 and 120 dpi, with the program's own style sheet and fonts. Every
 // window and dialog the screenshot mode renders is checked; the pictures go
 // to <build>/screenshots/screenshot-run-<platform>.
+#include "designerjourneyanswers.h"
 #include "isolatedenvironment.h"
 
 #include <QDir>
@@ -106,11 +107,16 @@ void TestScreenshotRun::everyTextFits()
                                    : QStringLiteral(SORVANE_SCREENSHOT_FOLDER "/screenshot-run-%1").arg(platform);
     QVERIFY(QDir(folder).removeRecursively());
     variables.insert(QStringLiteral("SORVANE_SCREENSHOT_DIR"), folder);
+    // The designer journey's pages and plots are checked too: they show the
+    // texts of a filled design that the other pictures never reach.
+    const DesignerJourneyAnswers journey;
+    QVERIFY2(journey.error().isEmpty(), qPrintable(journey.error()));
+    variables.insert(QStringLiteral("SORVANE_DESIGNER_JOURNEY"), QString::fromUtf8(journey.variable()));
 
     QProcess run;
     run.setProcessEnvironment(variables);
     run.start(QStringLiteral(SORVANE_SCREENSHOT_CHECK), QStringList());
-    QVERIFY2(run.waitForFinished(240000), "the screenshot run did not end");
+    QVERIFY2(run.waitForFinished(360000), "the screenshot run did not end");
     const QString output = QString::fromLocal8Bit(run.readAllStandardOutput());
     const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
 
