@@ -1,4 +1,5 @@
 #include "designerjourney.h"
+#include "eventloopwait.h"
 
 #include "abstractconfigurationwidget.h"
 #include "accordeonwidget.h"
@@ -60,21 +61,6 @@
 #include <QtEndian>
 
 namespace {
-
-constexpr int pollIntervalMs = 50;
-
-// Runs the event loop until `done` holds or the time is up.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(pollIntervalMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 // Answers boxes and file dialogs from the journey's answers, as the user
 // would, and notes each with its answer. Installed while it lives.

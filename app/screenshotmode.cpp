@@ -3,6 +3,7 @@
 #include "basicconfigurationwidget.h"
 #include "crossoverconfigurationwidget.h"
 #include "designerjourney.h"
+#include "eventloopwait.h"
 
 #include "binaryconverter.h"
 #include "abstractsignalflowdiagram.h"
@@ -416,19 +417,6 @@ constexpr int controllerDragSteps = 8;
 constexpr int controllerDragStep = -15;
 constexpr double controllerMasterGain = -6.5;
 constexpr int controllerSyncTimeoutMs = 30000;
-
-// Runs the event loop until `done` holds or the time is up.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(pollIntervalMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 QString gainLine(const QString &what, double gain, bool mute)
 {
