@@ -97,26 +97,29 @@ public:
 
     QString openFileName(QWidget *, const QString &caption, const QString &, const QString &) override
     {
-        const QString path = take(caption);
-        if (path.isEmpty())
-            ++m_unanswered;
-        note(QStringLiteral("open"), caption, path.isEmpty() ? QStringLiteral("(cancelled)") : path);
-        return path;
+        return answerFileDialog(QStringLiteral("open"), caption);
     }
 
 protected:
     QString chooseSaveFileName(QWidget *, const QString &caption, const QString &directory, const QString &,
                                QString *, QString *shownFolder) override
     {
-        const QString path = take(caption);
-        if (path.isEmpty())
-            ++m_unanswered;
+        const QString path = answerFileDialog(QStringLiteral("save"), caption);
         *shownFolder = QFileInfo(path.isEmpty() ? directory : path).absolutePath();
-        note(QStringLiteral("save"), caption, path.isEmpty() ? QStringLiteral("(cancelled)") : path);
         return path;
     }
 
 private:
+    // A file dialog with no answer is cancelled, and counts as unanswered.
+    QString answerFileDialog(const QString &kind, const QString &caption)
+    {
+        const QString path = take(caption);
+        if (path.isEmpty())
+            ++m_unanswered;
+        note(kind, caption, path.isEmpty() ? QStringLiteral("(cancelled)") : path);
+        return path;
+    }
+
     // A relabelled or custom button's text, else the standard button's
     // name ("Ok", "Save", "Discard").
     static QString buttonText(const PromptButton &button)
@@ -550,13 +553,19 @@ bool DesignerJourney::computeAndShowCurves()
     }
     ok = writeFile(QStringLiteral("designer-journey-curves.txt"), counts) && ok;
 
-    QTabWidget *tabs = m_designer->pageTabs();
+    return savePageTabs(m_designer, QStringLiteral("designer-journey-"), m_save) && ok;
+}
+
+bool DesignerJourney::savePageTabs(OrvDeveloperWindow *designer, const QString &prefix, const SaveFunction &save)
+{
+    bool ok = true;
+    QTabWidget *tabs = designer->pageTabs();
     for (int tab = 0; tab < tabs->count(); ++tab) {
         tabs->setCurrentIndex(tab);
         QCoreApplication::processEvents();
         QString name = tabs->tabText(tab).toLower();
         name.remove(QLatin1Char(' ')).replace(QLatin1Char('/'), QLatin1Char('-'));
-        ok = m_save(m_designer, QStringLiteral("designer-journey-") + name) && ok;
+        ok = save(designer, prefix + name) && ok;
     }
     return ok;
 }

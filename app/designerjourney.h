@@ -58,6 +58,10 @@ public:
 
     DesignerJourney(OrvManagerWindow *window, const QString &folder, QStringList answers, SaveFunction save);
 
+    // Brings each page tab of the designer to the front and takes its
+    // picture as <prefix><tab text, lower case, no blanks, "/" as "-">.
+    static bool savePageTabs(OrvDeveloperWindow *designer, const QString &prefix, const SaveFunction &save);
+
     // Goes the whole way; false (with a warning naming the step) when a step
     // failed or a file or picture could not be written.
     bool run();

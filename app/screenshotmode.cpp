@@ -62,7 +62,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSaveFile>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -366,15 +365,10 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         }
         if (!plots->allCurvesAvailable())
             qWarning() << "Screenshot mode: the designer's curves did not complete";
-        QTabWidget *tabs = designer->pageTabs();
-        for (int tab = 0; tab < tabs->count(); ++tab) {
-            tabs->setCurrentIndex(tab);
-            QCoreApplication::processEvents();
-            QString name = tabs->tabText(tab).toLower();
-            name.remove(QLatin1Char(' ')).replace(QLatin1Char('/'), QLatin1Char('-'));
-            ok = save(designer, QStringLiteral("designer-page-") + name) && ok;
-        }
-        tabs->setCurrentIndex(0);
+        ok = DesignerJourney::savePageTabs(designer, QStringLiteral("designer-page-"),
+                                           [this](QWidget *widget, const QString &name) { return save(widget, name); })
+            && ok;
+        designer->pageTabs()->setCurrentIndex(0);
 
         SignalFlowWindow *flow = designer->signalFlowWindow();
         // A view's size hint is bounded by three quarters of the screen; the
