@@ -25,6 +25,13 @@ QVariant DeveloperEqTableModel::data(const QModelIndex &index, int role) const
         case Qt::ForegroundRole:
             // The table's text is light on the dark style: dark on the light rows.
             return isRowActive(index.row()) ? QVariant() : QVariant(QColor(complementBlack));
+        case Qt::DecorationRole:
+        case Qt::FontRole:
+        case Qt::CheckStateRole:
+            // No band list answers these, yet the view asks them of every
+            // cell it paints: answered without looking the cell's item up
+            // in the preset.
+            return {};
         default:
             break;
         }

@@ -143,7 +143,9 @@ void TestDeveloperEqTableModel::otherRolesAreTheDynamicTables()
     plain.setParentItem(m_preset.get(), outputAddress(1));
     const QList<int> roles{Qt::DisplayRole, Qt::EditRole, Qt::TextAlignmentRole, TreeTable::CellKindRole,
                            TreeTable::ButtonKindRole, TreeTable::MinimumRole, TreeTable::MaximumRole,
-                           TreeTable::UnitSuffixRole, TreeTable::CurrentDataRole};
+                           TreeTable::UnitSuffixRole, TreeTable::CurrentDataRole,
+                           // Answered without reading the preset: they must stay unanswered below.
+                           Qt::DecorationRole, Qt::FontRole, Qt::CheckStateRole};
     for (int row : {0, 3}) {
         for (int column = 0; column < 6; ++column) {
             for (int role : roles)
