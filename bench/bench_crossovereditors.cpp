@@ -5,6 +5,10 @@
 // by the lock to the upper output, every algorithm reset, every editor's
 // state rules run again), a switch of the crossover type between "Custom"
 // and a FIR type, and building the eleven widgets.
+//
+// The form paints all six editors at once; the crossover page shows one
+// output at a time (its output tabs), so a switch there paints one editor
+// while the rules of all six run. The type switch is measured both ways.
 #include "benchtiming.h"
 #include "crossovercontrol.h"
 #include "crossoverfireditor.h"
@@ -112,11 +116,24 @@ void lockedFrequencyStep(benchmark::State &state)
 // One iteration: the crossover type from "Custom" to "FIR (with Speaker
 // Compensation)" or back, as the page's type box writes it, until what the
 // switch posted (layouts of the shown and hidden rows, the paint of the
-// form) is done. Argument as above.
+// form) is done. Argument 0 and 1 as above; 2: all six editors built and
+// bound, only output 0's shown, as the page's output tabs show it.
 void crossoverTypeSwitch(benchmark::State &state)
 {
     const auto preset = activePreset();
     const auto page = buildPage(preset.get(), state.range(0) != 0);
+    if (state.range(0) == 2) {
+        // Within a hidden tab page an editor stays unseen even when its
+        // state rule shows it again.
+        auto *hiddenTabs = new QWidget(page->form.get());
+        hiddenTabs->hide();
+        for (int n = 1; n < page->editors.size(); ++n)
+            page->editors.at(n)->setParent(hiddenTabs);
+        // The form shrinks to what it shows, as it was built for six.
+        page->form->layout()->activate();
+        page->form->resize(page->form->width(), page->form->minimumSizeHint().height());
+        QCoreApplication::processEvents();
+    }
     const TreeItemAddress type{"device", "xover-type"};
     std::vector<double> milliseconds;
     milliseconds.reserve(state.max_iterations);
@@ -156,7 +173,7 @@ void buildEditors(benchmark::State &state)
 } // namespace
 
 BENCHMARK(lockedFrequencyStep)->Arg(1)->Arg(0)->Iterations(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(crossoverTypeSwitch)->Arg(1)->Arg(0)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(crossoverTypeSwitch)->Arg(1)->Arg(0)->Arg(2)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(buildEditors)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 SORVANE_WIDGET_BENCHMARK_MAIN()
