@@ -1,5 +1,6 @@
 #include "dbmanager.h"
 
+#include "abstractmeasurementlist.h"
 #include "amplifiercharacteristic.h"
 #include "commonconstants.h"
 #include "dddsignature.h"
@@ -13,6 +14,7 @@
 #include "projectschema.h"
 #include "projectsettings.h"
 #include "sqlnames.h"
+#include "workerlog.h"
 
 #include <QAtomicInt>
 #include <QDebug>
@@ -222,6 +224,7 @@ void DbManager::buildTableObjects()
     m_presetList = new PresetListSqlModel(QStringLiteral("presets"), m_registry, m_presetContext.get(), this,
                                           m_database);
     m_presetList->setEditStrategy(QSqlTableModel::OnFieldChange);
+    m_presetList->setContextReadsFreezer([this] { return freezeContextReads(); });
     m_measurementList = new DefaultFlatMeasurementListModel(QStringLiteral("measurements"), m_database, this);
     m_extraMeasurementList = new MeasurementListModel(QStringLiteral("extra_measurements"), m_database, this);
     connect(m_projectSettings, &SqlSingeltonTable::somethingChanged, m_presetContext.get(),
@@ -489,13 +492,39 @@ void DbManager::clearTables()
         m_demoDeviceTable->clearCache();
 }
 
+std::shared_ptr<void> DbManager::freezeContextReads()
+{
+    if (m_frozenReads)
+        return std::make_shared<int>();
+    auto frozen = std::make_unique<FrozenReads>();
+    WorkerLog log;
+    {
+        WorkerLog::Handler handler;
+        WorkerLog::Capture capture(&log);
+        frozen->deviceTypeId = projectDeviceTypeId();
+    }
+    if (!log.isEmpty())
+        return nullptr;
+    if (m_measurementList) {
+        frozen->measurements = m_measurementList->snapshot();
+        if (!frozen->measurements)
+            return nullptr;
+    }
+    m_frozenReads = std::move(frozen);
+    return std::shared_ptr<void>(this, [](DbManager *db) { db->m_frozenReads.reset(); });
+}
+
 int DbManager::projectDeviceTypeId() const
 {
+    if (m_frozenReads)
+        return m_frozenReads->deviceTypeId;
     return m_projectSettings ? m_projectSettings->deviceTypeId() : 0;
 }
 
 const AbstractMeasurementList *DbManager::measurementList() const
 {
+    if (m_frozenReads)
+        return m_frozenReads->measurements.get();
     return m_measurementList;
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class AbstractMeasurementList;
 class AmplifierCharacteristic;
 class DefaultFlatMeasurementListModel;
 class DemoDeviceSingletonTable;
@@ -30,7 +31,8 @@ struct ProjectFileInfo;
 // instances on other files ("readonly_db_<n>"), which never write, create or
 // migrate the file. Callers ask fileState() before they use an instance.
 //
-// GUI thread only.
+// GUI thread only, except what the preset context reads while its reads are
+// frozen (freezeContextReads()).
 class DbManager : public QObject, public AbstractProjectDatabase, public AbstractDemoProjectDatabase
 {
     Q_OBJECT
@@ -130,6 +132,15 @@ public:
     // for a file without the column.
     bool hasValidDddSignature() const;
 
+    // While the token lives, the preset context's reads (the members of
+    // AbstractProjectDatabase) answer from what the project held when it
+    // was taken, and any thread may make them: the preset list checks
+    // presets in the thread pool so. Nothing may write the project
+    // meanwhile. Null when those reads cannot be taken ahead (one of them
+    // logs): then they stay in the GUI thread. Tokens taken while one lives
+    // change nothing.
+    std::shared_ptr<void> freezeContextReads();
+
     // AbstractProjectDatabase
     int projectDeviceTypeId() const override;
     const AbstractMeasurementList *measurementList() const override;
@@ -176,6 +187,12 @@ private:
     std::unique_ptr<OrvPresetContext> m_presetContext;
     QString m_connectionName;
     bool m_migrationFailed = false;
+    struct FrozenReads
+    {
+        int deviceTypeId = 0;
+        std::unique_ptr<AbstractMeasurementList> measurements;
+    };
+    std::unique_ptr<FrozenReads> m_frozenReads;
 };
 
 // What the project open dialog needs to know of a project file.

@@ -5,6 +5,7 @@
 #include "spkreader.h"
 #include "spkwriter.h"
 #include "sqlnames.h"
+#include "workerlog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -13,12 +14,16 @@
 #include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 
 #include <cmath>
 #include <sstream>
 
 namespace {
+
+const QString offsetColumn = QStringLiteral("offset_ms");
+const QString voltageColumn = QStringLiteral("measurement_voltage");
 
 // Below two bins there is no impulse response to take an offset from.
 constexpr int minimumPointCount = 2;
@@ -106,12 +111,12 @@ double MeasurementListModel::impulseStartForId(int measurementId) const
 
 double MeasurementListModel::offsetMsForId(int measurementId) const
 {
-    return readDouble(QStringLiteral("offset_ms"), measurementId);
+    return readDouble(offsetColumn, measurementId);
 }
 
 double MeasurementListModel::measurementVoltageForId(int measurementId) const
 {
-    return readDouble(QStringLiteral("measurement_voltage"), measurementId);
+    return readDouble(voltageColumn, measurementId);
 }
 
 double MeasurementListModel::readDouble(const QString &column, int measurementId) const
@@ -120,11 +125,79 @@ double MeasurementListModel::readDouble(const QString &column, int measurementId
     query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE id=?")
                       .arg(Sql::quotedIdentifier(column), Sql::quotedIdentifier(m_tableName)));
     query.addBindValue(measurementId);
-    if (!query.exec() || !query.next()) {
-        qCritical() << "Couldn't retrieve" << column << "from database.";
-        return 0.0;
-    }
+    if (!query.exec() || !query.next())
+        return notRetrieved(column);
     return query.value(0).toDouble();
+}
+
+double MeasurementListModel::notRetrieved(const QString &column)
+{
+    qCritical() << "Couldn't retrieve" << column << "from database.";
+    return 0.0;
+}
+
+namespace {
+
+// The answers of a list for every id of its rows and of its table; any
+// other id is one the table does not hold.
+class MeasurementListSnapshot : public AbstractMeasurementList
+{
+public:
+    struct Answers
+    {
+        int row;
+        double offsetMs;
+        double volts;
+    };
+
+    QHash<int, Answers> byId;
+
+    int rowForId(int measurementId) const override
+    {
+        const auto found = byId.constFind(measurementId);
+        return found == byId.cend() ? -1 : found->row;
+    }
+
+    double offsetMsForId(int measurementId) const override
+    {
+        const auto found = byId.constFind(measurementId);
+        return found == byId.cend() ? MeasurementListModel::notRetrieved(offsetColumn) : found->offsetMs;
+    }
+
+    double measurementVoltageForId(int measurementId) const override
+    {
+        const auto found = byId.constFind(measurementId);
+        return found == byId.cend() ? MeasurementListModel::notRetrieved(voltageColumn) : found->volts;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<AbstractMeasurementList> MeasurementListModel::snapshot() const
+{
+    QSet<int> ids;
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row)
+        ids.insert(data(index(row, 0)).toInt());
+    // The table may hold rows the list has not read yet.
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT id FROM %1").arg(Sql::quotedIdentifier(m_tableName))))
+        return nullptr;
+    while (query.next())
+        ids.insert(query.value(0).toInt());
+
+    auto taken = std::make_unique<MeasurementListSnapshot>();
+    WorkerLog log;
+    {
+        WorkerLog::Handler handler;
+        WorkerLog::Capture capture(&log);
+        for (int id : qAsConst(ids))
+            taken->byId.insert(id, {rowForId(id), offsetMsForId(id), measurementVoltageForId(id)});
+    }
+    // Said once here, it would have to be said at each question.
+    if (!log.isEmpty())
+        return nullptr;
+    return taken;
 }
 
 SampledResult MeasurementListModel::curveForId(int measurementId) const

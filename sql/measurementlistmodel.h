@@ -4,9 +4,12 @@
 #include "abstractmeasurementlist.h"
 #include "samplingmetadata.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
+
+#include <memory>
 
 // The item model over one measurement table of a project database
 // ("measurements" or "extra_measurements"): column 0 the id, column 1 the
@@ -100,6 +103,16 @@ public:
     // fails or the table has no such measurement. The list is not re-read:
     // it shows no voltages.
     bool setMeasurementVoltageForId(int measurementId, double volts);
+
+    // What the list answers as an AbstractMeasurementList, read once, so
+    // that threads other than the list's can ask while nothing writes the
+    // table (the preset checks of a read in the thread pool). Null when one
+    // of those reads logs something (a table of an older file without
+    // voltages, say): then only the list itself answers as it does.
+    std::unique_ptr<AbstractMeasurementList> snapshot() const;
+    // The answer, with its critical log, for a measurement that the table
+    // does not hold.
+    static double notRetrieved(const QString &column);
 
 signals:
     // A measurement's drive voltage changed (V).

@@ -194,26 +194,47 @@ bool PresetListSqlModel::select()
     const bool inPoolNow = readingInPool;
     std::vector<std::unique_ptr<DevicePreset>> read;
     std::vector<WorkerLog> logs;
+    std::vector<Check> checks;
+    bool checkedInPool = false;
     const auto prepare = [&](int rows) {
         if (!inPoolNow)
             return;
-        // The verdict's presets in row order; the others are parsed in the pool.
+        // The verdict's presets in row order; the others are parsed in the
+        // pool, and every preset is checked there when the context's reads
+        // can be made there.
         read.resize(size_t(rows));
         logs.resize(size_t(rows));
         QVector<QByteArray> stored(rows);
-        QVector<int> toParse;
+        std::vector<char> toParse(size_t(rows), 0);
+        QVector<int> tasks;
         for (int row = 0; row < rows; ++row) {
             stored[row] = storedValue(row, m_xmlColumn).toByteArray();
             read[size_t(row)] = verified.take(m_registry, stored.at(row));
-            if (!read[size_t(row)])
-                toParse.append(row);
+            if (read[size_t(row)])
+                read[size_t(row)]->setContext(m_context);
+            else
+                toParse[size_t(row)] = 1;
+        }
+        const std::shared_ptr<void> frozen = freezeContextReads();
+        checkedInPool = frozen != nullptr;
+        if (checkedInPool)
+            checks.resize(size_t(rows));
+        for (int row = 0; row < rows; ++row) {
+            if (toParse[size_t(row)] || checkedInPool)
+                tasks.append(row);
         }
         QThread *gui = QThread::currentThread();
-        inPool(toParse, logs, [&read, &stored, gui, registry = m_registry](int row) {
-            std::unique_ptr<DevicePreset> parsed = parseStored(stored.at(row), row, registry);
-            if (parsed)
-                moveTree(parsed.get(), gui);
-            read[size_t(row)] = std::move(parsed);
+        inPool(tasks, logs, [&, gui, registry = m_registry, context = m_context](int row) {
+            std::unique_ptr<DevicePreset> &preset = read[size_t(row)];
+            if (toParse[size_t(row)]) {
+                preset = parseStored(stored.at(row), row, registry);
+                if (preset)
+                    preset->setContext(context);
+            }
+            if (preset && checkedInPool)
+                checks[size_t(row)] = check(*preset);
+            if (preset && toParse[size_t(row)])
+                moveTree(preset.get(), gui);
         });
     };
     return selectRows(prepare, [&](int row) {
@@ -226,9 +247,12 @@ bool PresetListSqlModel::select()
             if (!parsed)
                 parsed = parseRow(row);
         }
-        if (parsed)
+        if (parsed && parsed->context() != m_context)
             parsed->setContext(m_context);
-        updateRowStatus(row, parsed.get());
+        if (parsed && checkedInPool)
+            applyRowStatus(row, checks[size_t(row)]);
+        else
+            updateRowStatus(row, parsed.get());
         if (!parsed)
             qCritical() << "Failed to parse preset at row" << row;
         m_presets.push_back(std::move(parsed));
@@ -518,26 +542,53 @@ bool PresetListSqlModel::swapPositions(int rowA, int rowB)
     return true;
 }
 
+PresetListSqlModel::Check PresetListSqlModel::check(const DevicePreset &preset)
+{
+    Check result;
+    try {
+        result.fits = ResourceSet(&preset).allFit();
+        result.fitsKnown = true;
+        result.issues = preset.findIssues();
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    return result;
+}
+
+std::shared_ptr<void> PresetListSqlModel::freezeContextReads() const
+{
+    return m_freezeContextReads ? m_freezeContextReads() : nullptr;
+}
+
 bool PresetListSqlModel::updateRowStatus(int row, const DevicePreset *preset)
 {
+    if (preset)
+        return applyRowStatus(row, check(*preset));
     const int id = presetId(row);
-    bool statusChanged = false;
-    bool issuesChanged = false;
-    if (!preset) {
-        statusChanged = !m_unreadableMarks.contains(id);
-        m_unreadableMarks.insert(id);
+    const bool statusChanged = !m_unreadableMarks.contains(id);
+    m_unreadableMarks.insert(id);
+    if (statusChanged)
+        emitNameChanged(row);
+    return statusChanged;
+}
+
+bool PresetListSqlModel::applyRowStatus(int row, const Check &check)
+{
+    // A check that threw leaves the marks as far as it came.
+    const int id = presetId(row);
+    bool statusChanged = m_unreadableMarks.remove(id);
+    if (!check.fitsKnown)
+        std::rethrow_exception(check.failure);
+    if (check.fits) {
+        statusChanged = m_resourceMarks.remove(id) || statusChanged;
     } else {
-        statusChanged = m_unreadableMarks.remove(id);
-        if (ResourceSet(preset).allFit()) {
-            statusChanged = m_resourceMarks.remove(id) || statusChanged;
-        } else {
-            statusChanged = !m_resourceMarks.contains(id) || statusChanged;
-            m_resourceMarks.insert(id);
-        }
-        const QList<PresetIssue> issues = preset->findIssues();
-        issuesChanged = m_issues.remove(id) > 0 || !issues.isEmpty();
-        m_issues.insert(id, issues);
+        statusChanged = !m_resourceMarks.contains(id) || statusChanged;
+        m_resourceMarks.insert(id);
     }
+    if (check.failure)
+        std::rethrow_exception(check.failure);
+    const bool issuesChanged = m_issues.remove(id) > 0 || !check.issues.isEmpty();
+    m_issues.insert(id, check.issues);
     if (!statusChanged && !issuesChanged)
         return false;
     emitNameChanged(row);
@@ -634,21 +685,31 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
         }
     }
 
-    // The repaired presets to XML, enciphered, in the pool.
+    // The repaired presets to XML, enciphered, in the pool, and checked
+    // again there when the context's reads can be made there.
     QVector<int> toStore;
     for (size_t k = 0; k < attempts.size(); ++k) {
         if (!attempts[k].fixFailure && !attempts[k].fixed.isEmpty())
             toStore.append(int(k));
     }
     std::vector<WorkerLog> storeLogs(attempts.size());
-    inPool(toStore, storeLogs, [&attempts](int k) {
+    std::vector<WorkerLog> checkLogs(attempts.size());
+    std::vector<Check> checks(attempts.size());
+    std::shared_ptr<void> frozen = toStore.isEmpty() ? nullptr : freezeContextReads();
+    const bool checkedInPool = frozen != nullptr;
+    inPool(toStore, storeLogs, [&](int k) {
         Attempt &attempt = attempts[size_t(k)];
         try {
             attempt.stored = storedPresetXml(*attempt.preset);
         } catch (...) {
             attempt.storeFailure = std::current_exception();
         }
+        if (checkedInPool && !attempt.storeFailure) {
+            WorkerLog::Capture capture(&checkLogs[size_t(k)]);
+            checks[size_t(k)] = check(*attempt.preset);
+        }
     });
+    frozen.reset();
 
     // Stored and checked row by row, as they would have been one at a time.
     QMultiMap<int, PresetIssue> repairs;
@@ -671,7 +732,12 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
             written = false;
             break;
         }
-        updateRowStatus(attempt.row, attempt.preset);
+        if (checkedInPool) {
+            checkLogs[k].replay();
+            applyRowStatus(attempt.row, checks[k]);
+        } else {
+            updateRowStatus(attempt.row, attempt.preset);
+        }
     }
     return finishRepairs(written, repairs);
 }

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlTableModel>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -83,6 +84,12 @@ public:
     // by default) or row by row in the GUI thread.
     static void setReadsInPool(bool on);
     static bool readsInPool();
+    // What lets the context's reads be made in the pool for a while (see
+    // DbManager::freezeContextReads()): the checks run there while the
+    // token it gives lives. Without one, or when it gives none, the checks
+    // run in the GUI thread.
+    using ContextReadsFreezer = std::function<std::shared_ptr<void>()>;
+    void setContextReadsFreezer(ContextReadsFreezer freezer) { m_freezeContextReads = std::move(freezer); }
     // Decoration: the warning icon for a preset with issues of the kind the
     // repairs leave. Foreground: red for a status other than 0.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -163,6 +170,20 @@ private:
     // Reads every row, as one model reset; then `prepare` with the number of
     // rows and each row's preset by `readRow`.
     bool selectRows(const std::function<void(int)> &prepare, const std::function<void(int)> &readRow);
+    // What the preset rules find of a preset: whether it fits the DSP and
+    // its issues, or the exception a check threw.
+    struct Check
+    {
+        bool fitsKnown = false;
+        bool fits = false;
+        QList<PresetIssue> issues;
+        std::exception_ptr failure;
+    };
+    static Check check(const DevicePreset &preset);
+    // The token of m_freezeContextReads, null when the checks stay here.
+    std::shared_ptr<void> freezeContextReads() const;
+    // updateRowStatus() with the check of the preset made already.
+    bool applyRowStatus(int row, const Check &check);
     QMultiMap<int, PresetIssue> repairRowByRow();
     QMultiMap<int, PresetIssue> repairInPool();
     // Ends a repair: commits, or rolls back and reads the rows again.
@@ -186,4 +207,5 @@ private:
     QHash<int, QList<PresetIssue>> m_issues;
     QSet<int> m_resourceMarks;
     QSet<int> m_unreadableMarks;
+    ContextReadsFreezer m_freezeContextReads;
 };

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 using namespace SqlTest;
 
@@ -667,6 +668,32 @@ void TestDbManager::presetContextReadsTheProject()
     QVERIFY(context->has(OrvPresetContext::measurementDelayAddress(0))); // the flat row
     QCOMPARE(context->value(OrvPresetContext::measurementVoltageAddress(0)).toDouble(), 0.0);
     QVERIFY(!context->has(OrvPresetContext::measurementDelayAddress(id + 1)));
+
+    // Frozen, the same answers reach another thread; a second token changes
+    // nothing, and the last one gone, the project answers itself again.
+    const auto answers = [context, id] {
+        return QVariantList{context->value(OrvPresetContext::deviceTypeIdAddress()),
+                            context->has(OrvPresetContext::measurementDelayAddress(id)),
+                            context->value(OrvPresetContext::measurementDelayAddress(id)),
+                            context->value(OrvPresetContext::measurementVoltageAddress(id)),
+                            context->has(OrvPresetContext::measurementDelayAddress(0)),
+                            context->value(OrvPresetContext::measurementVoltageAddress(0)),
+                            context->has(OrvPresetContext::measurementDelayAddress(id + 1))};
+    };
+    const QVariantList live = answers();
+    std::shared_ptr<void> frozen = db->freezeContextReads();
+    QVERIFY(frozen);
+    QVERIFY(db->measurementList() != db->measurementListModel());
+    std::shared_ptr<void> nested = db->freezeContextReads();
+    QVERIFY(nested);
+    nested.reset();
+    QVariantList fromWorker;
+    std::thread worker([&] { fromWorker = answers(); });
+    worker.join();
+    QCOMPARE(fromWorker, live);
+    frozen.reset();
+    QCOMPARE(db->measurementList(), static_cast<const AbstractMeasurementList *>(db->measurementListModel()));
+    QCOMPARE(answers(), live);
 }
 
 QTEST_GUILESS_MAIN(TestDbManager)

@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QColor>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +45,8 @@ private slots:
     void flatRowLeadsTheStoredRows();
     void plainListOfExtraMeasurements();
     void missingMeasurementReadsAsZero();
+    void snapshotAnswersAsTheList_data();
+    void snapshotAnswersAsTheList();
     void importFromAnotherFile_data();
     void importFromAnotherFile();
     void importFailures_data();
@@ -177,6 +180,57 @@ void TestMeasurementListModel::missingMeasurementReadsAsZero()
     QCOMPARE(log.messages(QtCriticalMsg),
              (QStringList{QStringLiteral("Couldn't retrieve \"offset_ms\" from database."),
                           QStringLiteral("Couldn't retrieve \"measurement_voltage\" from database.")}));
+}
+
+void TestMeasurementListModel::snapshotAnswersAsTheList_data()
+{
+    QTest::addColumn<int>("fileVersion");
+    QTest::addColumn<bool>("flatList");
+
+    QTest::newRow("version 5, flat row") << 5 << true;
+    QTest::newRow("version 5, stored rows only") << 5 << false;
+    // The voltage read fails and logs for every id: no snapshot.
+    QTest::newRow("version 2: no voltages") << 2 << true;
+}
+
+void TestMeasurementListModel::snapshotAnswersAsTheList()
+{
+    QFETCH(int, fileVersion);
+    QFETCH(bool, flatList);
+
+    const QString path = m_dir->filePath(QStringLiteral("other"));
+    QString error;
+    QVERIFY2(buildFixture(path, fileVersion, &error), qPrintable(error));
+    QSqlDatabase db = openConnection(sourceConnection, path, false);
+    std::unique_ptr<MeasurementListModel> model =
+        flatList ? std::make_unique<DefaultFlatMeasurementListModel>(QStringLiteral("measurements"), db)
+                 : std::make_unique<MeasurementListModel>(QStringLiteral("measurements"), db);
+    // A row the list has not read yet: the table answers for it, the rows not.
+    QSqlQuery insert(db);
+    QVERIFY(insert.exec(fileVersion >= 3 ? QStringLiteral("INSERT INTO measurements VALUES (7, 'Mid', X'00', 3.5, 5.0);")
+                                         : QStringLiteral("INSERT INTO measurements VALUES (7, 'Mid', X'00', 3.5);")));
+    insert.finish();
+
+    MessageRecorder log;
+    const std::unique_ptr<AbstractMeasurementList> snapshot = model->snapshot();
+    QVERIFY(log.messages(QtCriticalMsg).isEmpty());
+    QCOMPARE(snapshot != nullptr, fileVersion >= 3);
+    if (!snapshot)
+        return;
+    for (int id : {0, 1, 4, 7, 9}) {
+        log.clear();
+        const int row = model->rowForId(id);
+        const double offset = model->offsetMsForId(id);
+        const double volts = model->measurementVoltageForId(id);
+        const QStringList listSays = log.messages(QtCriticalMsg);
+        log.clear();
+        QCOMPARE(snapshot->rowForId(id), row);
+        QCOMPARE(snapshot->offsetMsForId(id), offset);
+        QCOMPARE(snapshot->measurementVoltageForId(id), volts);
+        QCOMPARE(log.messages(QtCriticalMsg), listSays);
+    }
+    QCOMPARE(snapshot->offsetMsForId(7), 3.5);
+    QCOMPARE(snapshot->rowForId(7), -1);
 }
 
 void TestMeasurementListModel::importFromAnotherFile_data()

@@ -5,6 +5,7 @@
 // repairs and rows that do not read, both give the same presets in the same
 // order, the same statuses, the same stored rows, the same signals and the
 // same log, line by line.
+#include "defaultflatmeasurementlistmodel.h"
 #include "guitest.h"
 #include "logcapture.h"
 #include "presetmanagerfixture.h"
@@ -105,8 +106,14 @@ void TestProjectOpen::inPoolAsRowByRow()
         PresetListSqlModel *list = source.list();
         // Kinds by row: fine; a measurement that the project lacks (its
         // repair warns); an active crossover FIR of the wrong crossover type;
-        // a text that is no preset; fine, with another output count; an
+        // a text that is no preset; fine, with another output count and a
+        // measurement of the project (whose offset the checks read); an
         // envelope that does not decipher; the first row's text again.
+        QVERIFY(source.db()->measurementListModel()->insertMeasurement(QStringLiteral("Woofer"), QByteArray("spk"),
+                                                                       1.5, 4.0));
+        source.db()->refreshTableObjects();
+        const QVariant measurementId =
+            source.db()->measurementListModel()->data(source.db()->measurementListModel()->index(1, 0));
         QSqlQuery insert(source.db()->database());
         insert.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) "
                                       "SELECT ?, ?, COALESCE(MAX(pos) + 1, 0) FROM presets;"));
@@ -125,6 +132,8 @@ void TestProjectOpen::inPoolAsRowByRow()
             Orv::fixPresetIssues(preset.get(), preset->findIssues());
             if (kind == 1)
                 preset->setValue(outputValue(1, "measurement-id"), 40 + n);
+            if (kind == 4)
+                preset->setValue(outputValue(0, "measurement-id"), measurementId);
             if (kind == 2) {
                 TreeItem *fir = preset->output(0)->child(QStringLiteral("crossover-fir"));
                 fir->setChildValue(QStringLiteral("active"), true);
