@@ -41,10 +41,11 @@ class PresetContext;
 // (setReadsInPool): each stored preset is deciphered and parsed in a worker,
 // which hands it to the GUI thread with its tree before the list takes it,
 // and repaired presets are written to XML and enciphered in workers. The
-// rules that check and repair a preset read the project database through
-// the preset context and change presets the list owns, so they run in the
-// GUI thread. The presets, their order, statuses, repairs and every logged
-// message, in order, are those of reading row by row.
+// checks read the project through the preset context: they run in workers
+// while the owner's freezer (setContextReadsFreezer) lets the context answer
+// there, else in the GUI thread. The repairs change presets the list owns
+// and stay in the GUI thread. The presets, their order, statuses, repairs
+// and every logged message, in order, are those of reading row by row.
 //
 // GUI thread only.
 class PresetListSqlModel : public QSqlTableModel, public AbstractPresetList
