@@ -6,6 +6,8 @@
 //    300 ms;
 //  - one monitoring message fanned out to every meter and the visible tab
 //    repainted; the goal is under 16 ms (mean and 95th percentile);
+//  - a tab brought to the front for the first time and painted ("In 1",
+//    "Out 1"), reported;
 //  - from opening to in sync on a device answering as the demo devices do
 //    (every 50 ms), reported.
 //
@@ -134,6 +136,31 @@ void BM_MonitoringMessage(benchmark::State &state)
     BenchTiming::setTimingCounters(state, times);
 }
 BENCHMARK(BM_MonitoringMessage)->Unit(benchmark::kMillisecond)->Iterations(500);
+
+void BM_FirstShowOfTab(benchmark::State &state)
+{
+    Setup setup(1000);
+    const int tab = int(state.range(0));
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<OrvControllerWindow> window = setup.openWithBasePreset();
+        window->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        const auto begin = BenchTiming::Clock::now();
+        window->tabs()->setCurrentIndex(tab);
+        QPixmap painted = window->grab();
+        benchmark::DoNotOptimize(painted);
+        times.push_back(BenchTiming::millisecondsSince(begin));
+        state.PauseTiming();
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    BenchTiming::setTimingCounters(state, times);
+}
+BENCHMARK(BM_FirstShowOfTab)->ArgName("tab")->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_OpenToInSync(benchmark::State &state)
 {
