@@ -5,7 +5,9 @@
 //    resynchronisation gives it, up to its first paint; the goal is under
 //    300 ms;
 //  - one monitoring message fanned out to every meter and the visible tab
-//    repainted; the goal is under 16 ms (mean and 95th percentile);
+//    repainted; the goal is under 16 ms (mean and 95th percentile), with
+//    only "Main" built as at opening and with all eleven tabs built, as
+//    after the user has been to each;
 //  - a tab brought to the front for the first time and painted ("In 1",
 //    "Out 1"), reported;
 //  - from opening to in sync on a device answering as the demo devices do
@@ -120,6 +122,10 @@ void BM_MonitoringMessage(benchmark::State &state)
 {
     Setup setup(1000);
     std::unique_ptr<OrvControllerWindow> window = setup.openWithBasePreset();
+    if (state.range(0)) {
+        for (int i = 0; i < window->tabs()->count(); ++i)
+            window->ensureTabBuilt(i);
+    }
     window->show();
     QCoreApplication::processEvents();
     QWidget *visible = window->tabs()->currentWidget();
@@ -135,7 +141,7 @@ void BM_MonitoringMessage(benchmark::State &state)
     }
     BenchTiming::setTimingCounters(state, times);
 }
-BENCHMARK(BM_MonitoringMessage)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_MonitoringMessage)->ArgName("allTabsBuilt")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 void BM_FirstShowOfTab(benchmark::State &state)
 {

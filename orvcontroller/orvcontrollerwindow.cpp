@@ -4,6 +4,7 @@
 #include "device.h"
 #include "devicedata.h"
 #include "devicepreset.h"
+#include "monitoringdata.h"
 #include "ocglassoverlay.h"
 #include "octabinput.h"
 #include "octabmain.h"
@@ -60,25 +61,20 @@ OrvControllerWindow::OrvControllerWindow(ORVDeviceConfigRepo *registry, Device *
     setCentralWidget(central);
 
     m_tabs->addTab(m_mainTab, tr("Main"));
-    for (int n = 0; n < inputTabCount; ++n) {
-        auto *tab = new OcTabInput(m_preset, n, this);
-        if (device)
-            tab->connectDevice(device);
-        m_tabs->addTab(tab, tr("In %1").arg(n + 1));
-        m_inputTabs << tab;
-    }
-
-    for (int n = 0; n < outputTabCount; ++n) {
-        auto *tab = new OcTabOutput(m_preset, n, this);
-        if (device)
-            tab->connectDevice(device, m_syncManager);
-        m_tabs->addTab(tab, tr("Out %1").arg(n + 1));
-        m_outputTabs << tab;
-    }
+    for (int n = 0; n < inputTabCount; ++n)
+        m_inputPages << addPage(tr("In %1").arg(n + 1));
+    for (int n = 0; n < outputTabCount; ++n)
+        m_outputPages << addPage(tr("Out %1").arg(n + 1));
+    m_inputTabs.fill(nullptr, inputTabCount);
+    m_outputTabs.fill(nullptr, outputTabCount);
+    // Connected before anything else follows the tabs: a tab coming to the
+    // front is built before it is painted or asked for its widgets.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { ensureTabBuilt(index); });
 
     if (device) {
         m_toolbar->setDevice(device);
         m_mainTab->setDevice(device);
+        connect(device, &Device::receivedMonitoringData, this, &OrvControllerWindow::onReceivedMonitoringData);
     }
     connect(m_preset, &DevicePreset::valueChanged, this, &OrvControllerWindow::onPresetValueChanged);
     updateTabs();
@@ -105,6 +101,85 @@ ConnectionPulser *OrvControllerWindow::connectionPulser() const
     return m_pulser;
 }
 
+// An empty page in the tab bar; its tab is built into it on demand.
+QWidget *OrvControllerWindow::addPage(const QString &title)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tabs->addTab(page, title);
+    return page;
+}
+
+bool OrvControllerWindow::isTabBuilt(int index) const
+{
+    const int input = index - 1;
+    const int output = index - 1 - inputTabCount;
+    if (index == 0)
+        return true;
+    if (input >= 0 && input < inputTabCount)
+        return m_inputTabs.at(input) != nullptr;
+    if (output >= 0 && output < outputTabCount)
+        return m_outputTabs.at(output) != nullptr;
+    return false;
+}
+
+QWidget *OrvControllerWindow::ensureTabBuilt(int index)
+{
+    if (index == 0)
+        return m_mainTab;
+    const int input = index - 1;
+    const int output = index - 1 - inputTabCount;
+    QWidget *page = nullptr;
+    QWidget *tab = nullptr;
+    if (input >= 0 && input < inputTabCount) {
+        if (m_inputTabs.at(input))
+            return m_inputTabs.at(input);
+        page = m_inputPages.at(input);
+        auto *inputTab = new OcTabInput(m_preset, input);
+        if (m_device) {
+            inputTab->connectDevice(m_device);
+            if (m_lastMonitoring)
+                inputTab->onReceivedMonitoringData(m_device, *m_lastMonitoring);
+        }
+        m_inputTabs[input] = inputTab;
+        tab = inputTab;
+    } else if (output >= 0 && output < outputTabCount) {
+        if (m_outputTabs.at(output))
+            return m_outputTabs.at(output);
+        page = m_outputPages.at(output);
+        auto *outputTab = new OcTabOutput(m_preset, output);
+        if (m_device) {
+            outputTab->connectDevice(m_device, m_syncManager);
+            if (m_lastMonitoring)
+                outputTab->onReceivedMonitoringData(m_device, *m_lastMonitoring);
+        }
+        m_outputTabs[output] = outputTab;
+        tab = outputTab;
+    } else {
+        return nullptr;
+    }
+    // Built apart and only then put into its page, as every tab was built
+    // before the manager gave the window its style sheet: the widths the tabs
+    // measure from their texts stay those of the application's font.
+    page->layout()->addWidget(tab);
+    // A page in front is already shown: the tab and its layout at once, not
+    // from the event loop, so that the next paint or grab shows them.
+    if (page->isVisible()) {
+        tab->show();
+        page->layout()->activate();
+    }
+    return tab;
+}
+
+void OrvControllerWindow::onReceivedMonitoringData(Device *, const MonitoringData &data)
+{
+    if (m_lastMonitoring)
+        *m_lastMonitoring = data;
+    else
+        m_lastMonitoring = std::make_unique<MonitoringData>(data);
+}
+
 void OrvControllerWindow::onPresetValueChanged(const TreeItemAddress &address)
 {
     if (!address.isEmpty() && address.lastTag() == QLatin1String("base-preset"))
@@ -116,11 +191,11 @@ void OrvControllerWindow::updateTabs()
     const int inputs = m_preset->hasItem(TreeItemAddress{deviceTag})
         ? m_preset->childCount(TreeItemAddress{deviceTag}, QStringLiteral("input"))
         : 0;
-    for (int n = 0; n < m_inputTabs.size(); ++n)
-        m_tabs->setTabEnabled(m_tabs->indexOf(m_inputTabs.at(n)), n < inputs);
-    for (int n = 0; n < m_outputTabs.size(); ++n) {
+    for (int n = 0; n < m_inputPages.size(); ++n)
+        m_tabs->setTabEnabled(m_tabs->indexOf(m_inputPages.at(n)), n < inputs);
+    for (int n = 0; n < m_outputPages.size(); ++n) {
         const TreeItemAddress active{deviceTag, QStringLiteral("output"), n, QStringLiteral("active")};
-        m_tabs->setTabEnabled(m_tabs->indexOf(m_outputTabs.at(n)),
+        m_tabs->setTabEnabled(m_tabs->indexOf(m_outputPages.at(n)),
                               m_preset->hasItem(active) && m_preset->value(active).toBool());
     }
     m_tabs->setTabEnabled(m_tabs->indexOf(m_mainTab), true);

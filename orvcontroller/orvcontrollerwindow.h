@@ -1,15 +1,20 @@
 #pragma once
 
-#include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QVector>
+
+#include <memory>
 
 class ConnectionPulser;
 class Device;
 class DeviceData;
 class DevicePreset;
+class MonitoringData;
 class OcGlassOverlay;
+class OcTabInput;
 class OcTabMain;
+class OcTabOutput;
 class OcToolbar;
 class ORVDeviceConfigRepo;
 class QTabWidget;
@@ -21,6 +26,12 @@ class TreeItemAddress;
 // and shows it through the toolbar, the tabs ("Main", then the inputs and
 // outputs) and the synchronisation overlay on top. Its size is fixed at
 // 1024 by 728 pixels times the UI scale factor.
+//
+// The tab bar holds all eleven tabs from the start, but only "Main" is built
+// then: an input or output tab builds its content the first time it comes
+// to the front (or ensureTabBuilt() asks for it), from the preset and the
+// last monitoring message as they are at that moment. Building all eleven
+// made up most of the opening.
 //
 // The manager window creates one per device on the first request, then only
 // shows and hides it; it is not deleted when closed. The manager deletes it
@@ -53,6 +64,12 @@ public:
     OcTabMain *mainTab() const { return m_mainTab; }
     OcGlassOverlay *overlay() const { return m_overlay; }
 
+    // The content of tab `index` (the main tab, an OcTabInput or an
+    // OcTabOutput), built now if it was not yet; null for an index out of
+    // range. The page tabs()->widget(index) holds it.
+    QWidget *ensureTabBuilt(int index);
+    bool isTabBuilt(int index) const;
+
 public slots:
     // An input tab is enabled while the preset has that input, an output
     // tab while its output is active; "Main" always is.
@@ -66,6 +83,8 @@ protected:
 
 private:
     void onPresetValueChanged(const TreeItemAddress &address);
+    void onReceivedMonitoringData(Device *device, const MonitoringData &data);
+    QWidget *addPage(const QString &title);
 
     ORVDeviceConfigRepo *m_registry;
     QPointer<Device> m_device;
@@ -77,6 +96,12 @@ private:
     OcToolbar *m_toolbar = nullptr;
     OcTabMain *m_mainTab = nullptr;
     OcGlassOverlay *m_overlay = nullptr;
-    QList<QWidget *> m_inputTabs;
-    QList<QWidget *> m_outputTabs;
+    // The pages in the tab bar and the tabs built into them (null until
+    // built), one per input and output.
+    QVector<QWidget *> m_inputPages;
+    QVector<QWidget *> m_outputPages;
+    QVector<OcTabInput *> m_inputTabs;
+    QVector<OcTabOutput *> m_outputTabs;
+    // Kept for the tabs still to be built: their meters start from it.
+    std::unique_ptr<MonitoringData> m_lastMonitoring;
 };

@@ -92,6 +92,9 @@ OcTabInput::OcTabInput(DevicePreset *preset, int input, QWidget *parent)
     setupGain();
     setupDelay();
     setupMeters();
+    // The window builds a tab when it first comes to the front, on a preset
+    // that already holds the device's values: they show at once.
+    m_connector->updateAllBoxes();
 }
 
 OcTabInput::~OcTabInput() = default;

@@ -25,7 +25,8 @@ class OcTabInput;
 // with a slider (tenths of a dB, truncated toward zero), a scale and a spin
 // box of -80.0 to 20.0 dB, and its delay at /device[0]/input[n]/delay[0]
 // in samples, also shown in ms and mm. Every control writes through a
-// UiPresetConnector, so the live synchroniser sends each change.
+// UiPresetConnector, so the live synchroniser sends each change; a tab made
+// on a preset that already holds values shows them at once.
 //
 // Beside them the level meters of all four inputs and all six outputs of
 // the device, fed from its monitoring data: an input meter is shown

@@ -92,6 +92,10 @@ OcTabOutput::OcTabOutput(DevicePreset *preset, int output, QWidget *parent)
 
     OcHelper::setupEqTable(ui->eqGui, ui->eqTableView, m_eqModel, preset->description());
     ui->eqGui->setPresetOutput(preset, m_outputAddress);
+    // The window builds a tab when it first comes to the front, when the
+    // output's filters are long in the preset: the curve takes them now, not
+    // only at their next change.
+    ui->eqGui->updateCurves();
 
     setupMeters();
     setupLimiter();

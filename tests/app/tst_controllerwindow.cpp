@@ -253,8 +253,11 @@ void TestControllerWindow::tabsShowTheReleasedBandsAndFilters()
     const int inputs = preset->childCount(TreeItemAddress{QStringLiteral("device")}, QStringLiteral("input"));
     QVERIFY(inputs >= 1);
     for (int n = 0; n < inputs; ++n) {
-        QWidget *tab = tabs->widget(1 + n);
         QVERIFY(tabs->isTabEnabled(1 + n));
+        // As a user looks at it: a tab is built when it first comes to the
+        // front, long after the synchronisation filled the preset.
+        tabs->setCurrentIndex(1 + n);
+        QWidget *tab = tabs->currentWidget();
         const int bands = preset->childCount(channelItem("input", n), QStringLiteral("eq"));
         QVERIFY2(bands >= 3, qPrintable(QString::number(n)));
         // One table column per band.
@@ -264,8 +267,9 @@ void TestControllerWindow::tabsShowTheReleasedBandsAndFilters()
     QCOMPARE(preset->outputCount(), m_device->activePreset()->outputCount());
     for (int k = 0; k < preset->outputCount(); ++k) {
         const QString where = QStringLiteral("output %1").arg(k + 1);
-        QWidget *tab = tabs->widget(5 + k);
         QVERIFY2(tabs->isTabEnabled(5 + k), qPrintable(where));
+        tabs->setCurrentIndex(5 + k);
+        QWidget *tab = tabs->currentWidget();
         const int bands = preset->childCount(channelItem("output", k), QStringLiteral("eq"));
         QVERIFY2(bands >= 3, qPrintable(where));
         QCOMPARE(tab->findChild<QTableView *>(QStringLiteral("eqTableView"))->model()->columnCount(), bands);
@@ -288,12 +292,14 @@ void TestControllerWindow::bandAndFilterEditsReachTheDevice()
 {
     QTabWidget *tabs = m_window->tabs();
     // Input 1's second band, its gain row, through the band table.
+    tabs->setCurrentIndex(1);
     QAbstractItemModel *table = tabs->widget(1)->findChild<QTableView *>(QStringLiteral("eqTableView"))->model();
     QVERIFY(table->setData(table->index(3, 1), -4.5, Qt::EditRole));
     const TreeItemAddress bandGain = channelItem("input", 0).subAddress(QStringLiteral("eq[1]/gain"));
     QCOMPARE(m_window->preset()->value(bandGain).toDouble(), -4.5);
 
     // Output 1's high pass, moved and made steeper in its boxes.
+    tabs->setCurrentIndex(5);
     QWidget *out = tabs->widget(5);
     auto *frequency = out->findChild<QDoubleSpinBox *>(QStringLiteral("hiPassFreqBox"));
     auto *order = out->findChild<QComboBox *>(QStringLiteral("hiPassOrderBox"));

@@ -2,10 +2,17 @@
 #include "devicedata.h"
 #include "devicepreset.h"
 #include "guitest.h"
+#include "levelmeter.h"
 #include "livesyncer.h"
+#include "curveplotcurve.h"
+#include "monitoringdata.h"
+#include "oceqgui.h"
 #include "ocglassoverlay.h"
+#include "octabinput.h"
 #include "octabmain.h"
+#include "octaboutput.h"
 #include "octoolbar.h"
+#include "scalelevelmeter.h"
 #include "syncmanager.h"
 #include "userpresetfixtures.h"
 #include "uiscalefactor.h"
@@ -15,7 +22,13 @@
 #include "orvmockdevicefactory.h"
 #include "versionnumber.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -24,6 +37,64 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+bool insideItemView(const QWidget *widget, const QWidget *tab)
+{
+    for (const QWidget *w = widget->parentWidget(); w && w != tab; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView *>(w))
+            return true;
+    }
+    return false;
+}
+
+// What the user sees of every control and meter of a tab, one line each in
+// the order the tab made them: value, check, enabled and shown states. The
+// band table's cell widgets come and go with its painting; the table shows
+// its model, which reads the preset.
+QStringList shownStates(QWidget *tab)
+{
+    QStringList lines;
+    for (QWidget *widget : tab->findChildren<QWidget *>()) {
+        if (insideItemView(widget, tab))
+            continue;
+        QString value;
+        if (auto *box = qobject_cast<QDoubleSpinBox *>(widget))
+            value = QString::number(box->value()) + QLatin1Char(' ') + box->text();
+        else if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget))
+            value = spin->text();
+        else if (auto *group = qobject_cast<QGroupBox *>(widget))
+            value = QStringLiteral("checkable %1 checked %2").arg(group->isCheckable()).arg(group->isChecked());
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            value = QStringLiteral("checked %1").arg(button->isChecked());
+        else if (auto *slider = qobject_cast<QAbstractSlider *>(widget))
+            value = QString::number(slider->value());
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            value = QStringLiteral("%1 of %2").arg(combo->currentText()).arg(combo->count());
+        else if (auto *meter = qobject_cast<ScaleLevelMeter *>(widget))
+            value = QString::number(meter->meter()->level(), 'g', 12);
+        else
+            continue;
+        lines << QStringLiteral("%1 %2: %3 enabled %4 shown %5")
+                     .arg(QLatin1String(widget->metaObject()->className()), widget->objectName(), value)
+                     .arg(widget->isEnabledTo(tab))
+                     .arg(widget->isVisibleTo(tab));
+    }
+    return lines;
+}
+
+// The tab's EQ plot as drawn: its summed curve, one level per grid point.
+QVector<double> plottedCurve(QWidget *tab)
+{
+    const auto *plot = tab->findChild<OcEqGui *>(QStringLiteral("eqGui"));
+    QVector<double> levels;
+    for (size_t i = 0; plot && i < plot->sumCurve()->dataSize(); ++i)
+        levels << plot->sumCurve()->sample(int(i)).y();
+    return levels;
+}
+
+} // namespace
 
 class TestOrvControllerWindow : public QObject
 {
@@ -185,6 +256,113 @@ private slots:
         QCOMPARE(enabled(), QStringLiteral("11100101000"));
         bring(4, {true, true, true, true, true, true});
         QCOMPARE(enabled(), QStringLiteral("11111111111"));
+    }
+
+    // Only "Main" is built with the window; an input or output tab is built
+    // when it first comes to the front. What it shows then is what a tab
+    // built at opening would show by now, having followed every preset
+    // change and monitoring message: a twin of each, made at opening on the
+    // same preset and device, is the reference.
+    void tabBuiltLateShowsTheCurrentValues()
+    {
+        using namespace UserFixture;
+        std::unique_ptr<OrvMockDevice> device(mockDevice());
+        OrvControllerWindow window(m_registry.get(), device.get(), nullptr, false);
+        QTabWidget *tabs = window.tabs();
+        QVERIFY(window.isTabBuilt(0));
+        for (int i = 1; i < tabs->count(); ++i)
+            QVERIFY2(!window.isTabBuilt(i), qPrintable(tabs->tabText(i)));
+        QVERIFY(!window.isTabBuilt(tabs->count()));
+        QVERIFY(!window.ensureTabBuilt(tabs->count()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        OcTabInput inputTwin(window.preset(), 2);
+        inputTwin.connectDevice(device.get());
+        OcTabOutput outputTwin(window.preset(), 2);
+        outputTwin.connectDevice(device.get(), nullptr);
+
+        // A resynchronisation's base preset: four inputs, six outputs with
+        // a high and a low pass each, limiters the user configures.
+        std::unique_ptr<DevicePreset> base = makePreset(*m_registry, AmplifierType, 4, 6);
+        for (int i = 0; i < 4; ++i)
+            setSpecialFlags(*base, input(i), "eq", QVector<bool>(4, true));
+        for (int k = 0; k < 6; ++k) {
+            TreeItem *out = base->item(output(k));
+            out->setChildValue(S("is-special"), true);
+            out->setChildValue(S("limiter-configurable"), true);
+            setSpecialFlags(*base, output(k), "eq", QVector<bool>(4, true));
+            setSpecialFlags(*base, output(k), "filter", {true, true});
+            base->item(at(output(k), "filter[0]"))->setChildValue(S("filtertype"), S("High Pass"));
+            base->item(at(output(k), "filter[1]"))->setChildValue(S("filtertype"), S("Low Pass"));
+        }
+        std::unique_ptr<DevicePreset> working(base->clone());
+        window.syncManager()->liveSyncer()->updateBasePreset(std::move(base), working.get(),
+                                                             PresetPosition(0, false));
+        // The user's edits on other tabs, then a monitoring message.
+        DevicePreset *preset = window.preset();
+        preset->setValue(at(input(2), "gain"), -12.5);
+        preset->setValue(at(input(2), "delay"), 480);
+        preset->setValue(at(input(2), "eq[1]/gain"), 4.5);
+        preset->setValue(at(output(2), "gain"), -7.0);
+        preset->setValue(at(output(2), "mute"), true);
+        preset->setValue(at(output(2), "filter[0]/active"), true);
+        preset->setValue(at(output(2), "filter[0]/frequency"), 120.0);
+        OrvMockDevice::resetLevelIndex();
+        emit device->receivedMonitoringData(device.get(), MonitoringData(device->monitoringMessage()), 0);
+        for (int i = 1; i < tabs->count(); ++i)
+            QVERIFY2(!window.isTabBuilt(i), qPrintable(tabs->tabText(i)));
+
+        tabs->setCurrentIndex(3);
+        QVERIFY(window.isTabBuilt(3));
+        auto *in3 = qobject_cast<OcTabInput *>(window.ensureTabBuilt(3));
+        QVERIFY(in3);
+        QCOMPARE(in3->parentWidget(), tabs->widget(3));
+        QVERIFY(in3->isVisible());
+        QCOMPARE(in3->findChild<QDoubleSpinBox *>(S("gainBox"))->value(), -12.5);
+        QCOMPARE(in3->findChild<QAbstractSlider *>(S("gainSlider"))->value(), -125);
+        QCOMPARE(shownStates(in3), shownStates(&inputTwin));
+        // The message's levels, not an empty meter.
+        QVERIFY(in3->findChild<ScaleLevelMeter *>(S("levelMeter1"))->meter()->level() > 0.0);
+
+        tabs->setCurrentIndex(7);
+        auto *out3 = qobject_cast<OcTabOutput *>(window.ensureTabBuilt(7));
+        QVERIFY(out3);
+        QCOMPARE(out3->parentWidget(), tabs->widget(7));
+        QCOMPARE(out3->findChild<QDoubleSpinBox *>(S("gainBox"))->value(), -7.0);
+        QVERIFY(out3->findChild<QAbstractButton *>(S("muteButton"))->isChecked());
+        QCOMPARE(out3->findChild<QDoubleSpinBox *>(S("hiPassFreqBox"))->value(), 120.0);
+        QVERIFY(out3->findChild<QGroupBox *>(S("hiPassBox"))->isChecked());
+        QCOMPARE(shownStates(out3), shownStates(&outputTwin));
+        // The plot draws the bands over the high pass at 120 Hz. The twins'
+        // plots, hidden so far, draw what they missed when shown.
+        inputTwin.show();
+        outputTwin.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&outputTwin));
+        QCOMPARE(plottedCurve(in3), plottedCurve(&inputTwin));
+        QCOMPARE(plottedCurve(out3), plottedCurve(&outputTwin));
+        QVERIFY(plottedCurve(out3).value(0) < -10.0);
+        tabs->setCurrentIndex(3);
+
+        // Once built, a tab follows the preset and the device like the twin.
+        preset->setValue(at(input(2), "gain"), 3.0);
+        preset->setValue(at(output(2), "filter[1]/frequency"), 1800.0);
+        // Every channel at full scale: each meter takes it whatever its bar
+        // has fallen to since the first message.
+        QByteArray fullScale = QByteArray::fromHex("01040600");
+        for (int channel = 0; channel < 10; ++channel)
+            fullScale += QByteArray::fromHex("0000803f");
+        emit device->receivedMonitoringData(device.get(), MonitoringData(fullScale), 0);
+        QCOMPARE(shownStates(in3), shownStates(&inputTwin));
+        QCOMPARE(shownStates(out3), shownStates(&outputTwin));
+        QCOMPARE(out3->findChild<ScaleLevelMeter *>(S("outLevelMeter6"))->meter()->level(), 1.0);
+        tabs->setCurrentIndex(7);
+        QCOMPARE(plottedCurve(out3), plottedCurve(&outputTwin));
+        // The tabs not visited are still not built; asked for, one is.
+        QCOMPARE(window.isTabBuilt(4), false);
+        QCOMPARE(window.isTabBuilt(10), false);
+        QVERIFY(qobject_cast<OcTabOutput *>(window.ensureTabBuilt(10)));
+        QCOMPARE(window.ensureTabBuilt(10), window.ensureTabBuilt(10));
     }
 
 private:
