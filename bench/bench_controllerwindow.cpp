@@ -31,6 +31,7 @@
 #include <QTabWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace UserFixture;
@@ -99,20 +100,27 @@ struct Setup
     std::unique_ptr<DevicePreset> base;
 };
 
+// The window painted, the time since `begin` noted; then, untimed, the
+// window closed and its deferred deletions done.
+void paintAndClose(benchmark::State &state, std::unique_ptr<OrvControllerWindow> window,
+                   BenchTiming::Clock::time_point begin, std::vector<double> &times)
+{
+    QPixmap painted = window->grab();
+    benchmark::DoNotOptimize(painted);
+    times.push_back(BenchTiming::millisecondsSince(begin));
+    state.PauseTiming();
+    window.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+}
+
 void BM_OpenToFirstPaint(benchmark::State &state)
 {
     Setup setup(1000);
     std::vector<double> times;
     for (auto _ : state) {
         const auto begin = BenchTiming::Clock::now();
-        std::unique_ptr<OrvControllerWindow> window = setup.openWithBasePreset();
-        QPixmap painted = window->grab();
-        benchmark::DoNotOptimize(painted);
-        times.push_back(BenchTiming::millisecondsSince(begin));
-        state.PauseTiming();
-        window.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        paintAndClose(state, setup.openWithBasePreset(), begin, times);
     }
     BenchTiming::setTimingCounters(state, times);
 }
@@ -156,13 +164,7 @@ void BM_FirstShowOfTab(benchmark::State &state)
         state.ResumeTiming();
         const auto begin = BenchTiming::Clock::now();
         window->tabs()->setCurrentIndex(tab);
-        QPixmap painted = window->grab();
-        benchmark::DoNotOptimize(painted);
-        times.push_back(BenchTiming::millisecondsSince(begin));
-        state.PauseTiming();
-        window.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        paintAndClose(state, std::move(window), begin, times);
     }
     BenchTiming::setTimingCounters(state, times);
 }
