@@ -14,10 +14,41 @@
 
 #include <qwt_scale_widget.h>
 
+#include <QApplication>
 #include <QDebug>
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QMultiMap>
 #include <QVBoxLayout>
+
+namespace {
+
+// The events QWidget::event ignores while a widget is disabled.
+bool isInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 PlotGroup::PlotGroup(AbstractCurveSimulation *simulation, SqlSingeltonTable *settings,
                      MeasurementListModel *extraCurves, AbstractInputSelection *window,
@@ -90,7 +121,10 @@ PlotGroup::PlotGroup(RoutingSimulation *simulation, SqlSingeltonTable *settings,
     m_simulation->setParent(this);
 }
 
-PlotGroup::~PlotGroup() = default;
+PlotGroup::~PlotGroup()
+{
+    blockInput(false);
+}
 
 QList<PlotGroupPlot *> PlotGroup::plots() const
 {
@@ -297,7 +331,40 @@ bool PlotGroup::isBusy() const
 void PlotGroup::setBusy()
 {
     m_busyAnimation->setBusy(true);
-    setEnabled(false);
+    blockInput(true);
+}
+
+void PlotGroup::blockInput(bool on)
+{
+    if (on == m_inputBlocked)
+        return;
+    m_inputBlocked = on;
+    if (on) {
+        m_buttonsHeldAtBlock = QGuiApplication::mouseButtons();
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+    }
+}
+
+bool PlotGroup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_inputBlocked || !isInputEvent(event->type()))
+        return QWidget::eventFilter(watched, event);
+    // The window's own copy of an event comes first; only the widgets of the
+    // panel count.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget)))
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (m_buttonsHeldAtBlock & button) {
+            // A press from before the block ends as it began.
+            m_buttonsHeldAtBlock &= ~button;
+            return QWidget::eventFilter(watched, event);
+        }
+    }
+    return true;
 }
 
 void PlotGroup::finishIfComplete()
@@ -305,7 +372,7 @@ void PlotGroup::finishIfComplete()
     if (!allCurvesAvailable())
         return;
     m_busyAnimation->setBusy(false);
-    setEnabled(true);
+    blockInput(false);
     emit curveComputationCompleted();
 }
 

@@ -36,9 +36,12 @@ class FirFilter;
 //
 // Only the ticked curves are asked of the simulation: each is drawn as soon
 // as it is complete and asked for again when it is invalidated, and a busy
-// animation covers the panel, which is disabled, while any of them is
-// missing. Keys beyond inputs 0 to 7 and outputs 0 to 5 have no curves and
-// are ignored.
+// animation covers the panel while any of them is missing. Meanwhile the
+// panel takes no input: the mouse, wheel, key, tablet, touch and context-menu
+// events that a disabled widget ignores are dropped on their way to it (see
+// isTakingInput). It stays enabled, because disabling and enabling repaints
+// every widget of the panel and would cost each edit a full redraw. Keys
+// beyond inputs 0 to 7 and outputs 0 to 5 have no curves and are ignored.
 //
 // GUI thread only.
 class PlotGroup : public QWidget
@@ -73,6 +76,10 @@ public:
 
     QSet<FullCurveId> shownCurves() const { return m_shownCurves; }
     bool isBusy() const;
+    // False while busy: the panel's widgets get none of the input events a
+    // disabled widget ignores, except the release of a mouse button pressed
+    // before, so that a press in progress ends.
+    bool isTakingInput() const { return !m_inputBlocked; }
 
     PlotGroupControl *control() const { return m_control; }
     ExtraCurvePicker *extraCurvePicker() const { return m_extraCurvePicker; }
@@ -90,6 +97,9 @@ public:
     static bool isPlottable(const FullCurveId &id);
     // Every key the plots have a curve for, in the order they are made.
     static QList<FullCurveId> allCurveIds();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // Every shown curve is available.
@@ -114,6 +124,8 @@ private:
     void showFirCoeffs(const FullCurveId &id, const ZevAlgo::FirFilter *filter,
                        const UnitConverters::DelayTime &delay);
     void setBusy();
+    // Drops the panel's input while `on` (an event filter on the application).
+    void blockInput(bool on);
     // Ends the busy state and announces completion when every shown curve
     // is available.
     void finishIfComplete();
@@ -132,4 +144,7 @@ private:
     ExtendedBusyAnimation *m_busyAnimation;
     AccordeonWidget *m_accordion = nullptr;
     AbstractCurveSimulation *m_simulation;
+    bool m_inputBlocked = false;
+    // Buttons held when the input was blocked: their releases still pass.
+    Qt::MouseButtons m_buttonsHeldAtBlock;
 };

@@ -26,12 +26,15 @@
 
 #include <qwt_scale_widget.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <sstream>
 
@@ -123,6 +126,7 @@ private slots:
     void sampledResultsConvertedOncePerChange();
     void unavailableFormats();
     void busyState();
+    void busyPanelTakesNoInput();
     void routingChange();
     void unticking();
     void extraCurve();
@@ -288,7 +292,7 @@ void TestPlotGroup::startState()
              QSet<FullCurveId>{total});
     QVERIFY(group->isBusy());
     QVERIFY(group->busyAnimation()->isVisible());
-    QVERIFY(!group->isEnabled());
+    QVERIFY(!group->isTakingInput());
     QVERIFY(!group->allCurvesAvailable());
     QVERIFY(isShownEverywhere(*group, total, true));
     QVERIFY(isShownEverywhere(*group, outputCurve(CurveType::Net, 0), false));
@@ -297,7 +301,7 @@ void TestPlotGroup::startState()
     m_simulation->complete(total);
     QCOMPARE(groupCompleted.count(), 1);
     QVERIFY(!group->isBusy());
-    QVERIFY(group->isEnabled());
+    QVERIFY(group->isTakingInput());
     QVERIFY(group->allCurvesAvailable());
     const MagnitudePhaseCurves expected = responseToSplPhase(m_simulation->curves.value(total).grid);
     QCOMPARE(curveYs(group->amplitudePlot()->curve(total)), expected.levels);
@@ -312,7 +316,7 @@ void TestPlotGroup::startsCompleteWhenEverythingIs()
     auto group = makeGroup();
     QVERIFY(group->allCurvesAvailable());
     QVERIFY(!group->isBusy());
-    QVERIFY(group->isEnabled());
+    QVERIFY(group->isTakingInput());
     QVERIFY(m_simulation->triggered.isEmpty());
     QVERIFY(group->amplitudePlot()->curve(inputCurve(CurveType::Net, 0))->dataSize() > 0);
 }
@@ -379,14 +383,14 @@ void TestPlotGroup::invalidations()
     QCOMPARE(log.count(QStringLiteral("Triggering recomputation of ") + shown.toString()), 1);
     QVERIFY(group->isBusy());
     QVERIFY(group->busyAnimation()->isVisible());
-    QVERIFY(!group->isEnabled());
+    QVERIFY(!group->isTakingInput());
     QCOMPARE(groupCompleted.count(), 0);
 
     m_simulation->curves[shown].grid = lowPass(200, 3);
     m_simulation->complete(shown);
     QCOMPARE(groupCompleted.count(), 1);
     QVERIFY(!group->isBusy());
-    QVERIFY(group->isEnabled());
+    QVERIFY(group->isTakingInput());
     QCOMPARE(curveYs(group->amplitudePlot()->curve(shown)),
              responseToSplPhase(m_simulation->curves.value(shown).grid).levels);
 }
@@ -531,6 +535,56 @@ void TestPlotGroup::busyState()
     // A shown key without a calculator is never available.
     m_simulation->curves.remove(fir);
     QVERIFY(!group->allCurvesAvailable());
+}
+
+// While curves are missing the panel drops input as a disabled one would:
+// clicks, keys and the wheel change nothing, and a press made before ends
+// with its release. It stays enabled (disabling repaints every widget) and
+// takes input again once complete.
+void TestPlotGroup::busyPanelTakesNoInput()
+{
+    m_simulation->completeAllSilently();
+    auto group = makeGroup();
+    group->show();
+    QVERIFY(QTest::qWaitForWindowExposed(group.get()));
+    QWindow *window = group->windowHandle();
+    const auto centreOf = [&group](QWidget *widget) { return widget->mapTo(group.get(), widget->rect().center()); };
+    const FullCurveId total = inputCurve(CurveType::Net, 0);
+    QCheckBox *firBox = group->control()->checkBox(outputCurve(CurveType::Fir, 0));
+    QCheckBox *netBox = group->control()->checkBox(outputCurve(CurveType::Net, 0));
+    QComboBox *inputs = group->control()->inputSelector();
+    QCOMPARE(inputs->count(), 2);
+    QCOMPARE(inputs->currentIndex(), 0);
+
+    QTest::mousePress(window, Qt::LeftButton, {}, centreOf(netBox));
+    QVERIFY(netBox->isDown());
+    m_simulation->invalidate(total);
+    QVERIFY(group->isBusy());
+    QVERIFY(!group->isTakingInput());
+    QVERIFY(group->isEnabled());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centreOf(netBox));
+    QVERIFY(!netBox->isDown());
+    QVERIFY(netBox->isChecked());
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(firBox));
+    QVERIFY(!firBox->isChecked());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(firBox));
+    QVERIFY(!firBox->isChecked());
+    inputs->setFocus();
+    QTest::keyClick(inputs, Qt::Key_Down);
+    QWheelEvent wheel(QPointF(inputs->rect().center()), QPointF(inputs->mapToGlobal(inputs->rect().center())),
+                      QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(inputs, &wheel);
+    QCOMPARE(inputs->currentIndex(), 0);
+    QVERIFY(group->isBusy());
+
+    m_simulation->complete(total);
+    QVERIFY(!group->isBusy());
+    QVERIFY(group->isTakingInput());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(firBox));
+    QVERIFY(firBox->isChecked());
+    QTest::keyClick(inputs, Qt::Key_Down);
+    QCOMPARE(inputs->currentIndex(), 1);
 }
 
 void TestPlotGroup::routingChange()

@@ -72,6 +72,27 @@ QHash<const CurvePlotCurve *, quint64> keptLayers(PlotGroupPlot *plot)
     return layers;
 }
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    void watch(QWidget *widget)
+    {
+        widget->installEventFilter(this);
+        const QList<QWidget *> children = widget->findChildren<QWidget *>();
+        for (QWidget *child : children)
+            child->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.append(watched->objectName().isEmpty() ? watched->metaObject()->className()
+                                                           : watched->objectName());
+        return false;
+    }
+    QStringList painted;
+};
+
 } // namespace
 
 class TestPlotGroupRedraw : public QObject
@@ -85,6 +106,7 @@ private slots:
 
     void editsRepaintAsAFullRedraw();
     void anEditRedrawsOnlyItsCurves();
+    void anEditRepaintsNeitherControlNorPicker();
 
 private:
     std::unique_ptr<PlotGroup> makeShownGroup();
@@ -279,6 +301,40 @@ void TestPlotGroupRedraw::anEditRedrawsOnlyItsCurves()
                      qPrintable(QStringLiteral("%1 on %2").arg(id.toString(), plot->metaObject()->className())));
         }
     }
+}
+
+// A recomputation (busy in between) repaints the changed canvases and the
+// place of the busy animation, not the curve list or the extra-curve picker
+// beside them: the panel takes no input meanwhile but is not disabled, which
+// would repaint every widget.
+void TestPlotGroupRedraw::anEditRepaintsNeitherControlNorPicker()
+{
+    auto group = makeShownGroup();
+    picture(*group);
+    // Painted as a window system asks, not grabbed: a grab paints everything.
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    };
+    // The headers' pictures, loaded at their first paint, ask for another.
+    settle();
+    settle();
+    auto counter = std::make_unique<PaintCounter>();
+    counter->watch(group->control());
+    counter->watch(group->extraCurvePicker());
+
+    const QList<FullCurveId> edited{outputCurve(CurveType::Fir, 1), outputCurve(CurveType::Net, 1),
+                                    inputCurve(CurveType::Net)};
+    for (const FullCurveId &id : edited)
+        m_simulation->invalidate(id);
+    QVERIFY(group->isBusy());
+    settle();
+    deliver(edited, 3.1);
+    QVERIFY(!group->isBusy());
+    settle();
+    QVERIFY2(counter->painted.isEmpty(), qPrintable(counter->painted.join(QLatin1Char(' '))));
+    counter.reset();
+    QCOMPARE(picture(*group), redrawnPicture(*group));
 }
 
 SORVANE_GUITEST_MAIN(TestPlotGroupRedraw)

@@ -116,7 +116,7 @@ void TestPlotGroupSimulation::followsTheSimulation()
     if (!group.allCurvesAvailable())
         QVERIFY(completed.wait(computationTimeoutMs));
     QTRY_VERIFY_WITH_TIMEOUT(group.allCurvesAvailable() && !group.isBusy(), computationTimeoutMs);
-    QVERIFY(group.isEnabled());
+    QVERIFY(group.isTakingInput());
     for (const FullCurveId &id : qAsConst(ticked)) {
         QVERIFY2(group.amplitudePlot()->curve(id)->isVisible(), qPrintable(id.toString()));
         // Grid results have 1000 points, sampled ones the measurement's bins.
@@ -156,12 +156,12 @@ void TestPlotGroupSimulation::followsTheSimulation()
     completed.clear();
     m_fixture->set(PlotFixtures::crossoverFir(1) + TreeItemAddress{"frequency", 1}, 2500.0);
     QTRY_VERIFY_WITH_TIMEOUT(group.isBusy(), 5000);
-    QVERIFY(!group.isEnabled());
+    QVERIFY(!group.isTakingInput());
     QVERIFY(group.busyAnimation()->isVisible());
     QVERIFY(!GuiTest::saveScreenshot(&group, QStringLiteral("plotgroup_busy")).isEmpty());
     QVERIFY(completed.wait(computationTimeoutMs));
     QTRY_VERIFY_WITH_TIMEOUT(!group.isBusy(), computationTimeoutMs);
-    QVERIFY(group.isEnabled());
+    QVERIFY(group.isTakingInput());
 
     // Every section open, for the picture of all four plots.
     group.control()->checkBox(outputCurve(CurveType::Net, 2))->setChecked(false);
