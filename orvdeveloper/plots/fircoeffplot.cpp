@@ -44,5 +44,5 @@ void FirCoeffPlot::setWindowCurve(const FullCurveId &id, const QVector<double> &
         return;
     }
     setSamplesOrHide(window, x, y, y.isEmpty());
-    replot();
+    replotCurves();
 }

@@ -45,7 +45,7 @@ void PhasePlot::setCurveData(const FullCurveId &id, const QVector<double> &frequ
         m_storedCurves.insert(id, {f, p});
     }
     redrawCurve(id);
-    replot();
+    replotCurves();
 }
 
 void PhasePlot::curveVisibilityChanged(const FullCurveId &id, bool visible)
@@ -71,7 +71,7 @@ void PhasePlot::onPhaseOffsetChanged(double offsetMs)
     m_timeOffset = offsetMs;
     for (auto it = m_storedCurves.cbegin(); it != m_storedCurves.cend(); ++it)
         redrawCurve(it.key());
-    replot();
+    replotCurves();
 }
 
 void PhasePlot::updateAutoPhase()

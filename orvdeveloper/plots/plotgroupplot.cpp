@@ -52,7 +52,7 @@ void PlotGroupPlot::setCurveData(const FullCurveId &id, const QVector<double> &x
         return;
     }
     setSamplesOrHide(target, x, y, x.isEmpty());
-    replot();
+    replotCurves();
 }
 
 void PlotGroupPlot::setShownCurves(const QSet<FullCurveId> &ids)
@@ -71,7 +71,7 @@ void PlotGroupPlot::setShownCurves(const QSet<FullCurveId> &ids)
         if (changed)
             curveVisibilityChanged(id, visible);
     }
-    replot();
+    replotCurves();
 }
 
 void PlotGroupPlot::curveVisibilityChanged(const FullCurveId &, bool)

@@ -42,6 +42,18 @@ CurvePlotCurve *CurvePlot::addCurve(const QPen &pen, const QString &title)
     return curve;
 }
 
+void CurvePlot::replotCurves()
+{
+    for (int axis = 0; axis < axisCnt; ++axis) {
+        if (axisEnabled(axis) && axisAutoScale(axis)) {
+            replot();
+            return;
+        }
+    }
+    // What QwtPlot::replot does after updating the axes.
+    QMetaObject::invokeMethod(canvas(), "replot", Qt::DirectConnection);
+}
+
 void CurvePlot::setCurveLayersKept(bool on)
 {
     if (on == m_curveLayersKept)

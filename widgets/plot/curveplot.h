@@ -29,6 +29,12 @@ public:
     void setCurveLayersKept(bool on);
     bool curveLayersKept() const { return m_curveLayersKept; }
 
+    // A replot after the curves changed and nothing else: while no axis
+    // scales itself to the data, the axes stay as they are and only the
+    // canvas is drawn again. (QwtPlot::replot measures every axis label
+    // anew, which an edit of a few curves would pay once per curve.)
+    void replotCurves();
+
 private:
     bool m_curveLayersKept = false;
 };

@@ -54,6 +54,8 @@ private slots:
     void addCurve_data();
     void addCurve();
     void hiddenCurveLeavesTheLegendAtOnce();
+    void replotCurves_data();
+    void replotCurves();
     void frequencyLabels_data();
     void frequencyLabels();
     void frequencyScaleDivTicks();
@@ -151,6 +153,50 @@ void TestCurvePlot::hiddenCurveLeavesTheLegendAtOnce()
     QCOMPARE(curve->legendData().size(), 1);
     QCOMPARE(curve->legendData().first().title().text(), QStringLiteral("Measurement"));
     QCOMPARE(legend->legendWidgets(info).size(), 1);
+}
+
+// A replot after new samples draws the canvas as a full replot does; an
+// axis that scales itself to the data follows it, fixed axes keep their
+// labels unmeasured.
+void TestCurvePlot::replotCurves_data()
+{
+    QTest::addColumn<bool>("autoScale");
+    QTest::newRow("fixed axes") << false;
+    QTest::newRow("y scaled to the data") << true;
+}
+
+void TestCurvePlot::replotCurves()
+{
+    QFETCH(bool, autoScale);
+    const auto makePlot = [autoScale](CurvePlot &plot) {
+        setUpFrequencyAxis(plot);
+        if (autoScale)
+            plot.setAxisAutoScale(QwtPlot::yLeft);
+        else
+            plot.setAxisScale(QwtPlot::yLeft, 0, 10);
+        plot.addCurve(QPen(Qt::red, 2))->setSamples(QVector<double>{20, 200, 2000, 20000}, QVector<double>{1, 3, 2, 4});
+        plot.resize(600, 300);
+        plot.show();
+        plot.replot();
+        QCoreApplication::processEvents();
+    };
+    CurvePlot plot(nullptr, QStringLiteral("x"), QStringLiteral("y"));
+    makePlot(plot);
+    CurvePlot reference(nullptr, QStringLiteral("x"), QStringLiteral("y"));
+    makePlot(reference);
+    const QwtInterval before = plot.axisInterval(QwtPlot::yLeft);
+
+    const QVector<double> x{20, 200, 2000, 20000};
+    const QVector<double> y{2, 9, 14, 1};
+    static_cast<CurvePlotCurve *>(plot.itemList(QwtPlotItem::Rtti_PlotCurve).first())->setSamples(x, y);
+    plot.replotCurves();
+    static_cast<CurvePlotCurve *>(reference.itemList(QwtPlotItem::Rtti_PlotCurve).first())->setSamples(x, y);
+    reference.replot();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(plot.axisInterval(QwtPlot::yLeft).maxValue() != before.maxValue(), autoScale);
+    QCOMPARE(plot.axisInterval(QwtPlot::yLeft), reference.axisInterval(QwtPlot::yLeft));
+    QCOMPARE(plot.grab().toImage(), reference.grab().toImage());
 }
 
 void TestCurvePlot::frequencyLabels_data()
