@@ -21,6 +21,7 @@
 #include "presetmanager.h"
 #include "presetvalueor.h"
 #include "targetfrplot.h"
+#include "targetresponsecache.h"
 #include "uipresetconnector.h"
 #include "xovertypelistmodel.h"
 #include "zevexception.h"
@@ -537,6 +538,9 @@ void CrossoverConfigurationWidget::updateTargetCurves(const QList<int> &outputs)
     TargetFrPlot *first = m_targetPlots.first();
     // The first plot computes each curve once; the others take its samples,
     // and every plot paints once rather than once per curve.
+    if (!m_targetResponses)
+        m_targetResponses = std::make_unique<TargetResponseCache>(first->angularFrequencies());
+    m_shownTargetResponses.resize(size_t(maxOutputs));
     QList<int> computed;
     first->setUpdatesEnabled(false);
     for (int output : outputs) {
@@ -545,7 +549,14 @@ void CrossoverConfigurationWidget::updateTargetCurves(const QList<int> &outputs)
             continue;
         try {
             const ZevAlgo::ChannelCrossoverTarget target = Orv::crossoverTargetForOutput(preset, output);
-            first->setCurveFromFilter(output, &target);
+            std::vector<std::complex<double>> h = m_targetResponses->responses(preset, target);
+            // Outputs a change may have moved but did not (a lock without
+            // overlap compensation) keep their curves.
+            std::vector<std::complex<double>> &shown = m_shownTargetResponses.at(size_t(output));
+            if (h == shown)
+                continue;
+            first->setCurveFromResponses(output, h);
+            shown = std::move(h);
             computed << output;
         } catch (const ZevException &error) {
             qWarning() << "No target response for output" << output << ":" << error.message();

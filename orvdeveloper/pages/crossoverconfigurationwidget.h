@@ -6,6 +6,10 @@
 #include <QList>
 #include <QPointer>
 
+#include <complex>
+#include <memory>
+#include <vector>
+
 class AccordeonWidget;
 class CautiousComboBox;
 class CautiousDoubleSpinBox;
@@ -17,6 +21,7 @@ class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
 class TargetFrPlot;
+class TargetResponseCache;
 class UiPresetConnector;
 class XoverTypeListModel;
 
@@ -144,6 +149,10 @@ private:
     // Set while the tabs are rebuilt: the tab widget's changes then are no
     // user's.
     bool m_rebuildingTabs = false;
+    // Section and filter responses kept between the steps of a drag.
+    std::unique_ptr<TargetResponseCache> m_targetResponses;
+    // What each output's curves show; an unchanged response is not set again.
+    std::vector<std::vector<std::complex<double>>> m_shownTargetResponses;
     QList<int> m_pendingTargetOutputs;
     bool m_targetUpdateQueued = false;
     bool m_initialized = false;

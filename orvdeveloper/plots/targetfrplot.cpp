@@ -58,9 +58,20 @@ void TargetFrPlot::setCurveFromFilter(int n, const ZevAlgo::CrossoverTarget *tar
         qWarning() << "TargetFrPlot setCurveFromFilter ignores output" << n << "without a target";
         return;
     }
+    setCurveFromResponses(n, target->responses(m_angularFrequencies));
+}
+
+void TargetFrPlot::setCurveFromResponses(int n, const std::vector<std::complex<double>> &h)
+{
+    if (!checkIndex("setCurveFromResponses", n))
+        return;
+    if (h.size() != m_angularFrequencies.size()) {
+        qWarning() << "TargetFrPlot setCurveFromResponses ignores output" << n << "with" << h.size()
+                   << "responses for" << gridSize << "frequencies";
+        return;
+    }
     QVector<double> x = m_frequencies;
     QVector<double> y(gridSize);
-    const std::vector<std::complex<double>> h = target->responses(m_angularFrequencies);
     for (int i = 0; i < gridSize; ++i)
         y[i] = 20.0 * std::log10(std::abs(h[size_t(i)]));
     FinitePlotSamples::makeFinite(x, y);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QVector>
 
+#include <complex>
 #include <vector>
 
 class CurvePlotCurve;
@@ -31,6 +32,10 @@ public:
     // response is drawn below the axis. Replots. Ignored (with a warning) for
     // n outside 0 to 5 or no target.
     void setCurveFromFilter(int n, const ZevAlgo::CrossoverTarget *target);
+    // The same from the target's responses at angularFrequencies(), computed
+    // elsewhere (an editor that keeps responses between its steps). Ignored
+    // (with a warning) for n outside 0 to 5 or a response of another size.
+    void setCurveFromResponses(int n, const std::vector<std::complex<double>> &h);
     // Shows or hides curve n (a hidden curve leaves the legend). Replots.
     // Ignored (with a warning) for n outside 0 to 5. The flag comes first.
     void setCurveVisible(bool visible, int n);
@@ -39,6 +44,8 @@ public:
 
     // f[i] = 20 exp(i / 72.5) Hz, i = 0 to 499: 20 Hz to about 19506 Hz.
     const QVector<double> &frequencies() const { return m_frequencies; }
+    // The same in rad/s, as targets take them.
+    const std::vector<double> &angularFrequencies() const { return m_angularFrequencies; }
     // Curve n; null outside 0 to 5.
     CurvePlotCurve *curve(int n) const;
 
@@ -46,7 +53,6 @@ private:
     bool checkIndex(const char *operation, int n) const;
 
     QVector<double> m_frequencies;
-    // The same in rad/s, as targets take them.
     std::vector<double> m_angularFrequencies;
     QList<CurvePlotCurve *> m_curves;
 };
