@@ -5,10 +5,12 @@
 #include "devicepreset.h"
 #include "firdesign.h"
 #include "firdesignitems.h"
+#include "firdesignsteps.h"
 #include "firfilter.h"
 #include "firsourcecurvecalculator.h"
 #include "orvcrossovertargets.h"
 #include "orvderivedvalues.h"
+#include "tabulatedcrossovertarget.h"
 #include "treeitem.h"
 
 #include <QDebug>
@@ -173,7 +175,7 @@ void FirCurveCalculator::actuallyCompute()
         d += src.second.timeOffset / 1000.0;
     p.targetDelay = d;
 
-    std::shared_ptr<const ZevAlgo::ChannelCrossoverTarget> target;
+    std::shared_ptr<const ZevAlgo::CrossoverTarget> target;
     try {
         target = std::make_shared<ZevAlgo::ChannelCrossoverTarget>(
             Orv::crossoverTargetForOutput(preset(), curveId().channelIndex));
@@ -190,8 +192,10 @@ void FirCurveCalculator::actuallyCompute()
     m_designWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [measurement, measurementSampling, p, target] {
         try {
             const std::vector<std::complex<float>> values(measurement.cbegin(), measurement.cend());
+            // Most of a design went into its target, bin by bin.
+            const TabulatedCrossoverTarget tabulated(target, ZevAlgo::firDesignGrid(designSampling().sampleRate));
             std::shared_ptr<FirFilter> filter =
-                ZevAlgo::designFirFilter(values, measurementSampling, p, *target, designSampling());
+                ZevAlgo::designFirFilter(values, measurementSampling, p, tabulated, designSampling());
             if (!allFinite(filter->coefficients()))
                 return DesignOutcome{nullptr, QStringLiteral("the taps are not all numbers")};
             return DesignOutcome{std::move(filter), QString()};
