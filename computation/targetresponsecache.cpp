@@ -29,17 +29,29 @@ void appendCoefficients(const ZevAlgo::BiquadCoefficients &c, std::vector<std::u
         key.push_back(bitsOf(value));
 }
 
-// ChannelCrossoverTarget's overlap correction, the same arithmetic (the
-// values must match the target's own to the bit).
-std::complex<double> withOverlap(std::complex<double> h, std::complex<double> pair, std::complex<double> neighbour,
-                                 double ratio)
+} // namespace
+
+const std::vector<double> &TargetResponseCache::Evaluated::magnitudes()
 {
-    const double e = ratio * (std::abs(pair) - (std::abs(h) + std::abs(neighbour)));
-    const double phase = std::arg(h);
-    return h + e * std::complex<double>(std::cos(phase), std::sin(phase));
+    if (magnitudeValues.empty()) {
+        magnitudeValues.reserve(values.size());
+        for (const std::complex<double> &value : values)
+            magnitudeValues.push_back(std::abs(value));
+    }
+    return magnitudeValues;
 }
 
-} // namespace
+const TargetResponseCache::Response &TargetResponseCache::Evaluated::phasors()
+{
+    if (phasorValues.empty()) {
+        phasorValues.reserve(values.size());
+        for (const std::complex<double> &value : values) {
+            const double phase = std::arg(value);
+            phasorValues.emplace_back(std::cos(phase), std::sin(phase));
+        }
+    }
+    return phasorValues;
+}
 
 struct TargetResponseCache::UnitDelays
 {
@@ -132,16 +144,16 @@ const TargetResponseCache::Response &TargetResponseCache::sectionResponse(const 
     entry.lastUsed = m_evaluation;
     if (!entry.values) {
         const UnitDelays &z = delaysAt(sampleRate);
-        auto values = std::make_shared<Response>(m_w.size());
+        Response values(m_w.size());
         for (size_t i = 0; i < m_w.size(); ++i)
-            (*values)[i] = section.responseAt(z.z1[i], z.z2[i]);
-        entry.values = std::move(values);
+            values[i] = section.responseAt(z.z1[i], z.z2[i]);
+        entry.values = std::make_shared<Evaluated>(std::move(values));
         ++m_sectionsEvaluated;
     }
-    return *entry.values;
+    return entry.values->values;
 }
 
-std::shared_ptr<const TargetResponseCache::Response> TargetResponseCache::of(const ZevAlgo::Filter &filter)
+std::shared_ptr<TargetResponseCache::Evaluated> TargetResponseCache::of(const ZevAlgo::Filter &filter)
 {
     Key key;
     const bool keyed = appendKey(filter, key);
@@ -152,11 +164,11 @@ std::shared_ptr<const TargetResponseCache::Response> TargetResponseCache::of(con
             return found->second.values;
         }
     }
-    auto values = std::make_shared<Response>(m_w.size(), std::complex<double>(1.0, 0.0));
-    multiply(filter, *values);
+    auto evaluated = std::make_shared<Evaluated>(Response(m_w.size(), std::complex<double>(1.0, 0.0)));
+    multiply(filter, evaluated->values);
     if (keyed)
-        m_filters.emplace(std::move(key), Entry{values, m_evaluation});
-    return values;
+        m_filters.emplace(std::move(key), Entry{evaluated, m_evaluation});
+    return evaluated;
 }
 
 void TargetResponseCache::multiply(const ZevAlgo::Filter &filter, Response &values)
@@ -166,9 +178,9 @@ void TargetResponseCache::multiply(const ZevAlgo::Filter &filter, Response &valu
         for (const std::shared_ptr<Filter> &link : static_cast<const SerialFilter &>(filter).filters) {
             if (!link) // an empty slot passes the signal unchanged
                 continue;
-            const std::shared_ptr<const Response> response = of(*link);
+            const std::shared_ptr<Evaluated> response = of(*link);
             for (size_t i = 0; i < values.size(); ++i)
-                values[i] *= (*response)[i];
+                values[i] *= response->values[i];
         }
     } else if (typeid(filter) == typeid(IirFilter)) {
         const auto &iir = static_cast<const IirFilter &>(filter);
@@ -197,25 +209,22 @@ TargetResponseCache::Response TargetResponseCache::responses(const DevicePreset 
                                                              const ZevAlgo::ChannelCrossoverTarget &target)
 {
     ++m_evaluation;
-    Response h = *of(*target.ownFilter());
+    const std::shared_ptr<Evaluated> ownBand = of(*target.ownFilter());
+    Response h = ownBand->values;
+    Evaluated *hOwn = ownBand.get();
     // The target's order: the lower neighbour's correction first, the upper
     // one on its result.
     const TreeItem *own = preset->item(target.crossoverFirAddress());
     if (target.hasLowerNeighbour()) {
         const TreeItem *neighbour = preset->item(target.lowerNeighbourAddress());
-        const std::shared_ptr<const Response> pair = of(*crossoverPairFilter(neighbour, own));
-        const std::shared_ptr<const Response> band =
-            of(*channelTargetFilter(preset, target.lowerNeighbourAddress()));
-        for (size_t i = 0; i < h.size(); ++i)
-            h[i] = withOverlap(h[i], (*pair)[i], (*band)[i], target.lowerRatio());
+        applyOverlap(h, hOwn, *of(*crossoverPairFilter(neighbour, own)),
+                     *of(*channelTargetFilter(preset, target.lowerNeighbourAddress())), target.lowerRatio());
+        hOwn = nullptr;
     }
     if (target.hasUpperNeighbour()) {
         const TreeItem *neighbour = preset->item(target.upperNeighbourAddress());
-        const std::shared_ptr<const Response> pair = of(*crossoverPairFilter(own, neighbour));
-        const std::shared_ptr<const Response> band =
-            of(*channelTargetFilter(preset, target.upperNeighbourAddress()));
-        for (size_t i = 0; i < h.size(); ++i)
-            h[i] = withOverlap(h[i], (*pair)[i], (*band)[i], target.upperRatio());
+        applyOverlap(h, hOwn, *of(*crossoverPairFilter(own, neighbour)),
+                     *of(*channelTargetFilter(preset, target.upperNeighbourAddress())), target.upperRatio());
     }
     for (std::complex<double> &value : h) {
         if (std::isnan(value.real()))
@@ -226,6 +235,30 @@ TargetResponseCache::Response TargetResponseCache::responses(const DevicePreset 
         dropStale(m_filters);
     }
     return h;
+}
+
+void TargetResponseCache::applyOverlap(Response &h, Evaluated *hOwn, Evaluated &pair, Evaluated &neighbour,
+                                       double ratio)
+{
+    // ChannelCrossoverTarget's correction H + e (cos arg H, sin arg H), e =
+    // ratio (|pair| - (|H| + |neighbour|)), in the same operations, with the
+    // magnitudes and phases of cached responses read from the cache.
+    const std::vector<double> &pairMagnitudes = pair.magnitudes();
+    const std::vector<double> &neighbourMagnitudes = neighbour.magnitudes();
+    if (hOwn) {
+        const std::vector<double> &magnitudes = hOwn->magnitudes();
+        const Response &phasors = hOwn->phasors();
+        for (size_t i = 0; i < h.size(); ++i) {
+            const double e = ratio * (pairMagnitudes[i] - (magnitudes[i] + neighbourMagnitudes[i]));
+            h[i] = h[i] + e * phasors[i];
+        }
+        return;
+    }
+    for (size_t i = 0; i < h.size(); ++i) {
+        const double e = ratio * (pairMagnitudes[i] - (std::abs(h[i]) + neighbourMagnitudes[i]));
+        const double phase = std::arg(h[i]);
+        h[i] = h[i] + e * std::complex<double>(std::cos(phase), std::sin(phase));
+    }
 }
 
 void TargetResponseCache::dropStale(Table &table)

@@ -57,9 +57,23 @@ private:
     {
         size_t operator()(const Key &key) const;
     };
+    // A response with what the overlap correction reads of it, each worked
+    // out when first asked for: a neighbour's band or a pair serves several
+    // targets and steps.
+    struct Evaluated
+    {
+        explicit Evaluated(Response v) : values(std::move(v)) {}
+        const std::vector<double> &magnitudes();
+        // cos and sin of the phase.
+        const Response &phasors();
+
+        Response values;
+        std::vector<double> magnitudeValues;
+        Response phasorValues;
+    };
     struct Entry
     {
-        std::shared_ptr<const Response> values;
+        std::shared_ptr<Evaluated> values;
         std::uint64_t lastUsed = 0;
     };
     using Table = std::unordered_map<Key, Entry, KeyHash>;
@@ -67,7 +81,9 @@ private:
 
     // The response of a whole filter, 1 times its product as the target's
     // own evaluation starts it.
-    std::shared_ptr<const Response> of(const ZevAlgo::Filter &filter);
+    std::shared_ptr<Evaluated> of(const ZevAlgo::Filter &filter);
+    // h corrected for one overlap; hOwn: h is still the own band's response.
+    void applyOverlap(Response &h, Evaluated *hOwn, Evaluated &pair, Evaluated &neighbour, double ratio);
     // values[i] *= filter's response at w[i].
     void multiply(const ZevAlgo::Filter &filter, Response &values);
     // The section's responseAt() over the grid, its unit delays taken at

@@ -536,13 +536,13 @@ void CrossoverConfigurationWidget::updateTargetCurves(const QList<int> &outputs)
 {
     const DevicePreset *preset = workingPreset();
     TargetFrPlot *first = m_targetPlots.first();
-    // The first plot computes each curve once; the others take its samples,
-    // and every plot paints once rather than once per curve.
+    // The first plot turns each response into its curve once; the others
+    // take its samples, and every plot refreshes once rather than once per
+    // curve.
     if (!m_targetResponses)
         m_targetResponses = std::make_unique<TargetResponseCache>(first->angularFrequencies());
     m_shownTargetResponses.resize(size_t(maxOutputs));
     QList<int> computed;
-    first->setUpdatesEnabled(false);
     for (int output : outputs) {
         // Presets of other families may have outputs without a crossover FIR.
         if (!preset->hasItem(TreeItemAddress{outputAddress(output), crossoverFirTag}))
@@ -562,10 +562,8 @@ void CrossoverConfigurationWidget::updateTargetCurves(const QList<int> &outputs)
             qWarning() << "No target response for output" << output << ":" << error.message();
         }
     }
-    first->setUpdatesEnabled(true);
     if (computed.isEmpty())
         return;
-    first->replot();
     for (int output : qAsConst(computed)) {
         const QwtSeriesData<QPointF> *data = first->curve(output)->data();
         QVector<QPointF> samples(int(data->size()));
@@ -574,8 +572,9 @@ void CrossoverConfigurationWidget::updateTargetCurves(const QList<int> &outputs)
         for (int plot = 1; plot < m_targetPlots.size(); ++plot)
             m_targetPlots.at(plot)->curve(output)->setSamples(samples);
     }
-    for (int plot = 1; plot < m_targetPlots.size(); ++plot)
-        m_targetPlots.at(plot)->replot();
+    // Only the shown input's plot draws now; the others when shown.
+    for (TargetFrPlot *plot : qAsConst(m_targetPlots))
+        plot->refreshCurves();
 }
 
 void CrossoverConfigurationWidget::updateCurveVisibility()

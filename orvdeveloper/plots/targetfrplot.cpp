@@ -7,6 +7,7 @@
 #include "frequencyscaledraw.h"
 #include "fullcurveid.h"
 
+#include <qwt_plot_canvas.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_engine.h>
 
@@ -59,6 +60,7 @@ void TargetFrPlot::setCurveFromFilter(int n, const ZevAlgo::CrossoverTarget *tar
         return;
     }
     setCurveFromResponses(n, target->responses(m_angularFrequencies));
+    replot();
 }
 
 void TargetFrPlot::setCurveFromResponses(int n, const std::vector<std::complex<double>> &h)
@@ -76,7 +78,15 @@ void TargetFrPlot::setCurveFromResponses(int n, const std::vector<std::complex<d
         y[i] = 20.0 * std::log10(std::abs(h[size_t(i)]));
     FinitePlotSamples::makeFinite(x, y);
     m_curves.at(n)->setSamples(x, y);
-    replot();
+}
+
+void TargetFrPlot::refreshCurves()
+{
+    auto *plotCanvas = qobject_cast<QwtPlotCanvas *>(canvas());
+    if (isVisible() || !plotCanvas)
+        replot();
+    else
+        plotCanvas->invalidateBackingStore();
 }
 
 void TargetFrPlot::setCurveVisible(bool visible, int n)

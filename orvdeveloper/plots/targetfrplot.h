@@ -33,9 +33,15 @@ public:
     // n outside 0 to 5 or no target.
     void setCurveFromFilter(int n, const ZevAlgo::CrossoverTarget *target);
     // The same from the target's responses at angularFrequencies(), computed
-    // elsewhere (an editor that keeps responses between its steps). Ignored
-    // (with a warning) for n outside 0 to 5 or a response of another size.
+    // elsewhere (an editor that keeps responses between its steps), without
+    // the replot: the caller sets its curves, then calls refreshCurves()
+    // once. Ignored (with a warning) for n outside 0 to 5 or a response of
+    // another size.
     void setCurveFromResponses(int n, const std::vector<std::complex<double>> &h);
+    // Replots a shown plot. A hidden one only drops what its canvas drew
+    // (the axes are fixed, nothing else changes): it draws the new curves
+    // when next painted, and a page of eight plots replots one per edit.
+    void refreshCurves();
     // Shows or hides curve n (a hidden curve leaves the legend). Replots.
     // Ignored (with a warning) for n outside 0 to 5. The flag comes first.
     void setCurveVisible(bool visible, int n);

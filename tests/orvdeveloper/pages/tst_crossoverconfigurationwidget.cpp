@@ -15,6 +15,7 @@
 #include "editorfixtures.h"
 #include "eqeditor.h"
 #include "guitest.h"
+#include "orvcrossovertargets.h"
 #include "orvpresetcontext.h"
 #include "pagesetup.h"
 #include "presetaddresses.h"
@@ -30,6 +31,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -204,6 +206,7 @@ private slots:
     void warningFollowsMeasurements();
     void controlsOnInputTabs();
     void targetCurvesMatchScipy();
+    void lockedDragDrawsEachTargetAsComputedAfresh();
     void curveVisibility();
     void labels();
     void copyTakesCrossoverSettings();
@@ -557,6 +560,55 @@ void TestCrossoverConfigurationWidget::targetCurvesMatchScipy()
     QCoreApplication::processEvents();
     QVERIFY(largestGap(page.targetPlot(5), 0, results.at(0).toObject()) < 0.01);
     QVERIFY(largestGap(page.targetPlot(5), 1, results.at(1).toObject()) < 0.01);
+}
+
+void TestCrossoverConfigurationWidget::lockedDragDrawsEachTargetAsComputedAfresh()
+{
+    // The page keeps section responses between the steps of a drag; what it
+    // draws must be what a plot computes from the targets afresh, to the bit.
+    Setup setup;
+    setup.loadMaximal();
+    DevicePreset *working = setup.working();
+    CrossoverConfigurationWidget page(setup.project.manager());
+    page.init();
+    QCoreApplication::processEvents();
+    auto *box = page.crossoverControl(2)->findChild<QDoubleSpinBox *>(QStringLiteral("frequencyDoubleSpinBox"));
+    QVERIFY(box);
+    const double start = box->value();
+    TargetFrPlot fresh;
+    const auto compareAll = [&](const QString &when) {
+        for (int output = 0; output < working->outputCount(); ++output) {
+            const ZevAlgo::ChannelCrossoverTarget target = Orv::crossoverTargetForOutput(working, output);
+            fresh.setCurveFromFilter(output, &target);
+            const QwtSeriesData<QPointF> *expected = fresh.curve(output)->data();
+            for (int input = 0; input < 8; ++input) {
+                const QwtSeriesData<QPointF> *shown = page.targetPlot(input)->curve(output)->data();
+                QVERIFY2(shown->size() == expected->size(), qPrintable(when));
+                for (size_t i = 0; i < shown->size(); ++i) {
+                    if (shown->sample(i) != expected->sample(i)) {
+                        QFAIL(qPrintable(QStringLiteral("%1, plot %2, output %3, point %4: %5 dB against %6 dB")
+                                             .arg(when)
+                                             .arg(input)
+                                             .arg(output)
+                                             .arg(i)
+                                             .arg(shown->sample(i).y(), 0, 'g', 17)
+                                             .arg(expected->sample(i).y(), 0, 'g', 17)));
+                    }
+                }
+            }
+        }
+    };
+    compareAll(QStringLiteral("before the drag"));
+    for (int step = 0; step < 40; ++step) {
+        step < 25 ? box->stepUp() : box->stepDown();
+        QCoreApplication::processEvents();
+        if (step % 8 == 0 || step == 39)
+            compareAll(QStringLiteral("step %1").arg(step));
+    }
+    QVERIFY(box->value() > start);
+    // The lock moved both outputs' edges.
+    QCOMPARE(working->value(fir(2, "frequency", 1)).toDouble(), box->value());
+    QCOMPARE(working->value(fir(3, "frequency", 0)).toDouble(), box->value());
 }
 
 void TestCrossoverConfigurationWidget::curveVisibility()
