@@ -53,6 +53,7 @@ private slots:
     void constantTargets_data();
     void constantTargets();
     void newDataReplacesOneCurve();
+    void hiddenPlotDrawsNewCurvesWhenShown();
     void visibility();
     void indexOutsideTheSixCurves();
     void targetsOfAThreeWayPreset();
@@ -126,6 +127,38 @@ void TestTargetFrPlot::newDataReplacesOneCurve()
     QCOMPARE(curveYs(plot.curve(0)).first(), 20 * std::log10(0.5));
     QCOMPARE(curveYs(plot.curve(1)).first(), -20.0);
     QCOMPARE(plot.curve(2)->dataSize(), size_t(0));
+}
+
+void TestTargetFrPlot::hiddenPlotDrawsNewCurvesWhenShown()
+{
+    // A hidden plot's refresh only drops its canvas; shown again, it must
+    // draw the curves it got meanwhile, as a plot that replotted does.
+    const ConstantTarget flat(1.0), low(0.1);
+    const auto responsesOf = [](const TargetFrPlot &plot, const ConstantTarget &target) {
+        return target.responses(plot.angularFrequencies());
+    };
+    TargetFrPlot hidden, reference;
+    for (TargetFrPlot *plot : {&hidden, &reference}) {
+        plot->resize(400, 240);
+        plot->setCurveFromFilter(0, &flat);
+        QVERIFY(GuiTest::showActive(plot));
+    }
+    hidden.grab();
+    hidden.hide();
+    hidden.setCurveFromResponses(0, responsesOf(hidden, low));
+    hidden.setCurveFromResponses(1, responsesOf(hidden, flat));
+    hidden.refreshCurves();
+    reference.setCurveFromResponses(0, responsesOf(reference, low));
+    reference.setCurveFromResponses(1, responsesOf(reference, flat));
+    reference.refreshCurves();
+    QCOMPARE(curveYs(hidden.curve(0)).first(), -20.0);
+    QVERIFY(GuiTest::showActive(&hidden));
+    const QImage shown = hidden.grab().toImage();
+    QCOMPARE(shown, reference.grab().toImage());
+    // A response of another length leaves the curve as it was.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ignores output 0 with 3 responses"));
+    hidden.setCurveFromResponses(0, std::vector<std::complex<double>>(3));
+    QCOMPARE(curveYs(hidden.curve(0)).first(), -20.0);
 }
 
 void TestTargetFrPlot::visibility()
