@@ -7,12 +7,15 @@
 #include "eqpresetfixture.h"
 #include "eqtabledelegate.h"
 #include "guitest.h"
+#include "stylecolours.h"
+#include "stylesheet.h"
 #include "treetableroles.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -27,6 +30,54 @@ namespace {
 const char *const developerStyleSheet = "\n\tQTableView QCheckBox { spacing: 0; }\n"
                                         "\tQTableView QCheckBox::indicator { width: 25px; height: 25px; }\n"
                                         "\tQwtPlotCanvas { border: 0; background: #03151B; }\n";
+
+// The EQ editor's rules for its table: a frame around the hovered cell.
+const char *const eqEditorStyleSheet = "QTableView::item:hover { border: 1px solid rgb(202, 206, 235); margin: 0;}"
+                                       "QTableView::item { border: 1px solid rgba(0,0,0,0); margin: 0;}";
+
+// Text cells painted the way the style paints them on its own, around the
+// delegate's own drawing of plain texts: the picture the delegate must give.
+class StyleTextDelegate : public EqTableDelegate
+{
+public:
+    using EqTableDelegate::EqTableDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(CellKindRole).toString() == QLatin1String("button")) {
+            EqTableDelegate::paint(painter, option, index);
+            return;
+        }
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.isValid()) {
+            painter->save();
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QBrush(background.value<QColor>()));
+            painter->drawRect(option.rect);
+            painter->restore();
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
+// A table view that lends out its item options, as it gives them to the delegate.
+class OptionTableView : public QTableView
+{
+public:
+    QStyleOptionViewItem itemOption() const { return viewOptions(); }
+};
+
+// Pixels in which two pictures of the same size differ.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
 
 // A one-cell model whose roles the test sets by hand.
 std::unique_ptr<QStandardItemModel> cellModel(const QString &kind, const QVariantMap &roles = {})
@@ -59,6 +110,10 @@ private slots:
     void paintShowsTheModelWithoutWriting();
     void disabledCellDisablesItsButton();
     void removeClickDeletesExactlyItsRow();
+    void textCellsAsTheStylePaintsThem_data();
+    void textCellsAsTheStylePaintsThem();
+    void tablesAsTheStylePaintsThem_data();
+    void tablesAsTheStylePaintsThem();
     void screenshots();
 
 private:
@@ -266,6 +321,149 @@ void TestEqTableDelegate::removeClickDeletesExactlyItsRow()
     QTest::mouseClick(remove, Qt::LeftButton, Qt::NoModifier, remove->rect().center());
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.data(model.index(2, 2), CurrentDataRole).toDouble(), 3200.0);
+}
+
+void TestEqTableDelegate::textCellsAsTheStylePaintsThem_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wordWrap");
+    QTest::addColumn<QVariant>("foreground");
+    QTest::addColumn<bool>("bold");
+
+    const QString designer = loadStyleSheet() + developerWindowStyleSheet;
+    const QString eqEditor = designer + QLatin1String(eqEditorStyleSheet);
+    const int right = Qt::AlignRight | Qt::AlignVCenter;
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const QVariant none;
+    const QVariant grey = QColor(Qt::gray);
+    QTest::newRow("no style sheet, right") << QString() << "1.095 kHz" << right << 90 << true << none << false;
+    QTest::newRow("no style sheet, left") << QString() << "Low Shelf 6" << left << 120 << false << none << false;
+    QTest::newRow("designer, right, wrap") << designer << "25 Hz" << right << 80 << true << none << false;
+    QTest::newRow("designer, centred top") << designer << "Bell" << int(Qt::AlignHCenter | Qt::AlignTop) << 80
+                                           << false << none << false;
+    QTest::newRow("designer, bottom") << designer << "Bell" << int(Qt::AlignLeft | Qt::AlignBottom) << 80 << false
+                                      << none << false;
+    QTest::newRow("EQ editor, grey") << eqEditor << "1.6" << right << 60 << true << grey << false;
+    QTest::newRow("EQ editor, bold") << eqEditor << "High Shelf 12" << left << 110 << true << none << true;
+    QTest::newRow("EQ editor, elided") << eqEditor << "-3.5 dB" << right << 40 << false << none << false;
+    QTest::newRow("EQ editor, elided left") << eqEditor << "Low Shelf 12" << left << 50 << false << none << false;
+    // Wrapped onto two lines, or two lines of its own: the style draws it.
+    QTest::newRow("EQ editor, wrapped") << eqEditor << "1.095 kHz" << right << 40 << true << none << false;
+    QTest::newRow("two lines") << eqEditor << QStringLiteral("Bell\nShelf") << left << 80 << true << none << false;
+    QTest::newRow("no room at all") << eqEditor << "Bell" << left << 4 << false << none << false;
+    QTest::newRow("right to left text") << designer << QStringLiteral("\u05e9\u05dc\u05d5\u05dd 5")
+                                        << right << 60 << false << none << false;
+}
+
+void TestEqTableDelegate::textCellsAsTheStylePaintsThem()
+{
+    QFETCH(QString, styleSheet);
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(int, width);
+    QFETCH(bool, wordWrap);
+    QFETCH(QVariant, foreground);
+    QFETCH(bool, bold);
+
+    auto model = cellModel(QStringLiteral("scalar"), {{QString::number(Qt::TextAlignmentRole), alignment}});
+    QStandardItem *item = model->item(0, 0);
+    item->setText(text);
+    if (foreground.isValid())
+        item->setForeground(foreground.value<QColor>());
+    if (bold) {
+        QFont font = QApplication::font();
+        font.setBold(true);
+        item->setFont(font);
+    }
+    OptionTableView view;
+    view.setStyleSheet(styleSheet);
+    view.setWordWrap(wordWrap);
+    view.setModel(model.get());
+    view.ensurePolished();
+    EqTableDelegate delegate(&view);
+    StyleTextDelegate stock(&view);
+
+    const QList<QStyle::State> states{QStyle::State_Enabled | QStyle::State_Active,
+                                      QStyle::State_Enabled,
+                                      QStyle::State_Active,
+                                      QStyle::State_Enabled | QStyle::State_Active | QStyle::State_MouseOver,
+                                      QStyle::State_Enabled | QStyle::State_Active | QStyle::State_Selected,
+                                      QStyle::State_Enabled | QStyle::State_Active | QStyle::State_HasFocus,
+                                      QStyle::State_Enabled | QStyle::State_Editing};
+    for (const QStyle::State state : states) {
+        QStyleOptionViewItem option = view.itemOption();
+        option.rect = QRect(3, 2, width, 25);
+        option.state = state;
+        QImage expected(width + 6, 29, QImage::Format_RGB32);
+        QImage actual(expected.size(), expected.format());
+        // Twice: the second paint comes from what the first one kept.
+        for (int round = 0; round < 2; ++round) {
+            expected.fill(QColor(40, 60, 70));
+            actual.fill(QColor(40, 60, 70));
+            QPainter stockPainter(&expected);
+            stock.paint(&stockPainter, option, model->index(0, 0));
+            stockPainter.end();
+            QPainter painter(&actual);
+            delegate.paint(&painter, option, model->index(0, 0));
+            painter.end();
+            const int differing = differingPixels(actual, expected);
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("state %1, paint %2: %3 pixels differ")
+                                                     .arg(int(state), 0, 16)
+                                                     .arg(round + 1)
+                                                     .arg(differing)));
+        }
+        // Not a blank cell that both delegates failed to draw.
+        QImage blank(actual.size(), actual.format());
+        blank.fill(QColor(40, 60, 70));
+        QVERIFY(width < 10 || actual != blank);
+    }
+}
+
+void TestEqTableDelegate::tablesAsTheStylePaintsThem_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("EQ editor") << loadStyleSheet() + developerWindowStyleSheet + QLatin1String(eqEditorStyleSheet)
+                               << QSize(470, 190);
+    // Columns narrower than their texts: elided and wrapped texts.
+    QTest::newRow("EQ editor, narrow") << loadStyleSheet() + developerWindowStyleSheet
+                                                 + QLatin1String(eqEditorStyleSheet)
+                                          << QSize(260, 190);
+    QTest::newRow("no style sheet") << QString() << QSize(470, 190);
+}
+
+void TestEqTableDelegate::tablesAsTheStylePaintsThem()
+{
+    QFETCH(QString, styleSheet);
+    QFETCH(QSize, size);
+    setFilters(*m_preset, 0, {{true, 1, 3, 80, 4, false}, {true, 0, 3, 2200, 4, true}, {true, 0, 2, 3000, 2, true}});
+    DynamicEqTableModel eqModel;
+    eqModel.setParentItem(m_preset.get(), inputAddress(0));
+    DynamicFilterTableModel filterModel;
+    filterModel.setParentItem(m_preset.get(), outputAddress(0));
+    for (QAbstractItemModel *model : QList<QAbstractItemModel *>{&eqModel, &filterModel}) {
+        QImage pictures[2];
+        for (int stock = 0; stock < 2; ++stock) {
+            QTableView view;
+            if (stock)
+                view.setItemDelegate(new StyleTextDelegate(&view));
+            else
+                view.setItemDelegate(new EqTableDelegate(&view));
+            view.setModel(model);
+            view.setStyleSheet(styleSheet);
+            view.verticalHeader()->setDefaultSectionSize(25);
+            view.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+            view.resize(size);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QTRY_VERIFY(view.indexWidget(model->index(0, 0)));
+            pictures[stock] = view.grab().toImage();
+        }
+        QCOMPARE(differingPixels(pictures[0], pictures[1]), 0);
+    }
 }
 
 void TestEqTableDelegate::screenshots()
