@@ -403,6 +403,8 @@ bool EqTableDelegate::paintPlainText(QPainter *painter, const QStyleOptionViewIt
         textOption.setTextDirection(option.direction);
         textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
         auto laidOut = std::make_unique<LaidOutText>();
+        // Else the layout forgets its shaped glyphs at every draw.
+        laidOut->layout.setCacheEnabled(true);
         laidOut->layout.setText(option.text);
         laidOut->layout.setFont(option.font);
         laidOut->layout.setTextOption(textOption);
