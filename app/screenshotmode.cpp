@@ -36,6 +36,7 @@
 #include "serialdrivefwudialog.h"
 #include "stylecolours.h"
 #include "signalflowwindow.h"
+#include "simulatedflashmodule.h"
 #include "stylesheet.h"
 #include "syncmanager.h"
 #include "treeitemaddress.h"
@@ -53,6 +54,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -270,30 +272,38 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         inputs.hide();
     }
 
-    // The designer's flashing box, the flashing run for real on an empty
-    // tool folder: no tool can reach a module from there, and the box ends
-    // as it does where the tools are missing.
+    // The designer's flashing box on a simulated module: the image built for
+    // real, the write held open for the picture of the flashing, then let
+    // finish; the module must end up holding the image.
     {
         PresetManager *presets = m_window->presetManager();
         const QString tools = presets->toolDirectory();
-        QTemporaryDir emptyTools;
-        ok = emptyTools.isValid() && ok;
-        if (emptyTools.isValid()) {
-            presets->setToolDirectory(emptyTools.path());
-            FlashLogBox box(presets, m_window->designerWindow());
-            box.show();
-            ok = save(&box, QStringLiteral("flash-log-flashing")) && ok;
-            // The flashing first waits for the working preset's pending write.
-            QEventLoop flashing;
-            connect(presets, &PresetManager::flashProjectFinished, &flashing, &QEventLoop::quit);
-            QTimer::singleShot(30000, &flashing, &QEventLoop::quit);
-            presets->flashProject();
-            if (box.isFlashing())
-                flashing.exec();
-            ok = !box.isFlashing() && save(&box, QStringLiteral("flash-log-finished")) && ok;
-            box.hide();
-            presets->setToolDirectory(tools);
-        }
+        SimulatedFlashModule module;
+        presets->setToolDirectory(module.toolFolder());
+        FlashLogBox box(presets, m_window->designerWindow());
+        box.show();
+        int exitCode = -1;
+        const QMetaObject::Connection finished =
+            connect(presets, &PresetManager::flashProjectFinished, this, [&exitCode](int code) { exitCode = code; });
+        // The flashing first waits for the working preset's pending write.
+        presets->flashProject();
+        const bool writing = waitUntil(
+            [&box] {
+                return !box.isFlashing()
+                       || box.log()->toPlainText().contains(QStringLiteral("Erasing and writing"));
+            },
+            30000, pollIntervalMs);
+        ok = module.isValid() && writing && box.isFlashing() && ok;
+        ok = save(&box, QStringLiteral("flash-log-flashing")) && ok;
+        module.release();
+        waitUntil([&box] { return !box.isFlashing(); }, 30000, pollIntervalMs);
+        disconnect(finished);
+        if (exitCode != 0 || module.flashContent().isEmpty())
+            qWarning() << "Screenshot mode: the simulated module was not flashed; exit code" << exitCode;
+        ok = exitCode == 0 && !module.flashContent().isEmpty() && ok;
+        ok = !box.isFlashing() && save(&box, QStringLiteral("flash-log-finished")) && ok;
+        box.hide();
+        presets->setToolDirectory(tools);
     }
 
     // The Limiter page on the working preset, its first output's panel; it
