@@ -1,5 +1,6 @@
 #include "dynamicfiltertablemodel.h"
 
+#include "stylecolours.h"
 #include "treeitem.h"
 #include "treetableroles.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 const QString specialTag = QStringLiteral("is-special");
 const QString filterTypeTag = QStringLiteral("filtertype");
+// Yellow, a little translucent over the table's background.
+constexpr QColor surplusRowBackground{243, 243, 35, 217};
 
 } // namespace
 
@@ -79,9 +82,16 @@ QVariant DynamicFilterTableModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::BackgroundRole) {
         if (isSurplus(index.row()))
-            return QColor(243, 243, 35, 217);
+            return surplusRowBackground;
         if (!isRowActive(index.row()))
-            return QColor::fromHsv(37, 5, 235);
+            return lightRowBackground;
+        return {};
+    }
+    // The table's text is light on the dark style; on the marked rows it
+    // would all but vanish, so they are written dark.
+    if (role == Qt::ForegroundRole) {
+        if (isSurplus(index.row()) || !isRowActive(index.row()))
+            return QColor(complementBlack);
         return {};
     }
     if (role == Qt::ToolTipRole && isSurplus(index.row())) {

@@ -7,6 +7,7 @@
 // ("is-special") of a type that an earlier special filter already has is
 // surplus: devices use only the first of each type, so the row is painted
 // yellow and says so in its tool tip. Inactive rows get a light background.
+// Both marked kinds of row are written in dark text.
 class DynamicFilterTableModel : public FilterTableModel
 {
     Q_OBJECT

@@ -20,6 +20,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace TreeTable;
@@ -91,6 +93,23 @@ std::unique_ptr<QStandardItemModel> cellModel(const QString &kind, const QVarian
     return model;
 }
 
+// WCAG 2.x relative luminance and contrast ratio: (L1 + 0.05) / (L2 + 0.05)
+// with L1 the lighter colour.
+double relativeLuminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 } // namespace
 
 class TestEqTableDelegate : public QObject
@@ -115,6 +134,8 @@ private slots:
     void tablesAsTheStylePaintsThem_data();
     void tablesAsTheStylePaintsThem();
     void screenshots();
+    void markedFilterRowsReadableUnderTheSheet_data();
+    void markedFilterRowsReadableUnderTheSheet();
 
 private:
     void showTable(QAbstractItemModel *model, const QSize &size) { showTable(m_view.get(), model, size); }
@@ -486,6 +507,46 @@ void TestEqTableDelegate::screenshots()
     QCOMPARE(background.red(), background.green());
     QVERIFY2(background.red() > 200 && background.blue() < 100, qPrintable(background.name()));
     QVERIFY(!GuiTest::saveScreenshot(&filters, QStringLiteral("filtertable-dynamic-surplus")).isEmpty());
+}
+
+void TestEqTableDelegate::markedFilterRowsReadableUnderTheSheet_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::newRow("active, unmarked") << 0;
+    QTest::newRow("surplus, yellow") << 1;
+    QTest::newRow("inactive, light") << 2;
+}
+
+void TestEqTableDelegate::markedFilterRowsReadableUnderTheSheet()
+{
+    // The program's dark sheet writes table text light; the marked rows
+    // have light backgrounds of their own.
+    QFETCH(int, row);
+    setFilters(*m_preset, 0, {{true, 0, 3, 2200, 4, true}, {true, 0, 2, 3000, 2, true}, {false, 1, 3, 80, 4, false}});
+    DynamicFilterTableModel model;
+    model.setParentItem(m_preset.get(), outputAddress(0));
+    QVERIFY(model.isSurplus(1));
+    QTableView view;
+    view.setItemDelegate(new EqTableDelegate(&view));
+    showTable(&view, &model, QSize(560, 140));
+    view.setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
+    QVERIFY(!view.styleSheet().isEmpty());
+
+    const QRect cell = view.visualRect(model.index(row, DynamicFilterTableModel::TypeColumn)).adjusted(1, 1, -1, -1);
+    const QImage picture = view.viewport()->grab().toImage();
+    const QColor background = picture.pixelColor(cell.topLeft());
+    // The glyphs' cores: the pixel of the cell that stands out most.
+    double best = 1.0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            best = std::max(best, contrastRatio(picture.pixelColor(x, y), background));
+    }
+    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("row %1: text contrast %2:1 on %3")
+                                         .arg(row)
+                                         .arg(best, 0, 'f', 2)
+                                         .arg(background.name())));
+    if (row == 1)
+        GuiTest::saveScreenshot(&view, QStringLiteral("filtertable-marked-rows-styled"));
 }
 
 SORVANE_GUITEST_MAIN(TestEqTableDelegate)

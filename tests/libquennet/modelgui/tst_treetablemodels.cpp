@@ -697,6 +697,9 @@ void TestTreeTableModels::dynamicFilterSurplusRows()
     for (int c = 0; c < 7; ++c) {
         QCOMPARE(model.data(model.index(2, c), Qt::BackgroundRole), QVariant(yellow));
         QCOMPARE(model.data(model.index(0, c), Qt::BackgroundRole), QVariant());
+        // Dark text on the light row; the unmarked row keeps the view's.
+        QCOMPARE(model.data(model.index(2, c), Qt::ForegroundRole), QVariant(QColor(Qt::black)));
+        QCOMPARE(model.data(model.index(0, c), Qt::ForegroundRole), QVariant());
     }
     QCOMPARE(model.data(model.index(2, 3), Qt::ToolTipRole),
              QVariant(QStringLiteral("surplus Low Pass filter unusable in Sorvane Controller")));
@@ -706,6 +709,7 @@ void TestTreeTableModels::dynamicFilterSurplusRows()
     m_preset->setValue(filterAddress(0, 2, "is-special"), false);
     QVERIFY(!model.isSurplus(2));
     QCOMPARE(model.data(model.index(2, 1), Qt::BackgroundRole), QVariant(QColor::fromHsv(37, 5, 235)));
+    QCOMPARE(model.data(model.index(2, 1), Qt::ForegroundRole), QVariant(QColor(Qt::black)));
     QCOMPARE(model.data(model.index(2, 1), Qt::ToolTipRole), QVariant());
 
     // Maximum order and remove button.
