@@ -1,7 +1,30 @@
 #include "accordeonwidget.h"
 
+#include "stylecolours.h"
+
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The headers in the program's dark colours, with their own text colour so
+// that they read the same under any sheet around them: an open section's
+// header is a lighter bar with its title bright and bold, underlined in
+// amber where its content begins; a closed one is a bar shading into the
+// window, its title dimmer.
+QString headerStyleSheet()
+{
+    return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 2px; color: %3; text-align: left;"
+                          " padding: 3px; background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1,"
+                          " stop: 1 %2); }"
+                          "QPushButton:hover { background: %1; }"
+                          "QPushButton:checked { background: %1; color: %4; font-weight: bold;"
+                          " border-bottom: 2px solid %5; }")
+        .arg(QColor(complementDark).name(), QColor(complementBlack).name(), QColor(complementBright).name(),
+             QColor(alt1White).name(), QColor(baseDark).name());
+}
+
+} // namespace
 
 AccordeonWidgetItem::AccordeonWidgetItem(QWidget *content, const QString &title, AccordeonWidget *accordion)
     : QWidget(accordion)
@@ -11,9 +34,7 @@ AccordeonWidgetItem::AccordeonWidgetItem(QWidget *content, const QString &title,
 {
     m_header->setCheckable(true);
     m_header->setChecked(true);
-    m_header->setStyleSheet(QStringLiteral("QPushButton {\tborder-radius: 2;\tborder: 1px solid #aaa;\t"
-                                           "background-color: #ccc;\ttext-align: left;\tpadding: 3px;}"
-                                           "QPushButton:checked { background-color: #fdfdfd; }"));
+    m_header->setStyleSheet(headerStyleSheet());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);

@@ -8,7 +8,9 @@ class QPushButton;
 class QVBoxLayout;
 
 // One section of an AccordeonWidget: a checkable header button over the
-// content widget, which the section's layout parents.
+// content widget, which the section's layout parents. The header carries its
+// own style sheet in the program's dark colours: an open section's header is
+// a lighter bar with a bright title, a closed one a dim outline.
 class AccordeonWidgetItem : public QWidget
 {
     Q_OBJECT

@@ -1,8 +1,13 @@
 #include "accordeonwidget.h"
 #include "guitest.h"
+#include "stylesheet.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -50,6 +55,41 @@ struct Fixture
     QList<AccordeonWidgetItem *> items;
 };
 
+// WCAG 2.x relative luminance and contrast ratio.
+double relativeLuminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A header as drawn: its fill (sampled inside, off the text) and the
+// contrast of its most distinct pixel, the title's glyphs, against it.
+struct HeaderLook
+{
+    QColor fill;
+    double titleContrast = 1.0;
+};
+
+HeaderLook lookOf(const QImage &picture, const QRect &header)
+{
+    HeaderLook look;
+    look.fill = picture.pixelColor(header.right() - 4, header.center().y());
+    for (int y = header.top() + 3; y <= header.bottom() - 3; ++y) {
+        for (int x = header.left() + 3; x <= header.right() - 3; ++x)
+            look.titleContrast = std::max(look.titleContrast, contrastRatio(picture.pixelColor(x, y), look.fill));
+    }
+    return look;
+}
+
 } // namespace
 
 class TestAccordeonWidget : public QObject
@@ -62,6 +102,7 @@ private slots:
     void collapsingGivesTheSpaceAway();
     void collapsedHeadersStackAtTheTop();
     void setExpandedFindsTheSection();
+    void headersReadAsHeadersUnderTheSheet();
 };
 
 void TestAccordeonWidget::construction()
@@ -92,9 +133,6 @@ void TestAccordeonWidget::addItemBuildsASection()
     QCOMPARE(item->header()->text(), QStringLiteral("Amplitude"));
     QVERIFY(item->header()->isCheckable());
     QVERIFY(item->header()->isChecked());
-    QCOMPARE(item->header()->styleSheet(),
-             QStringLiteral("QPushButton {\tborder-radius: 2;\tborder: 1px solid #aaa;\tbackground-color: #ccc;\t"
-                            "text-align: left;\tpadding: 3px;}QPushButton:checked { background-color: #fdfdfd; }"));
     auto *itemLayout = qobject_cast<QVBoxLayout *>(item->layout());
     QVERIFY(itemLayout);
     QCOMPARE(itemLayout->contentsMargins(), QMargins(0, 0, 0, 0));
@@ -166,6 +204,40 @@ void TestAccordeonWidget::setExpandedFindsTheSection()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no section of this accordion")));
     f.accordion.setExpanded(&stranger, false);
     QCOMPARE(f.stretches(), (QList<int>{1, 0, 2}));
+}
+
+void TestAccordeonWidget::headersReadAsHeadersUnderTheSheet()
+{
+    // The program's dark sheet around it: every title readable, an open
+    // header set apart from its content and from a closed one.
+    Fixture f;
+    f.accordion.setStyleSheet(loadStyleSheet());
+    QVERIFY(!f.accordion.styleSheet().isEmpty());
+    f.items.at(1)->header()->setChecked(false);
+    f.accordion.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.accordion));
+    const QImage picture = f.accordion.grab().toImage();
+    const auto headerRect = [&f](int item) {
+        QPushButton *header = f.items.at(item)->header();
+        return QRect(header->mapTo(&f.accordion, QPoint(0, 0)), header->size());
+    };
+    const HeaderLook open = lookOf(picture, headerRect(0));
+    const HeaderLook closed = lookOf(picture, headerRect(1));
+    QWidget *content = f.items.at(0)->content();
+    const QColor contentFill = picture.pixelColor(content->mapTo(&f.accordion, content->rect().center()));
+    const QString report = QStringLiteral("open %1 title %2:1, closed %3 title %4:1, content %5")
+                               .arg(open.fill.name())
+                               .arg(open.titleContrast, 0, 'f', 2)
+                               .arg(closed.fill.name())
+                               .arg(closed.titleContrast, 0, 'f', 2)
+                               .arg(contentFill.name());
+    QVERIFY2(open.titleContrast >= 4.5, qPrintable(report));
+    QVERIFY2(closed.titleContrast >= 4.5, qPrintable(report));
+    QVERIFY2(open.fill != contentFill, qPrintable(report));
+    QVERIFY2(open.fill != closed.fill, qPrintable(report));
+    // Not a white field in a dark window.
+    QVERIFY2(relativeLuminance(open.fill) < 0.2, qPrintable(report));
+    GuiTest::saveScreenshot(&f.accordion, QStringLiteral("accordeon-styled"));
 }
 
 SORVANE_GUITEST_MAIN(TestAccordeonWidget)
