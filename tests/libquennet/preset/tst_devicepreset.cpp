@@ -139,6 +139,7 @@ private slots:
     void contextIsAskedAndForwarded();
     void cloneCopiesTreeAndMatrixSilently();
     void copyFromEmitsOnlyReplacementSignals();
+    void copyFromSharesTheContextWithoutOwningIt();
     void copyFromOtherDescription();
     void resetBuildsDefaultTree();
     void setDeviceItemCorrectsStructure();
@@ -682,6 +683,38 @@ void TestDevicePreset::copyFromEmitsOnlyReplacementSignals()
     const QStringList before = dumpTree(target.rootItem());
     target.copyFrom(target);
     QCOMPARE(dumpTree(target.rootItem()), before);
+}
+
+void TestDevicePreset::copyFromSharesTheContextWithoutOwningIt()
+{
+    // The context is shared, not copied: both presets answer from the same
+    // one. A context that lives as the source's child (as a user preset's
+    // does) goes with the source; the copy then has none rather than a
+    // dangling one, and copying from a preset without context drops it.
+    const TreeItemAddress typeAddress = addr({"context", "device-type-id"});
+    DevicePreset target(m_description.get());
+    {
+        DevicePreset source(m_description.get());
+        auto *context = new TestContext(&source);
+        source.setContext(context);
+        target.copyFrom(source);
+        QCOMPARE(target.context(), static_cast<PresetContext *>(context));
+        context->deviceTypeId = 30;
+        QCOMPARE(target.value(typeAddress).toInt(), 30);
+        QCOMPARE(source.value(typeAddress).toInt(), 30);
+    }
+    QVERIFY(!target.context());
+    QVERIFY(!target.hasItem(typeAddress));
+    QVERIFY(!target.value(typeAddress).isValid());
+
+    TestContext context;
+    target.setContext(&context);
+    const DevicePreset withoutContext(m_description.get());
+    SignalLog log(&target);
+    target.copyFrom(withoutContext);
+    QVERIFY(!target.context());
+    context.announce();
+    QCOMPARE(log.lines, QStringList({"presetAboutToChange", "presetChanged"}));
 }
 
 void TestDevicePreset::copyFromOtherDescription()
