@@ -9,6 +9,7 @@
 #include "guitest.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
+#include "textcontrast.h"
 #include "treetableroles.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 using namespace TreeTable;
@@ -91,23 +91,6 @@ std::unique_ptr<QStandardItemModel> cellModel(const QString &kind, const QVarian
         item->setData(it.value(), it.key().toInt());
     model->setItem(0, 0, item);
     return model;
-}
-
-// WCAG 2.x relative luminance and contrast ratio: (L1 + 0.05) / (L2 + 0.05)
-// with L1 the lighter colour.
-double relativeLuminance(const QColor &colour)
-{
-    const auto linear = [](double channel) {
-        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -539,7 +522,7 @@ void TestEqTableDelegate::markedFilterRowsReadableUnderTheSheet()
     double best = 1.0;
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         for (int x = cell.left(); x <= cell.right(); ++x)
-            best = std::max(best, contrastRatio(picture.pixelColor(x, y), background));
+            best = std::max(best, GuiTest::contrastRatio(picture.pixelColor(x, y), background));
     }
     QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("row %1: text contrast %2:1 on %3")
                                          .arg(row)

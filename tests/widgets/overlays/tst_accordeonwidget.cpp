@@ -1,13 +1,13 @@
 #include "accordeonwidget.h"
 #include "guitest.h"
 #include "stylesheet.h"
+#include "textcontrast.h"
 
 #include <QImage>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -55,22 +55,6 @@ struct Fixture
     QList<AccordeonWidgetItem *> items;
 };
 
-// WCAG 2.x relative luminance and contrast ratio.
-double relativeLuminance(const QColor &colour)
-{
-    const auto linear = [](double channel) {
-        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // A header as drawn: its fill (sampled inside, off the text) and the
 // contrast of its most distinct pixel, the title's glyphs, against it.
 struct HeaderLook
@@ -84,8 +68,10 @@ HeaderLook lookOf(const QImage &picture, const QRect &header)
     HeaderLook look;
     look.fill = picture.pixelColor(header.right() - 4, header.center().y());
     for (int y = header.top() + 3; y <= header.bottom() - 3; ++y) {
-        for (int x = header.left() + 3; x <= header.right() - 3; ++x)
-            look.titleContrast = std::max(look.titleContrast, contrastRatio(picture.pixelColor(x, y), look.fill));
+        for (int x = header.left() + 3; x <= header.right() - 3; ++x) {
+            look.titleContrast =
+                std::max(look.titleContrast, GuiTest::contrastRatio(picture.pixelColor(x, y), look.fill));
+        }
     }
     return look;
 }
@@ -236,7 +222,7 @@ void TestAccordeonWidget::headersReadAsHeadersUnderTheSheet()
     QVERIFY2(open.fill != contentFill, qPrintable(report));
     QVERIFY2(open.fill != closed.fill, qPrintable(report));
     // Not a white field in a dark window.
-    QVERIFY2(relativeLuminance(open.fill) < 0.2, qPrintable(report));
+    QVERIFY2(GuiTest::relativeLuminance(open.fill) < 0.2, qPrintable(report));
     GuiTest::saveScreenshot(&f.accordion, QStringLiteral("accordeon-styled"));
 }
 
