@@ -8,6 +8,7 @@
 #include "presetxmlwriter.h"
 
 #include "../tests/libquennet/preset/maximalpreset.h"
+#include "../tests/libquennet/preset/tst_presetxmlwriter_reference.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>
@@ -104,6 +105,15 @@ void writeMaximalPreset(benchmark::State &state)
         benchmark::DoNotOptimize(PresetXmlWriter::writeToArray(preset));
 }
 
+// The QXmlStreamWriter path the direct writer replaced, for comparison in
+// the same run; both write the same bytes.
+void writeMaximalPresetStreamWriter(benchmark::State &state)
+{
+    const DevicePreset &preset = maximalPreset();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReferencePresetXmlWriter::document(preset));
+}
+
 void writeAndEncryptMaximalPreset(benchmark::State &state)
 {
     const QByteArray key(defaultCipherKeyText);
@@ -146,6 +156,7 @@ void setValueOnLeaves(benchmark::State &state)
 BENCHMARK(parseMaximalPreset)->Unit(benchmark::kMillisecond);
 BENCHMARK(decipherAndParseMaximalPreset)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeMaximalPreset)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeMaximalPresetStreamWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeAndEncryptMaximalPreset)->Unit(benchmark::kMillisecond);
 BENCHMARK(cloneMaximalPreset)->Unit(benchmark::kMillisecond);
 BENCHMARK(setValueOnLeaves)->Unit(benchmark::kMillisecond);

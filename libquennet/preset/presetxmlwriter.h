@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QXmlStreamWriter>
+#include <QString>
 
 class DevicePreset;
-class QIODevice;
 class TreeItem;
 
 // Writes a preset as an XML document: the declaration, "configuration" with
@@ -12,7 +11,15 @@ class TreeItem;
 // xml-tag (indented by 4 blanks per level, every non-empty value text on a
 // line of its own), and, for descriptions with a routing matrix, one
 // "routing-connection" per matrix cell.
-class PresetXmlWriter : public QXmlStreamWriter
+//
+// The bytes are those QXmlStreamWriter wrote with auto-formatting and an
+// indent of 4 (UTF-8, "&<>\"" escaped in texts, control characters other than
+// tab, line feed and carriage return dropped, empty elements closed as
+// "<tag/>"), so stored projects and their checksums do not change. The
+// document is built straight into one UTF-8 buffer: a project save or a
+// repairing open writes hundreds of presets, and the stream writer's
+// per-call encoding and device writes were most of that time.
+class PresetXmlWriter
 {
 public:
     explicit PresetXmlWriter(const DevicePreset &preset);
@@ -22,9 +29,8 @@ public:
     // atomically: a failed write leaves an existing file unchanged.
     bool writeFile(const QString &path, const TreeItem *item = nullptr);
     static QByteArray writeToArray(const DevicePreset &preset);
-    void writeDocument(QIODevice *device);
-    void writeSubtree(const TreeItem *item);
-    void writeRoutingConnections();
+    QByteArray document() const;
+    QByteArray subtreeDocument(const TreeItem *item) const;
 
     // The value text of an item: "true"/"false", FIR taps in exponent form
     // with 9 digits after the point each followed by a blank, otherwise the
@@ -32,8 +38,5 @@ public:
     static QString valueText(const TreeItem *item);
 
 private:
-    void writeSubtreeDocument(QIODevice *device, const TreeItem *item);
-
     const DevicePreset &m_preset;
-    int m_depth = 0;
 };
