@@ -15,8 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 // Presets of the largest shape the ORV description allows: 8 inputs with 20
 // EQs, 6 outputs with 20 EQs, 3 filters, a crossover FIR with 10 EQs and 2048
@@ -155,8 +157,16 @@ void setValueOnLeaves(benchmark::State &state)
 
 BENCHMARK(parseMaximalPreset)->Unit(benchmark::kMillisecond);
 BENCHMARK(decipherAndParseMaximalPreset)->Unit(benchmark::kMillisecond);
-BENCHMARK(writeMaximalPreset)->Unit(benchmark::kMillisecond);
-BENCHMARK(writeMaximalPresetStreamWriter)->Unit(benchmark::kMillisecond);
+// With --benchmark_repetitions, also the 95th percentile of the repetitions.
+double percentile95(const std::vector<double> &values)
+{
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[size_t(0.95 * double(sorted.size() - 1))];
+}
+
+BENCHMARK(writeMaximalPreset)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", percentile95);
+BENCHMARK(writeMaximalPresetStreamWriter)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", percentile95);
 BENCHMARK(writeAndEncryptMaximalPreset)->Unit(benchmark::kMillisecond);
 BENCHMARK(cloneMaximalPreset)->Unit(benchmark::kMillisecond);
 BENCHMARK(setValueOnLeaves)->Unit(benchmark::kMillisecond);
