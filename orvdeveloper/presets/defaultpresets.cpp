@@ -2,6 +2,7 @@
 
 #include "deviceconfigrepo.h"
 #include "devicepreset.h"
+#include "orvoutputorder.h"
 #include "presetxmlwriter.h"
 
 #include <memory>
@@ -45,8 +46,14 @@ QByteArray generate(const DeviceConfigRepo &registry, Kind kind)
     std::unique_ptr<DevicePreset> preset(registry.createPreset(presetType));
     if (!preset)
         return QByteArray();
-    if (presetType == orvPresetType)
+    if (presetType == orvPresetType) {
         preset->setOutputCount(int(kind) + 1);
+        // As the Speakers page does after adding outputs: the input-type
+        // rules run, so that outputs on one input carry the crossover locks
+        // that pair them; without them the Crossover page of a new project
+        // offers no crossover controls.
+        Orv::reapplyOutputRules(preset.get());
+    }
     return PresetXmlWriter::writeToArray(*preset);
 }
 
