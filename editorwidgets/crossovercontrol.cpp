@@ -8,6 +8,7 @@
 #include "presetvalueor.h"
 #include "uipresetconnector.h"
 #include "widgetresources.h"
+#include "wrappedformlabel.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -134,11 +135,10 @@ void CrossoverControl::buildForm()
     m_orderLabel->setBuddy(m_orderComboBox);
     form->addRow(m_orderLabel, fieldRow(m_orderComboBox, m_orderLockButton));
 
-    m_overlapLabel = new QLabel(tr("Overlap Compensation"), this);
+    m_overlapLabel = new WrappedFormLabel(tr("Overlap Compensation"), this);
     m_overlapLabel->setObjectName(QStringLiteral("overlapLabel"));
     // On two lines, so that the label column leaves the fields room for
     // their texts at the control's narrow width.
-    m_overlapLabel->setWordWrap(true);
     m_overlapRatioBox = new CautiousDoubleSpinBox(this);
     m_overlapRatioBox->setObjectName(QStringLiteral("overlapRatioBox"));
     // Written on Enter only: each keystroke of "0.8" would otherwise be

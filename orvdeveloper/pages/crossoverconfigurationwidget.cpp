@@ -23,6 +23,7 @@
 #include "targetfrplot.h"
 #include "targetresponsecache.h"
 #include "uipresetconnector.h"
+#include "wrappedformlabel.h"
 #include "xovertypelistmodel.h"
 #include "zevexception.h"
 
@@ -39,25 +40,6 @@
 #include <utility>
 
 namespace {
-
-// A wrapped label in a form row: the form sizes the row by the field and by
-// the label's height at the width it had when the row was laid out, so a
-// label that wraps to two lines at its final width lost its lower pixels.
-// Holding the height its current width needs keeps every line whole.
-class WrappedFormLabel : public QLabel
-{
-public:
-    WrappedFormLabel() { setWordWrap(true); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        const int needed = heightForWidth(width());
-        if (needed > 0 && needed != minimumHeight())
-            setMinimumHeight(needed);
-    }
-};
 
 using State = UiPresetConnector::ElementState;
 using Proxy = UiPresetConnector::PresetProxy;
