@@ -6,6 +6,10 @@
 // as QwtScaleDraw draws them, for the narrow meters of an output column.
 class NoBackboneScaleDraw : public QwtScaleDraw
 {
+public:
+    // QwtScaleDraw's label, measured through OcHelper::CachedPlainTextEngine.
+    QwtText label(double value) const override;
+
 protected:
     void drawBackbone(QPainter *painter) const override;
 };

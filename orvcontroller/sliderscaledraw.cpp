@@ -1,5 +1,8 @@
 #include "sliderscaledraw.h"
 
+#include "cachedplaintextengine.h"
+#include "cachedrichtextengine.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -14,9 +17,9 @@ SliderScaleDraw::SliderScaleDraw(bool zeroLabel)
 QwtText SliderScaleDraw::label(double value) const
 {
     if (m_zeroLabel && std::abs(value) <= 1e-12)
-        return QwtText(QStringLiteral("<h3>0 dB</h3>"));
+        return QwtText(QStringLiteral("<h3>0 dB</h3>"), CachedRichTextEngine::format());
     const QString number = QLocale().toString(value, 'f', 0);
-    return QwtText(value > 0 ? QStringLiteral("+%1").arg(number) : number);
+    return QwtText(value > 0 ? QStringLiteral("+%1").arg(number) : number, CachedPlainTextEngine::format());
 }
 
 void SliderScaleDraw::drawBackbone(QPainter *) const

@@ -4,6 +4,7 @@
 // backbone line (seen in the pixels of a rendered scale), and a gain box
 // that keeps its value texts whole when squeezed under the style sheet.
 
+#include "cachedrichtextengine.h"
 #include "guitest.h"
 #include "nobackbonescaledraw.h"
 #include "ochelper.h"
@@ -14,6 +15,7 @@
 
 #include <qwt_scale_div.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text_engine.h>
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -153,9 +155,11 @@ private slots:
             texts << draw.label(value).text();
         QCOMPARE(texts, (QStringList{"-80", "-70", "-60", "-50", "-40", "-30", "-20", "-10", "<h3>0 dB</h3>", "+10",
                                      "+20"}));
-        // Drawn as rich text: a heading, not the tags.
+        // Drawn as rich text: a heading, not the tags (the pixels are
+        // compared with Qwt's rich text in tst_cachedtextengines).
         const QwtText zero = draw.label(0);
-        QVERIFY(QwtText::textEngine(zero.text(), QwtText::AutoText) == QwtText::textEngine(QwtText::RichText));
+        QVERIFY(dynamic_cast<const QwtRichTextEngine *>(QwtText::textEngine(OcHelper::CachedRichTextEngine::format())));
+        QVERIFY(zero.textSize(QFont()).height() > QFontMetrics(QFont()).height());
     }
 
     void gainToSlider_data()

@@ -1,0 +1,233 @@
+// The scale labels' text engines draw what Qwt's own engines draw: the rich
+// "0 dB" heading from a kept layout and the numbers with kept margins, pixel
+// for pixel, at the screen's resolution (the cached path) and at another
+// (Qwt's path); a changed text, font, colour or width after a cached draw
+// gives the new picture, not the kept one.
+
+#include "cachedplaintextengine.h"
+#include "cachedrichtextengine.h"
+#include "nobackbonescaledraw.h"
+#include "ochelper.h"
+#include "scaleimage.h"
+#include "sliderscaledraw.h"
+
+#include <qwt_scale_widget.h>
+#include <qwt_text_engine.h>
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+const QString heading = QStringLiteral("<h3>0 dB</h3>");
+
+// An image at the screen's logical resolution unless another is asked for,
+// white, the label drawn into the rectangle at (5, 5).
+QImage drawText(const QwtTextEngine &engine, const QString &text, const QFont &font, int flags, const QSize &box,
+                QColor pen = Qt::black, int dpi = 0)
+{
+    if (dpi == 0)
+        dpi = QApplication::desktop()->logicalDpiX();
+    QImage image(box + QSize(10, 10), QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(pen);
+    engine.draw(&painter, QRectF(QPointF(5, 5), QSizeF(box)), flags, text);
+    return image;
+}
+
+QFont font(int pointSize, bool bold = false)
+{
+    QFont f = QApplication::font();
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+// Where two pictures differ first, for the failure message.
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("(%1, %2): %3 vs %4").arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16);
+    return QStringLiteral("same");
+}
+
+bool hasInk(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+    return false;
+}
+
+// A vertical scale 60 x 300 as a widget paints it on the screen.
+QImage renderOnScreenResolution(QwtScaleDraw *draw, const QwtScaleDiv &division)
+{
+    QwtScaleWidget scale(QwtScaleDraw::LeftScale);
+    scale.setScaleDraw(draw);
+    scale.setBorderDist(10, 10);
+    scale.setScaleDiv(division);
+    scale.resize(60, 300);
+    return scale.grab().toImage();
+}
+
+// QwtScaleDraw with the controller's label texts in Qwt's own formats.
+class QwtFormatScaleDraw : public QwtScaleDraw
+{
+public:
+    QwtText label(double value) const override { return QwtText(m_draw.label(value).text()); }
+
+protected:
+    void drawBackbone(QPainter *) const override {}
+
+private:
+    OcHelper::SliderScaleDraw m_draw{true};
+};
+
+} // namespace
+
+class TestCachedTextEngines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void richLabelDrawsAsQwt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<int>("dpi");
+        const int screen = 0;
+        QTest::newRow("heading, centred") << heading << font(9) << int(Qt::AlignCenter) << QSize(60, 30) << screen;
+        QTest::newRow("heading, top left") << heading << font(9) << int(Qt::AlignLeft | Qt::AlignTop) << QSize(60, 30)
+                                           << screen;
+        QTest::newRow("heading, bottom right") << heading << font(11, true) << int(Qt::AlignRight | Qt::AlignBottom)
+                                               << QSize(80, 40) << screen;
+        QTest::newRow("heading, box narrower than the text")
+            << heading << font(9) << int(Qt::AlignCenter) << QSize(12, 30) << screen;
+        QTest::newRow("words wrapped") << QStringLiteral("<b>bold</b> and <i>italic</i> words")
+                                       << font(10) << int(Qt::AlignLeft | Qt::TextWordWrap) << QSize(50, 60) << screen;
+        QTest::newRow("pixel-sized font") << heading << [] { QFont f = font(9); f.setPixelSize(15); return f; }()
+                                          << int(Qt::AlignCenter) << QSize(60, 30) << screen;
+        QTest::newRow("image at 72 dpi (Qwt's path)") << heading << font(9) << int(Qt::AlignCenter) << QSize(60, 30) << 72;
+        QTest::newRow("image at 200 dpi (Qwt's path)") << heading << font(9) << int(Qt::AlignCenter) << QSize(90, 50)
+                                                       << 200;
+    }
+    void richLabelDrawsAsQwt()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        QFETCH(int, flags);
+        QFETCH(QSize, box);
+        QFETCH(int, dpi);
+        const QwtRichTextEngine qwt;
+        const OcHelper::CachedRichTextEngine cached;
+        const QImage expected = drawText(qwt, text, font, flags, box, Qt::darkBlue, dpi);
+        QVERIFY(hasInk(expected));
+        const QImage first = drawText(cached, text, font, flags, box, Qt::darkBlue, dpi);
+        QVERIFY2(first == expected, qPrintable(firstDifference(first, expected)));
+        // The second draw replays the kept layout.
+        const QImage second = drawText(cached, text, font, flags, box, Qt::darkBlue, dpi);
+        QVERIFY2(second == expected, qPrintable(firstDifference(second, expected)));
+        const bool screenResolution = dpi == 0 || font.pixelSize() > 0;
+        QCOMPARE(cached.cachedLayouts(), screenResolution ? 1 : 0);
+    }
+
+    // After the heading was drawn and kept, every change is drawn anew.
+    void changedLabelDrawsTheNewPicture_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QColor>("pen");
+        QTest::addColumn<QSize>("box");
+        QTest::newRow("other text") << QStringLiteral("<h3>-6 dB</h3>") << font(9) << QColor(Qt::black) << QSize(60, 30);
+        QTest::newRow("larger font") << heading << font(12) << QColor(Qt::black) << QSize(60, 30);
+        QTest::newRow("italic font") << heading << [] { QFont f = font(9); f.setItalic(true); return f; }()
+                                     << QColor(Qt::black) << QSize(60, 30);
+        QTest::newRow("other colour") << heading << font(9) << QColor(Qt::red) << QSize(60, 30);
+        QTest::newRow("wider box") << heading << font(9) << QColor(Qt::black) << QSize(90, 30);
+    }
+    void changedLabelDrawsTheNewPicture()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        QFETCH(QColor, pen);
+        QFETCH(QSize, box);
+        const QwtRichTextEngine qwt;
+        const OcHelper::CachedRichTextEngine cached;
+        const QImage before = drawText(cached, heading, ::font(9), Qt::AlignCenter, QSize(60, 30));
+        const QImage after = drawText(cached, text, font, Qt::AlignCenter, box, pen);
+        const QImage expected = drawText(qwt, text, font, Qt::AlignCenter, box, pen);
+        QVERIFY2(after == expected, qPrintable(firstDifference(after, expected)));
+        QVERIFY(after != before);
+        QCOMPARE(cached.cachedLayouts(), pen == Qt::black ? 2 : 1);
+        // And the first is still drawn as it was.
+        QCOMPARE(drawText(cached, heading, ::font(9), Qt::AlignCenter, QSize(60, 30)), before);
+    }
+
+    void layoutsAreBounded()
+    {
+        const OcHelper::CachedRichTextEngine cached;
+        for (int i = 0; i < 100; ++i)
+            drawText(cached, QStringLiteral("<h3>%1 dB</h3>").arg(i), font(9), Qt::AlignCenter, QSize(60, 30));
+        QCOMPARE(cached.cachedLayouts(), 32);
+        const QImage expected = drawText(QwtRichTextEngine(), heading, font(9), Qt::AlignCenter, QSize(60, 30));
+        QCOMPARE(drawText(cached, heading, font(9), Qt::AlignCenter, QSize(60, 30)), expected);
+    }
+
+    // The margins follow the font asked for, back and forth.
+    void plainMarginsFollowTheFont()
+    {
+        const QwtPlainTextEngine qwt;
+        const OcHelper::CachedPlainTextEngine cached;
+        QFont pixel = font(9);
+        pixel.setPixelSize(30);
+        for (const QFont &f : {font(9), font(9), font(20), pixel, font(9, true), font(9)}) {
+            double expected[4];
+            double actual[4];
+            qwt.textMargins(f, QStringLiteral("-80"), expected[0], expected[1], expected[2], expected[3]);
+            cached.textMargins(f, QStringLiteral("+10"), actual[0], actual[1], actual[2], actual[3]);
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(actual[i], expected[i]);
+        }
+    }
+
+    // Whole scales, as the strips show them: the same pixels as the labels
+    // drawn through Qwt's own engines.
+    void scalesDrawAsQwt()
+    {
+        const QwtScaleDiv division = OcHelper::scaleDiv(-80, 20, 10, 1, 3);
+        const QImage expected = renderOnScreenResolution(new QwtFormatScaleDraw, division);
+        for (int i = 0; i < 2; ++i) {
+            const QImage actual = renderOnScreenResolution(new OcHelper::SliderScaleDraw(true), division);
+            QVERIFY2(actual == expected, qPrintable(firstDifference(actual, expected)));
+        }
+        // Through the kept layouts, not Qwt's fallback.
+        const auto *engine = dynamic_cast<const OcHelper::CachedRichTextEngine *>(
+            QwtText::textEngine(OcHelper::CachedRichTextEngine::format()));
+        QVERIFY(engine);
+        QVERIFY(engine->cachedLayouts() > 0);
+        const QImage plain = ScaleImage::render(new QwtScaleDraw, division);
+        QImage noBackbone = ScaleImage::render(new NoBackboneScaleDraw, division);
+        // Only the backbone differs, so paint the plain scale's labels over
+        // both: the label pixels are compared where the labels are.
+        const QRect labels(0, 0, 40, 300);
+        QCOMPARE(noBackbone.copy(labels), plain.copy(labels));
+    }
+};
+
+QTEST_MAIN(TestCachedTextEngines)
+#include "tst_cachedtextengines.moc"
