@@ -4,6 +4,7 @@
 // tests: five bands from a low-pass-only output to a tweeter, EQs in the
 // targets, crossover locks with and without overlap compensation; and a
 // comparison of responses bit for bit.
+#include "../presetlogic/crossoverlocks.h"
 #include "biquadfilter.h"
 #include "devicepreset.h"
 #include "iirfilter.h"
@@ -41,13 +42,7 @@ struct Band
     int eqs; // active bells in the target (at most 9: one more, inactive, follows)
 };
 
-struct Lock
-{
-    int lower;
-    int upper;
-    bool overlapActive;
-    double ratio;
-};
+using Lock = CrossoverLock;
 
 using Bands = QVector<Band>;
 using Locks = QVector<Lock>;
@@ -128,14 +123,7 @@ inline std::unique_ptr<DevicePreset> presetWith(const PresetDescription *descrip
             preset->setValue(eq + TreeItemAddress{"active"}, b < band.eqs);
         }
     }
-    preset->setChildCount(deviceAddress(), QStringLiteral("xover-lock"), locks.size());
-    for (int k = 0; k < locks.size(); ++k) {
-        const TreeItemAddress lock{deviceAddress(), "xover-lock", k};
-        preset->setValues({TreeItemAddress{lock, "output-map", 0}}, locks.at(k).lower);
-        preset->setValues({TreeItemAddress{lock, "output-map", 1}}, locks.at(k).upper);
-        preset->setValues({TreeItemAddress{lock, "overlap-active"}}, locks.at(k).overlapActive);
-        preset->setValues({TreeItemAddress{lock, "overlap-ratio"}}, locks.at(k).ratio);
-    }
+    writeCrossoverLocks(preset.get(), locks);
     return preset;
 }
 

@@ -1,5 +1,6 @@
 // Crossover targets of outputs built from the crossover locks of a preset.
 
+#include "crossoverlocks.h"
 #include "addresstext.h"
 #include "builtinresources.h"
 #include "devicepreset.h"
@@ -15,15 +16,8 @@ namespace {
 
 // One crossover lock: the lower and upper output it joins, its overlap
 // compensation and ratio.
-struct Lock
-{
-    int lower;
-    int upper;
-    bool overlapActive;
-    double ratio;
-};
-
-using Locks = QVector<Lock>;
+using Lock = CrossoverLock;
+using Locks = CrossoverLocks;
 
 QString target(int output)
 {
@@ -77,14 +71,7 @@ std::unique_ptr<DevicePreset> TestCrossoverTargets::presetWith(int outputs, cons
 {
     auto preset = std::make_unique<DevicePreset>(m_description.get());
     preset->setOutputCount(outputs);
-    preset->setChildCount(deviceAddress(), QStringLiteral("xover-lock"), locks.size());
-    for (int k = 0; k < locks.size(); ++k) {
-        const TreeItemAddress lock{deviceAddress(), "xover-lock", k};
-        preset->setValues({TreeItemAddress{lock, "output-map", 0}}, locks.at(k).lower);
-        preset->setValues({TreeItemAddress{lock, "output-map", 1}}, locks.at(k).upper);
-        preset->setValues({TreeItemAddress{lock, "overlap-active"}}, locks.at(k).overlapActive);
-        preset->setValues({TreeItemAddress{lock, "overlap-ratio"}}, locks.at(k).ratio);
-    }
+    writeCrossoverLocks(preset.get(), locks);
     return preset;
 }
 
