@@ -120,7 +120,10 @@ void OcTabOutput::setupMeters()
         meter->setWidth(11);
         meter->setCornerRadius(5);
         meter->setLeftSideUnrounded(true);
-        meter->setFixedWidth(m == 0 ? 54 : 23);
+        // As on the input tabs: the first meter carries the "0 dB" heading,
+        // so it takes what its labels need in the style sheet's font.
+        meter->ensurePolished();
+        meter->setFixedWidth(m == 0 ? qMax(54, meter->minimumSizeHint().width()) : 23);
         setBoxAddress(meter, baseOutputGainAddress(m));
         m_connector->setStateFunction(meter, OcHelper::stateFromPresence);
     }

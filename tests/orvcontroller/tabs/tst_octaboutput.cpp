@@ -688,7 +688,8 @@ void TestOcTabOutput::metersFollowMonitoringAndBasePreset()
     QList<ScaleLevelMeter *> meters;
     for (int m = 1; m <= 6; ++m)
         meters << rig.tab.findChild<ScaleLevelMeter *>(QStringLiteral("outLevelMeter%1").arg(m));
-    QCOMPARE(meters.at(0)->width(), 54);
+    // 54, or wider where the labels need it.
+    QCOMPARE(meters.at(0)->width(), qMax(54, meters.at(0)->minimumSizeHint().width()));
     QCOMPARE(meters.at(3)->width(), 23);
     for (ScaleLevelMeter *meter : meters)
         QVERIFY(!meter->isEnabled());
@@ -746,6 +747,9 @@ void TestOcTabOutput::screenshots()
     rig.tab.resize(rig.tab.sizeHint().expandedTo(QSize(1220, 738)));
     QVERIFY(GuiTest::showActive(&rig.tab));
     rig.monitor(monitoringBytes({}, {0.9f, 0.5f, 0.2f, 0.05f, 0.01f, 0.7f}));
+    // In the sheet's font the "0 dB" heading needs more than the bare width.
+    const ScaleLevelMeter *first = rig.tab.findChild<ScaleLevelMeter *>(S("outLevelMeter1"));
+    QVERIFY(first->width() >= first->minimumSizeHint().width());
     QVERIFY(!GuiTest::saveScreenshot(&rig.tab, S(QTest::currentDataTag())).isEmpty());
 }
 
