@@ -155,6 +155,11 @@ OcOutputMeterWidget::OcOutputMeterWidget(QWidget *parent)
     ui->rmsLimLed->setToolTip(tr("RMS Limiter"));
 }
 
+QSize OcOutputMeterWidget::minimumSizeHint() const
+{
+    return QWidget::minimumSizeHint().expandedTo(QSize(narrowestWidth, 0));
+}
+
 OcOutputMeterWidget::~OcOutputMeterWidget() = default;
 
 void OcOutputMeterWidget::setMonitoringValues(double level, const tOutputStatus &status)

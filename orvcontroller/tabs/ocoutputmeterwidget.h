@@ -38,6 +38,13 @@ public:
     // factor that is not a number lights no lamp. Allocates nothing.
     void setMonitoringValues(double level, const tOutputStatus &status);
 
+    // At least `narrowestWidth`, and wider where the labels need it in the
+    // current font: the window gets its style sheet after it is built, so a
+    // fixed minimum would keep the narrower default font's figure and clip
+    // the "0 dB" heading.
+    QSize minimumSizeHint() const override;
+    static constexpr int narrowestWidth = 90;
+
 private:
     std::unique_ptr<Ui::OcOutputMeterWidget> ui;
 };

@@ -131,7 +131,6 @@ void OcTabMain::setupUi(QWidget *form)
         outMeterWidget[k] = new ::OcOutputMeterWidget(form);
         outMeterWidget[k]->setObjectName(QStringLiteral("outMeterWidget_%1").arg(n));
         outMeterWidget[k]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        outMeterWidget[k]->setMinimumSize(90, 0);
         gridLayout->addWidget(outMeterWidget[k], 0, column, 2, 1);
 
         outScale[k] = new QwtScaleWidget(form);

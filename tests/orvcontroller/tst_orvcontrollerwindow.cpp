@@ -13,6 +13,7 @@
 #include "octaboutput.h"
 #include "octoolbar.h"
 #include "scalelevelmeter.h"
+#include "stylesheet.h"
 #include "syncmanager.h"
 #include "userpresetfixtures.h"
 #include "uiscalefactor.h"
@@ -37,6 +38,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <qwt_scale_widget.h>
 
 namespace {
 
@@ -152,6 +155,31 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(alive);
         delete window;
+    }
+
+    // Under the manager's sheet, set after the window is built as the
+    // manager does, every scale keeps its labels whole ("0 dB", not ") dB").
+    void scalesKeepTheirLabelsUnderTheSheet()
+    {
+        std::unique_ptr<OrvMockDevice> device(mockDevice());
+        OrvControllerWindow window(m_registry.get(), device.get(), nullptr, false);
+        window.setStyleSheet(loadStyleSheet());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < window.tabs()->count(); ++i) {
+            window.tabs()->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            for (const QwtScaleWidget *scale : window.tabs()->widget(i)->findChildren<QwtScaleWidget *>()) {
+                if (!scale->isVisibleTo(&window))
+                    continue;
+                const QString where = QStringLiteral("tab %1, %2: %3 < %4")
+                                          .arg(i)
+                                          .arg(scale->parentWidget()->objectName())
+                                          .arg(scale->width())
+                                          .arg(scale->minimumSizeHint().width());
+                QVERIFY2(scale->width() >= scale->minimumSizeHint().width(), qPrintable(where));
+            }
+        }
     }
 
     // The window's parts, with the manager's own case of a device type

@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -267,7 +268,9 @@ void TestOcTabMain::form()
         QVERIFY(!mute->icon().isNull());
         QCOMPARE(rig.widget<QLabel>("outLabel" + n)->text(), "Out " + n);
         QVERIFY(rig.meterWidget(k));
-        QCOMPARE(rig.meterWidget(k)->minimumWidth(), 90);
+        // 90, or wider where the labels need it.
+        QCOMPARE(rig.meterWidget(k)->minimumSizeHint().width(),
+                 qMax(90, rig.meterWidget(k)->layout()->minimumSize().width()));
         // Without a base preset no output is active.
         QCOMPARE(enabledStates(rig.outputStrip(k)), S("ddddd"));
     }
