@@ -32,6 +32,7 @@
 #include <exception>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -169,6 +170,34 @@ void moveTree(DevicePreset *preset, QThread *thread)
         moveItems(preset->rootItem(), thread);
 }
 
+// Presets no list shows any more, freed on the thread pool: a project's
+// presets are hundreds of thousands of objects, whose deletion the GUI
+// thread need not wait for. They first leave the context, the only object
+// outside them that they are connected to, so that nothing the GUI thread
+// does reaches them meanwhile.
+void freeInPool(std::vector<std::unique_ptr<DevicePreset>> presets)
+{
+    if (presets.empty())
+        return;
+    for (const std::unique_ptr<DevicePreset> &preset : presets) {
+        if (preset)
+            preset->setContext(nullptr);
+    }
+    auto batch = std::make_shared<std::vector<std::unique_ptr<DevicePreset>>>(std::move(presets));
+    QThreadPool::globalInstance()->start([batch] { batch->clear(); });
+}
+
+void freeInPool(VerifiedPresets &verified)
+{
+    std::vector<std::unique_ptr<DevicePreset>> left;
+    for (auto &entry : verified.byStoredText) {
+        for (std::unique_ptr<DevicePreset> &preset : entry.second)
+            left.push_back(std::move(preset));
+    }
+    verified = VerifiedPresets();
+    freeInPool(std::move(left));
+}
+
 } // namespace
 
 int PresetListSqlModel::waitingVerifiedPresetCount()
@@ -237,7 +266,7 @@ bool PresetListSqlModel::select()
                 moveTree(preset.get(), gui);
         });
     };
-    return selectRows(prepare, [&](int row) {
+    const bool selected = selectRows(prepare, [&](int row) {
         std::unique_ptr<DevicePreset> parsed;
         if (inPoolNow) {
             logs[size_t(row)].replay();
@@ -257,6 +286,9 @@ bool PresetListSqlModel::select()
             qCritical() << "Failed to parse preset at row" << row;
         m_presets.push_back(std::move(parsed));
     });
+    if (inPoolNow)
+        freeInPool(verified);
+    return selected;
 }
 
 bool PresetListSqlModel::selectForVerdict()
@@ -302,6 +334,8 @@ bool PresetListSqlModel::selectForVerdict()
         verified.byStoredText[storedValue(row, m_xmlColumn).toByteArray()].push_back(std::move(parsed));
         ++verified.count;
     });
+    if (inPoolNow)
+        freeInPool(waitingVerifiedPresets());
     waitingVerifiedPresets() = std::move(verified);
     return selected;
 }
@@ -310,7 +344,11 @@ bool PresetListSqlModel::selectRows(const std::function<void(int)> &prepare, con
 {
     beginResetModel();
     m_resourceMarks.clear();
-    m_presets.clear();
+    m_writtenXml.clear();
+    if (readingInPool)
+        freeInPool(std::exchange(m_presets, {}));
+    else
+        m_presets.clear();
     // The row it stood for goes with the cache.
     m_hasPendingRow = false;
     if (!QSqlTableModel::select()) {
@@ -343,6 +381,9 @@ QVariant PresetListSqlModel::data(const QModelIndex &index, int role) const
         }
     } else if (index.isValid() && role == Qt::ForegroundRole && rowStatus(index.row()) != PresetFine) {
         return styleRed;
+    } else if (index.isValid() && index.column() == m_xmlColumn && (role == Qt::DisplayRole || role == Qt::EditRole)
+               && m_writtenXml.contains(index.row())) {
+        return storedValue(index.row(), m_xmlColumn);
     }
     return QSqlTableModel::data(index, role);
 }
@@ -355,6 +396,11 @@ QVariant PresetListSqlModel::storedValue(int row, int column) const
     // either way.
     if (row < 0 || column < 0 || column >= columnCount())
         return QVariant();
+    if (column == m_xmlColumn && !m_writtenXml.isEmpty()) {
+        const auto written = m_writtenXml.constFind(row);
+        if (written != m_writtenXml.constEnd())
+            return written.value();
+    }
     return QSqlTableModel::data(createIndex(row, column), Qt::EditRole);
 }
 
@@ -503,14 +549,34 @@ bool PresetListSqlModel::renamePreset(int row, const QString &name)
     return writeField(row, nameField, name);
 }
 
+void PresetListSqlModel::showWrittenXml(int row, const QByteArray &stored)
+{
+    m_writtenXml.insert(row, stored);
+    // What the table model says when it writes a field and reads its row
+    // back, so that views follow alike.
+    const QModelIndex cell = index(row, m_xmlColumn);
+    emit dataChanged(cell, cell);
+    emit headerDataChanged(Qt::Vertical, row, row);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 bool PresetListSqlModel::writeField(int row, const QString &field, const QVariant &value)
 {
     QSqlRecord values = record(row);
+    // The table model's record still holds the text before a repair wrote
+    // it; once it has written the row, its own cache holds what was read
+    // back.
+    const bool repaired = m_writtenXml.contains(row);
+    if (repaired)
+        values.setValue(xmlField, m_writtenXml.value(row));
     for (int i = 0; i < values.count(); ++i)
         values.setGenerated(i, false);
     values.setValue(field, value);
     values.setGenerated(field, true);
-    return setRecord(row, values);
+    const bool written = setRecord(row, values);
+    if (repaired && written)
+        m_writtenXml.remove(row);
+    return written;
 }
 
 bool PresetListSqlModel::swapPositions(int rowA, int rowB)
@@ -711,7 +777,13 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
     });
     frozen.reset();
 
-    // Stored and checked row by row, as they would have been one at a time.
+    // Stored and checked row by row, as they would have been one at a time:
+    // one statement bound anew for each row, and what it wrote is what the
+    // row shows, without reading it back.
+    QSqlQuery update(database());
+    update.prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?;")
+                       .arg(Sql::quotedIdentifier(tableName()), Sql::quotedIdentifier(xmlField),
+                            Sql::quotedIdentifier(idField)));
     QMultiMap<int, PresetIssue> repairs;
     bool written = true;
     for (size_t k = 0; k < attempts.size(); ++k) {
@@ -726,12 +798,15 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
         storeLogs[k].replay();
         if (attempt.storeFailure)
             std::rethrow_exception(attempt.storeFailure);
-        if (!writeField(attempt.row, xmlField, attempt.stored)) {
+        update.bindValue(0, attempt.stored);
+        update.bindValue(1, attempt.id);
+        if (!update.exec() || update.numRowsAffected() != 1) {
             qCritical() << "Failed to store the repaired preset of row" << attempt.row << "id" << attempt.id << ":"
-                        << lastError().text();
+                        << update.lastError().text();
             written = false;
             break;
         }
+        showWrittenXml(attempt.row, attempt.stored);
         if (checkedInPool) {
             checkLogs[k].replay();
             applyRowStatus(attempt.row, checks[k]);
@@ -739,6 +814,7 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
             updateRowStatus(attempt.row, attempt.preset);
         }
     }
+    update.finish();
     return finishRepairs(written, repairs);
 }
 

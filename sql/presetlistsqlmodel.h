@@ -44,8 +44,11 @@ class PresetContext;
 // checks read the project through the preset context: they run in workers
 // while the owner's freezer (setContextReadsFreezer) lets the context answer
 // there, else in the GUI thread. The repairs change presets the list owns
-// and stay in the GUI thread. The presets, their order, statuses, repairs
-// and every logged message, in order, are those of reading row by row.
+// and stay in the GUI thread; their rows are written with one prepared
+// statement and show what it wrote without reading it back. Presets the
+// list drops are freed in the pool. The presets, their order, statuses,
+// repairs, signals and every logged message, in order, are those of reading
+// row by row.
 //
 // GUI thread only.
 class PresetListSqlModel : public QSqlTableModel, public AbstractPresetList
@@ -192,6 +195,9 @@ private:
     QVariant storedValue(int row, int column) const;
     // Writes one column of the row; the others stay as they are.
     bool writeField(int row, const QString &field, const QVariant &value);
+    // The row shows the stored text that a repair wrote past the table
+    // model, until the next select() or write of the row.
+    void showWrittenXml(int row, const QByteArray &stored);
     void emitNameChanged(int row);
 
     const DeviceConfigRepo *m_registry = nullptr;
@@ -208,5 +214,7 @@ private:
     QHash<int, QList<PresetIssue>> m_issues;
     QSet<int> m_resourceMarks;
     QSet<int> m_unreadableMarks;
+    // Stored texts written past the table model's cache, by row.
+    QHash<int, QByteArray> m_writtenXml;
     ContextReadsFreezer m_freezeContextReads;
 };

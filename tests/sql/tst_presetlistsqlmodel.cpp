@@ -16,8 +16,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QIcon>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -60,9 +62,12 @@ private slots:
     void statusFollowsEdits();
     void warningIconForIssuesTheRepairsLeave();
     void repairAllInOneTransaction();
+    void repairedRowsShowWhatWasWritten();
     void failedRepairStoresNothing();
     void everyRowIsRead();
     void verdictHandsItsPresetsToTheNextSelect();
+    void droppedPresetsAreFreed_data();
+    void droppedPresetsAreFreed();
 
 private:
     PresetListSqlModel *model() const { return m_db->presetList(); }
@@ -586,6 +591,51 @@ void TestPresetListSqlModel::repairAllInOneTransaction()
     QVERIFY(model()->repairAll().isEmpty());
 }
 
+void TestPresetListSqlModel::repairedRowsShowWhatWasWritten()
+{
+    const auto broken = newPreset();
+    broken->setValue(outputValue("measurement-id"), 40);
+    store(QStringLiteral("Broken 1"), *broken);
+    store(QStringLiteral("Fine"), *newPreset());
+    store(QStringLiteral("Broken 2"), *broken);
+    QVERIFY(model()->select());
+    const int xmlColumn = model()->fieldIndex(QStringLiteral("xml"));
+    const QString storedBefore = rows(QStringLiteral("SELECT hex(xml) AS x FROM presets ORDER BY pos;"), {"x"}).value(0);
+
+    StatementCounter statements(m_db->database());
+    QCOMPARE(model()->repairAll().size(), 2);
+    // One statement, bound for each row; nothing of the rows read back.
+    const QStringList updates = statements.statements().filter(QStringLiteral("UPDATE"));
+    QCOMPARE(updates.size(), 2);
+    QCOMPARE(updates.at(1), updates.at(0));
+    QVERIFY2(statements.statements().filter(QStringLiteral("FROM \"presets\"")).isEmpty()
+                 && statements.statements().filter(QStringLiteral("FROM presets")).isEmpty(),
+             qPrintable(statements.statements().join(QLatin1Char('\n'))));
+
+    // Each row shows what the file holds: the repaired text, the others
+    // as they were.
+    const QStringList stored = rows(QStringLiteral("SELECT hex(xml) AS x FROM presets ORDER BY pos;"), {"x"});
+    QVERIFY(stored.value(0) != storedBefore);
+    for (int row = 0; row < 3; ++row) {
+        const QByteArray file = QByteArray::fromHex(stored.value(row).toLatin1());
+        QCOMPARE(model()->data(model()->index(row, xmlColumn)).toByteArray(), file);
+        QCOMPARE(model()->rawPresetXml(row), PresetListSqlModel::plainPresetXml(file));
+    }
+    QCOMPARE(model()->rawPresetXml(0), PresetXmlWriter::writeToArray(*model()->presetAt(0)));
+
+    // Later writes of such a row keep what the repair wrote, or replace it.
+    QVERIFY(model()->renamePreset(0, QStringLiteral("Renamed")));
+    QCOMPARE(rows(QStringLiteral("SELECT hex(xml) AS x FROM presets ORDER BY pos;"), {"x"}), stored);
+    QCOMPARE(model()->rawPresetXml(0), PresetListSqlModel::plainPresetXml(QByteArray::fromHex(stored.value(0).toLatin1())));
+    const auto edited = newPreset(QStringLiteral("Edited"));
+    QVERIFY(model()->updatePreset(2, edited.get()));
+    const QByteArray written =
+        QByteArray::fromHex(rows(QStringLiteral("SELECT hex(xml) AS x FROM presets ORDER BY pos;"), {"x"}).value(2).toLatin1());
+    QCOMPARE(model()->data(model()->index(2, xmlColumn)).toByteArray(), written);
+    QCOMPARE(model()->rawPresetXml(2), PresetXmlWriter::writeToArray(*edited));
+    QCOMPARE(model()->presetName(0), QStringLiteral("Renamed"));
+}
+
 void TestPresetListSqlModel::failedRepairStoresNothing()
 {
     const auto broken = newPreset();
@@ -671,6 +721,38 @@ void TestPresetListSqlModel::verdictHandsItsPresetsToTheNextSelect()
     QVERIFY(model()->select());
     QCOMPARE(PresetListSqlModel::waitingVerifiedPresetCount(), 0);
     QCOMPARE(QString::fromUtf8(PresetXmlWriter::writeToArray(*model()->presetAt(0))), parsed.at(1));
+}
+
+void TestPresetListSqlModel::droppedPresetsAreFreed_data()
+{
+    QTest::addColumn<bool>("inPool");
+    QTest::newRow("in the pool") << true;
+    QTest::newRow("row by row") << false;
+}
+
+void TestPresetListSqlModel::droppedPresetsAreFreed()
+{
+    QFETCH(bool, inPool);
+    store(QStringLiteral("One"), *newPreset());
+    store(QStringLiteral("Two"), *newPreset());
+    QVERIFY(model()->select());
+    QPointer<DevicePreset> dropped = model()->presetAt(1);
+    QPointer<TreeItem> droppedItem = model()->presetAt(1)->output(0);
+    QVERIFY(dropped && droppedItem);
+
+    PresetListSqlModel::setReadsInPool(inPool);
+    QVERIFY(model()->select());
+    PresetListSqlModel::setReadsInPool(true);
+    if (inPool)
+        QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(dropped.isNull());
+    QVERIFY(droppedItem.isNull());
+    // The list's presets are new ones, which follow the context.
+    QVERIFY(model()->presetAt(1));
+    QCOMPARE(model()->presetAt(1)->context(), m_db->presetContext());
+    QSignalSpy followed(model()->presetAt(1), &DevicePreset::valueChanged);
+    m_db->updateAmplifierCharacteristic();
+    QVERIFY(!followed.isEmpty());
 }
 
 QTEST_MAIN(TestPresetListSqlModel)

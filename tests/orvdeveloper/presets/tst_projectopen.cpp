@@ -3,8 +3,8 @@
 // preset), with presets read, checked and written in the thread pool and
 // row by row in the GUI thread: on a project of valid rows, rows that need
 // repairs and rows that do not read, both give the same presets in the same
-// order, the same statuses, the same stored rows, the same signals and the
-// same log, line by line.
+// order, the same statuses, the same stored rows, the same signals of the
+// manager and of the preset list, and the same log, line by line.
 #include "defaultflatmeasurementlistmodel.h"
 #include "guitest.h"
 #include "logcapture.h"
@@ -34,6 +34,9 @@ struct Opened
     QStringList rows;     // id, name, position, status and the parsed preset's XML
     QStringList stored;   // the working project's rows as its file holds them
     QStringList signals_;
+    // What the preset list told its views, with the stored text a changed
+    // row then shows.
+    QStringList listSignals;
     QStringList log;
     QString workingPreset;
     // Every parsed preset has the list's context and lives, with its tree,
@@ -48,6 +51,35 @@ Opened openWith(bool inPool, const QString &file)
     PresetManager *manager = project.manager();
     ManagerSignals seen(manager);
     Opened opened;
+    PresetListSqlModel *list = project.list();
+    const int xmlColumn = list->fieldIndex(QStringLiteral("xml"));
+    QObject listContext;
+    QObject::connect(list, &QAbstractItemModel::dataChanged, &listContext,
+                     [&](const QModelIndex &from, const QModelIndex &to) {
+                         opened.listSignals << QStringLiteral("changed %1,%2-%3,%4 %5")
+                                                   .arg(from.row())
+                                                   .arg(from.column())
+                                                   .arg(to.row())
+                                                   .arg(to.column())
+                                                   .arg(QString::fromLatin1(
+                                                       list->data(list->index(from.row(), xmlColumn))
+                                                           .toByteArray()
+                                                           .toHex()));
+                     });
+    QObject::connect(list, &QAbstractItemModel::headerDataChanged, &listContext,
+                     [&](Qt::Orientation orientation, int first, int last) {
+                         opened.listSignals << QStringLiteral("header %1 %2-%3").arg(orientation).arg(first).arg(last);
+                     });
+    QObject::connect(list, &QAbstractItemModel::modelReset, &listContext,
+                     [&] { opened.listSignals << QStringLiteral("reset %1").arg(list->rowCount()); });
+    QObject::connect(list, &QAbstractItemModel::rowsInserted, &listContext,
+                     [&](const QModelIndex &, int first, int last) {
+                         opened.listSignals << QStringLiteral("inserted %1-%2").arg(first).arg(last);
+                     });
+    QObject::connect(list, &QAbstractItemModel::rowsRemoved, &listContext,
+                     [&](const QModelIndex &, int first, int last) {
+                         opened.listSignals << QStringLiteral("removed %1-%2").arg(first).arg(last);
+                     });
     {
         LogCapture log;
         opened.verdict = DbManager::readProjectFileInfo(project.registry(), file).state;
@@ -56,7 +88,7 @@ Opened openWith(bool inPool, const QString &file)
         opened.log = log.lines();
     }
     opened.signals_ = seen.take();
-    PresetListSqlModel *list = project.list();
+    QObject::disconnect(list, nullptr, &listContext, nullptr);
     {
         // Read again: nothing waits from a verdict, every row is parsed.
         LogCapture log;
@@ -166,6 +198,14 @@ void TestProjectOpen::inPoolAsRowByRow()
     QCOMPARE(inPool.rows, rowByRow.rows);
     QCOMPARE(inPool.stored, rowByRow.stored);
     QCOMPARE(inPool.signals_, rowByRow.signals_);
+    // Every repaired row is told to the views once it holds its new text.
+    QVERIFY(rowByRow.listSignals.filter(QStringLiteral("header 2")).size() >= 12);
+    QCOMPARE(inPool.listSignals.size(), rowByRow.listSignals.size());
+    for (int i = 0; i < rowByRow.listSignals.size(); ++i)
+        QVERIFY2(inPool.listSignals.at(i) == rowByRow.listSignals.at(i),
+                 qPrintable(QStringLiteral("signal %1: %2 | %3")
+                                .arg(i)
+                                .arg(inPool.listSignals.at(i).left(60), rowByRow.listSignals.at(i).left(60))));
     QCOMPARE(inPool.workingPreset, rowByRow.workingPreset);
     QCOMPARE(inPool.log.size(), rowByRow.log.size());
     for (int i = 0; i < rowByRow.log.size(); ++i)
