@@ -1,4 +1,5 @@
 #include "benchproject.h"
+#include "benchtiming.h"
 #include "corebenchmain.h"
 #include "dbmanager.h"
 #include "presetlistsqlmodel.h"
@@ -7,10 +8,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <numeric>
 
 #include <benchmark/benchmark.h>
 
@@ -89,11 +94,28 @@ void open(benchmark::State &state, const QString &file)
     PresetListSqlModel::setReadsInPool(state.range(0) != 0);
     bool read = false;
     bool repaired = false;
+    // Each step's share, as means over the iterations.
+    std::vector<double> verdict, load, finish, total;
     for (auto _ : state) {
+        const auto begin = BenchTiming::Clock::now();
         benchmark::DoNotOptimize(DbManager::readProjectFileInfo(project().registry.get(), file));
+        verdict.push_back(BenchTiming::millisecondsSince(begin));
+        const auto loading = BenchTiming::Clock::now();
         read = m.manager->loadProject(file);
+        load.push_back(BenchTiming::millisecondsSince(loading));
+        const auto finishing = BenchTiming::Clock::now();
         repaired = m.manager->finishProjectLoad();
+        finish.push_back(BenchTiming::millisecondsSince(finishing));
+        total.push_back(BenchTiming::millisecondsSince(begin));
     }
+    const auto mean = [](const std::vector<double> &ms) {
+        return std::accumulate(ms.begin(), ms.end(), 0.0) / double(std::max<size_t>(ms.size(), 1));
+    };
+    BenchTiming::setTimingCounters(state, total);
+    state.counters["verdict_ms"] = mean(verdict);
+    state.counters["load_ms"] = mean(load);
+    state.counters["finish_ms"] = mean(finish);
+    state.counters["file_kB"] = double(QFileInfo(file).size()) / 1024.0;
     state.counters["read"] = read;
     state.counters["repaired"] = repaired;
     state.counters["presets"] = m.manager->presetCount();
