@@ -3,7 +3,10 @@
 
 #include <QtTest>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -60,6 +63,8 @@ private slots:
     void timeOffsetTurnsPhases();
     void gridCurvesKeepFrequencies();
     void levelsAndPhasesAgreeWithNumpy();
+    void levelsAndPhasesAreTheLibrarys_data();
+    void levelsAndPhasesAreTheLibrarys();
     void groupDelayOfPureDelay();
     void groupDelayUnwrapping_data();
     void groupDelayUnwrapping();
@@ -228,6 +233,90 @@ void TestCurveMath::levelsAndPhasesAgreeWithNumpy()
             QVERIFY2(std::abs(gain.levels[i] - gainLevel.toDouble()) <= 1e-12 * (1 + std::abs(gainLevel.toDouble())),
                      where);
     }
+}
+
+void TestCurveMath::levelsAndPhasesAreTheLibrarys_data()
+{
+    QTest::addColumn<Complexes>("values");
+
+    std::mt19937 generator(49);
+    const auto sign = [&generator](float v) { return generator() & 1 ? -v : v; };
+    // An odd count leaves a few values past the last group of four.
+    constexpr int count = 40003;
+    Complexes square, bits, diagonal, axis, grid, spectrum, quiet;
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> exponent(-30.0f, 0.0f);
+    std::lognormal_distribution<float> magnitude(-7.0f, 4.0f);
+    std::uniform_real_distribution<float> angle(-M_PI, M_PI);
+    for (int i = 0; i < count; ++i) {
+        square.append(std::complex<float>(unit(generator), unit(generator)));
+        const quint32 pattern[2] = {quint32(generator()), quint32(generator())};
+        std::complex<float> raw;
+        std::memcpy(&raw, pattern, sizeof raw);
+        bits.append(raw);
+        // Either side of 45 degrees, where the two halves of a quadrant meet.
+        const float re = unit(generator);
+        diagonal.append(std::complex<float>(re, sign(re * (1.0f + unit(generator) * 1e-5f))));
+        // Next to the axes, where one part is thousands to a billion times
+        // smaller than the other.
+        const float small = sign(std::pow(2.0f, exponent(generator)));
+        axis.append(generator() & 1 ? std::complex<float>(sign(1.0f), small) : std::complex<float>(small, sign(1.0f)));
+        // Ratios at and around k / 128.
+        const float ratio = float(generator() % 129) / 128.0f * (1.0f + unit(generator) * 1e-6f);
+        grid.append(std::complex<float>(sign(0.75f), sign(0.75f * ratio)));
+        spectrum.append(std::polar(magnitude(generator), angle(generator)));
+        // Around 0 dB SPL, where the level's logarithm is near zero.
+        quiet.append(std::polar(0.00002f * std::pow(2.0f, exponent(generator) / 15.0f + 1.0f), angle(generator)));
+    }
+    QTest::newRow("unit square") << square;
+    QTest::newRow("any bit pattern") << bits;
+    QTest::newRow("near the diagonals") << diagonal;
+    QTest::newRow("near the axes") << axis;
+    QTest::newRow("ratios near multiples of 1/128") << grid;
+    QTest::newRow("spectrum values") << spectrum;
+    QTest::newRow("about 20 uPa") << quiet;
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float huge = std::numeric_limits<float>::max();
+    const float parts[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, nan, tiny, -tiny, huge, -huge, 1e-30f, -3e20f};
+    Complexes special;
+    for (float re : parts) {
+        for (float im : parts)
+            special.append(std::complex<float>(re, im));
+    }
+    QTest::newRow("zeros, infinities, NaN and extremes") << special;
+}
+
+// The plots map levels and phases to pixels, so a faster logarithm or
+// arctangent must give the library's own doubles, not merely close ones.
+void TestCurveMath::levelsAndPhasesAreTheLibrarys()
+{
+    QFETCH(Complexes, values);
+    const MagnitudePhaseCurves curves =
+        sampledToMagnitudePhase(SampledResult(values, SamplingMetaData(48000.0, values.size())));
+    QCOMPARE(curves.phases.size(), values.size());
+    const auto same = [](double a, double b) {
+        return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+    };
+    int different = 0;
+    QString first;
+    for (int i = 0; i < values.size(); ++i) {
+        const double re = values[i].real();
+        const double im = values[i].imag();
+        const double level = 20.0 / M_LN10 * std::log((std::sqrt(re * re + im * im) + DBL_MIN) / 0.00002);
+        const double phase = std::atan2(im, re) / (M_PI / 180.0);
+        if (!same(curves.levels[i], level) || !same(curves.phases[i], phase)) {
+            if (different++ == 0) {
+                char text[200];
+                std::snprintf(text, sizeof text, "%a%+ai: level %a instead of %a, phase %a instead of %a", re, im,
+                              curves.levels[i], level, curves.phases[i], phase);
+                first = QString::fromLatin1(text);
+            }
+        }
+    }
+    QVERIFY2(different == 0, qPrintable(QStringLiteral("%1 values differ, first %2").arg(different).arg(first)));
 }
 
 void TestCurveMath::groupDelayOfPureDelay()
