@@ -1,7 +1,11 @@
 // Turning one simulated spectrum into the curves the plots draw: levels and
-// phases of 8193 bins, and the group delay from them. The plain loop is the
-// straightforward conversion with std::atan2 per bin, which the library
-// function must match bit for bit; it runs in the same binary for comparison.
+// phases of 8193 bins, the group delay from them, and the reduction of a
+// mapped curve to what its pixel columns show. The plain loop (std::atan2 per
+// bin) and the two-pass column scan are the straightforward forms that the
+// library functions must match point for point; they run in the same binary
+// for comparison.
+#include "../tests/widgets/plot/twopasscolumnscan.h"
+#include "curvedecimation.h"
 #include "curvemath.h"
 
 #include <benchmark/benchmark.h>
@@ -64,6 +68,45 @@ void BM_GroupDelayFromPhase(benchmark::State &state)
     state.counters["bins"] = binCount;
 }
 BENCHMARK(BM_GroupDelayFromPhase)->Unit(benchmark::kMicrosecond);
+
+
+// The level curve on a 1400 pixel wide logarithmic axis from 20 Hz to
+// 20 kHz, 400 pixels high, as the amplitude plot maps it.
+QPolygonF mappedLevels()
+{
+    const MagnitudePhaseCurves curves = sampledToMagnitudePhase(spectrum());
+    QPolygonF points;
+    for (int i = 1; i < binCount; ++i)
+        points.append(QPointF(1400 * std::log10(curves.frequencies[i] / 20) / 3, 400 - 4 * (curves.levels[i] - 60)));
+    return points;
+}
+
+void BM_KeepColumnExtremes(benchmark::State &state)
+{
+    const QPolygonF points = mappedLevels();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CurveDecimation::keepColumnExtremes(points));
+    state.counters["points"] = points.size();
+}
+BENCHMARK(BM_KeepColumnExtremes)->Unit(benchmark::kMicrosecond);
+
+void BM_KeepColumnExtremesInTwoPasses(benchmark::State &state)
+{
+    const QPolygonF points = mappedLevels();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TwoPassColumnScan::keepColumnExtremes(points));
+    state.counters["points"] = points.size();
+}
+BENCHMARK(BM_KeepColumnExtremesInTwoPasses)->Unit(benchmark::kMicrosecond);
+
+void BM_JoinStraightStretches(benchmark::State &state)
+{
+    const QPolygonF points = CurveDecimation::keepColumnExtremes(mappedLevels());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CurveDecimation::joinStraightStretches(points, 0.5));
+    state.counters["points"] = points.size();
+}
+BENCHMARK(BM_JoinStraightStretches)->Unit(benchmark::kMicrosecond);
 
 }
 

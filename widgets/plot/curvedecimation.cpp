@@ -9,21 +9,14 @@ namespace {
 
 // Writes the run [first, last] of points in one column to `out` and returns
 // the position after it: all of it when it has at most four points, else its
-// first, lowest, highest and last point in their order along the run.
-QPointF *writeRun(QPointF *out, const QPointF *points, int first, int last)
+// first, lowest, highest and last point in their order along the run (the
+// first of equal extremes).
+inline QPointF *writeRun(QPointF *out, const QPointF *points, int first, int last, int lowest, int highest)
 {
     if (last - first < 4) {
         for (int i = first; i <= last; ++i)
             *out++ = points[i];
         return out;
-    }
-    int lowest = first;
-    int highest = first;
-    for (int i = first + 1; i <= last; ++i) {
-        if (points[i].y() < points[lowest].y())
-            lowest = i;
-        if (points[i].y() > points[highest].y())
-            highest = i;
     }
     *out++ = points[first];
     const int earlier = std::min(lowest, highest);
@@ -216,17 +209,34 @@ QPolygonF keepColumnExtremes(const QPolygonF &points)
     const QPointF *p = points.constData();
     QPolygonF out(n);
     QPointF *end = out.data();
+    // One pass: a run's extremes are followed as it grows, so its points
+    // are read once.
     int runStart = 0;
+    int lowest = 0;
+    int highest = 0;
     double column = floorOf(p[0].x());
+    double low = p[0].y();
+    double high = low;
     for (int i = 1; i < n; ++i) {
         const double c = floorOf(p[i].x());
+        const double y = p[i].y();
         if (c != column) {
-            end = writeRun(end, p, runStart, i - 1);
-            runStart = i;
+            end = writeRun(end, p, runStart, i - 1, lowest, highest);
+            runStart = lowest = highest = i;
+            low = high = y;
             column = c;
+            continue;
+        }
+        if (y < low) {
+            low = y;
+            lowest = i;
+        }
+        if (y > high) {
+            high = y;
+            highest = i;
         }
     }
-    end = writeRun(end, p, runStart, n - 1);
+    end = writeRun(end, p, runStart, n - 1, lowest, highest);
     const int kept = int(end - out.constData());
     if (kept == n)
         return points;

@@ -1,3 +1,4 @@
+#include "twopasscolumnscan.h"
 #include "curvedecimation.h"
 #include "curvepens.h"
 #include "curveplot.h"
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <cstring>
 
 Q_DECLARE_METATYPE(QPolygonF)
 
@@ -191,6 +193,8 @@ class TestCurveDecimation : public QObject
 private slots:
     void keepColumnExtremes_data();
     void keepColumnExtremes();
+    void keepsWhatTheTwoPassScanKept_data();
+    void keepsWhatTheTwoPassScanKept();
     void joinStraightStretches_data();
     void joinStraightStretches();
     void everyPointStaysNearTheJoinedLine();
@@ -227,6 +231,54 @@ void TestCurveDecimation::keepColumnExtremes()
     QFETCH(QPolygonF, points);
     QFETCH(QPolygonF, expected);
     QCOMPARE(CurveDecimation::keepColumnExtremes(points), expected);
+}
+
+// Bitwise equal points, NaN included (QPointF's == is fuzzy and NaN-blind).
+static bool samePoints(const QPolygonF &a, const QPolygonF &b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), sizeof(QPointF) * a.size()) == 0;
+}
+
+// Followed as a run grows, the extremes must be the ones a second scan of
+// the run finds: on curves as the plots map them and on random ones with
+// ties, steps back, NaN and far-off coordinates.
+void TestCurveDecimation::keepsWhatTheTwoPassScanKept_data()
+{
+    QTest::addColumn<QPolygonF>("points");
+
+    QRandomGenerator random(49);
+    const Samples level = spectrum(90, 0.0, false);
+    const Samples phase = spectrum(0, 0.4, true);
+    QPolygonF logLevel, logPhase, linear, ties, back, holes;
+    for (int i = 0; i < pointCount; ++i) {
+        // A 1200 pixel wide axis from 20 Hz to 20 kHz, 400 pixels high.
+        const double x = 1200 * std::log10(level.x.at(i) / 20) / 3;
+        logLevel.append(QPointF(x, 400 - 4 * (level.y.at(i) - 60)));
+        logPhase.append(QPointF(x, 200 - phase.y.at(i) / 0.9));
+        linear.append(QPointF(1200 * level.x.at(i) / 24000, 400 - 4 * (level.y.at(i) - 60)));
+        ties.append(QPointF(i * 0.05, random.bounded(3)));
+        back.append(QPointF(i * 0.1 - 3 * random.bounded(2), random.bounded(100.0)));
+        QPointF p(i * 0.2 - 40, random.bounded(50.0) - 25);
+        if (random.bounded(50) == 0)
+            p.setY(std::nan(""));
+        if (random.bounded(200) == 0)
+            p.setX(random.bounded(2) ? std::nan("") : 1e17 * (random.bounded(2.0) - 1));
+        holes.append(p);
+    }
+    QTest::newRow("levels on a logarithmic axis") << logLevel;
+    QTest::newRow("wrapping phases on a logarithmic axis") << logPhase;
+    QTest::newRow("levels on a linear axis") << linear;
+    QTest::newRow("equal heights") << ties;
+    QTest::newRow("stepping back") << back;
+    QTest::newRow("NaN and far-off points") << holes;
+}
+
+void TestCurveDecimation::keepsWhatTheTwoPassScanKept()
+{
+    QFETCH(QPolygonF, points);
+    const QPolygonF kept = CurveDecimation::keepColumnExtremes(points);
+    QVERIFY(kept.size() < points.size());
+    QVERIFY(samePoints(kept, TwoPassColumnScan::keepColumnExtremes(points)));
 }
 
 void TestCurveDecimation::joinStraightStretches_data()
