@@ -102,8 +102,11 @@ public:
     quint64 serial() const { return m_serial; }
     // Draws `paint` onto a transparent image of the key's device, with a
     // painter set up by the key (shift, hints, opacity) holding `pen` and
-    // clipped to the footprint's tiles, and keeps the tiles. Any thread: the
-    // image is the thread's own.
+    // clipped to the footprint's tiles, and keeps the tiles. GUI thread: the
+    // image is the thread's own, and the raster engine keeps stroking state
+    // from one drawing on an image to the next (dashed pens lose dots on an
+    // image never drawn on before), so another thread's image would not give
+    // the same pixels.
     void draw(const QPen &pen, const Footprint &footprint, const std::function<void(QPainter *)> &paint);
     // Lays the kept tiles onto the painter's device.
     void paint(QPainter *painter) const;

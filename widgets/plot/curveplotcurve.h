@@ -41,8 +41,8 @@ public:
     bool drawsThroughLayer() const;
     // Whether drawing for `key` needs a new layer.
     bool needsLayer(const CurveLayer::Key &key) const;
-    // Draws the curve into a new layer for `key`. Any thread, while nothing
-    // else touches the curve.
+    // Draws the curve into a new layer for `key`; GUI thread (see
+    // CurveLayer::draw).
     void makeLayer(const CurveLayer::Key &key, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                    const QRectF &canvasRect) const;
 

@@ -141,6 +141,7 @@ private slots:
     void keptLayersFollowChanges_data();
     void keptLayersFollowChanges();
     void layersOnlyWhereKept();
+    void drawingBeyondTheTilesLeavesNoTrace();
 };
 
 // Every pixel within the margin of a segment lies in a tile; tiles are
@@ -353,6 +354,47 @@ void TestCurveLayer::layersOnlyWhereKept()
     QCOMPARE(kept.canvas(), plain.canvas());
     for (const CurvePlotCurve *curve : qAsConst(kept.curves))
         QVERIFY(!curve->keptLayer());
+}
+
+// A layer keeps exactly its tiles of what was drawn, and what a drawing puts
+// beside its tiles (between two of them here) is gone before the next layer
+// is drawn on the same image.
+void TestCurveLayer::drawingBeyondTheTilesLeavesNoTrace()
+{
+    const CurveLayer::Key key = keyOfDevice(256, 128);
+    const auto laid = [](const CurveLayer &layer) {
+        QImage image(256, 128, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        layer.paint(&painter);
+        painter.end();
+        return image;
+    };
+
+    CurveLayer::Footprint apart(key);
+    apart.addSegment(QPointF(10, 20), QPointF(20, 20), 3);
+    apart.addSegment(QPointF(200, 100), QPointF(210, 100), 3);
+    const QVector<QRect> tiles = apart.tiles();
+    QCOMPARE(tiles.size(), 2);
+    CurveLayer flooded(key);
+    flooded.draw(QPen(Qt::red), apart, [](QPainter *painter) { painter->fillRect(-50, -50, 400, 300, Qt::red); });
+    const QImage floodedImage = laid(flooded);
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const bool inside = tiles.at(0).contains(x, y) || tiles.at(1).contains(x, y);
+            QCOMPARE(floodedImage.pixel(x, y), inside ? qRgba(255, 0, 0, 255) : qRgba(0, 0, 0, 0));
+        }
+    }
+
+    // In the gap between the tiles above, and drawing nothing.
+    CurveLayer::Footprint between(key);
+    between.addSegment(QPointF(100, 60), QPointF(130, 60), 3);
+    CurveLayer empty(key);
+    empty.draw(QPen(Qt::red), between, [](QPainter *) {});
+    QVERIFY(empty.keptPixels() > 0);
+    QImage nothing(256, 128, QImage::Format_ARGB32_Premultiplied);
+    nothing.fill(Qt::transparent);
+    QCOMPARE(laid(empty), nothing);
 }
 
 SORVANE_GUITEST_MAIN(TestCurveLayer)
