@@ -7,10 +7,14 @@
 #include "presetxmlreader.h"
 #include "presetxmlwriter.h"
 
+#include "benchproject.h"
+
 #include "../tests/libquennet/preset/maximalpreset.h"
+#include "../tests/libquennet/preset/tst_presetxmlreader_reference.h"
 #include "../tests/libquennet/preset/tst_presetxmlwriter_reference.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
@@ -61,18 +65,26 @@ const DevicePreset &maximalPreset()
     return *preset;
 }
 
-std::unique_ptr<DevicePreset> parse(const QByteArray &document)
+// Argument 0: the product reader; 1: the reader it replaced, kept as the
+// tests' reference, for comparison in the same run.
+std::unique_ptr<DevicePreset> parse(const QByteArray &document, const DeviceConfigRepo *registry, bool reference)
 {
     QByteArray copy = document;
     QBuffer buffer(&copy);
-    return std::unique_ptr<DevicePreset>(PresetXmlReader::loadPreset(&buffer, &repo()));
+    return std::unique_ptr<DevicePreset>(reference ? ReferencePresetXmlReader::loadPreset(&buffer, registry)
+                                                   : PresetXmlReader::loadPreset(&buffer, registry));
 }
 
-void parseMaximalPreset(benchmark::State &state)
+std::unique_ptr<DevicePreset> parse(const QByteArray &document)
 {
-    const QByteArray document = PresetXmlWriter::writeToArray(maximalPreset());
+    return parse(document, &repo(), false);
+}
+
+void parseDocument(benchmark::State &state, const QByteArray &document, const DeviceConfigRepo *registry)
+{
+    const bool reference = state.range(0) != 0;
     for (auto _ : state) {
-        std::unique_ptr<DevicePreset> preset = parse(document);
+        std::unique_ptr<DevicePreset> preset = parse(document, registry, reference);
         if (!preset)
             state.SkipWithError("the document did not load");
         benchmark::DoNotOptimize(preset.get());
@@ -83,6 +95,19 @@ void parseMaximalPreset(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * document.size());
     state.counters["document_bytes"] = document.size();
+}
+
+void parseMaximalPreset(benchmark::State &state)
+{
+    parseDocument(state, PresetXmlWriter::writeToArray(maximalPreset()), &repo());
+}
+
+// A preset of the benchmark project (benchproject.h): a 4-way design with 20
+// EQs, 3 filters and a 256-tap crossover FIR per output, as projects store it.
+void parseProjectPreset(benchmark::State &state)
+{
+    BenchProject::Project &project = BenchProject::project();
+    parseDocument(state, project.db->presetList()->rawPresetXml(0), project.registry.get());
 }
 
 void decipherAndParseMaximalPreset(benchmark::State &state)
@@ -155,8 +180,6 @@ void setValueOnLeaves(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(parseMaximalPreset)->Unit(benchmark::kMillisecond);
-BENCHMARK(decipherAndParseMaximalPreset)->Unit(benchmark::kMillisecond);
 // With --benchmark_repetitions, also the 95th percentile of the repetitions.
 double percentile95(const std::vector<double> &values)
 {
@@ -165,6 +188,11 @@ double percentile95(const std::vector<double> &values)
     return sorted[size_t(0.95 * double(sorted.size() - 1))];
 }
 
+BENCHMARK(parseMaximalPreset)->ArgName("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("p95", percentile95);
+BENCHMARK(parseProjectPreset)->ArgName("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("p95", percentile95);
+BENCHMARK(decipherAndParseMaximalPreset)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeMaximalPreset)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", percentile95);
 BENCHMARK(writeMaximalPresetStreamWriter)->Unit(benchmark::kMillisecond)->ComputeStatistics("p95", percentile95);
 BENCHMARK(writeAndEncryptMaximalPreset)->Unit(benchmark::kMillisecond);
@@ -173,6 +201,11 @@ BENCHMARK(setValueOnLeaves)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // The benchmark project opens a database: an application object and the
+    // program's identity, as the project benchmarks have them.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
     // The reader logs every loaded preset at debug level.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     benchmark::Initialize(&argc, argv);
