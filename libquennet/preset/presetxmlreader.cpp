@@ -15,10 +15,18 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -51,10 +59,212 @@ double parseDouble(const QString &text)
     return value;
 }
 
-// White space as QString::simplified() sees it, for Latin-1 text.
-bool isBlank(unsigned char c)
+// Byte classes of the plain documents below and of their texts.
+enum ByteClass : quint8 {
+    // Text as it stands: printable ASCII but the markup characters, tab, line feed.
+    TextByte = 1,
+    NameStartByte = 2,
+    NameByte = 4,
+    // White space of XML.
+    SpaceByte = 8,
+    // White space as QString::trimmed() and simplified() see it, in Latin-1.
+    BlankByte = 16,
+};
+
+constexpr std::array<quint8, 256> makeByteClasses()
 {
-    return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0;
+    std::array<quint8, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        quint8 k = 0;
+        if ((c >= 0x20 && c < 0x7f && c != '<' && c != '&' && c != '>') || c == '\t' || c == '\n')
+            k |= TextByte;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+            k |= NameStartByte | NameByte;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            k |= NameByte;
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r')
+            k |= SpaceByte;
+        if (c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0)
+            k |= BlankByte;
+        classes[size_t(c)] = k;
+    }
+    return classes;
+}
+
+constexpr std::array<quint8, 256> byteClasses = makeByteClasses();
+
+bool hasClass(char c, ByteClass byteClass)
+{
+    return byteClasses[static_cast<unsigned char>(c)] & byteClass;
+}
+
+bool isBlank(char c)
+{
+    return hasClass(c, BlankByte);
+}
+
+// The first byte from p on that is not text as it stands. Most of a written
+// document is such text (indentation, numbers, FIR taps), so it is scanned
+// 16 bytes at a time where the processor allows.
+const char *skipText(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i below = _mm_set1_epi8(0x20);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i del = _mm_set1_epi8(0x7f);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed, bytes from 0x80 on count as below 0x20 too.
+        const __m128i control = _mm_andnot_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)), _mm_cmplt_epi8(bytes, below));
+        const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, ampersand)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(bytes, greater), _mm_cmpeq_epi8(bytes, del)));
+        const int stops = _mm_movemask_epi8(_mm_or_si128(control, markup));
+        if (stops)
+            return p + __builtin_ctz(unsigned(stops));
+        p += 16;
+    }
+#endif
+    while (p < end && hasClass(*p, TextByte))
+        ++p;
+    return p;
+}
+
+// Latin-1 text without the blanks QString::trimmed() removes around it.
+std::string_view trimmedLatin1(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    // Written values stand on lines of their own, indented by blanks.
+    static const char eightBlanks[] = "        ";
+    if (begin < end && text[begin] == '\n')
+        ++begin;
+    while (end - begin >= 8 && std::memcmp(text.data() + begin, eightBlanks, 8) == 0)
+        begin += 8;
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Element texts of plain documents are Latin-1 bytes (ASCII, in fact). The
+// number forms the writer gives are read from them straight; whatever else
+// a text holds is read as QString::toInt() and toDouble() read it, which the
+// forms read here agree with.
+int parseInt(std::string_view text)
+{
+    const std::string_view number = trimmedLatin1(text);
+    size_t i = 0;
+    const bool negative = !number.empty() && number[0] == '-';
+    if (!number.empty() && (number[0] == '-' || number[0] == '+'))
+        ++i;
+    // Nine digits cannot overflow an int.
+    const size_t digits = number.size() - i;
+    if (digits == 0 || digits > 9)
+        return parseInt(QString::fromLatin1(text.data(), int(text.size())));
+    int value = 0;
+    for (; i < number.size(); ++i) {
+        if (!isDigit(number[i]))
+            return parseInt(QString::fromLatin1(text.data(), int(text.size())));
+        value = value * 10 + (number[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// Digits, at least one; returns the position after them.
+size_t skipDigits(std::string_view text, size_t i, bool *any)
+{
+    const size_t start = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    *any = i > start;
+    return i;
+}
+
+// "-?d+(.d+)?([eE][+-]?d+)?", the form of every finite number the writer
+// writes. std::from_chars and QString::toDouble() both round it correctly;
+// results below the normal range and out of range are left to toDouble(),
+// which judges them its own way.
+double parseDouble(std::string_view text)
+{
+    const std::string_view number = trimmedLatin1(text);
+    bool wellFormed = number.size() <= 64;
+    size_t i = !number.empty() && number[0] == '-' ? 1 : 0;
+    bool any = false;
+    i = skipDigits(number, i, &any);
+    wellFormed = wellFormed && any;
+    if (wellFormed && i < number.size() && number[i] == '.') {
+        i = skipDigits(number, i + 1, &any);
+        wellFormed = any;
+    }
+    if (wellFormed && i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+            ++i;
+        i = skipDigits(number, i, &any);
+        wellFormed = any;
+    }
+    if (wellFormed && i == number.size()) {
+        double value = 0.0;
+        const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (result.ec == std::errc() && result.ptr == number.data() + number.size()
+            && (std::fpclassify(value) == FP_NORMAL || value == 0.0)) {
+            // A zero from non-zero digits is an underflow.
+            bool zeroDigits = true;
+            if (value == 0.0) {
+                for (char c : number) {
+                    if (c == 'e' || c == 'E')
+                        break;
+                    if (c >= '1' && c <= '9')
+                        zeroDigits = false;
+                }
+            }
+            if (zeroDigits)
+                return value;
+        }
+    }
+    return parseDouble(QString::fromLatin1(text.data(), int(text.size())));
+}
+
+bool containsTrue(const QString &text)
+{
+    return text.contains(QLatin1String("true"));
+}
+
+bool containsTrue(std::string_view text)
+{
+    return text.find("true") != std::string_view::npos;
+}
+
+QString trimmedText(const QString &text)
+{
+    return text.trimmed();
+}
+
+QString trimmedText(std::string_view text)
+{
+    const std::string_view trimmed = trimmedLatin1(text);
+    return QString::fromLatin1(trimmed.data(), int(trimmed.size()));
+}
+
+const QString &asQString(const QString &text)
+{
+    return text;
+}
+
+QString asQString(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), int(text.size()));
 }
 
 // The taps as QString::simplified(), split and toFloat() read them; slow,
@@ -75,31 +285,38 @@ FloatVector parseFloatVectorSlowly(const QString &text)
 
 // FIR taps: blank-separated 32-bit floats, read from Latin-1 with
 // std::from_chars, which takes a tenth of the time of QString::toFloat.
-FloatVector parseFloatVector(const QString &text)
+FloatVector parseFloatVector(std::string_view latin1, const QString *original = nullptr)
 {
-    const QByteArray latin1 = text.toLatin1();
-    const char *p = latin1.constData();
+    const char *p = latin1.data();
     const char *end = p + latin1.size();
     FloatVector taps;
-    taps.reserve(latin1.size() / 16);
+    taps.reserve(int(latin1.size() / 16));
     while (p < end) {
-        while (p < end && isBlank(static_cast<unsigned char>(*p)))
+        while (p < end && isBlank(*p))
             ++p;
         if (p == end)
             break;
         const char *start = p;
-        while (p < end && !isBlank(static_cast<unsigned char>(*p)))
+        while (p < end && !isBlank(*p))
             ++p;
         // from_chars takes no plus sign; toFloat does.
         if (*start == '+' && p - start > 1 && start[1] != '-')
             ++start;
         float value = 0.0f;
         const auto result = std::from_chars(start, p, value);
-        if (result.ec != std::errc() || result.ptr != p)
-            return parseFloatVectorSlowly(text); // throws when it does not parse either
+        if (result.ec != std::errc() || result.ptr != p) {
+            // Throws when it does not parse either.
+            return parseFloatVectorSlowly(original ? *original : asQString(latin1));
+        }
         taps.append(value);
     }
     return taps;
+}
+
+FloatVector parseFloatVector(const QString &text)
+{
+    const QByteArray latin1 = text.toLatin1();
+    return parseFloatVector(std::string_view(latin1.constData(), size_t(latin1.size())), &text);
 }
 
 // The type and the routing connections read beside the tree, to a preset
@@ -216,7 +433,8 @@ public:
             const auto tag = c.name();
             const TreeItemDescription *childDescription = nullptr;
             for (const ChildRule &rule : item->description()->childRules()) {
-                if (rule.child->xmlTag() == tag) {
+                const QString &ruleTag = rule.child->xmlTag();
+                if (ruleTag.size() == tag.size() && ruleTag == tag) {
                     childDescription = rule.child;
                     break;
                 }
@@ -253,7 +471,7 @@ public:
             if (childDescription->childRules().isEmpty()) {
                 const QVariant value = readData(childDescription);
                 if (value.isValid())
-                    child->setValue(value);
+                    child->setParsedValue(value);
             } else {
                 readSubTree(child, description);
             }
@@ -292,7 +510,8 @@ public:
 
     QVariant readData(const TreeItemDescription *description)
     {
-        const QString text = c.readElementText();
+        // A QString from the document reader, Latin-1 bytes from a plain document.
+        const auto text = c.readElementText();
         // A broken document fails as a whole; its partial text says nothing.
         if (c.hasError())
             return QVariant();
@@ -300,14 +519,14 @@ public:
         try {
             switch (type) {
             case QMetaType::Bool:
-                return text.contains(QLatin1String("true"));
+                return containsTrue(text);
             case QMetaType::Int:
                 return parseInt(text);
             case QMetaType::Double:
                 return parseDouble(text);
             case QMetaType::QString:
             case TreeItemDescription::EnumType:
-                return text.trimmed();
+                return trimmedText(text);
             case QMetaType::Void:
                 qDebug() << "Ignoring empty void element.";
                 return QVariant();
@@ -318,7 +537,7 @@ public:
                 return QVariant();
             }
         } catch (const ParsingError &) {
-            qWarning() << "Error while parsing item:" << description->xmlTag() << text;
+            qWarning() << "Error while parsing item:" << description->xmlTag() << asQString(text);
             return QVariant();
         }
     }
@@ -352,11 +571,11 @@ private:
 // type id, ASCII elements without attributes, text of printable ASCII, tabs
 // and line feeds with the five predefined entities. Such a document is split
 // into its elements and texts in one pass over the bytes, a fraction of what
-// QXmlStreamReader takes; anything else (comments, CDATA, other references,
-// carriage returns, non-ASCII bytes, attributes, a document that is not
-// well-formed up to the end of its document element, anything but white
-// space after it) is left to the document reader, which also gives its error
-// messages.
+// QXmlStreamReader takes, and its texts are read as bytes in place; anything
+// else (comments, CDATA, other references, carriage returns, non-ASCII bytes,
+// attributes, a document that is not well-formed up to the end of its
+// document element, anything but white space after it) is left to the
+// document reader, which also gives its error messages.
 class PlainDocument
 {
 public:
@@ -365,6 +584,8 @@ public:
     {
         m_document = document.constData();
         m_tokens.clear();
+        // About one token per dozen bytes in written documents; FIR taps make fewer.
+        m_tokens.reserve(size_t(document.size() / 12));
         m_current = -1;
         const char *p = m_document;
         const char *end = p + document.size();
@@ -375,7 +596,7 @@ public:
         if (size_t(end - p) < declarationLength || std::memcmp(p, declaration, declarationLength) != 0)
             return false;
         p += declarationLength;
-        while (p < end && isXmlSpace(*p))
+        while (p < end && hasClass(*p, SpaceByte))
             ++p;
         if (size_t(end - p) < rootLength || std::memcmp(p, root, rootLength) != 0)
             return false;
@@ -398,18 +619,21 @@ public:
         while (p < end) {
             const char *text = p;
             bool entities = false;
-            while (p < end && *p != '<') {
-                const unsigned char ch = static_cast<unsigned char>(*p);
-                if (ch >= 0x7f || ch == '\r' || (ch < 0x20 && ch != '\t' && ch != '\n'))
-                    return false;
-                if (ch == '&') {
-                    if (!entityLength(p, end))
+            for (;;) {
+                p = skipText(p, end);
+                if (p == end || *p == '<')
+                    break;
+                if (*p == '&') {
+                    const int length = entityLength(p, end);
+                    if (!length)
                         return false;
                     entities = true;
-                } else if (ch == '>' && p - text >= 2 && p[-1] == ']' && p[-2] == ']') {
+                    p += length;
+                } else if (*p == '>' && !(p - text >= 2 && p[-1] == ']' && p[-2] == ']')) {
+                    ++p;
+                } else {
                     return false;
                 }
-                ++p;
             }
             // White space counts too: a leaf's text runs on across the child
             // elements it skips.
@@ -423,11 +647,11 @@ public:
                 const char *q = nameEnd(name, end);
                 if (q == name)
                     return false;
-                while (q < end && isXmlSpace(*q))
+                const int length = int(q - name);
+                while (q < end && hasClass(*q, SpaceByte))
                     ++q;
                 if (q == end || *q != '>')
                     return false;
-                const int length = int(nameEnd(name, end) - name);
                 if (open.isEmpty()) {
                     // The end of the document element closes the part that is
                     // read. What may follow it is for the document reader to
@@ -436,7 +660,7 @@ public:
                     if (length != 13 || std::memcmp(name, "configuration", 13) != 0)
                         return false;
                     for (p = q + 1; p < end; ++p) {
-                        if (!isXmlSpace(*p))
+                        if (!hasClass(*p, SpaceByte))
                             return false;
                     }
                     return true;
@@ -454,7 +678,7 @@ public:
             if (q == name)
                 return false;
             const int length = int(q - name);
-            while (q < end && isXmlSpace(*q))
+            while (q < end && hasClass(*q, SpaceByte))
                 ++q;
             if (q == end)
                 return false;
@@ -503,20 +727,35 @@ public:
                 ++depth;
         }
     }
-    // The element's text, child elements skipped.
-    QString readElementText()
+    // The element's text as Latin-1 bytes, child elements skipped; valid
+    // until the next call. A text without references, nearly every one, is
+    // not copied.
+    std::string_view readElementText()
     {
-        QString result;
+        const Token *only = nullptr;
+        bool joined = false;
+        m_text.clear();
         while (++m_current < int(m_tokens.size())) {
             const Token &token = m_tokens[size_t(m_current)];
             if (token.kind == Token::End)
                 break;
-            if (token.kind == Token::Start)
+            if (token.kind == Token::Start) {
                 skipCurrentElement();
-            else
-                result += text(token);
+                continue;
+            }
+            if (!only && !joined && !token.entities) {
+                only = &token;
+                continue;
+            }
+            if (only)
+                appendText(*only);
+            only = nullptr;
+            joined = true;
+            appendText(token);
         }
-        return result;
+        if (only)
+            return std::string_view(m_document + only->offset, size_t(only->length));
+        return m_text;
     }
     bool hasError() const { return false; }
     QString errorString() const { return QString(); }
@@ -536,18 +775,12 @@ private:
         int length;
     };
 
-    static bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-    static bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-    static bool isNameChar(char c)
-    {
-        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    }
     static const char *nameEnd(const char *p, const char *end)
     {
-        if (p == end || !isNameStart(*p))
+        if (p == end || !hasClass(*p, NameStartByte))
             return p;
         ++p;
-        while (p < end && isNameChar(*p))
+        while (p < end && hasClass(*p, NameByte))
             ++p;
         return p;
     }
@@ -577,30 +810,31 @@ private:
         return int(semicolon - p + 1);
     }
 
-    QString text(const Token &token) const
+    void appendText(const Token &token)
     {
         const char *p = m_document + token.offset;
-        if (!token.entities)
-            return QString::fromLatin1(p, token.length);
-        QByteArray decoded;
-        decoded.reserve(token.length);
+        if (!token.entities) {
+            m_text.append(p, size_t(token.length));
+            return;
+        }
         const char *end = p + token.length;
         while (p < end) {
             if (*p == '&') {
                 const int length = entityLength(p, end);
-                decoded.append(entityCharacter(p + 1, length - 2));
+                m_text.push_back(entityCharacter(p + 1, length - 2));
                 p += length;
             } else {
-                decoded.append(*p++);
+                m_text.push_back(*p++);
             }
         }
-        return QString::fromLatin1(decoded);
     }
 
     const char *m_document = nullptr;
     std::vector<Token> m_tokens;
     int m_current = -1;
     int m_presetTypeId = 0;
+    // Texts joined or with references replaced.
+    std::string m_text;
 };
 
 // The preset of a plain document; false when the document is not plain (the

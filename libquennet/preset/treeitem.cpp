@@ -104,9 +104,10 @@ qint32 TreeItem::binaryValue() const
 bool TreeItem::hasTag(const QString &xmlTag) const
 {
     // Lookups by tag compare every sibling; most differ in length, which
-    // spares the call into the string comparison.
+    // spares the call into the string comparison, and a tag taken from a
+    // description shares its text with the tags of that description's items.
     const QString &tag = m_description->xmlTag();
-    return tag.size() == xmlTag.size() && tag == xmlTag;
+    return tag.size() == xmlTag.size() && (tag.constData() == xmlTag.constData() || tag == xmlTag);
 }
 
 TreeItem *TreeItem::child(const QString &xmlTag, int n) const
@@ -236,6 +237,11 @@ bool TreeItem::setValue(const QVariant &value)
     if (changed)
         reportChange();
     return changed;
+}
+
+void TreeItem::setParsedValue(const QVariant &value)
+{
+    m_value = m_description->cleanData(value);
 }
 
 bool TreeItem::setValueIndex(qint32 n)

@@ -63,6 +63,10 @@ public:
     // a change; true when it differs from the old one. IllegalItemData
     // propagates and nothing is stored.
     bool setValue(const QVariant &value);
+    // Stores the cleaned value as setValue() does, without comparing it to
+    // the old one and without a report: for a tree being read, which
+    // nothing watches yet. IllegalItemData propagates and nothing is stored.
+    void setParsedValue(const QVariant &value);
     // Stores the value a binary image integer represents (not cleaned).
     // False when n equals binaryValue(). A position outside the value list is
     // refused: the old value stays, a critical message is logged, false.
