@@ -2,7 +2,8 @@
 // whatever loads must save, load again and save to the same document, so
 // that a preset a user saved can always be opened again. A buffer (read by
 // the reader's own pass when the document is plain) and any other device
-// (read by QXmlStreamReader) must read every document alike.
+// (read by QXmlStreamReader) must read every document alike, and alike to
+// the reader that the quicker one replaced (the tests' reference).
 
 #include "fuzzregistry.h"
 #include "fuzzsupport.h"
@@ -11,6 +12,8 @@
 #include "presetxmlreader.h"
 #include "presetxmlwriter.h"
 #include "routingmatrix.h"
+
+#include "../tests/libquennet/preset/tst_presetxmlreader_reference.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -63,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         MemoryDevice device(document);
         const std::unique_ptr<DevicePreset> streamed(PresetXmlReader::loadPreset(&device, &Fuzz::registry()));
         FUZZ_CHECK(written(streamed.get()) == written(preset.get()));
+    }
+    {
+        QBuffer buffer;
+        buffer.setData(document);
+        const std::unique_ptr<DevicePreset> reference(ReferencePresetXmlReader::loadPreset(&buffer, &Fuzz::registry()));
+        FUZZ_CHECK(written(reference.get()) == written(preset.get()));
     }
     if (preset) {
         // Reads just outside the routing grid are tolerated.
