@@ -12,6 +12,8 @@
 #include <QSaveFile>
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -94,6 +96,89 @@ void appendIndent(QByteArray &out, int level)
     out.append(level * indentWidth, ' ');
 }
 
+// A tap as printf's %.9e writes it (ten significant digits, rounded to
+// nearest, ties to even), computed exactly in 128-bit integers: the value
+// M * 2^q scaled by 10^(9 - k) is M * 5^(9 - k) * 2^(q + 9 - k). Only for
+// normal taps from 1e-30 on and below 1e10, where that product fits (FIR
+// taps lie far inside); returns nullptr for any other, which to_chars
+// writes. A quarter of what to_chars takes, byte for byte the same.
+char *appendTapText(char *dest, float tap)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &tap, sizeof bits);
+    const int biasedExponent = int((bits >> 23) & 0xff);
+    const float magnitude = std::fabs(tap);
+    if (biasedExponent == 0 || biasedExponent == 0xff || magnitude < 1e-30f || magnitude >= 1e10f)
+        return nullptr;
+    const quint64 mantissa = (bits & 0x7fffff) | 0x800000;
+    const int binaryExponent = biasedExponent - 150;
+    static const quint64 tenPower9 = 1000000000ULL;
+    static const quint64 tenPower10 = 10000000000ULL;
+
+    int k = int(std::floor(std::log10(double(magnitude))));
+    quint64 digits = 0;
+    // The estimate of the decimal exponent is off by one at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int scale = 9 - k;
+        if (scale < 0 || scale > 40)
+            return nullptr;
+        unsigned __int128 product = mantissa;
+        for (int i = 0; i < scale; ++i)
+            product *= 5;
+        const int shift = binaryExponent + scale;
+        unsigned __int128 remainder = 0;
+        unsigned __int128 half = 0;
+        if (shift >= 0) {
+            if (shift > 40)
+                return nullptr;
+            product <<= shift;
+        } else {
+            if (-shift > 120)
+                return nullptr;
+            const unsigned __int128 one = 1;
+            remainder = product & ((one << -shift) - 1);
+            half = one << (-shift - 1);
+            product >>= -shift;
+        }
+        if (product < tenPower9) {
+            --k;
+            continue;
+        }
+        if (product >= tenPower10) {
+            ++k;
+            continue;
+        }
+        digits = quint64(product);
+        if (remainder > half || (remainder == half && half != 0 && (digits & 1)))
+            ++digits;
+        if (digits == tenPower10) {
+            digits = tenPower9;
+            ++k;
+        }
+        break;
+    }
+    if (digits == 0)
+        return nullptr;
+
+    if (tap < 0)
+        *dest++ = '-';
+    char text[10];
+    for (int i = 9; i >= 0; --i) {
+        text[i] = char('0' + digits % 10);
+        digits /= 10;
+    }
+    *dest++ = text[0];
+    *dest++ = '.';
+    std::memcpy(dest, text + 1, 9);
+    dest += 9;
+    *dest++ = 'e';
+    *dest++ = k < 0 ? '-' : '+';
+    const int exponent = k < 0 ? -k : k;
+    *dest++ = char('0' + exponent / 10);
+    *dest++ = char('0' + exponent % 10);
+    return dest;
+}
+
 void appendFirText(QByteArray &out, const FloatVector &taps)
 {
     const int start = out.size();
@@ -101,8 +186,10 @@ void appendFirText(QByteArray &out, const FloatVector &taps)
     char *dest = out.data() + start;
     char *const end = out.data() + out.size();
     for (float tap : taps) {
+        char *written = appendTapText(dest, tap);
         // to_chars is printf's %.9e without the locale's decimal point.
-        dest = std::to_chars(dest, end, static_cast<double>(tap), std::chars_format::scientific, 9).ptr;
+        dest = written ? written
+                       : std::to_chars(dest, end, static_cast<double>(tap), std::chars_format::scientific, 9).ptr;
         *dest++ = ' ';
     }
     out.resize(int(dest - out.constData()));

@@ -13,9 +13,14 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -36,6 +41,8 @@ private slots:
     void subtreeFilesLikeStreamWriter();
     void loneSurrogatesStayWellFormed_data();
     void loneSurrogatesStayWellFormed();
+    void firTextsLikeToChars_data();
+    void firTextsLikeToChars();
 
 private:
     DevicePreset *keep(DevicePreset *preset)
@@ -281,6 +288,96 @@ void TestPresetXmlWriter::loneSurrogatesStayWellFormed()
     preset->deviceItem()->child(QStringLiteral("name"))->setValue(readBack);
     QCOMPARE(dumpTree(read->rootItem()), dumpTree(preset->rootItem()));
     QVERIFY(ReferencePresetXmlWriter::document(*preset) == written);
+}
+
+// FIR taps are written in printf's %.9e form; the writer's own formatting
+// must give what std::to_chars gives for every float: bit patterns at random
+// (NaN, infinities, subnormals), every power of two and its neighbours, the
+// neighbours of every power of ten, the edges of the formatted range, and
+// values whose eleventh digit is an exact 5 (rounded to even).
+void TestPresetXmlWriter::firTextsLikeToChars_data()
+{
+    QTest::addColumn<FloatVector>("taps");
+
+    const auto fromBits = [](quint32 bits) {
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    const auto withNeighbours = [](FloatVector &taps, float value) {
+        for (float v : {std::nextafter(value, 0.0f), value, std::nextafter(value, std::numeric_limits<float>::infinity())})
+            taps << v << -v;
+    };
+
+    FloatVector random;
+    QRandomGenerator generator(49);
+    for (int i = 0; i < 200000; ++i)
+        random << fromBits(generator.generate());
+    QTest::newRow("random bit patterns") << random;
+
+    FloatVector powersOfTwo;
+    for (int e = -149; e <= 127; ++e)
+        withNeighbours(powersOfTwo, std::ldexp(1.0f, e));
+    QTest::newRow("powers of two") << powersOfTwo;
+
+    FloatVector powersOfTen;
+    for (int e = -45; e <= 38; ++e) {
+        const float value = std::strtof(("1e" + std::to_string(e)).c_str(), nullptr);
+        if (value != 0.0f && std::isfinite(value))
+            withNeighbours(powersOfTen, value);
+    }
+    QTest::newRow("powers of ten") << powersOfTen;
+
+    FloatVector edges;
+    for (float value : {1e-30f, 1e10f, 9.999999999e9f, 1.0f, 0.0f, std::numeric_limits<float>::min(),
+                        std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min()})
+        withNeighbours(edges, value);
+    edges << std::numeric_limits<float>::infinity() << -std::numeric_limits<float>::infinity()
+          << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("edges") << edges;
+
+    // m * 2^-n has n digits after the point: eleven significant ones are a tie.
+    FloatVector ties;
+    for (int n = 1; n <= 40; ++n) {
+        for (int m = 1; m < 4096; m += 2)
+            ties << std::ldexp(float(m), -n);
+    }
+    QTest::newRow("ties and near ties") << ties;
+
+    FloatVector sinc;
+    for (int i = 0; i < 4096; ++i)
+        sinc << (i == 2048 ? 1.0f : std::sin(0.3f * float(i - 2048)) / (0.3f * float(i - 2048)) * 0.42f);
+    QTest::newRow("sinc taps") << sinc;
+}
+
+void TestPresetXmlWriter::firTextsLikeToChars()
+{
+    QFETCH(FloatVector, taps);
+
+    DevicePreset *preset = fresh(42);
+    TreeItem *fir = preset->findItems({TreeItemAddress{"device", "output", 0, "fir"}}).first();
+    fir->setValue(floatVectorToVariant(taps));
+    QByteArray expected;
+    char text[32];
+    for (float tap : taps) {
+        expected.append(text, int(std::to_chars(text, text + sizeof text, double(tap), std::chars_format::scientific, 9).ptr - text));
+        expected.append(' ');
+    }
+    const QByteArray written = PresetXmlWriter::valueText(fir).toLatin1();
+    if (written != expected) {
+        const QList<QByteArray> writtenTaps = written.split(' ');
+        const QList<QByteArray> expectedTaps = expected.split(' ');
+        for (int i = 0; i < qMin(writtenTaps.size(), expectedTaps.size()); ++i) {
+            if (writtenTaps.at(i) != expectedTaps.at(i)) {
+                quint32 bits = 0;
+                std::memcpy(&bits, &taps.at(i), sizeof bits);
+                QCOMPARE(writtenTaps.at(i) + " (" + QByteArray::number(bits, 16) + ")",
+                         expectedTaps.at(i) + " (" + QByteArray::number(bits, 16) + ")");
+            }
+        }
+    }
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
 }
 
 QTEST_GUILESS_MAIN(TestPresetXmlWriter)
