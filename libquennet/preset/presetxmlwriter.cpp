@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -101,7 +102,7 @@ void appendIndent(QByteArray &out, int level)
 // M * 2^q scaled by 10^(9 - k) is M * 5^(9 - k) * 2^(q + 9 - k). Only for
 // normal taps from 1e-30 on and below 1e10, where that product fits (FIR
 // taps lie far inside); returns nullptr for any other, which to_chars
-// writes. A quarter of what to_chars takes, byte for byte the same.
+// writes. Under half of what to_chars takes, byte for byte the same.
 char *appendTapText(char *dest, float tap)
 {
     quint32 bits = 0;
@@ -115,16 +116,24 @@ char *appendTapText(char *dest, float tap)
     static const quint64 tenPower9 = 1000000000ULL;
     static const quint64 tenPower10 = 10000000000ULL;
 
-    int k = int(std::floor(std::log10(double(magnitude))));
+    // Powers of five up to 5^40 (below 2^93).
+    static const auto powersOfFive = [] {
+        std::array<unsigned __int128, 41> powers{};
+        powers[0] = 1;
+        for (size_t i = 1; i < powers.size(); ++i)
+            powers[i] = powers[i - 1] * 5;
+        return powers;
+    }();
+    // floor(log10(2^e)), 78913 / 2^18 being log10(2) to six digits: the
+    // decimal exponent of the tap or one below it.
+    const int powerOfTwo = biasedExponent - 127;
+    int k = (powerOfTwo * 78913) >> 18;
     quint64 digits = 0;
-    // The estimate of the decimal exponent is off by one at most.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int scale = 9 - k;
         if (scale < 0 || scale > 40)
             return nullptr;
-        unsigned __int128 product = mantissa;
-        for (int i = 0; i < scale; ++i)
-            product *= 5;
+        unsigned __int128 product = mantissa * powersOfFive[size_t(scale)];
         const int shift = binaryExponent + scale;
         unsigned __int128 remainder = 0;
         unsigned __int128 half = 0;
