@@ -39,6 +39,7 @@
 #include "simulatedflashmodule.h"
 #include "stylesheet.h"
 #include "syncmanager.h"
+#include "targetfrplot.h"
 #include "treeitemaddress.h"
 #include "uiscalefactor.h"
 #include "vendordatadialog.h"
@@ -64,6 +65,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -401,6 +403,20 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         DesignerJourney journey(m_window, m_folder, journeyAnswers,
                                 [this](QWidget *widget, const QString &name) { return save(widget, name); });
         ok = journey.run() && ok;
+        // The Crossover page on the journey's design, whose FIR crossover
+        // shows the target plots: scrolled to the first input's plot, which
+        // is meant to show whole, its axis titles included.
+        const double scale = uiScaleFactor(m_window);
+        CrossoverConfigurationWidget crossover(m_window->presetManager());
+        crossover.setStyleSheet(loadStyleSheet());
+        crossover.init();
+        crossover.resize(qRound(410 * scale), qRound(690 * scale));
+        crossover.show();
+        QCoreApplication::processEvents();
+        crossover.scrollArea()->ensureWidgetVisible(crossover.targetPlot(0), 0, 0);
+        QCoreApplication::processEvents();
+        ok = save(&crossover, QStringLiteral("configuration-crossover-targets")) && ok;
+        crossover.hide();
     }
 
     if (!ok)

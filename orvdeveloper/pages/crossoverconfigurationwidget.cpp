@@ -130,6 +130,15 @@ UiPresetConnector::StateFunction phaseState(int output)
     };
 }
 
+// The target plot's height. Its scale labels and axis titles are Qwt's own
+// point sizes, which grow with the screen's resolution and not with the
+// application font: 220 pixels suit 96 dpi, and the height follows the dpi so
+// that the canvas keeps its share beside the grown scales.
+int targetPlotHeight(const QWidget *plot)
+{
+    return qRound(220 * plot->logicalDpiY() / 96.0);
+}
+
 // Checked: the device ties the value across all outputs, and the box edits it.
 QPushButton *makeLockButton(CautiousDoubleSpinBox *box, const QString &objectName)
 {
@@ -303,7 +312,7 @@ QWidget *CrossoverConfigurationWidget::createGeneralWidget()
         pageLayout->addLayout(controls);
         auto *plot = new TargetFrPlot;
         plot->setObjectName(QStringLiteral("targetPlot"));
-        plot->setFixedHeight(220);
+        plot->setFixedHeight(targetPlotHeight(plot));
         auto *accordion = new AccordeonWidget;
         accordion->setObjectName(QStringLiteral("targetAccordion"));
         accordion->addItem(plot, tr("Target Responses"), 1);

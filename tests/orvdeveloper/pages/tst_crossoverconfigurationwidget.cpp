@@ -27,6 +27,8 @@
 #include "treeitem.h"
 #include "uiscalefactor.h"
 #include "zevexception.h"
+
+#include <qwt_scale_widget.h>
 #include "xovertypelistmodel.h"
 
 #include <QAction>
@@ -214,6 +216,8 @@ private slots:
     void otherPresetTypesRefresh();
     void pictures_data();
     void pictures();
+    void targetPlotShowsWhole_data();
+    void targetPlotShowsWhole();
 };
 
 void TestCrossoverConfigurationWidget::form()
@@ -246,7 +250,8 @@ void TestCrossoverConfigurationWidget::form()
     QVERIFY(!page.targetLatencyBox()->keyboardTracking());
     for (int input = 0; input < 8; ++input) {
         QVERIFY(page.targetPlot(input));
-        QCOMPARE(page.targetPlot(input)->height(), 220);
+        // 220 pixels at 96 dpi; the plot's fonts grow with the resolution.
+        QCOMPARE(page.targetPlot(input)->height(), qRound(220 * page.logicalDpiY() / 96.0));
         auto *item = qobject_cast<AccordeonWidgetItem *>(page.targetPlot(input)->parentWidget());
         QVERIFY(item);
         QCOMPARE(item->header()->text(), QStringLiteral("Target Responses"));
@@ -853,6 +858,82 @@ void TestCrossoverConfigurationWidget::pictures()
         QCoreApplication::processEvents();
     }
     QVERIFY(!GuiTest::saveScreenshot(&page, name).isEmpty());
+}
+
+void TestCrossoverConfigurationWidget::targetPlotShowsWhole_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("120 dpi") << 120;
+}
+
+// An input's open target plot, scrolled into view on a page of 410 x 690
+// (scaled) under the program's sheet, shows whole: its bottom scale with the
+// "frequency [Hz]" title is cut neither by the plot nor by the section, the
+// accordion, the input tabs or the page's scroll area, and the canvas keeps
+// its share of the plot as the scales grow with the resolution. A process
+// keeps the screen resolution it started with: a row for another one runs
+// this test in a child process on a screen of that resolution.
+void TestCrossoverConfigurationWidget::targetPlotShowsWhole()
+{
+    QFETCH(int, dpi);
+    const char *childVariable = "SORVANE_TEST_DPI_CHILD";
+    if (QWidget().logicalDpiY() != dpi) {
+        QVERIFY2(qEnvironmentVariableIsEmpty(childVariable), "the platform ignored QT_FONT_DPI");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
+        environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("targetPlotShowsWhole:%1").arg(QLatin1String(QTest::currentDataTag()))});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        // The row ran (a data tag that matched nothing would pass too).
+        QVERIFY2(output.contains("PASS   : TestCrossoverConfigurationWidget::targetPlotShowsWhole("), output.constData());
+        return;
+    }
+
+    Setup setup;
+    // A three-way speaker on "Analog 1" and a subwoofer on "Analog 2".
+    DevicePreset *working = setup.working();
+    working->setValue(xoverType, 4);
+    working->setOutputCount(4);
+    for (int output = 0; output < 4; ++output) {
+        working->setValue(TreeItemAddress{outputAddress(output), "inputtype"},
+                          int(output < 3 ? Orv::InputAnalog1 : Orv::InputAnalog2));
+        working->setValue(fir(output, "active"), true);
+    }
+    writeBand(working, 0, {true, {3, 4, 20}, {3, 4, 250}});
+    writeBand(working, 1, {false, {3, 4, 250}, {3, 4, 2500}});
+    writeBand(working, 2, {false, {3, 4, 2500}, {2, 2, 20000}});
+    writeBand(working, 3, {false, {2, 2, 30}, {3, 4, 120}});
+    CrossoverConfigurationWidget page(setup.project.manager());
+    page.setStyleSheet(loadStyleSheet());
+    const double s = uiScaleFactor(&page);
+    page.resize(qRound(410 * s), qRound(690 * s));
+    page.init();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    TargetFrPlot *plot = page.targetPlot(0);
+    page.scrollArea()->ensureWidgetVisible(plot, 0, 0);
+    QCoreApplication::processEvents();
+
+    const QwtScaleWidget *scale = plot->axisWidget(QwtPlot::xBottom);
+    QCOMPARE(scale->title().text(), QStringLiteral("frequency [Hz]"));
+    // The labels and the title fit the scale's height ...
+    QVERIFY2(scale->height() >= scale->minimumSizeHint().height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(scale->height()).arg(scale->minimumSizeHint().height())));
+    // ... and every ancestor up to the scroll area's viewport shows all of it.
+    QCOMPARE(scale->visibleRegion(), QRegion(scale->rect()));
+    const QWidget *canvas = plot->canvas();
+    QCOMPARE(canvas->visibleRegion(), QRegion(canvas->rect()));
+    // Two thirds of the plot's 220 pixels at 96 dpi, at this resolution.
+    QVERIFY2(canvas->height() >= qRound(2.0 / 3.0 * 220 * dpi / 96),
+             qPrintable(QStringLiteral("canvas %1 of %2").arg(canvas->height()).arg(plot->height())));
+    QVERIFY(!GuiTest::saveScreenshot(&page, QStringLiteral("crossover-page-target-plot-%1dpi").arg(dpi)).isEmpty());
 }
 
 SORVANE_GUITEST_MAIN(TestCrossoverConfigurationWidget)
