@@ -16,9 +16,11 @@
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 using ZevAlgo::FirFilter;
@@ -61,7 +63,10 @@ FirCurveCalculator::FirCurveCalculator(std::shared_ptr<FirSourceCurveCalculator>
     , m_source(source)
     , m_grid(grid)
     , m_designWatcher(new QFutureWatcher<DesignOutcome>(this))
+    , m_quietTimer(new QTimer(this))
 {
+    m_quietTimer->setSingleShot(true);
+    connect(m_quietTimer, &QTimer::timeout, this, &FirCurveCalculator::actuallyCompute);
     // The locks and neighbours from which the crossover target takes its
     // overlap corrections: side false finds the lock whose upper output this
     // is, side true the one whose lower output it is.
@@ -118,15 +123,29 @@ bool FirCurveCalculator::isRelevantChange(const TreeItemAddress &changed) const
     if (changed.isEmpty())
         return false;
     const QString last = changed.lastTag();
-    if (changed.containsTag(crossoverFirTag) && last != QLatin1String("algorithm-id"))
-        return true;
-    if (last == QLatin1String("pre-fir-delay") && changed.size() >= 2 && changed.tagAt(changed.size() - 2) == outputTag)
-        return true;
-    return last == QLatin1String("overlap-active") || last == QLatin1String("overlap-ratio");
+    const bool relevant =
+        (changed.containsTag(crossoverFirTag) && last != QLatin1String("algorithm-id"))
+        || (last == QLatin1String("pre-fir-delay") && changed.size() >= 2
+            && changed.tagAt(changed.size() - 2) == outputTag)
+        || last == QLatin1String("overlap-active") || last == QLatin1String("overlap-ratio");
+    if (relevant) {
+        ++m_changes;
+        m_sinceChange.start();
+    }
+    return relevant;
+}
+
+void FirCurveCalculator::cancelComputation()
+{
+    // The measurement may have changed under the design.
+    ++m_changes;
+    m_sinceChange.start();
 }
 
 void FirCurveCalculator::actuallyCompute()
 {
+    m_quietTimer->stop();
+    const bool waitedForQuiet = std::exchange(m_waitingForQuiet, false);
     const TreeItem *output = presetItem(m_outputAddress);
     const TreeItem *crossoverFir = output && output->hasChild(crossoverFirTag) ? output->child(crossoverFirTag) : nullptr;
     if (!crossoverFir) {
@@ -139,6 +158,7 @@ void FirCurveCalculator::actuallyCompute()
     const bool inputOff = output->hasChild(inputTypeTag) && output->child(inputTypeTag)->binaryValue() == Orv::InputOff;
     if (!crossoverFir->childValue(QStringLiteral("active")).toBool() || inputOff) {
         m_filter = ZevAlgo::identityFir(1, bypassSampling());
+        m_designed = false;
         updateGridResponse();
         return;
     }
@@ -153,6 +173,7 @@ void FirCurveCalculator::actuallyCompute()
         const QString firTag = QStringLiteral("fir");
         std::shared_ptr<FirFilter> stored = ZevAlgo::firFilterFromStoredTaps(
             output->hasChild(firTag) ? output->child(firTag) : nullptr, designSampling());
+        m_designed = false;
         if (allFinite(stored->coefficients()))
             m_filter = std::move(stored);
         else
@@ -161,8 +182,39 @@ void FirCurveCalculator::actuallyCompute()
         return;
     }
 
-    ZevAlgo::FirDesignParameters p = ZevAlgo::firDesignParametersFromItem(crossoverFir);
+    if (deferDesign(waitedForQuiet))
+        return;
+    design();
+}
+
+bool FirCurveCalculator::deferDesign(bool waitedForQuiet)
+{
+    // Changes are still coming after an overtaken design: wait for a pause.
+    const bool followsDesign = m_sinceDesignEnded.isValid() && m_sinceDesignEnded.elapsed() < quietPeriodMs;
+    const qint64 sinceChange = m_sinceChange.isValid() ? m_sinceChange.elapsed() : quietPeriodMs;
+    if ((followsDesign || waitedForQuiet) && sinceChange < quietPeriodMs) {
+        m_waitingForQuiet = true;
+        m_quietTimer->start(int(quietPeriodMs - sinceChange));
+        return true;
+    }
+    return false;
+}
+
+void FirCurveCalculator::design()
+{
+    const TreeItem *crossoverFir = presetItem(m_outputAddress)->child(crossoverFirTag);
     const SampledResult src = m_source->sampledResult();
+    // A design asked for again with nothing changed (the changes of a drag
+    // came before the last design read the settings) keeps its filter.
+    if (m_designed && m_designedChanges == m_changes && m_designedMeasurement == src.first) {
+        updateGridResponse();
+        return;
+    }
+    m_designed = false;
+    m_designedChanges = m_changes;
+    m_designedMeasurement = src.first;
+
+    ZevAlgo::FirDesignParameters p = ZevAlgo::firDesignParametersFromItem(crossoverFir);
     // The latency the design aims at is what remains of the target delay
     // after the pre-FIR delay, within what the taps can hold.
     const double longest = p.taps / Orv::presetDelaySampleRate;
@@ -210,10 +262,13 @@ void FirCurveCalculator::actuallyCompute()
 void FirCurveCalculator::onDesignFinished()
 {
     const DesignOutcome outcome = m_designWatcher->result();
-    if (outcome.filter)
+    m_sinceDesignEnded.start();
+    if (outcome.filter) {
         m_filter = outcome.filter;
-    else
+        m_designed = true;
+    } else {
         installIdentityAfterFailure(outcome.error);
+    }
     updateGridResponse();
 }
 
@@ -222,6 +277,7 @@ void FirCurveCalculator::installIdentityAfterFailure(const QString &reason)
     qWarning().noquote() << "FIR of" << curveId().toString() << "cannot be designed:" << reason
                          << "- the output plays unfiltered";
     m_filter = ZevAlgo::identityFir(1, designSampling());
+    m_designed = false;
 }
 
 void FirCurveCalculator::updateGridResponse()

@@ -5,12 +5,14 @@
 #include "delaytime.h"
 #include "samplingmetadata.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVector>
 
 #include <memory>
 
 template<typename T> class QFutureWatcher;
+class QTimer;
 
 class FirSourceCurveCalculator;
 
@@ -27,6 +29,14 @@ class FirFilter;
 // leaves the identity FIR in place (with a warning) and still completes, so
 // that everything waiting for the curve carries on.
 //
+// While values keep changing (a spin box dragged), designs do not run back
+// to back: a design that was overtaken by changes is followed by the next
+// one only once the changes have paused for quietPeriodMs, and that one
+// takes the latest settings. A single edit after a pause is designed at
+// once. The result at the end is the design of the last settings, as
+// before; between, the curve keeps the first design of the drag (busy)
+// instead of a series of designs of settings already left behind.
+//
 // Results: the filter, its response on the simulation's grid with the
 // output's pre-FIR delay, and that response on any sampling.
 class FirCurveCalculator : public CurveCalculatorBase
@@ -38,6 +48,9 @@ public:
     static ZevAlgo::SamplingMetaData bypassSampling();
     // The sampling of stored and designed filters: 48000 Hz, 32769 points.
     static ZevAlgo::SamplingMetaData designSampling();
+    // How long changes must pause before a design that follows an overtaken
+    // one starts (longer than a held spin button's repeat).
+    static constexpr int quietPeriodMs = 250;
 
     // grid: the simulation's grid frequencies (Hz). outputAddress:
     // /device[0]/output[n]. Watches the output, the crossover locks that
@@ -66,6 +79,7 @@ protected:
     // "pre-fir-delay" and a lock's overlap settings; not the output's gain,
     // its stored taps or anything else.
     bool isRelevantChange(const TreeItemAddress &changed) const override;
+    void cancelComputation() override;
 
 private:
     // What a design task hands back: the filter, or why there is none.
@@ -75,7 +89,13 @@ private:
         QString error;
     };
 
+    // Starts the design of the current settings in the thread pool, or
+    // finishes at once when nothing it reads changed since the last one.
+    void design();
     void onDesignFinished();
+    // Whether the design waits for changes to pause (and the timer is set);
+    // waitedForQuiet: this computation already waited.
+    bool deferDesign(bool waitedForQuiet);
     // Warns and installs the identity FIR of the design sampling.
     void installIdentityAfterFailure(const QString &reason);
     void updateGridResponse();
@@ -87,6 +107,18 @@ private:
     GridResult m_gridResult;
     UnitConverters::DelayTime m_preFirDelay;
     QFutureWatcher<DesignOutcome> *m_designWatcher;
+
+    // Design scheduling. Relevant changes so far (counted as they are
+    // reported, and for a dependency that changed under a computation).
+    mutable quint64 m_changes = 0;
+    mutable QElapsedTimer m_sinceChange;
+    QElapsedTimer m_sinceDesignEnded;
+    QTimer *m_quietTimer;
+    bool m_waitingForQuiet = false;
+    // What the last design read: the change count and the measurement.
+    bool m_designed = false;
+    quint64 m_designedChanges = 0;
+    QVector<std::complex<float>> m_designedMeasurement;
 };
 
 #endif // FIRCURVECALCULATOR_H

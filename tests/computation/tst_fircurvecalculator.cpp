@@ -18,6 +18,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -155,6 +157,7 @@ private slots:
     void relevance();
     void lockAndNeighbourInvalidate();
     void supersededDesignCompletesOnce();
+    void dragDesignsOnlyItsLastSettings();
     void failedDesignInstallsIdentity_data();
     void failedDesignInstallsIdentity();
     void destroyedWhileDesignRuns();
@@ -405,6 +408,59 @@ void TestFirCurveCalculator::supersededDesignCompletesOnce()
     QCOMPARE(log.count(QStringLiteral("FIR design started")), 2);
     // The result is the design of the current settings.
     QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(), directDesign(fixture, chain, 0.008)->coefficients()));
+}
+
+// A spin box dragged while a design runs: the design that follows the
+// overtaken one waits until the changes pause, designs the last settings
+// once (no design of settings left behind, none repeated), and an edit
+// after a pause is designed at once.
+void TestFirCurveCalculator::dragDesignsOnlyItsLastSettings()
+{
+    FirFixture fixture(1);
+    fixture.set(fixture.crossoverFir(0, "equalize-measurement"), false);
+    fixture.set(fixture.crossoverFir(0, "target-delay"), 5.0);
+    OutputChain chain(fixture, 0);
+    deliverQueued();
+    QSignalSpy completed(chain.fir.get(), &CurveCalculator::resultCompleted);
+    LogCapture log;
+
+    PoolBlocker blocker;
+    chain.fir->compute();
+    QTRY_COMPARE(chain.fir->stateName(), QStringLiteral("ActuallyComputing"));
+    QCOMPARE(log.count(QStringLiteral("FIR design started")), 1);
+    blocker.release();
+    // Steps every 20 ms, well past the end of the first design and for
+    // longer than the quiet period.
+    QElapsedTimer drag;
+    drag.start();
+    double delay = 5.0;
+    while (drag.elapsed() < 3 * FirCurveCalculator::quietPeriodMs) {
+        delay += 0.1;
+        fixture.set(fixture.crossoverFir(0, "target-delay"), delay);
+        QTest::qWait(20);
+    }
+    QCOMPARE(completed.count(), 0);
+    QCOMPARE(log.count(QStringLiteral("FIR design started")), 1);
+
+    QVERIFY(completed.wait(20000));
+    deliverQueued();
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(log.count(QStringLiteral("FIR design started")), 2);
+    QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(),
+                     directDesign(fixture, chain, delay / 1000.0)->coefficients()));
+    // Nothing left to design.
+    QTest::qWait(2 * FirCurveCalculator::quietPeriodMs);
+    QCOMPARE(chain.fir->stateName(), QStringLiteral("Complete"));
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(log.count(QStringLiteral("FIR design started")), 2);
+
+    // An edit after the pause starts its design without waiting.
+    fixture.set(fixture.crossoverFir(0, "target-delay"), 4.0);
+    chain.fir->compute();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("FIR design started")), 3,
+                              FirCurveCalculator::quietPeriodMs / 2);
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 20000);
+    QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(), directDesign(fixture, chain, 0.004)->coefficients()));
 }
 
 void TestFirCurveCalculator::failedDesignInstallsIdentity_data()
