@@ -83,8 +83,9 @@ void TargetFrPlot::setCurveFromResponses(int n, const std::vector<std::complex<d
 void TargetFrPlot::refreshCurves()
 {
     auto *plotCanvas = qobject_cast<QwtPlotCanvas *>(canvas());
+    // The axes are fixed: only the canvas draws again.
     if (isVisible() || !plotCanvas)
-        replot();
+        replotCurves();
     else
         plotCanvas->invalidateBackingStore();
 }
