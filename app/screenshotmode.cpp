@@ -73,6 +73,17 @@
 namespace {
 constexpr int pollIntervalMs = 50;
 
+// The Crossover page as a window of its own, at the size the pictures of the
+// configuration pages have, with the program's sheet.
+void showCrossoverPage(CrossoverConfigurationWidget *page, double scale)
+{
+    page->setStyleSheet(loadStyleSheet());
+    page->init();
+    page->resize(qRound(410 * scale), qRound(690 * scale));
+    page->show();
+    QCoreApplication::processEvents();
+}
+
 ScreenshotMode::RenderedHook &renderedHook()
 {
     static ScreenshotMode::RenderedHook hook;
@@ -350,13 +361,8 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     // The Crossover configuration page on the working preset, likewise only
     // shown.
     {
-        const double scale = uiScaleFactor(m_window);
         CrossoverConfigurationWidget crossover(m_window->presetManager());
-        crossover.setStyleSheet(loadStyleSheet());
-        crossover.init();
-        crossover.resize(qRound(410 * scale), qRound(690 * scale));
-        crossover.show();
-        QCoreApplication::processEvents();
+        showCrossoverPage(&crossover, uiScaleFactor(m_window));
         ok = save(&crossover, QStringLiteral("configuration-crossover")) && ok;
         crossover.hide();
     }
@@ -406,13 +412,8 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         // The Crossover page on the journey's design, whose FIR crossover
         // shows the target plots: scrolled to the first input's plot, which
         // is meant to show whole, its axis titles included.
-        const double scale = uiScaleFactor(m_window);
         CrossoverConfigurationWidget crossover(m_window->presetManager());
-        crossover.setStyleSheet(loadStyleSheet());
-        crossover.init();
-        crossover.resize(qRound(410 * scale), qRound(690 * scale));
-        crossover.show();
-        QCoreApplication::processEvents();
+        showCrossoverPage(&crossover, uiScaleFactor(m_window));
         crossover.scrollArea()->ensureWidgetVisible(crossover.targetPlot(0), 0, 0);
         QCoreApplication::processEvents();
         ok = save(&crossover, QStringLiteral("configuration-crossover-targets")) && ok;

@@ -174,6 +174,23 @@ void writeBand(DevicePreset *preset, int output, const Band &band)
     }
 }
 
+// Custom crossovers of a three-way speaker on "Analog 1" and a subwoofer on
+// "Analog 2", every crossover FIR on.
+void writeThreeWayAndSubwoofer(DevicePreset *working)
+{
+    working->setValue(xoverType, 4);
+    working->setOutputCount(4);
+    for (int output = 0; output < 4; ++output) {
+        working->setValue(TreeItemAddress{outputAddress(output), "inputtype"},
+                          int(output < 3 ? Orv::InputAnalog1 : Orv::InputAnalog2));
+        working->setValue(fir(output, "active"), true);
+    }
+    writeBand(working, 0, {true, {3, 4, 20}, {3, 4, 250}});
+    writeBand(working, 1, {false, {3, 4, 250}, {3, 4, 2500}});
+    writeBand(working, 2, {false, {3, 4, 2500}, {2, 2, 20000}});
+    writeBand(working, 3, {false, {2, 2, 30}, {3, 4, 120}});
+}
+
 // The largest gap in dB between the plot's curve and the reference, over the
 // points where the reference lies above -120 dB; -1 when they do not match
 // in size.
@@ -818,19 +835,8 @@ void TestCrossoverConfigurationWidget::pictures()
     QFETCH(QString, name);
     const bool custom = name.endsWith(QLatin1String("custom"));
     Setup setup;
-    // A three-way speaker on "Analog 1" and a subwoofer on "Analog 2".
     DevicePreset *working = setup.working();
-    working->setValue(xoverType, 4);
-    working->setOutputCount(4);
-    for (int output = 0; output < 4; ++output)
-        working->setValue(TreeItemAddress{outputAddress(output), "inputtype"},
-                          int(output < 3 ? Orv::InputAnalog1 : Orv::InputAnalog2));
-    for (int output = 0; output < 4; ++output)
-        working->setValue(fir(output, "active"), true);
-    writeBand(working, 0, {true, {3, 4, 20}, {3, 4, 250}});
-    writeBand(working, 1, {false, {3, 4, 250}, {3, 4, 2500}});
-    writeBand(working, 2, {false, {3, 4, 2500}, {2, 2, 20000}});
-    writeBand(working, 3, {false, {2, 2, 30}, {3, 4, 120}});
+    writeThreeWayAndSubwoofer(working);
     // As the crossover controls are meant to be used: every edge locked.
     for (int k = 0; k < working->childCount(deviceAddress(), QStringLiteral("xover-lock")); ++k) {
         for (const char *flag : {"frequency-locked", "order-locked", "characteristic-locked"})
@@ -897,19 +903,7 @@ void TestCrossoverConfigurationWidget::targetPlotShowsWhole()
     }
 
     Setup setup;
-    // A three-way speaker on "Analog 1" and a subwoofer on "Analog 2".
-    DevicePreset *working = setup.working();
-    working->setValue(xoverType, 4);
-    working->setOutputCount(4);
-    for (int output = 0; output < 4; ++output) {
-        working->setValue(TreeItemAddress{outputAddress(output), "inputtype"},
-                          int(output < 3 ? Orv::InputAnalog1 : Orv::InputAnalog2));
-        working->setValue(fir(output, "active"), true);
-    }
-    writeBand(working, 0, {true, {3, 4, 20}, {3, 4, 250}});
-    writeBand(working, 1, {false, {3, 4, 250}, {3, 4, 2500}});
-    writeBand(working, 2, {false, {3, 4, 2500}, {2, 2, 20000}});
-    writeBand(working, 3, {false, {2, 2, 30}, {3, 4, 120}});
+    writeThreeWayAndSubwoofer(setup.working());
     CrossoverConfigurationWidget page(setup.project.manager());
     page.setStyleSheet(loadStyleSheet());
     const double s = uiScaleFactor(&page);
