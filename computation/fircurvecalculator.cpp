@@ -190,11 +190,11 @@ void FirCurveCalculator::actuallyCompute()
 bool FirCurveCalculator::deferDesign(bool waitedForQuiet)
 {
     // Changes are still coming after an overtaken design: wait for a pause.
-    const bool followsDesign = m_sinceDesignEnded.isValid() && m_sinceDesignEnded.elapsed() < quietPeriodMs;
-    const qint64 sinceChange = m_sinceChange.isValid() ? m_sinceChange.elapsed() : quietPeriodMs;
-    if ((followsDesign || waitedForQuiet) && sinceChange < quietPeriodMs) {
+    const bool followsDesign = m_sinceDesignEnded.isValid() && m_sinceDesignEnded.elapsed() < m_quietPeriodMs;
+    const qint64 sinceChange = m_sinceChange.isValid() ? m_sinceChange.elapsed() : m_quietPeriodMs;
+    if ((followsDesign || waitedForQuiet) && sinceChange < m_quietPeriodMs) {
         m_waitingForQuiet = true;
-        m_quietTimer->start(int(quietPeriodMs - sinceChange));
+        m_quietTimer->start(int(m_quietPeriodMs - sinceChange));
         return true;
     }
     return false;

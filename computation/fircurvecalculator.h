@@ -31,7 +31,7 @@ class FirFilter;
 //
 // While values keep changing (a spin box dragged), designs do not run back
 // to back: a design that was overtaken by changes is followed by the next
-// one only once the changes have paused for quietPeriodMs, and that one
+// one only once the changes have paused for quietPeriodMs(), and that one
 // takes the latest settings. A single edit after a pause is designed at
 // once. The result at the end is the design of the last settings, as
 // before; between, the curve keeps the first design of the drag (busy)
@@ -50,7 +50,11 @@ public:
     static ZevAlgo::SamplingMetaData designSampling();
     // How long changes must pause before a design that follows an overtaken
     // one starts (longer than a held spin button's repeat).
-    static constexpr int quietPeriodMs = 250;
+    static constexpr int defaultQuietPeriodMs = 250;
+    int quietPeriodMs() const { return m_quietPeriodMs; }
+    // Tests on a loaded machine take a longer pause, so a late timer does
+    // not count as one.
+    void setQuietPeriodMs(int ms) { m_quietPeriodMs = ms; }
 
     // grid: the simulation's grid frequencies (Hz). outputAddress:
     // /device[0]/output[n]. Watches the output, the crossover locks that
@@ -114,6 +118,7 @@ private:
     mutable QElapsedTimer m_sinceChange;
     QElapsedTimer m_sinceDesignEnded;
     QTimer *m_quietTimer;
+    int m_quietPeriodMs = defaultQuietPeriodMs;
     bool m_waitingForQuiet = false;
     // What the last design read: the change count and the measurement.
     bool m_designed = false;

@@ -420,6 +420,9 @@ void TestFirCurveCalculator::dragDesignsOnlyItsLastSettings()
     fixture.set(fixture.crossoverFir(0, "equalize-measurement"), false);
     fixture.set(fixture.crossoverFir(0, "target-delay"), 5.0);
     OutputChain chain(fixture, 0);
+    // Far longer than the 20 ms steps below, even when the machine is busy.
+    chain.fir->setQuietPeriodMs(1000);
+    const int quiet = chain.fir->quietPeriodMs();
     deliverQueued();
     QSignalSpy completed(chain.fir.get(), &CurveCalculator::resultCompleted);
     LogCapture log;
@@ -434,8 +437,9 @@ void TestFirCurveCalculator::dragDesignsOnlyItsLastSettings()
     QElapsedTimer drag;
     drag.start();
     double delay = 5.0;
-    while (drag.elapsed() < 3 * FirCurveCalculator::quietPeriodMs) {
-        delay += 0.1;
+    for (int step = 1; drag.elapsed() < 3 * quiet; ++step) {
+        // Up and down within the setting's range, a new value every step.
+        delay = 5.0 + 0.1 * (step % 40);
         fixture.set(fixture.crossoverFir(0, "target-delay"), delay);
         QTest::qWait(20);
     }
@@ -449,7 +453,7 @@ void TestFirCurveCalculator::dragDesignsOnlyItsLastSettings()
     QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(),
                      directDesign(fixture, chain, delay / 1000.0)->coefficients()));
     // Nothing left to design.
-    QTest::qWait(2 * FirCurveCalculator::quietPeriodMs);
+    QTest::qWait(2 * quiet);
     QCOMPARE(chain.fir->stateName(), QStringLiteral("Complete"));
     QCOMPARE(completed.count(), 1);
     QCOMPARE(log.count(QStringLiteral("FIR design started")), 2);
@@ -458,7 +462,7 @@ void TestFirCurveCalculator::dragDesignsOnlyItsLastSettings()
     fixture.set(fixture.crossoverFir(0, "target-delay"), 4.0);
     chain.fir->compute();
     QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("FIR design started")), 3,
-                              FirCurveCalculator::quietPeriodMs / 2);
+                              quiet / 2);
     QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 20000);
     QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(), directDesign(fixture, chain, 0.004)->coefficients()));
 }
