@@ -34,7 +34,13 @@ QBrush verticalGradientBrush(const QColor &top, const QColor &bottom, qreal half
 // Defined in this order: every constant after what it is made from.
 const QColor lightRowBackground = hsv(37, 5, 235);
 
-const QString attentionStyleSheet = QStringLiteral("\n\t\tcolor: rgb(170, 0, 90);\n");
+// The attention colour itself reads on neither of the boxes it marks (1.9:1
+// on an amber combo box, 2.9:1 on a black spin box): the combo box takes it
+// as its fill under white text (7.3:1), the spin box a lighter shade of it
+// as its text (5.5:1 on black).
+const QString attentionStyleSheet =
+    QStringLiteral("QComboBox { color: rgb(255, 255, 255); background-color: rgb(170, 0, 90); }\n"
+                   "QAbstractSpinBox { color: rgb(230, 60, 150); }\n");
 const QString sectionButtonStyleSheet = QStringLiteral(
     "QPushButton {\tborder-radius: 2;\tborder: 1px solid #aaa;\tbackground-color: #ccc;\ttext-align: left;"
     "\tpadding: 3px;}QPushButton:checked { background-color: #fdfdfd; }");
@@ -53,6 +59,7 @@ const QString developerWindowStyleSheet = QStringLiteral(
     "\t}\n"
     "\tQAbstractSpinBox[isRangeViolated=\"true\"] {\n"
     "\t\tbackground-color: rgba(243, 243, 35, 0.85); height: 18px;\n"
+    "\t\tcolor: rgb(35, 21, 3);\n"
     "\t}\n");
 
 const QPen totalInputCurvePen = curvePen(FullCurveId(CurveType::Net, ChannelKind::Input, 0));

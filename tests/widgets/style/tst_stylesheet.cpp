@@ -4,6 +4,8 @@
 #include "monochromeicon.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
+#include "repolish.h"
+#include "textcontrast.h"
 #include "widgetresources.h"
 
 #include <QCheckBox>
@@ -170,6 +172,31 @@ QWidget *sampleForm()
     return form;
 }
 
+// How a box's text stands out from its fill as drawn: the fill is sampled
+// inside the frame left of the text, the text is its most distinct pixel in
+// the left part of the edit field (off the frame and the buttons).
+struct BoxLook
+{
+    QColor fill;
+    double textContrast = 1.0;
+};
+
+BoxLook lookOf(QWidget *box)
+{
+    const QImage picture = box->grab().toImage();
+    QRect field = box->rect().adjusted(6, 6, -6, -6);
+    if (auto *edit = box->findChild<QLineEdit *>())
+        field = edit->geometry().adjusted(2, 2, -2, -2);
+    field.setWidth(field.width() * 2 / 3);
+    BoxLook look;
+    look.fill = picture.pixelColor(3, field.center().y());
+    for (int y = field.top(); y <= field.bottom(); ++y) {
+        for (int x = field.left(); x <= field.right(); ++x)
+            look.textContrast = std::max(look.textContrast, GuiTest::contrastRatio(picture.pixelColor(x, y), look.fill));
+    }
+    return look;
+}
+
 } // namespace
 
 class TestStyleSheet : public QObject
@@ -187,6 +214,8 @@ private slots:
     void everyGlyphInEveryFolder();
     void unknownIconHasNoImage();
     void sharedConstants();
+    void markedBoxesStayReadable_data();
+    void markedBoxesStayReadable();
     void signalFlowShades();
     void screenshot();
 };
@@ -331,7 +360,7 @@ void TestStyleSheet::sharedConstants()
 {
     QCOMPARE(lightRowBackground, QColor::fromHsv(37, 5, 235));
     QCOMPARE(attentionColour, QColor(170, 0, 90));
-    QCOMPARE(attentionStyleSheet, QStringLiteral("\n\t\tcolor: rgb(170, 0, 90);\n"));
+    QVERIFY(attentionStyleSheet.contains(QLatin1String("rgb(170, 0, 90)")));
     QCOMPARE(overlayStyleSheet, QStringLiteral("QWidget {background: rgba(51,43,31,180);border-radius: 2;}"
                                                "QLabel {color: rgb(242, 240, 237);background: transparent;}"));
     QVERIFY(sectionButtonStyleSheet.startsWith(QLatin1String("QPushButton {\tborder-radius: 2;")));
@@ -352,6 +381,57 @@ void TestStyleSheet::sharedConstants()
     QCOMPARE(lightOutlinePen.width(), 1);
     QCOMPARE(alt2Brush.color(), alt2Colour);
     QCOMPARE(styleRedBrush.color(), styleRed);
+}
+
+// The marks the designer puts on boxes (a value out of its recommended
+// range, an unset vendor or model id) change the box's colours; its text
+// must still read as body text (4.5:1) on what it is drawn on.
+void TestStyleSheet::markedBoxesStayReadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("spin box out of range") << QStringLiteral("range") << true;
+    QTest::newRow("combo box with an unset value") << QStringLiteral("attention combo") << true;
+    QTest::newRow("spin box with an unset value") << QStringLiteral("attention spin") << true;
+    QTest::newRow("disabled spin box with an unset value") << QStringLiteral("attention spin") << false;
+}
+
+void TestStyleSheet::markedBoxesStayReadable()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, enabled);
+    QWidget window;
+    window.setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
+    auto *layout = new QGridLayout(&window);
+    QWidget *box = nullptr;
+    if (kind == QLatin1String("attention combo")) {
+        auto *combo = new QComboBox;
+        combo->addItem(QStringLiteral("NOT SET"));
+        combo->setStyleSheet(attentionStyleSheet);
+        box = combo;
+    } else {
+        auto *spin = new QDoubleSpinBox;
+        spin->setRange(0, 10);
+        spin->setSuffix(QStringLiteral(" m"));
+        spin->setValue(4);
+        if (kind == QLatin1String("range"))
+            setBoolPropertyAndRepolish(spin, "isRangeViolated", true);
+        else
+            spin->setStyleSheet(attentionStyleSheet);
+        box = spin;
+    }
+    box->setEnabled(enabled);
+    // A focused spin box would show its text selected, in other colours.
+    box->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(box, 0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const BoxLook look = lookOf(box);
+    GuiTest::saveScreenshot(box, QStringLiteral("marked-box-%1%2").arg(kind.replace(QLatin1Char(' '), QLatin1Char('-')),
+                                                                         enabled ? QString() : QStringLiteral("-disabled")));
+    QVERIFY2(look.textContrast >= 4.5, qPrintable(QStringLiteral("text contrast %1:1 on %2")
+                                                        .arg(look.textContrast, 0, 'f', 2)
+                                                        .arg(look.fill.name())));
 }
 
 void TestStyleSheet::signalFlowShades()
