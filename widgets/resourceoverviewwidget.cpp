@@ -53,6 +53,13 @@ QString issueLine(const PresetIssue &issue)
 
 } // namespace
 
+const QString &ResourceOverviewWidget::highBarStyleSheet()
+{
+    // From 90 % on the centred text lies wholly on the fill.
+    static const QString sheet = resourceBarStyleHigh + QStringLiteral(" QProgressBar { color: rgb(35, 21, 3); }");
+    return sheet;
+}
+
 ResourceOverviewWidget::ResourceOverviewWidget(QWidget *parent)
     : QGroupBox(parent)
 {
@@ -157,7 +164,7 @@ void ResourceOverviewWidget::updateBar(QProgressBar *bar, const AbstractResource
     const QString *style = &resourceBarStyleOver;
     int value = capacity; // over the budget (or NaN) the bar shows full
     if (ratio <= 1.0) {
-        style = ratio < 0.9 ? &resourceBarStyleLow : &resourceBarStyleHigh;
+        style = ratio < 0.9 ? &resourceBarStyleLow : &highBarStyleSheet();
         value = used;
     }
     // Re-applying an unchanged sheet would re-polish the bar on every edit.

@@ -26,6 +26,11 @@ public:
     // shows its state. The preset may be deleted before the widget.
     void setPreset(DevicePreset *preset);
 
+    // The sheet of a bar filled to 90 % or more: the yellow fill of
+    // resourceBarStyleHigh with dark text over it, since the sheet's light
+    // bar text does not read on yellow.
+    static const QString &highBarStyleSheet();
+
 public slots:
     void onValueChanged(const TreeItemAddress &address);
     // Chooses the rows that the preset's type and the device type show,

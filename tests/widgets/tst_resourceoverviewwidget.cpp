@@ -7,6 +7,8 @@
 #include "resourcebarstyles.h"
 #include "resourcefixtures.h"
 #include "resourceoverviewwidget.h"
+#include "stylesheet.h"
+#include "textcontrast.h"
 #include "treeitem.h"
 
 #include <QGridLayout>
@@ -78,6 +80,8 @@ private slots:
     void withoutPresetNothingIsComputed();
     void barStyles_data();
     void barStyles();
+    void fullBarTextReads_data();
+    void fullBarTextReads();
     void barsShowTheirCounters();
     void rowsFollowPresetAndDeviceType_data();
     void rowsFollowPresetAndDeviceType();
@@ -205,8 +209,8 @@ void TestResourceOverviewWidget::barStyles_data()
     QTest::newRow("nothing used") << 0 << resourceBarStyleLow << 0;
     QTest::newRow("89 % is low") << 4628 << resourceBarStyleLow << 4628;
     QTest::newRow("just below 90 % is low") << 4679 << resourceBarStyleLow << 4679;
-    QTest::newRow("exactly 90 % is high") << 4680 << resourceBarStyleHigh << 4680;
-    QTest::newRow("exactly 100 % is high") << 5200 << resourceBarStyleHigh << 5200;
+    QTest::newRow("exactly 90 % is high") << 4680 << ResourceOverviewWidget::highBarStyleSheet() << 4680;
+    QTest::newRow("exactly 100 % is high") << 5200 << ResourceOverviewWidget::highBarStyleSheet() << 5200;
     QTest::newRow("one over is over and full") << 5201 << resourceBarStyleOver << 5200;
     QTest::newRow("far over is over and full") << 9000 << resourceBarStyleOver << 5200;
 }
@@ -229,6 +233,38 @@ void TestResourceOverviewWidget::barStyles()
     QCOMPARE(firTaps->text(), QStringLiteral("%1 / 5200").arg(tapCount));
 }
 
+// From 90 % on the fill lies under the whole centred text, so the text has
+// to read on the yellow fill, as drawn under the program's style sheet.
+void TestResourceOverviewWidget::fullBarTextReads_data()
+{
+    QTest::addColumn<int>("tapCount");
+    QTest::newRow("90 %") << 4680;
+    QTest::newRow("100 %") << 5200;
+}
+
+void TestResourceOverviewWidget::fullBarTextReads()
+{
+    QFETCH(int, tapCount);
+    const auto preset = makePreset(m_vt3.get(), vt3Type, {QStringLiteral("fir=%1").arg(tapCount)}, {}, {0, -1, -1, -1});
+    m_widget->setStyleSheet(loadStyleSheet());
+    m_widget->setPreset(preset.get());
+    m_widget->resize(260, 200);
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    QProgressBar *firTaps = bar("firTapsBar");
+    const QImage picture = firTaps->grab().toImage();
+    // The fill left of the text; the text in the middle third.
+    const QColor fill = picture.pixelColor(6, picture.height() / 2);
+    double contrast = 1.0;
+    for (int y = 3; y < picture.height() - 3; ++y) {
+        for (int x = picture.width() / 3; x < picture.width() * 2 / 3; ++x)
+            contrast = std::max(contrast, GuiTest::contrastRatio(picture.pixelColor(x, y), fill));
+    }
+    QVERIFY2(fill.red() > 150 && fill.green() > 150 && fill.blue() < 100, qPrintable(fill.name()));
+    QVERIFY2(contrast >= 4.5,
+             qPrintable(QStringLiteral("text contrast %1:1 on %2").arg(contrast, 0, 'f', 2).arg(fill.name())));
+}
+
 void TestResourceOverviewWidget::barsShowTheirCounters()
 {
     const auto preset = makePreset(m_orv.get(), amplifierType,
@@ -240,7 +276,7 @@ void TestResourceOverviewWidget::barsShowTheirCounters()
     QCOMPARE(bar("firTapsBar")->text(), QStringLiteral("2200 / 2048"));
     QCOMPARE(bar("firTapsBar")->styleSheet(), resourceBarStyleOver);
     QCOMPARE(bar("biquadsBar")->text(), QStringLiteral("30 / 32"));
-    QCOMPARE(bar("biquadsBar")->styleSheet(), resourceBarStyleHigh);
+    QCOMPARE(bar("biquadsBar")->styleSheet(), ResourceOverviewWidget::highBarStyleSheet());
     QCOMPARE(bar("biquadsBar")->value(), 30);
     QCOMPARE(bar("biquadsBar")->maximum(), 32);
     QCOMPARE(bar("inputsBar")->text(), QStringLiteral("5 / 4"));
@@ -406,7 +442,7 @@ void TestResourceOverviewWidget::refreshesOnPresetSignals()
     // A value change.
     QVERIFY(preset->setValue(taps(0), 2000));
     QCOMPARE(bar("firTapsBar")->text(), QStringLiteral("2000 / 2048"));
-    QCOMPARE(bar("firTapsBar")->styleSheet(), resourceBarStyleHigh);
+    QCOMPARE(bar("firTapsBar")->styleSheet(), ResourceOverviewWidget::highBarStyleSheet());
 
     // A structure change: a second output on its own channel.
     auto *output = new TreeItem(preset->itemDescription(QStringLiteral("output")), true);
