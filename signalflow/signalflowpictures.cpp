@@ -7,7 +7,9 @@
 #include <qwt_transform.h>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <cmath>
@@ -19,6 +21,34 @@ const QRect previewRect(QPoint(0, 0), QSize(65, 30));
 QRectF innerPreviewRect()
 {
     return QRectF(previewRect).adjusted(1, 1, -1, -1);
+}
+
+QFont previewLabelFont()
+{
+    return QFont(QStringLiteral("Helvetica"), 11, QFont::Bold, false);
+}
+
+// A label over a curve on a light translucent field: the light label pen
+// reads at only about 1.6:1 there and the curve runs through the letters.
+// Dark letters drawn last, outlined in the light label pen so that the
+// curve stops short of them.
+void drawLabelOverCurve(QPainter *painter, const QString &text, const QRectF &rect)
+{
+    if (text.isEmpty())
+        return;
+    const QFont font = previewLabelFont();
+    const QFontMetricsF metrics(font, painter->device());
+    const QRectF bounds = metrics.boundingRect(rect, Qt::AlignCenter, text);
+    QPainterPath letters;
+    letters.addText(bounds.left(), bounds.top() + metrics.ascent(), font, text);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPen halo = lightOutlinePen;
+    halo.setWidthF(3);
+    halo.setJoinStyle(Qt::RoundJoin);
+    painter->strokePath(letters, halo);
+    painter->fillPath(letters, elementTextColour);
+    painter->restore();
 }
 
 } // namespace
@@ -94,10 +124,11 @@ QPicture crossoverPicture(int kind, const GridResult &result)
             painter.setBrush(previewOnLightBrush);
             label = kind == 3 ? QObject::tr("IIR") : QObject::tr("FIR");
         }
-        drawPreviewLabel(&painter, label, inner);
+        painter.drawRoundedRect(inner, 2, 2);
         QColor curveColour = elementTextColour;
         curveColour.setAlpha(110);
         drawCurvePreview(&painter, result, inner, QPen(curveColour, 2));
+        drawLabelOverCurve(&painter, label, inner);
     }
     painter.end();
     picture.setBoundingRect(previewRect);
@@ -147,6 +178,6 @@ void drawPreviewLabel(QPainter *painter, const QString &text, const QRectF &rect
 {
     painter->drawRoundedRect(rect, 2, 2);
     painter->setPen(lightOutlinePen);
-    painter->setFont(QFont(QStringLiteral("Helvetica"), 11, QFont::Bold, false));
+    painter->setFont(previewLabelFont());
     painter->drawText(rect, Qt::AlignCenter, text);
 }

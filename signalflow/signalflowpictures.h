@@ -24,9 +24,9 @@ QPicture curvePreviewPicture(const GridResult &result);
 // visible.
 QPicture limiterTypePicture(int limiterType);
 // The crossover of an output: 0 no filter active (red "Off"), 1 and 2 FIR
-// active ("FIR"), 3 IIR active ("IIR"), 4 both (unlabelled, light blue);
-// kinds 1 to 4 with the curve of the result over the label. Other kinds leave
-// the picture empty.
+// active ("FIR"), 3 IIR active ("IIR") on light green, 4 both (unlabelled,
+// light blue); kinds 1 to 4 with the curve of the result, the labels of 1 to
+// 3 dark and haloed over the curve. Other kinds leave the picture empty.
 QPicture crossoverPicture(int kind, const GridResult &result);
 // The pixmap as a picture, drawn at (0, 0).
 QPicture pixmapPicture(const QPixmap &pixmap);

@@ -7,6 +7,7 @@
 #include "scenesupport.h"
 #include "signalflowpictures.h"
 #include "stylecolours.h"
+#include "textcontrast.h"
 
 #include <QPixmap>
 
@@ -77,6 +78,8 @@ private slots:
     void limiterLabels();
     void crossoverFields_data();
     void crossoverFields();
+    void crossoverLabelsRead_data();
+    void crossoverLabelsRead();
     void labelFontAndPen();
     void flatResponseIsTheMiddleLine();
     void responseBeyondTheRangeIsCut();
@@ -181,6 +184,45 @@ void TestSignalFlowPictures::crossoverFields()
         for (int row : rows)
             QVERIFY2(row >= 13 && row <= 16, qPrintable(QString::number(row)));
     }
+}
+
+// The crossover labels sit on a light translucent field over the element's
+// light shade, with the response drawn across them: they must read as text
+// (4.5:1 against the field) and stay whole where the curve crosses them.
+void TestSignalFlowPictures::crossoverLabelsRead_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("FIR") << 1;
+    QTest::newRow("IIR") << 3;
+}
+
+void TestSignalFlowPictures::crossoverLabelsRead()
+{
+    QFETCH(int, kind);
+    const QColor element = elementBrush.gradient()->stops().first().second;
+    // Far below the preview's range the curve is cut away: only the label.
+    const QImage label = SceneSupport::renderPicture(crossoverPicture(kind, gridResponse([](double) { return -60.0; })), element);
+    const QImage crossed = SceneSupport::renderPicture(crossoverPicture(kind, gridResponse([](double) { return 0.0; })), element);
+    const QColor field = label.pixelColor(6, 15);
+    double contrast = 1.0;
+    int letterPixels = 0;
+    QStringList crossedLetters;
+    for (int y = 3; y <= 26; ++y) {
+        for (int x = 10; x <= 54; ++x) {
+            const double here = GuiTest::contrastRatio(label.pixelColor(x, y), field);
+            contrast = std::max(contrast, here);
+            // A letter's core pixel looks the same with the curve under it.
+            if (here >= 4.5) {
+                ++letterPixels;
+                if (!SceneSupport::near(crossed.pixelColor(x, y), label.pixelColor(x, y)))
+                    crossedLetters << QStringLiteral("(%1, %2)").arg(x).arg(y);
+            }
+        }
+    }
+    QVERIFY2(contrast >= 4.5,
+             qPrintable(QStringLiteral("label contrast %1:1 on %2").arg(contrast, 0, 'f', 2).arg(field.name())));
+    QVERIFY2(letterPixels > 20, qPrintable(QString::number(letterPixels)));
+    QVERIFY2(crossedLetters.isEmpty(), qPrintable(QStringLiteral("the curve covers ") + crossedLetters.join(QLatin1Char(' '))));
 }
 
 void TestSignalFlowPictures::labelFontAndPen()
