@@ -3,6 +3,7 @@
 #include "commonconstants.h"
 #include "devicetypeselector.h"
 #include "orvpresetlistview.h"
+#include "placeholdertext.h"
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
 #include "projectmanagementui.h"
@@ -215,6 +216,7 @@ void PresetOverviewWidget::setupForm()
     f.modelNameEdit->setValidator(new StorableTextValidator(f.modelNameEdit));
     f.modelNameEdit->setToolTip(tr("Name of the product"));
     f.modelNameEdit->setPlaceholderText(tr("Enter a name here"));
+    dimPlaceholderText(f.modelNameEdit);
     f.formLayout_2->addRow(f.modelLabel, f.modelNameEdit);
     f.vboxLayout->addWidget(f.modelUi);
 

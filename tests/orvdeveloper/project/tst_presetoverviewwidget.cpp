@@ -13,6 +13,8 @@
 #include "projectsettings.h"
 #include "scriptedprompter.h"
 #include "stylecolours.h"
+#include "stylesheet.h"
+#include "textcontrast.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -98,6 +100,8 @@ private slots:
     void presetNames();
     void modelNameAsTyped_data();
     void modelNameAsTyped();
+    void placeholderReadsAsPlaceholder_data();
+    void placeholderReadsAsPlaceholder();
     void presetListChangesMarkTheProject_data();
     void presetListChangesMarkTheProject();
     void firstStartLeavesTheProjectUnchanged();
@@ -458,6 +462,58 @@ void TestPresetOverviewWidget::modelNameAsTyped()
     QCOMPARE(SqlTest::selectRows(page.project.path(), QStringLiteral("SELECT hex(model_name) AS h FROM project_settings;"),
                                  {QStringLiteral("h")}),
              QStringList{QString::fromLatin1(stored.toUtf8().toHex().toUpper())});
+}
+
+namespace {
+
+// The contrast of the most distinct pixel of the edit's field against its
+// fill (inside the frame, left of the text).
+double textContrast(QLineEdit *edit)
+{
+    const QImage picture = edit->grab().toImage();
+    const QColor fill = picture.pixelColor(3, picture.height() / 2);
+    double contrast = 1.0;
+    for (int y = 4; y < picture.height() - 4; ++y) {
+        for (int x = 4; x < picture.width() - 4; ++x)
+            contrast = std::max(contrast, GuiTest::contrastRatio(picture.pixelColor(x, y), fill));
+    }
+    return contrast;
+}
+
+} // namespace
+
+void TestPresetOverviewWidget::placeholderReadsAsPlaceholder_data()
+{
+    QTest::addColumn<bool>("sheetFirst");
+    QTest::newRow("sheet before the page is shown") << true;
+    QTest::newRow("sheet given to the shown window") << false;
+}
+
+// An empty model name shows its placeholder clearly dimmer than a typed
+// name, yet readable, under the designer's style sheet.
+void TestPresetOverviewWidget::placeholderReadsAsPlaceholder()
+{
+    QFETCH(bool, sheetFirst);
+    Page page;
+    const QString sheet = loadStyleSheet() + developerWindowStyleSheet;
+    if (sheetFirst)
+        page.window.setStyleSheet(sheet);
+    auto *layout = new QVBoxLayout(&page.window);
+    layout->addWidget(page.page);
+    page.window.resize(300, 500);
+    page.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+    if (!sheetFirst)
+        page.window.setStyleSheet(sheet);
+    QLineEdit *edit = page.form().modelNameEdit;
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(edit->placeholderText(), QStringLiteral("Enter a name here"));
+    const double placeholder = textContrast(edit);
+    edit->setText(QStringLiteral("Enter a name here"));
+    const double typed = textContrast(edit);
+    const QString report = QStringLiteral("placeholder %1:1, typed name %2:1").arg(placeholder, 0, 'f', 2).arg(typed, 0, 'f', 2);
+    QVERIFY2(placeholder >= 4.5, qPrintable(report));
+    QVERIFY2(typed >= 2 * placeholder, qPrintable(report));
 }
 
 void TestPresetOverviewWidget::presetListChangesMarkTheProject_data()
