@@ -11,6 +11,7 @@
 #include "treeitemdescription.h"
 
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -37,35 +38,64 @@ double withSlack(double upper, double step)
     return upper + 1e-9 * std::abs(step);
 }
 
+// The value texts at the ends of the box's range, with prefix and suffix.
+QStringList rangeTexts(const QAbstractSpinBox *box)
+{
+    QStringList texts;
+    if (const auto *real = qobject_cast<const QDoubleSpinBox *>(box)) {
+        for (double value : {real->minimum(), real->maximum()})
+            texts << real->prefix() + real->textFromValue(value) + real->suffix();
+    } else if (const auto *whole = qobject_cast<const QSpinBox *>(box)) {
+        // QSpinBox::textFromValue is protected; this is what it writes.
+        for (int value : {whole->minimum(), whole->maximum()}) {
+            QString text = whole->displayIntegerBase() == 10 ? whole->locale().toString(value)
+                                                             : QString::number(value, whole->displayIntegerBase());
+            if (!whole->isGroupSeparatorShown())
+                text.remove(whole->locale().groupSeparator());
+            texts << whole->prefix() + text + whole->suffix();
+        }
+    }
+    return texts;
+}
+
 // The width the box needs for its longest value text under its current
 // font and style: what its line edit needs for the text (text margins and
-// cursor included), plus the box's frame and padding around its edit field.
-int valueTextsWidth(QDoubleSpinBox *box)
+// cursor included), plus the box's frame and padding left of its edit
+// field and, right of the text, the spin buttons.
+int valueTextsWidth(QAbstractSpinBox *box)
 {
     auto *edit = box->findChild<QLineEdit *>();
     if (!edit)
         return 0;
     int needed = 0;
-    for (double value : {box->minimum(), box->maximum()})
-        needed = std::max(needed, lineEditWidthForText(edit, box->prefix() + box->textFromValue(value) + box->suffix()));
+    for (const QString &text : rangeTexts(box))
+        needed = std::max(needed, lineEditWidthForText(edit, text));
     QStyleOptionSpinBox option;
     option.initFrom(box);
     option.buttonSymbols = box->buttonSymbols();
     option.frame = box->hasFrame();
     option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
-    if (box->buttonSymbols() != QAbstractSpinBox::NoButtons)
+    const bool buttons = box->buttonSymbols() != QAbstractSpinBox::NoButtons;
+    if (buttons)
         option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
-    const QRect field = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
+    const QStyle *style = box->style();
+    const QRect field = style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
     // A style sheet may lay the field out wider than the box (under the
-    // buttons it does not draw); the box then clips it, and only a margin
-    // as wide as the field's left one keeps the text clear of the right edge.
-    return needed + std::max(box->width() - field.width(), 2 * field.left());
+    // buttons it does not draw) or under the buttons it draws: the text
+    // shows only up to the box's edge or the buttons, and a margin at least
+    // as wide as the field's left one keeps it clear of them.
+    int visibleRight = std::min(field.right() + 1, box->width());
+    if (buttons) {
+        for (QStyle::SubControl button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown})
+            visibleRight = std::min(visibleRight, style->subControlRect(QStyle::CC_SpinBox, &option, button, box).left());
+    }
+    return needed + field.left() + std::max(box->width() - visibleRight, field.left());
 }
 
 class ValueTextWidthKeeper : public QObject
 {
 public:
-    ValueTextWidthKeeper(QDoubleSpinBox *box, int ownMinimum) : QObject(box), m_box(box), m_ownMinimum(ownMinimum) {}
+    ValueTextWidthKeeper(QAbstractSpinBox *box, int ownMinimum) : QObject(box), m_box(box), m_ownMinimum(ownMinimum) {}
 
     void fit() { m_box->setMinimumWidth(std::max(m_ownMinimum, valueTextsWidth(m_box))); }
 
@@ -80,16 +110,78 @@ public:
     }
 
 private:
-    QDoubleSpinBox *m_box;
+    QAbstractSpinBox *m_box;
     int m_ownMinimum;
+};
+
+void keepTextsWhole(QAbstractSpinBox *box)
+{
+    auto *keeper = new ValueTextWidthKeeper(box, box->minimumWidth());
+    box->installEventFilter(keeper);
+    keeper->fit();
+}
+
+class ContentWidthKeeper : public QObject
+{
+public:
+    ContentWidthKeeper(QWidget *widget, int minimum, bool fixed)
+        : QObject(widget), m_widget(widget), m_minimum(minimum), m_fixed(fixed)
+    {
+    }
+
+    void fit()
+    {
+        const int width = std::max(m_minimum, m_widget->sizeHint().width());
+        if (m_widget->minimumWidth() == width && (!m_fixed || m_widget->maximumWidth() == width))
+            return;
+        if (m_fixed)
+            m_widget->setFixedWidth(width);
+        else
+            m_widget->setMinimumWidth(width);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A child that asks for more room (its minimum width grew under a
+        // style sheet) has the widget's layout post a layout request.
+        const QEvent::Type type = event->type();
+        if (watched == m_widget
+            && (type == QEvent::LayoutRequest || type == QEvent::Show || type == QEvent::StyleChange
+                || type == QEvent::FontChange))
+            fit();
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    int m_minimum;
+    bool m_fixed;
 };
 
 } // namespace
 
 void keepValueTextsWhole(QDoubleSpinBox *box)
 {
-    auto *keeper = new ValueTextWidthKeeper(box, box->minimumWidth());
-    box->installEventFilter(keeper);
+    keepTextsWhole(box);
+}
+
+void keepValueTextsWhole(QSpinBox *box)
+{
+    keepTextsWhole(box);
+}
+
+void keepValueTextsWholeIn(QWidget *widget)
+{
+    for (QAbstractSpinBox *box : widget->findChildren<QAbstractSpinBox *>()) {
+        if (qobject_cast<QDoubleSpinBox *>(box) || qobject_cast<QSpinBox *>(box))
+            keepTextsWhole(box);
+    }
+}
+
+void keepWideEnoughForContents(QWidget *widget, int minimumWidth, bool fixed)
+{
+    auto *keeper = new ContentWidthKeeper(widget, minimumWidth, fixed);
+    widget->installEventFilter(keeper);
     keeper->fit();
 }
 

@@ -9,9 +9,11 @@ class OcEqGui;
 class OcEqTableModel;
 class PresetDescription;
 class QDoubleSpinBox;
+class QSpinBox;
 class QTableView;
 class QwtScaleDiv;
 class QwtScaleWidget;
+class QWidget;
 class TreeItemAddress;
 
 // What every tab of the controller window shares: the tick lists of its
@@ -78,7 +80,18 @@ void setupOutputGainScale(QwtScaleWidget *scale);
 // font changes: the window's style sheet arrives after the tabs are built,
 // and QAbstractSpinBox's own size hint leaves out its line edit's text
 // margins, so a box squeezed to that hint lost the end of "-12.0 dB".
-// Never narrows the box below the minimum width it had.
+// Never narrows the box below the minimum width it had. The text is kept
+// clear of spin buttons that a style sheet lays over the edit field.
 void keepValueTextsWhole(QDoubleSpinBox *box);
+void keepValueTextsWhole(QSpinBox *box);
+// keepValueTextsWhole for every spin box in the widget (a delay editor's
+// sample and unit boxes); call it once their ranges are set.
+void keepValueTextsWholeIn(QWidget *widget);
+
+// Keeps the widget at least `minimumWidth` pixels wide and as wide as its
+// size hint, measured again whenever its contents ask for another layout
+// or its style or font changes; `fixed` pins the width there as well. For
+// boxes of a fixed width that hold value boxes kept by keepValueTextsWhole.
+void keepWideEnoughForContents(QWidget *widget, int minimumWidth, bool fixed);
 
 } // namespace OcHelper

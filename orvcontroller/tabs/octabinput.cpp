@@ -80,10 +80,6 @@ OcTabInput::OcTabInput(DevicePreset *preset, int input, QWidget *parent)
     ui->setupUi(this);
     ui->delayEditor->setUnitBoxesVisible(true, true, false);
     ui->delayEditor->setUnitBoxesEditable(true);
-    // 230 pixels, or what the three boxes need in the style sheet's font, so
-    // that no unit is clipped.
-    ui->groupBox_3->ensurePolished();
-    ui->groupBox_3->setFixedWidth(qMax(230, ui->groupBox_3->sizeHint().width()));
     m_levelMeters = QList<ScaleLevelMeter *>(ui->levelMeter.begin(), ui->levelMeter.end());
     m_outLevelMeters = QList<ScaleLevelMeter *>(ui->outLevelMeter.begin(), ui->outLevelMeter.end());
 
@@ -120,6 +116,11 @@ void OcTabInput::setupDelay()
     // The delay element's limits (0 to 65534 samples) set the editor's range.
     m_connector->connectBox(ui->delayEditor, m_inputAddress.subAddress(QStringLiteral("delay")));
     m_connector->watchBoxRange(ui->delayEditor);
+    // 230 pixels, or what the three boxes need for their longest values in
+    // the style sheet's font, measured again when the window's sheet comes:
+    // no digit or unit under the spin buttons.
+    OcHelper::keepValueTextsWholeIn(ui->delayEditor);
+    OcHelper::keepWideEnoughForContents(ui->groupBox_3, 230, true);
 }
 
 void OcTabInput::setupMeters()

@@ -75,6 +75,11 @@ OcTabOutput::OcTabOutput(DevicePreset *preset, int output, QWidget *parent)
     ui->delayEditor->setUnitBoxesEditable(true);
     m_connector->connectBox(ui->delayEditor, m_outputAddress.subAddress(QStringLiteral("post-fir-delay")));
     m_connector->watchBoxRange(ui->delayEditor);
+    // At least 230 pixels, and what the boxes need for their longest values
+    // once the window's style sheet has come: no digit or unit under the
+    // spin buttons.
+    OcHelper::keepValueTextsWholeIn(ui->delayEditor);
+    OcHelper::keepWideEnoughForContents(ui->groupBox_3, 230, false);
 
     m_connector->connectBox(ui->muteButton, m_outputAddress.subAddress(QStringLiteral("mute")));
     m_connector->connectBox(ui->phaseInvertButton, m_outputAddress.subAddress(QStringLiteral("phase-inversion")));

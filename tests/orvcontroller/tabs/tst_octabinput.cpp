@@ -12,6 +12,7 @@
 #include "device.h"
 #include "guitest.h"
 #include "levelmeter.h"
+#include "lineedittextwidth.h"
 #include "livecmd.h"
 #include "livesyncer.h"
 #include "monitoringdata.h"
@@ -42,6 +43,8 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QStyleOptionSpinBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -160,6 +163,8 @@ private slots:
     void meterRows();
     void gainEdits();
     void delayEdits();
+    void delayTextsClearTheButtons_data();
+    void delayTextsClearTheButtons();
     void eqEdits();
     void bandsLimitedByLinkPartner_data();
     void bandsLimitedByLinkPartner();
@@ -352,6 +357,79 @@ void TestOcTabInput::delayEdits()
     QCOMPARE(samples->value(), 480);
     QCOMPARE(ms->value(), 10.0);
     QCOMPARE(rig.user->value(at(input(0), "delay")).toInt(), 0);
+}
+
+namespace {
+
+// The box's value text as typed into its line edit must end left of the
+// spin buttons, which the style sheet lays over the edit field's right end.
+QString clippedDelayText(QAbstractSpinBox *box)
+{
+    auto *edit = box->findChild<QLineEdit *>();
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.buttonSymbols = box->buttonSymbols();
+    option.frame = box->hasFrame();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+                         | QStyle::SC_SpinBoxDown;
+    int visibleRight = edit->geometry().right() + 1;
+    if (box->buttonSymbols() != QAbstractSpinBox::NoButtons) {
+        for (QStyle::SubControl button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown})
+            visibleRight = std::min(visibleRight, box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, box).left());
+    }
+    visibleRight = std::min(visibleRight, box->width());
+    const int needed = lineEditWidthForText(edit, edit->text());
+    if (edit->x() + needed <= visibleRight)
+        return QString();
+    return QStringLiteral("%1 \"%2\" needs %3 px from x = %4, has %5 (box %6 px wide)")
+        .arg(box->objectName(), edit->text())
+        .arg(needed)
+        .arg(edit->x())
+        .arg(visibleRight - edit->x())
+        .arg(box->width());
+}
+
+} // namespace
+
+void TestOcTabInput::delayTextsClearTheButtons_data()
+{
+    QTest::addColumn<bool>("sheetFirst");
+    QTest::addColumn<int>("samples");
+    QTest::newRow("sheet first, 240 samples (1718 mm)") << true << 240;
+    QTest::newRow("sheet first, the longest delay") << true << 65534;
+    QTest::newRow("sheet later, 240 samples (1718 mm)") << false << 240;
+    QTest::newRow("sheet later, the longest delay") << false << 65534;
+}
+
+// The window's style sheet may arrive before the tab is built (the
+// screenshots) or after it (the controller window under the manager's).
+void TestOcTabInput::delayTextsClearTheButtons()
+{
+    QFETCH(bool, sheetFirst);
+    QFETCH(int, samples);
+    if (sheetFirst)
+        qApp->setStyleSheet(loadStyleSheet());
+    Rig rig(*m_registry, 0);
+    std::unique_ptr<DevicePreset> base = makeBase(*m_registry, Counts(4, 2));
+    std::unique_ptr<DevicePreset> working(base->clone());
+    working->setValue(at(input(0), "delay"), samples);
+    rig.resync(std::move(base), working.get());
+    rig.tab.resize(rig.tab.sizeHint().expandedTo(QSize(1024, 640)));
+    QVERIFY(GuiTest::showActive(&rig.tab));
+    if (!sheetFirst)
+        qApp->setStyleSheet(loadStyleSheet());
+    // The boxes show the value without the focus's selection.
+    rig.tab.setFocus();
+    QApplication::processEvents();
+    auto *editor = rig.widget<DelayEditor>(S("delayEditor"));
+    QCOMPARE(editor->findChild<QSpinBox *>(S("delaySamplesBox"))->value(), samples);
+    QStringList clipped;
+    for (QAbstractSpinBox *box : editor->findChildren<QAbstractSpinBox *>()) {
+        if (box->isVisible())
+            clipped << clippedDelayText(box);
+    }
+    clipped.removeAll(QString());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
 // A click switches a band, a key steps its gain, a marker drag moves it:
