@@ -10,6 +10,7 @@
 #include "ochelper.h"
 #include "scaleimage.h"
 #include "sliderscaledraw.h"
+#include "spinboxtext.h"
 #include "stylesheet.h"
 #include "textfit.h"
 
@@ -18,6 +19,8 @@
 #include <qwt_text_engine.h>
 
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QSpinBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QSlider>
@@ -244,6 +247,58 @@ private slots:
         QVERIFY2(slider < 30, qPrintable(QString::number(slider)));
         const int noBackbone = ScaleImage::longestVerticalRun(renderScale(new NoBackboneScaleDraw));
         QVERIFY2(noBackbone < 30, qPrintable(QString::number(noBackbone)));
+    }
+
+    // As the delay boxes sit in a box of a fixed width: spin buttons that
+    // the style sheet lays over the edit field's right end, the sheet given
+    // to the shown window, the longest value of each box shown.
+    void textsClearTheSpinButtons_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("fixed width") << true;
+        QTest::newRow("minimum width") << false;
+    }
+
+    void textsClearTheSpinButtons()
+    {
+        QFETCH(bool, fixed);
+        QWidget window;
+        auto *outer = new QHBoxLayout(&window);
+        auto *group = new QGroupBox(QStringLiteral("Delay"));
+        auto *layout = new QHBoxLayout(group);
+        auto *samples = new QSpinBox;
+        samples->setObjectName(QStringLiteral("samples"));
+        samples->setSuffix(QStringLiteral(" smp"));
+        samples->setRange(0, 65535);
+        samples->setValue(65535);
+        auto *millimetres = new QDoubleSpinBox;
+        millimetres->setObjectName(QStringLiteral("millimetres"));
+        millimetres->setSuffix(QStringLiteral(" mm"));
+        millimetres->setDecimals(0);
+        millimetres->setRange(0, 469073);
+        millimetres->setValue(469073);
+        millimetres->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        layout->addWidget(samples);
+        layout->addWidget(millimetres);
+        outer->addWidget(group);
+        outer->addWidget(new QSlider(Qt::Horizontal), 1);
+        OcHelper::keepValueTextsWholeIn(group);
+        OcHelper::keepWideEnoughForContents(group, 100, fixed);
+        QCOMPARE(group->minimumWidth(), std::max(100, group->sizeHint().width()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setStyleSheet(loadStyleSheet());
+        // Squeezed: the group gets no more than its minimum.
+        window.resize(window.minimumSizeHint().width(), window.sizeHint().height());
+        QTRY_COMPARE(group->width(), group->minimumWidth());
+        QVERIFY(group->width() > 100);
+        QCOMPARE(group->maximumWidth(), fixed ? group->width() : QWIDGETSIZE_MAX);
+        window.setFocus();
+        QStringList cut;
+        for (QAbstractSpinBox *box : {static_cast<QAbstractSpinBox *>(samples), static_cast<QAbstractSpinBox *>(millimetres)})
+            cut << GuiTest::spinBoxTextCut(box);
+        cut.removeAll(QString());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // As the output tab holds it: no buttons beside a slider that takes

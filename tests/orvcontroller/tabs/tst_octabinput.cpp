@@ -12,7 +12,6 @@
 #include "device.h"
 #include "guitest.h"
 #include "levelmeter.h"
-#include "lineedittextwidth.h"
 #include "livecmd.h"
 #include "livesyncer.h"
 #include "monitoringdata.h"
@@ -26,6 +25,7 @@
 #include "orvmockdevicefactory.h"
 #include "scalelevelmeter.h"
 #include "sliderscaledraw.h"
+#include "spinboxtext.h"
 #include "stylesheet.h"
 #include "syncfixture.h"
 #include "syncmanager.h"
@@ -43,8 +43,6 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QImage>
-#include <QLineEdit>
-#include <QStyleOptionSpinBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -359,38 +357,6 @@ void TestOcTabInput::delayEdits()
     QCOMPARE(rig.user->value(at(input(0), "delay")).toInt(), 0);
 }
 
-namespace {
-
-// The box's value text as typed into its line edit must end left of the
-// spin buttons, which the style sheet lays over the edit field's right end.
-QString clippedDelayText(QAbstractSpinBox *box)
-{
-    auto *edit = box->findChild<QLineEdit *>();
-    QStyleOptionSpinBox option;
-    option.initFrom(box);
-    option.buttonSymbols = box->buttonSymbols();
-    option.frame = box->hasFrame();
-    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
-                         | QStyle::SC_SpinBoxDown;
-    int visibleRight = edit->geometry().right() + 1;
-    if (box->buttonSymbols() != QAbstractSpinBox::NoButtons) {
-        for (QStyle::SubControl button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown})
-            visibleRight = std::min(visibleRight, box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, box).left());
-    }
-    visibleRight = std::min(visibleRight, box->width());
-    const int needed = lineEditWidthForText(edit, edit->text());
-    if (edit->x() + needed <= visibleRight)
-        return QString();
-    return QStringLiteral("%1 \"%2\" needs %3 px from x = %4, has %5 (box %6 px wide)")
-        .arg(box->objectName(), edit->text())
-        .arg(needed)
-        .arg(edit->x())
-        .arg(visibleRight - edit->x())
-        .arg(box->width());
-}
-
-} // namespace
-
 void TestOcTabInput::delayTextsClearTheButtons_data()
 {
     QTest::addColumn<bool>("sheetFirst");
@@ -426,7 +392,7 @@ void TestOcTabInput::delayTextsClearTheButtons()
     QStringList clipped;
     for (QAbstractSpinBox *box : editor->findChildren<QAbstractSpinBox *>()) {
         if (box->isVisible())
-            clipped << clippedDelayText(box);
+            clipped << GuiTest::spinBoxTextCut(box);
     }
     clipped.removeAll(QString());
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
