@@ -11,11 +11,11 @@
 #include "treeitemdescription.h"
 
 #include <QDoubleSpinBox>
-#include <QSpinBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTableView>
