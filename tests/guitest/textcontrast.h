@@ -5,6 +5,8 @@
 // for body text).
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +28,19 @@ inline double contrastRatio(const QColor &a, const QColor &b)
     const double la = relativeLuminance(a);
     const double lb = relativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the most distinct pixel of `area` against `fill`: for a
+// text drawn in the area, how well its glyphs stand out.
+inline double strongestContrast(const QImage &picture, const QRect &area, const QColor &fill)
+{
+    double contrast = 1.0;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            contrast = std::max(contrast, contrastRatio(picture.pixelColor(x, y), fill));
+    }
+    return contrast;
 }
 
 } // namespace GuiTest

@@ -255,11 +255,8 @@ void TestResourceOverviewWidget::fullBarTextReads()
     const QImage picture = firTaps->grab().toImage();
     // The fill left of the text; the text in the middle third.
     const QColor fill = picture.pixelColor(6, picture.height() / 2);
-    double contrast = 1.0;
-    for (int y = 3; y < picture.height() - 3; ++y) {
-        for (int x = picture.width() / 3; x < picture.width() * 2 / 3; ++x)
-            contrast = std::max(contrast, GuiTest::contrastRatio(picture.pixelColor(x, y), fill));
-    }
+    const double contrast = GuiTest::strongestContrast(
+        picture, QRect(picture.width() / 3, 3, picture.width() / 3, picture.height() - 6), fill);
     QVERIFY2(fill.red() > 150 && fill.green() > 150 && fill.blue() < 100, qPrintable(fill.name()));
     QVERIFY2(contrast >= 4.5,
              qPrintable(QStringLiteral("text contrast %1:1 on %2").arg(contrast, 0, 'f', 2).arg(fill.name())));

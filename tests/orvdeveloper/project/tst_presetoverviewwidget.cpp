@@ -472,12 +472,7 @@ double textContrast(QLineEdit *edit)
 {
     const QImage picture = edit->grab().toImage();
     const QColor fill = picture.pixelColor(3, picture.height() / 2);
-    double contrast = 1.0;
-    for (int y = 4; y < picture.height() - 4; ++y) {
-        for (int x = 4; x < picture.width() - 4; ++x)
-            contrast = std::max(contrast, GuiTest::contrastRatio(picture.pixelColor(x, y), fill));
-    }
-    return contrast;
+    return GuiTest::strongestContrast(picture, picture.rect().adjusted(4, 4, -4, -4), fill);
 }
 
 } // namespace

@@ -190,10 +190,7 @@ BoxLook lookOf(QWidget *box)
     field.setWidth(field.width() * 2 / 3);
     BoxLook look;
     look.fill = picture.pixelColor(3, field.center().y());
-    for (int y = field.top(); y <= field.bottom(); ++y) {
-        for (int x = field.left(); x <= field.right(); ++x)
-            look.textContrast = std::max(look.textContrast, GuiTest::contrastRatio(picture.pixelColor(x, y), look.fill));
-    }
+    look.textContrast = GuiTest::strongestContrast(picture, field, look.fill);
     return look;
 }
 
