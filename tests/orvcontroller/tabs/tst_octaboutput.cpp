@@ -20,6 +20,7 @@
 #include "plotstyle.h"
 #include "octaboutput.h"
 #include "scalelevelmeter.h"
+#include "spinboxtext.h"
 #include "stylesheet.h"
 #include "syncfixture.h"
 #include "syncmanager.h"
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTableView>
 #include <QtEndian>
 #include <QtTest>
@@ -251,6 +253,7 @@ private slots:
     void rebindingOnNewBasePreset();
     void tabMadeAfterTheBasePreset();
     void metersFollowMonitoringAndBasePreset();
+    void delayTextsClearTheButtons();
     void screenshots_data();
     void screenshots();
 
@@ -708,6 +711,33 @@ void TestOcTabOutput::metersFollowMonitoringAndBasePreset()
     // The first meter carries the labels, the others only ticks.
     QVERIFY(!meters.at(0)->scale()->scaleDraw()->label(-30).text().isEmpty());
     QVERIFY(meters.at(1)->scale()->scaleDraw()->label(-30).text().isEmpty());
+}
+
+// The longest delay of each box in full in a tab squeezed to its minimum,
+// with the window's style sheet given after the tab is shown, as the
+// controller window gets it.
+void TestOcTabOutput::delayTextsClearTheButtons()
+{
+    Rig rig(*m_registry, 1);
+    rig.resync(makeBase(*m_registry, {highPass(), lowPass()}));
+    auto *editor = rig.widget<DelayEditor>("delayEditor");
+    auto *samples = editor->findChild<QSpinBox *>(S("delaySamplesBox"));
+    editor->setValue(samples->maximum() - 1);
+    rig.tab.resize(rig.tab.sizeHint().expandedTo(QSize(1220, 738)));
+    QVERIFY(GuiTest::showActive(&rig.tab));
+    qApp->setStyleSheet(loadStyleSheet());
+    // Squeezed to the least the tab allows.
+    rig.tab.resize(rig.tab.minimumSizeHint().expandedTo(QSize(1, 738)));
+    rig.tab.setFocus();
+    QApplication::processEvents();
+    QCOMPARE(samples->value(), samples->maximum() - 1);
+    QStringList cut;
+    for (QAbstractSpinBox *box : editor->findChildren<QAbstractSpinBox *>()) {
+        if (box->isVisible())
+            cut << GuiTest::spinBoxTextCut(box);
+    }
+    cut.removeAll(QString());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void TestOcTabOutput::screenshots_data()
