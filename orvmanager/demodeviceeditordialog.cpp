@@ -2,6 +2,7 @@
 
 #include "demodevicesingletontable.h"
 #include "lineedittextwidth.h"
+#include "placeholdertext.h"
 #include "storabletextvalidator.h"
 
 #include <QCheckBox>
@@ -44,6 +45,7 @@ void DemoDeviceEditorDialog::setupForm()
     m_nameEdit->setMaxLength(31);
     m_nameEdit->setValidator(new StorableTextValidator(m_nameEdit));
     m_nameEdit->setPlaceholderText(tr("Enter name here"));
+    dimPlaceholderText(m_nameEdit);
     addRow("label", tr("Device Name"), m_nameEdit);
     m_analog2CheckBox = new QCheckBox(this);
     m_analog2CheckBox->setObjectName(QStringLiteral("analog2CheckBox"));

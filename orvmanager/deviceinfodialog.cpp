@@ -5,6 +5,7 @@
 #include "lineedittextwidth.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvdevicehelpers.h"
+#include "placeholdertext.h"
 #include "plaintextprompt.h"
 #include "submitdevicedatarequest.h"
 #include "vendorname.h"
@@ -105,6 +106,7 @@ void DeviceInfoDialog::setupForm()
     addRow("vendorLabel", tr("Vendor"), m_vendorLineEdit);
     m_modelLineEdit = lineEdit("modelLineEdit", true);
     m_modelLineEdit->setPlaceholderText(tr("not set"));
+    dimPlaceholderText(m_modelLineEdit);
     addRow("modelLabel", tr("Model Name"), m_modelLineEdit);
     m_modelIdLineEdit = lineEdit("modelIdLineEdit", true);
     addRow("label", tr("Model Id"), m_modelIdLineEdit);
