@@ -14,6 +14,7 @@
 #include "routingmatrix.h"
 
 #include "../tests/libquennet/preset/tst_presetxmlreader_reference.h"
+#include "../tests/tools/memorydevice.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -31,25 +32,6 @@ std::unique_ptr<DevicePreset> load(const QByteArray &document)
     return std::unique_ptr<DevicePreset>(PresetXmlReader::loadPreset(&buffer, &Fuzz::registry()));
 }
 
-// Bytes in memory that are not a QBuffer.
-class MemoryDevice : public QIODevice
-{
-public:
-    explicit MemoryDevice(const QByteArray &data) : m_data(data) {}
-    qint64 size() const override { return m_data.size(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin(maxSize, qint64(m_data.size()) - pos());
-        memcpy(data, m_data.constData() + pos(), size_t(n));
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_data;
-};
 
 QByteArray written(const DevicePreset *preset)
 {

@@ -1,7 +1,9 @@
 #include "builtinresources.h"
+#include "describedpresets.h"
 #include "devicepreset.h"
 #include "floatvector.h"
 #include "maximalpreset.h"
+#include "memorydevice.h"
 #include "presetdescription.h"
 #include "presetfixtures.h"
 #include "presetxmlreader.h"
@@ -92,25 +94,6 @@ QStringList dumpPreset(const DevicePreset *preset)
     return lines;
 }
 
-// Bytes that are not a QBuffer, as a file is.
-class MemoryDevice : public QIODevice
-{
-public:
-    explicit MemoryDevice(const QByteArray &data) : m_data(data) {}
-    qint64 size() const override { return m_data.size(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin(maxSize, qint64(m_data.size()) - pos());
-        std::memcpy(data, m_data.constData() + pos(), size_t(n));
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_data;
-};
 
 QByteArray written(const DevicePreset *preset)
 {
@@ -162,23 +145,8 @@ private:
     // `read` tells whether the reference read a preset.
     void compareReaders(const QByteArray &document, bool *read = nullptr);
 
-    DevicePreset *keep(DevicePreset *preset)
-    {
-        m_presets.emplace_back(preset);
-        return preset;
-    }
-    DevicePreset *fresh(int presetTypeId)
-    {
-        auto *preset = new DevicePreset(m_repo.presetDescription(presetTypeId));
-        preset->setPresetTypeId(presetTypeId);
-        return keep(preset);
-    }
 
-    std::vector<std::unique_ptr<PresetDescription>> m_descriptions;
-    std::vector<std::unique_ptr<DevicePreset>> m_presets;
-    TestRepo m_repo;
-    QList<int> m_boundedTypes;
-    QMap<int, QString> m_typeNames;
+    DescribedPresets m_set;
 };
 
 void TestPresetXmlReader::initTestCase()
@@ -186,12 +154,7 @@ void TestPresetXmlReader::initTestCase()
     initBuiltinDescriptions();
     // The program's preset type ids, so that the fuzz corpus reads as the
     // program reads it, and the fixture descriptions of the other tests.
-    const struct
-    {
-        QList<int> typeIds;
-        QString path;
-        bool bounded;
-    } descriptions[] = {
+    const QString unread = m_set.load({
         {{6500, 6503}, QStringLiteral(":/config"), true},
         {{2000}, QStringLiteral(":/vt3config"), true},
         {{6501}, QStringLiteral(":/userconfig"), true},
@@ -199,17 +162,8 @@ void TestPresetXmlReader::initTestCase()
         {{6502}, QStringLiteral(":/vmconfig"), false},
         {{7}, fixturePath("preset-fixture.xml"), true},
         {{42}, fixturePath("preset-fixture-nomatrix.xml"), true},
-    };
-    for (const auto &entry : descriptions) {
-        m_descriptions.push_back(std::make_unique<PresetDescription>());
-        QVERIFY2(m_descriptions.back()->readFile(entry.path), qPrintable(entry.path));
-        for (int typeId : entry.typeIds) {
-            m_repo.add(typeId, m_descriptions.back().get());
-            m_typeNames.insert(typeId, entry.path.section(QLatin1Char('/'), -1));
-        }
-        if (entry.bounded)
-            m_boundedTypes << entry.typeIds.first();
-    }
+    });
+    QVERIFY2(unread.isEmpty(), qPrintable(unread));
 }
 
 void TestPresetXmlReader::cleanupTestCase()
@@ -232,10 +186,10 @@ void TestPresetXmlReader::compareReaders(const QByteArray &document, bool *read)
             return loadPreset(&device, repo, nullptr);
         };
     };
-    const QStringList expectedFromBuffer = outcome(fromBuffer(&ReferencePresetXmlReader::loadPreset, &m_repo));
-    const QStringList expectedFromDevice = outcome(fromDevice(&ReferencePresetXmlReader::loadPreset, &m_repo));
-    const QStringList fromBufferNow = outcome(fromBuffer(&PresetXmlReader::loadPreset, &m_repo));
-    const QStringList fromDeviceNow = outcome(fromDevice(&PresetXmlReader::loadPreset, &m_repo));
+    const QStringList expectedFromBuffer = outcome(fromBuffer(&ReferencePresetXmlReader::loadPreset, &m_set.repo));
+    const QStringList expectedFromDevice = outcome(fromDevice(&ReferencePresetXmlReader::loadPreset, &m_set.repo));
+    const QStringList fromBufferNow = outcome(fromBuffer(&PresetXmlReader::loadPreset, &m_set.repo));
+    const QStringList fromDeviceNow = outcome(fromDevice(&PresetXmlReader::loadPreset, &m_set.repo));
     // The first differing line is the message; the whole lists the proof.
     const auto firstDifference = [](const QStringList &actual, const QStringList &expected) {
         for (int i = 0; i < qMin(actual.size(), expected.size()); ++i) {
@@ -263,19 +217,19 @@ void TestPresetXmlReader::readsLikeReference_data()
     // stopped testing what it names shows; -1 for either.
     QTest::addColumn<int>("readable");
 
-    for (int type : m_typeNames.keys()) {
-        const QByteArray name = m_typeNames.value(type).toUtf8();
-        QTest::addRow("default %d %s", type, name.constData()) << written(fresh(type)) << 1;
-        if (m_boundedTypes.contains(type))
+    for (int type : m_set.typeNames.keys()) {
+        const QByteArray name = m_set.typeNames.value(type).toUtf8();
+        QTest::addRow("default %d %s", type, name.constData()) << written(m_set.fresh(type)) << 1;
+        if (m_set.boundedTypes.contains(type))
             QTest::addRow("maximal %d %s", type, name.constData())
-                << written(keep(makeMaximalPreset(m_repo.presetDescription(type), type, 64))) << 1;
+                << written(m_set.maximal(type, 64)) << 1;
     }
     QTest::newRow("maximal config, 2048 taps")
-        << written(keep(makeMaximalPreset(m_repo.presetDescription(6500), 6500, 2048))) << 1;
+        << written(m_set.maximal(6500, 2048)) << 1;
     {
         // The shape of a designer project's presets: 20 EQs and 3 filters per
         // output, 256 crossover taps.
-        DevicePreset *preset = fresh(6500);
+        DevicePreset *preset = m_set.fresh(6500);
         for (TreeItem *output : preset->deviceItem()->children(QStringLiteral("output"))) {
             output->setChildCount(QStringLiteral("eq"), 20);
             output->setChildCount(QStringLiteral("filter"), 3);
@@ -303,10 +257,10 @@ void TestPresetXmlReader::readsLikeReference_data()
     int n = 0;
     for (const QString &text : texts) {
         for (int type : {6500, 42}) {
-            DevicePreset *preset = type == 6500 ? keep(makeMaximalPreset(m_repo.presetDescription(type), type, 8))
-                                                : fresh(type);
+            DevicePreset *preset = type == 6500 ? m_set.maximal(type, 8)
+                                                : m_set.fresh(type);
             preset->deviceItem()->child(QStringLiteral("name"))->setValue(text);
-            QTest::addRow("text %d, %s", n, qPrintable(m_typeNames.value(type)))
+            QTest::addRow("text %d, %s", n, qPrintable(m_set.typeNames.value(type)))
                 << PresetXmlWriter::writeToArray(*preset) << 1;
         }
         ++n;
@@ -480,10 +434,10 @@ void TestPresetXmlReader::cutAndDamagedDocumentsReadLikeReference_data()
 {
     QTest::addColumn<QByteArray>("document");
 
-    DevicePreset *edited = fresh(7);
+    DevicePreset *edited = m_set.fresh(7);
     edited->deviceItem()->child(QStringLiteral("name"))->setValue(QStringLiteral("<Hall & \"B\">"));
     const QByteArray documents[] = {
-        written(keep(makeMaximalPreset(m_repo.presetDescription(7), 7, 4))),
+        written(m_set.maximal(7, 4)),
         readAll(fixturePath("golden-edited.xml")),
         PresetXmlWriter::writeToArray(*edited),
     };

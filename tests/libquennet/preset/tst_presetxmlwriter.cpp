@@ -1,4 +1,5 @@
 #include "builtinresources.h"
+#include "describedpresets.h"
 #include "devicepreset.h"
 #include "floatvector.h"
 #include "maximalpreset.h"
@@ -45,21 +46,6 @@ private slots:
     void firTextsLikeToChars();
 
 private:
-    DevicePreset *keep(DevicePreset *preset)
-    {
-        m_presets.emplace_back(preset);
-        return preset;
-    }
-    DevicePreset *fresh(int presetTypeId)
-    {
-        auto *preset = new DevicePreset(m_repo.presetDescription(presetTypeId));
-        preset->setPresetTypeId(presetTypeId);
-        return keep(preset);
-    }
-    DevicePreset *maximal(int presetTypeId, int taps = 64)
-    {
-        return keep(makeMaximalPreset(m_repo.presetDescription(presetTypeId), presetTypeId, taps));
-    }
     static void setTexts(DevicePreset *preset, const QString &text)
     {
         for (TreeItem *item : allItems(preset->rootItem())) {
@@ -75,39 +61,22 @@ private:
         return items;
     }
 
-    std::vector<std::unique_ptr<PresetDescription>> m_descriptions;
-    std::vector<std::unique_ptr<DevicePreset>> m_presets;
-    TestRepo m_repo;
-    // Type ids of the descriptions that allow a maximal preset.
-    QList<int> m_boundedTypes;
-    QMap<int, QString> m_typeNames;
+    DescribedPresets m_set;
 };
 
 void TestPresetXmlWriter::initTestCase()
 {
     initBuiltinDescriptions();
-    const struct
-    {
-        int typeId;
-        QString path;
-        bool bounded;
-    } descriptions[] = {
-        {6500, QStringLiteral(":/config"), true},
-        {2000, QStringLiteral(":/vt3config"), true},
-        {3000, QStringLiteral(":/userconfig"), true},
-        {4000, QStringLiteral(":/wmbrconfig"), true},
-        {5000, QStringLiteral(":/vmconfig"), false},
-        {7, fixturePath("preset-fixture.xml"), true},
-        {42, fixturePath("preset-fixture-nomatrix.xml"), true},
-    };
-    for (const auto &entry : descriptions) {
-        m_descriptions.push_back(std::make_unique<PresetDescription>());
-        QVERIFY2(m_descriptions.back()->readFile(entry.path), qPrintable(entry.path));
-        m_repo.add(entry.typeId, m_descriptions.back().get());
-        m_typeNames.insert(entry.typeId, entry.path.section(QLatin1Char('/'), -1));
-        if (entry.bounded)
-            m_boundedTypes << entry.typeId;
-    }
+    const QString unread = m_set.load({
+        {{6500}, QStringLiteral(":/config"), true},
+        {{2000}, QStringLiteral(":/vt3config"), true},
+        {{3000}, QStringLiteral(":/userconfig"), true},
+        {{4000}, QStringLiteral(":/wmbrconfig"), true},
+        {{5000}, QStringLiteral(":/vmconfig"), false},
+        {{7}, fixturePath("preset-fixture.xml"), true},
+        {{42}, fixturePath("preset-fixture-nomatrix.xml"), true},
+    });
+    QVERIFY2(unread.isEmpty(), qPrintable(unread));
 }
 
 void TestPresetXmlWriter::writesLikeStreamWriter_data()
@@ -117,13 +86,13 @@ void TestPresetXmlWriter::writesLikeStreamWriter_data()
     // characters, replaced surrogates, line ends the XML reader normalises.
     QTest::addColumn<bool>("rewritesAlike");
 
-    for (int type : m_typeNames.keys()) {
-        const QByteArray name = m_typeNames.value(type).toUtf8();
-        QTest::addRow("default %s", name.constData()) << fresh(type) << true;
-        if (m_boundedTypes.contains(type))
-            QTest::addRow("maximal %s", name.constData()) << maximal(type) << true;
+    for (int type : m_set.typeNames.keys()) {
+        const QByteArray name = m_set.typeNames.value(type).toUtf8();
+        QTest::addRow("default %s", name.constData()) << m_set.fresh(type) << true;
+        if (m_set.boundedTypes.contains(type))
+            QTest::addRow("maximal %s", name.constData()) << m_set.maximal(type) << true;
     }
-    QTest::newRow("maximal config, 2048 taps") << maximal(6500, 2048) << true;
+    QTest::newRow("maximal config, 2048 taps") << m_set.maximal(6500, 2048) << true;
 
     const struct
     {
@@ -144,9 +113,9 @@ void TestPresetXmlWriter::writesLikeStreamWriter_data()
     };
     for (const auto &text : texts) {
         for (int type : {6500, 42}) {
-            DevicePreset *preset = type == 6500 ? maximal(type) : fresh(type);
+            DevicePreset *preset = type == 6500 ? m_set.maximal(type) : m_set.fresh(type);
             setTexts(preset, text.text);
-            QTest::addRow("%s, %s", text.row, qPrintable(m_typeNames.value(type))) << preset << text.rewritesAlike;
+            QTest::addRow("%s, %s", text.row, qPrintable(m_set.typeNames.value(type))) << preset << text.rewritesAlike;
         }
     }
 
@@ -157,7 +126,7 @@ void TestPresetXmlWriter::writesLikeStreamWriter_data()
                                 -0.0,      5e-324,  1.7976931348623157e308, -12.345678901234, 0.69999999999999996,
                                 100.0,     nan,     inf,        -inf};
     {
-        DevicePreset *preset = maximal(6500);
+        DevicePreset *preset = m_set.maximal(6500);
         int n = 0;
         for (TreeItem *item : allItems(preset->rootItem())) {
             if (item->description()->type() == QMetaType::Double)
@@ -166,7 +135,7 @@ void TestPresetXmlWriter::writesLikeStreamWriter_data()
         QTest::newRow("edge doubles") << preset << false;
     }
     {
-        DevicePreset *preset = maximal(7);
+        DevicePreset *preset = m_set.maximal(7);
         RoutingMatrix *matrix = preset->routingMatrix();
         int n = 0;
         for (int i = 0; i < matrix->inputCount(); ++i) {
@@ -177,7 +146,7 @@ void TestPresetXmlWriter::writesLikeStreamWriter_data()
         QTest::newRow("edge routing numbers") << preset << false;
     }
     {
-        DevicePreset *preset = maximal(6500, 8);
+        DevicePreset *preset = m_set.maximal(6500, 8);
         const float fnan = std::numeric_limits<float>::quiet_NaN();
         const float finf = std::numeric_limits<float>::infinity();
         preset->findItems({TreeItemAddress{"device", "output", 0, "fir"}}).first()->setValue(floatVectorToVariant(
@@ -213,7 +182,7 @@ void TestPresetXmlWriter::writesLikeStreamWriter()
 
     QByteArray copy = written;
     QBuffer buffer(&copy);
-    std::unique_ptr<DevicePreset> read(PresetXmlReader::loadPreset(&buffer, &m_repo));
+    std::unique_ptr<DevicePreset> read(PresetXmlReader::loadPreset(&buffer, &m_set.repo));
     QVERIFY(read);
     QCOMPARE(read->presetTypeId(), preset->presetTypeId());
     if (rewritesAlike) {
@@ -227,7 +196,7 @@ void TestPresetXmlWriter::subtreeFilesLikeStreamWriter_data()
     QTest::addColumn<DevicePreset *>("preset");
     QTest::addColumn<TreeItemAddress>("address");
 
-    DevicePreset *orv = maximal(6500);
+    DevicePreset *orv = m_set.maximal(6500);
     setTexts(orv, QStringLiteral("<Größe & \"x\">\x01"));
     orv->findItems({TreeItemAddress{"device", "output", 1, "fir"}}).first()->setValue(floatVectorToVariant(FloatVector()));
     QTest::newRow("device") << orv << addr({"device"});
@@ -235,7 +204,7 @@ void TestPresetXmlWriter::subtreeFilesLikeStreamWriter_data()
     QTest::newRow("output with FIR") << orv << addr({"device", "output", 0});
     QTest::newRow("empty FIR") << orv << addr({"device", "output", 1, "fir"});
     QTest::newRow("input eq") << orv << addr({"device", "input", 2, "eq", 3});
-    QTest::newRow("fixture device") << fresh(42) << addr({"device"});
+    QTest::newRow("fixture device") << m_set.fresh(42) << addr({"device"});
 }
 
 void TestPresetXmlWriter::subtreeFilesLikeStreamWriter()
@@ -278,11 +247,11 @@ void TestPresetXmlWriter::loneSurrogatesStayWellFormed()
     QFETCH(QString, text);
     QFETCH(QString, readBack);
 
-    DevicePreset *preset = maximal(6500, 4);
+    DevicePreset *preset = m_set.maximal(6500, 4);
     preset->deviceItem()->child(QStringLiteral("name"))->setValue(text);
     QByteArray written = PresetXmlWriter::writeToArray(*preset);
     QBuffer buffer(&written);
-    std::unique_ptr<DevicePreset> read(PresetXmlReader::loadPreset(&buffer, &m_repo));
+    std::unique_ptr<DevicePreset> read(PresetXmlReader::loadPreset(&buffer, &m_set.repo));
     QVERIFY(read);
     QCOMPARE(read->deviceItem()->child(QStringLiteral("name"))->value().toString(), readBack);
     preset->deviceItem()->child(QStringLiteral("name"))->setValue(readBack);
@@ -354,7 +323,7 @@ void TestPresetXmlWriter::firTextsLikeToChars()
 {
     QFETCH(FloatVector, taps);
 
-    DevicePreset *preset = fresh(42);
+    DevicePreset *preset = m_set.fresh(42);
     TreeItem *fir = preset->findItems({TreeItemAddress{"device", "output", 0, "fir"}}).first();
     fir->setValue(floatVectorToVariant(taps));
     QByteArray expected;
