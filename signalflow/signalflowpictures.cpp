@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,6 +27,36 @@ QRectF innerPreviewRect()
 QFont previewLabelFont()
 {
     return QFont(QStringLiteral("Helvetica"), 11, QFont::Bold, false);
+}
+
+// WCAG 2 relative luminance of an opaque colour.
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The label fields are translucent over a box whose lightest shade is white
+// (the active box). The light label pen reads at only about 2.3:1 on the
+// green field and below 4.5:1 on the red and blue ones there: the letters
+// are white or dark, whichever stands out more from the field as it shows
+// over white (dark on green, white on red and blue).
+QColor labelTextColour(const QColor &field)
+{
+    const double cover = field.alphaF();
+    const QColor shown = QColor::fromRgbF(cover * field.redF() + 1 - cover, cover * field.greenF() + 1 - cover,
+                                          cover * field.blueF() + 1 - cover);
+    const QColor light(Qt::white);
+    return contrast(light, shown) >= contrast(elementTextColour, shown) ? light : elementTextColour;
 }
 
 // A label over a curve on a light translucent field: the light label pen
@@ -177,7 +208,7 @@ void drawCurvePreview(QPainter *painter, const GridResult &result, const QRectF 
 void drawPreviewLabel(QPainter *painter, const QString &text, const QRectF &rect)
 {
     painter->drawRoundedRect(rect, 2, 2);
-    painter->setPen(lightOutlinePen);
+    painter->setPen(labelTextColour(painter->brush().color()));
     painter->setFont(previewLabelFont());
     painter->drawText(rect, Qt::AlignCenter, text);
 }

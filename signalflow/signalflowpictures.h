@@ -37,5 +37,6 @@ QPicture pixmapPicture(const QPixmap &pixmap);
 // every side.
 void drawCurvePreview(QPainter *painter, const GridResult &result, const QRectF &rect, const QPen &pen);
 // A rounded field (radius 2) in the painter's pen and brush with the text
-// centred on it in light bold 11 pt Helvetica.
+// centred on it in bold 11 pt Helvetica: white, or dark where that reads
+// better on the brush's colour (the green fields).
 void drawPreviewLabel(QPainter *painter, const QString &text, const QRectF &rect);

@@ -76,6 +76,8 @@ private slots:
     void boundingRectangles();
     void limiterLabels_data();
     void limiterLabels();
+    void limiterLabelsRead_data();
+    void limiterLabelsRead();
     void crossoverFields_data();
     void crossoverFields();
     void crossoverLabelsRead_data();
@@ -132,6 +134,40 @@ void TestSignalFlowPictures::limiterLabels()
         SIGNALFLOW_COMPARE_COLOUR(image.pixelColor(probe), field);
     // The rounded corner leaves the very corner pixel out.
     QVERIFY(image.pixelColor(0, 0).alpha() < field.alpha());
+}
+
+// The limiter labels sit on the translucent coloured fields over the
+// element's light shade: each must read as text there (4.5:1 against the
+// field beside it).
+void TestSignalFlowPictures::limiterLabelsRead_data()
+{
+    QTest::addColumn<int>("limiterType");
+    QTest::newRow("0 Simple on green") << 0;
+    QTest::newRow("1 2 Band on green") << 1;
+    QTest::newRow("2 Custom on blue") << 2;
+    QTest::newRow("3 Off on red") << 3;
+}
+
+void TestSignalFlowPictures::limiterLabelsRead()
+{
+    QFETCH(int, limiterType);
+    const QColor element = elementBrush.gradient()->stops().first().second;
+    const QImage image = SceneSupport::renderPicture(limiterTypePicture(limiterType), element);
+    const QColor field = image.pixelColor(2, 2);
+    int letterPixels = 0;
+    double contrast = 1.0;
+    for (int y = 3; y <= 26; ++y) {
+        for (int x = 4; x <= 60; ++x) {
+            const double here = GuiTest::contrastRatio(image.pixelColor(x, y), field);
+            contrast = std::max(contrast, here);
+            if (here >= 4.5)
+                ++letterPixels;
+        }
+    }
+    QVERIFY2(contrast >= 4.5,
+             qPrintable(QStringLiteral("label contrast %1:1 on %2").arg(contrast, 0, 'f', 2).arg(field.name())));
+    // Whole strokes, not a few antialiased specks.
+    QVERIFY2(letterPixels > 30, qPrintable(QString::number(letterPixels)));
 }
 
 void TestSignalFlowPictures::crossoverFields_data()
@@ -237,10 +273,17 @@ void TestSignalFlowPictures::labelFontAndPen()
     QCOMPARE(painter.font().pointSize(), 11);
     QCOMPARE(painter.font().weight(), int(QFont::Bold));
     QVERIFY(!painter.font().italic());
-    QCOMPARE(painter.pen().color(), QColor::fromHsv(37, 5, 240));
+    // White letters on a dark field, dark ones on a light field.
+    QCOMPARE(painter.pen().color(), QColor(Qt::white));
     QCOMPARE(painter.brush().color(), QColor(Qt::blue));
     painter.end();
     SIGNALFLOW_COMPARE_COLOUR(image.pixelColor(2, 2), QColor(Qt::blue));
+
+    image.fill(Qt::transparent);
+    painter.begin(&image);
+    painter.setBrush(previewOnBrush);
+    drawPreviewLabel(&painter, QStringLiteral("Simple"), QRectF(0, 0, 65, 30));
+    QCOMPARE(painter.pen().color(), elementTextColour);
 }
 
 void TestSignalFlowPictures::flatResponseIsTheMiddleLine()
