@@ -20,6 +20,7 @@
 #include "projectsettings.h"
 #include "scriptedprompter.h"
 #include "startmarker.h"
+#include "stylecolours.h"
 #include "textfit.h"
 #include "uiscalefactor.h"
 
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
@@ -102,6 +104,7 @@ private slots:
     void constructionSizesAndPanels();
     void fontCap_data();
     void fontCap();
+    void scenarioBoxClosed();
     void menus_data();
     void menus();
     void summaryFollowsTheProject();
@@ -265,6 +268,38 @@ void TestOrvManagerWindow::fontCap()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(GuiTest::TextFitCheck().clippedTexts(panel->parentWidget()).size(), 0);
+}
+
+// The scenario summary is a box frame, which the style sheet leaves open at
+// the top for a tab bar or title to close; here nothing above closes it.
+// Its frame must be drawn all round, as the designer summary beside it is.
+void TestOrvManagerWindow::scenarioBoxClosed()
+{
+    std::unique_ptr<OrvManagerWindow> window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QImage picture = window->grab().toImage();
+    auto *label = window->findChild<QLabel *>(QStringLiteral("orvSystemDescLabel"));
+    QVERIFY(label);
+    const QRect box(label->mapTo(window.get(), QPoint(0, 0)), label->size());
+    const auto isFrame = [](const QColor &colour) {
+        return std::abs(colour.red() - baseDark.red()) < 40 && std::abs(colour.green() - baseDark.green()) < 40
+            && std::abs(colour.blue() - baseDark.blue()) < 40;
+    };
+    // The side edges, and an edge across the top above the text, past the
+    // rounded corners.
+    QVERIFY(isFrame(picture.pixelColor(box.left(), box.center().y())));
+    QVERIFY(isFrame(picture.pixelColor(box.right(), box.center().y())));
+    int topEdge = -1;
+    for (int y = box.top(); y < box.top() + 12 && topEdge < 0; ++y) {
+        bool across = true;
+        for (int x = box.left() + 8; x <= box.right() - 8 && across; ++x)
+            across = isFrame(picture.pixelColor(x, y));
+        if (across)
+            topEdge = y;
+    }
+    QVERIFY2(topEdge >= 0, "no edge across the top of the scenario summary");
+    QCOMPARE(GuiTest::TextFitCheck().clippedTexts(label).size(), 0);
 }
 
 void TestOrvManagerWindow::menus_data()
