@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 namespace {
 
@@ -57,4 +58,17 @@ bool PhasePlotControl::isAutoPhase() const
 void PhasePlotControl::setPhaseOffset(double offsetMs)
 {
     m_offsetBox->setValue(offsetMs);
+}
+
+void PhasePlotControl::paintEvent(QPaintEvent *)
+{
+    // The labels' own fields are translucent and the controls leave gaps
+    // between and around them: over dense curves the lines ran through the
+    // texts. One opaque field under all of them, in the labels' colour and
+    // corners, leaves only the panel's own translucency.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(rect()), 2, 2);
 }

@@ -8,6 +8,8 @@ class QDoubleSpinBox;
 // The translucent panel on the phase plot's canvas: the time offset in ms by
 // which total curves are rotated ("Offset"), and "= Latency", which lets the
 // plot set the offset to the outputs' latency and disables the box meanwhile.
+// The whole panel lies on a dark field, so that curves under it show only as
+// much as the panel's translucency lets them.
 class PhasePlotControl : public PlotControl
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ signals:
     // ms, whenever the box's value changes, typed or set.
     void phaseOffsetChanged(double phaseOffset);
     void autoPhaseChanged(bool isAutomatic);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QDoubleSpinBox *m_offsetBox;

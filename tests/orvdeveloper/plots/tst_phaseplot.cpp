@@ -6,6 +6,7 @@
 #include "phaseplot.h"
 #include "phaseplotcontrol.h"
 #include "plotfixtures.h"
+#include "stylesheet.h"
 
 #include <qwt_plot_canvas.h>
 
@@ -66,6 +67,8 @@ class TestPhasePlot : public QObject
 private slots:
     void construction();
     void control();
+    void panelCoversTheCurves_data();
+    void panelCoversTheCurves();
     void rotationAgreesWithNumpy();
     void rotationEdgeCases_data();
     void rotationEdgeCases();
@@ -140,6 +143,60 @@ void TestPhasePlot::control()
     automatic->setChecked(false);
     QVERIFY(box->isEnabled());
     QCOMPARE(modes.last().at(0).toBool(), false);
+}
+
+// Over dense curves the panel's texts must not have curves running through
+// them: nowhere inside the panel may more of the canvas show through than
+// the panel's own translucency lets through (0.3 at rest), neither between
+// the controls nor under the labels. The panel is grabbed over a white and
+// over a black canvas; what differs between the two is what shows through.
+void TestPhasePlot::panelCoversTheCurves_data()
+{
+    QTest::addColumn<bool>("styled");
+    QTest::newRow("plain") << false;
+    QTest::newRow("style sheet") << true;
+}
+
+void TestPhasePlot::panelCoversTheCurves()
+{
+    QFETCH(bool, styled);
+    QWidget canvas;
+    canvas.setObjectName(QStringLiteral("testCanvas"));
+    canvas.setAttribute(Qt::WA_StyledBackground);
+    canvas.resize(400, 100);
+    auto *control = new PhasePlotControl(&canvas);
+    control->automaticBox()->setChecked(true);
+    const QString sheet = styled ? loadStyleSheet() : QString();
+    const auto grabOver = [&canvas, &sheet](const QColor &colour) {
+        canvas.setStyleSheet(sheet + QStringLiteral("#testCanvas { background-color: %1; }").arg(colour.name()));
+        return canvas.grab().toImage();
+    };
+    canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    const QImage overWhite = grabOver(Qt::white);
+    const QImage overBlack = grabOver(Qt::black);
+    const QRect panel = control->geometry();
+    QVERIFY(panel.width() > 100);
+    int worst = 0;
+    QPoint worstAt;
+    // Past the rounded corners.
+    for (int y = panel.top() + 2; y <= panel.bottom() - 2; ++y) {
+        for (int x = panel.left() + 2; x <= panel.right() - 2; ++x) {
+            const QColor a = overWhite.pixelColor(x, y);
+            const QColor b = overBlack.pixelColor(x, y);
+            const int through = std::max({a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue()});
+            if (through > worst) {
+                worst = through;
+                worstAt = QPoint(x, y);
+            }
+        }
+    }
+    const int allowed = int(std::ceil((1 - PlotControl::restingOpacity) * 255)) + 3;
+    QVERIFY2(worst <= allowed, qPrintable(QStringLiteral("%1 of 255 shows through at (%2, %3), at most %4")
+                                              .arg(worst)
+                                              .arg(worstAt.x() - panel.left())
+                                              .arg(worstAt.y() - panel.top())
+                                              .arg(allowed)));
 }
 
 void TestPhasePlot::rotationAgreesWithNumpy()
