@@ -7,21 +7,73 @@
 #include "projectsettings.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
+
 constexpr int rightColumnWidth = 150;
+
+// The browser's details list sizes its columns once, for its font at the
+// time and for a long name, and lets them run past its right edge: sizes and
+// dates were cut short or out of sight. Here the size, type and date columns
+// take what their texts need and the name column the rest, where it elides
+// in the middle as names do in this browser. The list is at least wide
+// enough for the widest size, type and date likely to show (measured as the
+// file system model writes them) beside a name of about 20 characters.
+void fitDetailsColumns(QTreeView *details)
+{
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+
+    const QFontMetrics metrics(details->font());
+    // The text margins on both sides of a cell, and a little slack.
+    const int cellMargins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1) + 4;
+    const QLocale locale = QLocale::system();
+    const QStringList widestTexts{
+        locale.formattedDataSize(qint64(1023.99 * 1024 * 1024)),
+        QStringLiteral("%1 File").arg(QString(projectFileSuffix).remove(QLatin1Char('.'))),
+        locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat),
+    };
+    const int icon = details->iconSize().isValid()
+                         ? details->iconSize().width()
+                         : details->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, details);
+    int width = metrics.averageCharWidth() * 20 + icon + cellMargins;
+    for (int column = 1; column <= widestTexts.size() && column < header->count(); ++column) {
+        if (!header->isSectionHidden(column))
+            width += qMax(header->sectionSizeHint(column),
+                          metrics.horizontalAdvance(widestTexts.at(column - 1)) + cellMargins);
+    }
+    width += details->verticalScrollBar()->sizeHint().width() + 2 * details->frameWidth();
+    details->setMinimumWidth(qMax(details->minimumWidth(), width));
+    // The browser's splitter and stacks would learn of the new minimum only
+    // from posted layout requests, after the dialog has taken its minimum
+    // size: their cached sizes go now.
+    for (QWidget *widget = details->parentWidget(); widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        widget->updateGeometry();
+        if (widget->layout())
+            widget->layout()->invalidate();
+    }
+}
+
 } // namespace
 
 PresetImportDialog::PresetImportDialog(ORVDeviceConfigRepo *registry, DeviceConfigRepo::DeviceTypeId currentType,
@@ -82,11 +134,17 @@ PresetImportDialog::PresetImportDialog(ORVDeviceConfigRepo *registry, DeviceConf
         filterBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         filterBox->setMinimumWidth(qMax(filterBox->minimumWidth(), filterBox->minimumSizeHint().width()));
     }
+    if (auto *details = m_fileBrowser->findChild<QTreeView *>(QStringLiteral("treeView")))
+        fitDetailsColumns(details);
     setMinimumSize(QSize(640, 480).expandedTo(minimumSizeHint()));
 }
 
 PresetImportDialog::~PresetImportDialog()
 {
+    // The browser stores its list's header for every later file dialog of
+    // the user's: it goes back to the columns the user can drag.
+    if (auto *details = m_fileBrowser->findChild<QTreeView *>(QStringLiteral("treeView")))
+        details->header()->setSectionResizeMode(QHeaderView::Interactive);
     // The list's model belongs to the database that goes first.
     m_presetList->setModel(nullptr);
 }

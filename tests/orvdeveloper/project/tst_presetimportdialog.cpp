@@ -12,9 +12,11 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -80,7 +82,9 @@ void TestPresetImportDialog::construction()
     QVERIFY(dialog.fileBrowser()->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog.fileBrowser()->parentWidget(), &dialog);
     QCOMPARE(dialog.presetListView()->selectionMode(), QAbstractItemView::MultiSelection);
-    QCOMPARE(dialog.minimumSize(), QSize(640, 480));
+    // 640 x 480 at least, wider where the browser's details list needs it.
+    QVERIFY(dialog.minimumWidth() >= 640);
+    QCOMPARE(dialog.minimumHeight(), 480);
     QCOMPARE(dialog.importState(), PresetImportDialog::NoFile);
     QCOMPARE(dialog.messageLabel()->text(), QStringLiteral("<p>Please select a Designer Project File to the left.</p>"));
 
@@ -208,8 +212,9 @@ void TestPresetImportDialog::selectedPresets()
 }
 
 // The dialog as the designer shows it (its style sheet, the user's font):
-// every text of ours is whole; the browser elides paths and file names in
-// the middle by design.
+// every text of ours is whole, and so are the sizes, types and dates of the
+// browser's details list; the browser elides paths and file names in the
+// middle by design.
 void TestPresetImportDialog::textsFit_data()
 {
     QTest::addColumn<double>("pointSize");
@@ -232,12 +237,34 @@ void TestPresetImportDialog::textsFit()
     dialog.setWindowFlags(Qt::Window);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The file system model fills the lists from a thread.
+    auto *details = dialog.fileBrowser()->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details && details->isVisible());
+    QTRY_VERIFY(details->model()->rowCount(details->rootIndex()) > 0);
+    QTest::qWait(50);
     GuiTest::TextFitCheck check;
-    for (const char *part : {"lookInCombo", "treeView", "listView", "sidebar"})
+    for (const char *part : {"lookInCombo", "listView", "sidebar"})
         check.allowElided("QFileDialog", QLatin1String(part));
+    // The details list: names elide in the middle; sizes, types and dates
+    // are read whole.
+    check.allowElidedColumn(QStringLiteral("treeView"), 0);
     QStringList clipped;
     for (const GuiTest::ClippedText &text : check.clippedTexts(&dialog))
         clipped << text.toString();
+    // Whole also means in sight: no scrolling sideways to read a date, and
+    // the list not cut off by the browser around it.
+    const QHeaderView *header = details->header();
+    const int shown = details->viewport()->visibleRegion().boundingRect().right() + 1;
+    for (int column = 1; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        if (right > shown)
+            clipped << QStringLiteral("details column %1 ends at %2 px, the list is shown to %3")
+                           .arg(column)
+                           .arg(right)
+                           .arg(shown);
+    }
     QApplication::setFont(before);
     QCOMPARE(clipped.join(QLatin1Char('\n')), QString());
 }
