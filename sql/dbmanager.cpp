@@ -27,6 +27,7 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -79,6 +80,8 @@ DbManager::DbManager(const QString &connectionName, const ORVDeviceConfigRepo *r
 
 DbManager::~DbManager()
 {
+    // Closing would roll it back.
+    commitImport();
     m_database.close();
     m_presetContext.reset();
     m_amplifierCharacteristic.reset();
@@ -533,8 +536,11 @@ const AmplifierCharacteristic *DbManager::amplifierCharacteristic() const
     return m_amplifierCharacteristic.get();
 }
 
-bool DbManager::readProject(const QString &path)
+bool DbManager::readProject(const QString &path, ImportEnd end)
 {
+    // Its file is still attached, under the name this import needs.
+    if (m_openImport)
+        commitImport();
     // Without URI names "?mode=ro" would become part of a new file's name.
     if (!ProjectFiles::readsUris(m_database)) {
         qCritical() << "Failed attach:" << m_connectionName << "does not attach files read-only";
@@ -551,13 +557,16 @@ bool DbManager::readProject(const QString &path)
     }
 
     bool result = false;
+    bool keptOpen = false;
     if (!m_database.transaction()) {
         // Clearing outside a transaction could not be undone.
         qCritical() << "Failed to begin the import of" << path << ":" << m_database.lastError().text();
     } else {
         clearTables();
         result = readProjectInternal();
-        if (result) {
+        if (result && end == ImportEnd::KeepOpen) {
+            keptOpen = true;
+        } else if (result) {
             result = m_database.commit();
             if (!result)
                 qCritical() << "Failed to commit the import of" << path << ":" << m_database.lastError().text();
@@ -571,10 +580,50 @@ bool DbManager::readProject(const QString &path)
     if (m_demoDeviceTable)
         m_demoDeviceTable->clearCache();
 
+    if (keptOpen) {
+        // The file stays attached: SQLite detaches no file that the open
+        // transaction has read.
+        m_openImport = true;
+        m_openImportPath = path;
+        // Whoever kept it open ends it before the event loop runs again; if
+        // not, it ends there, as an import that was committed at once.
+        QTimer::singleShot(0, this, [this] {
+            if (m_openImport) {
+                qWarning() << "The import of" << m_openImportPath << "was left open; committing it.";
+                if (!commitImport())
+                    refreshTableObjects();
+            }
+        });
+        return true;
+    }
+    detachImportedFile();
+    return result;
+}
+
+bool DbManager::commitImport()
+{
+    if (!m_openImport)
+        return true;
+    m_openImport = false;
+    const bool committed = m_database.commit();
+    if (!committed) {
+        qCritical() << "Failed to commit the import of" << m_openImportPath << ":" << m_database.lastError().text();
+        m_database.rollback();
+        if (m_projectSettings)
+            m_projectSettings->clearCache();
+        if (m_demoDeviceTable)
+            m_demoDeviceTable->clearCache();
+    }
+    m_openImportPath.clear();
+    detachImportedFile();
+    return committed;
+}
+
+void DbManager::detachImportedFile()
+{
     QSqlQuery detach(m_database);
     if (!detach.exec(QStringLiteral("DETACH DATABASE loadme;")))
         qCritical() << "Failed to detach db:" << detach.lastError().text();
-    return result;
 }
 
 bool DbManager::readProjectInternal()

@@ -109,12 +109,28 @@ public:
     // the vendors without models and 1 otherwise.
     void clearTables();
 
+    // How an import that succeeded ends.
+    enum class ImportEnd {
+        Commit,
+        // Its transaction stays open (hasOpenImport()), so that what the
+        // caller writes next (the repairs of a project open) shares its one
+        // commit: commitImport() ends it. Until then the file still holds
+        // the project as before the import, and a crash or a rollback
+        // returns to it.
+        KeepOpen,
+    };
     // Imports the project file (file version -1 to 5) into this working
     // project, replacing its presets, measurements, settings and, from files
     // of version 5, demo devices: all of it in one transaction, or nothing.
     // The file is attached read-only and never written. The caller refreshes
-    // the table objects afterwards.
-    bool readProject(const QString &path);
+    // the table objects afterwards. An import still open is committed first.
+    bool readProject(const QString &path, ImportEnd end = ImportEnd::Commit);
+    bool hasOpenImport() const { return m_openImport; }
+    // Commits the open import with whatever was written after it, and
+    // detaches its file. When the commit fails, everything since the import
+    // began is rolled back and false returned: the caller reads the tables
+    // again. True when no import is open.
+    bool commitImport();
     // Saves a copy of this database, page for page, at the path: written
     // beside it under a temporary name and renamed over it when complete. On
     // failure an existing file at the path is left as it was.
@@ -171,6 +187,7 @@ private:
     void buildTableObjects();
     void performSchemaUpdateIfNecessary();
     bool readProjectInternal();
+    void detachImportedFile();
     // The file attached for an import has the table.
     bool hasAttachedTable(const QString &table) const;
     // Fills the open export connection from this working project.
@@ -187,6 +204,8 @@ private:
     std::unique_ptr<OrvPresetContext> m_presetContext;
     QString m_connectionName;
     bool m_migrationFailed = false;
+    bool m_openImport = false;
+    QString m_openImportPath;
     struct FrozenReads
     {
         int deviceTypeId = 0;

@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QIcon>
 #include <QPointer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -28,6 +29,8 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+
+#include <sqlite3.h>
 
 #include <exception>
 #include <string_view>
@@ -120,6 +123,15 @@ VerifiedPresets &waitingVerifiedPresets()
 }
 
 bool readingInPool = true;
+
+bool insideTransaction(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *native = *static_cast<sqlite3 *const *>(handle.constData());
+    return native && !sqlite3_get_autocommit(native);
+}
 
 // Runs task(i) for every i of `indices`, each keeping its messages in
 // logs[i]: the calling thread takes the tasks one by one, and threads of the
@@ -673,7 +685,16 @@ void PresetListSqlModel::emitNameChanged(int row)
 QMultiMap<int, PresetIssue> PresetListSqlModel::repairAll()
 {
     QSqlDatabase db = database();
-    if (!db.transaction()) {
+    // Inside an open transaction (the import of a project open) the repairs
+    // share its commit; a savepoint still lets them fail alone.
+    m_repairsInSavepoint = insideTransaction(db);
+    if (m_repairsInSavepoint) {
+        QSqlQuery savepoint(db);
+        if (!savepoint.exec(QStringLiteral("SAVEPOINT repairs;"))) {
+            qCritical() << "Cannot repair the presets:" << savepoint.lastError().text();
+            return {};
+        }
+    } else if (!db.transaction()) {
         qCritical() << "Cannot repair the presets:" << db.lastError().text();
         return {};
     }
@@ -821,11 +842,19 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
 QMultiMap<int, PresetIssue> PresetListSqlModel::finishRepairs(bool written, const QMultiMap<int, PresetIssue> &repairs)
 {
     QSqlDatabase db = database();
-    if (written && db.commit())
-        return repairs;
-
-    qCritical() << "Repairing the presets failed; nothing was stored." << db.lastError().text();
-    db.rollback();
+    if (m_repairsInSavepoint) {
+        QSqlQuery end(db);
+        if (written && end.exec(QStringLiteral("RELEASE SAVEPOINT repairs;")))
+            return repairs;
+        qCritical() << "Repairing the presets failed; nothing was stored." << end.lastError().text();
+        end.exec(QStringLiteral("ROLLBACK TO SAVEPOINT repairs;"));
+        end.exec(QStringLiteral("RELEASE SAVEPOINT repairs;"));
+    } else {
+        if (written && db.commit())
+            return repairs;
+        qCritical() << "Repairing the presets failed; nothing was stored." << db.lastError().text();
+        db.rollback();
+    }
     // The parsed presets and the cached rows hold repairs the table does not.
     select();
     return {};

@@ -144,7 +144,8 @@ public:
     // cell is repainted whenever the status or the issues may have changed.
     bool updateRowStatus(int row, const DevicePreset *preset);
     // Repairs every parsed preset with recorded issues and writes the
-    // repaired ones back, all in one transaction. The repairs made, by
+    // repaired ones back, all in one transaction (a savepoint of the open
+    // one, whose commit they then share). The repairs made, by
     // preset id; empty when nothing was repaired or the write failed (then
     // nothing is stored and the rows are read again).
     QMultiMap<int, PresetIssue> repairAll();
@@ -217,4 +218,6 @@ private:
     // Stored texts written past the table model's cache, by row.
     QHash<int, QByteArray> m_writtenXml;
     ContextReadsFreezer m_freezeContextReads;
+    // The running repairs write inside a transaction they did not begin.
+    bool m_repairsInSavepoint = false;
 };

@@ -349,7 +349,10 @@ void PresetManager::clearProject()
 bool PresetManager::loadProject(const QString &path)
 {
     const int oldType = deviceTypeId();
-    const bool read = m_database->readProject(path);
+    // The repairs of finishProjectLoad() share the import's commit: a
+    // project file's presets are rewritten once, and a crash before they
+    // are leaves the project as it was.
+    const bool read = m_database->readProject(path, DbManager::ImportEnd::KeepOpen);
     m_database->refreshTableObjects();
     const int newType = deviceTypeId();
     if (newType != oldType)
@@ -360,7 +363,13 @@ bool PresetManager::loadProject(const QString &path)
 bool PresetManager::finishProjectLoad()
 {
     // The caller tells the user and marks the project: a load is no change.
-    const bool repaired = repairStoredPresets();
+    bool repaired = repairStoredPresets();
+    if (!m_database->commitImport()) {
+        // Nothing of the file was stored: the list shows the project as it
+        // was before.
+        m_database->refreshTableObjects();
+        repaired = false;
+    }
     m_workingPresetDirty = false;
     emit projectLoaded();
     emit projectStateChanged();

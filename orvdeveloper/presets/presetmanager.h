@@ -96,8 +96,13 @@ public:
 
     // Project.
     void clearProject();
+    // Reads the file into the working project; its transaction stays open
+    // until finishProjectLoad(), which the caller makes next (else it is
+    // committed when the event loop runs again).
     bool loadProject(const QString &path);
-    // True when stored presets had to be repaired.
+    // Repairs and commits the read. True when stored presets had to be
+    // repaired; false as well when the commit failed, which leaves the
+    // project as it was before the read.
     bool finishProjectLoad();
     void saveProject(const QString &path, Continuation ok, Continuation fail);
     void exportDdd(const QString &path, Continuation ok, Continuation fail);

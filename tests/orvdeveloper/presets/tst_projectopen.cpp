@@ -4,8 +4,12 @@
 // row by row in the GUI thread: on a project of valid rows, rows that need
 // repairs and rows that do not read, both give the same presets in the same
 // order, the same statuses, the same stored rows, the same signals of the
-// manager and of the preset list, and the same log, line by line.
+// manager and of the preset list, and the same log, line by line. The read
+// and the repairs are stored by one commit: a crash or a failed commit in
+// between leaves the working project as it was, failed repairs leave the
+// read.
 #include "defaultflatmeasurementlistmodel.h"
+#include "fatalcase.h"
 #include "guitest.h"
 #include "logcapture.h"
 #include "presetmanagerfixture.h"
@@ -14,9 +18,13 @@
 #include "treeitem.h"
 
 #include <QApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -117,6 +125,83 @@ Opened openWith(bool inPool, const QString &file)
     return opened;
 }
 
+// A project file of the kinds of rows an open meets, by row: fine; a
+// measurement that the project lacks (its repair warns); an active
+// crossover FIR of the wrong crossover type; a text that is no preset;
+// fine, with another output count and a measurement of the project (whose
+// offset the checks read); an envelope that does not decipher; the first
+// row's text again.
+void writeMixedProject(const QString &file)
+{
+    ManagerProject source;
+    QVERIFY(source.isValid());
+    PresetListSqlModel *list = source.list();
+    QVERIFY(source.db()->measurementListModel()->insertMeasurement(QStringLiteral("Woofer"), QByteArray("spk"),
+                                                                   1.5, 4.0));
+    source.db()->refreshTableObjects();
+    const QVariant measurementId =
+        source.db()->measurementListModel()->data(source.db()->measurementListModel()->index(1, 0));
+    QSqlQuery insert(source.db()->database());
+    insert.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) "
+                                  "SELECT ?, ?, COALESCE(MAX(pos) + 1, 0) FROM presets;"));
+    for (int n = 0; n < 42; ++n) {
+        const int kind = n % 7;
+        if (kind == 3 || kind == 5) {
+            insert.addBindValue(QStringLiteral("Unreadable %1").arg(n));
+            insert.addBindValue(kind == 3 ? QByteArray("no preset") : QByteArray::fromHex("0400000012340000"));
+            QVERIFY(insert.exec());
+            continue;
+        }
+        std::unique_ptr<DevicePreset> preset(source.registry()->createPreset(6500));
+        preset->setContext(source.db()->presetContext());
+        preset->setOutputCount(kind == 4 ? 3 : 2);
+        preset->setValue(TreeItemAddress{"device", "input", 0, "gain"}, kind == 6 || n == 0 ? 0.0 : -0.5 * n);
+        Orv::fixPresetIssues(preset.get(), preset->findIssues());
+        if (kind == 1)
+            preset->setValue(outputValue(1, "measurement-id"), 40 + n);
+        if (kind == 4)
+            preset->setValue(outputValue(0, "measurement-id"), measurementId);
+        if (kind == 2) {
+            TreeItem *fir = preset->output(0)->child(QStringLiteral("crossover-fir"));
+            fir->setChildValue(QStringLiteral("active"), true);
+            fir->setChildValue(QStringLiteral("taps"), 256);
+        }
+        QVERIFY(list->appendEmptyRow());
+        QVERIFY(list->savePresetToNewRow(QStringLiteral("Preset %1").arg(n), preset.get()));
+    }
+    QVERIFY(source.db()->backupDb(file));
+}
+
+// What a project holds, as the sqlite3 tool reads its file.
+QStringList projectRows(const QString &path)
+{
+    const QList<QStringList> sets = SqlTest::selectRowSets(
+        path, {{QStringLiteral("SELECT id, name, hex(xml) AS x, pos FROM presets ORDER BY id;"),
+                {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("pos")}},
+               {QStringLiteral("SELECT id, name FROM measurements ORDER BY id;"),
+                {QStringLiteral("id"), QStringLiteral("name")}},
+               {QStringLiteral("SELECT device_type_id, model_id, vendor_id FROM project_settings;"),
+                {QStringLiteral("device_type_id"), QStringLiteral("model_id"), QStringLiteral("vendor_id")}}});
+    QStringList rows;
+    for (const QStringList &set : sets)
+        rows << set << QStringLiteral("--");
+    return rows;
+}
+
+// Child case: the parent's working project (its environment is inherited)
+// reads the file named by SORVANE_OPEN_FILE, and the process dies before
+// the repairs.
+void childCrashAfterRead()
+{
+    const std::unique_ptr<ORVDeviceConfigRepo> registry = ManagerProject::builtInRegistry();
+    const auto db = DbManager::openWorkingProject(registry.get());
+    PresetManager manager(registry.get(), db.get(), 16);
+    const bool read = manager.loadProject(qEnvironmentVariable("SORVANE_OPEN_FILE"));
+    std::printf("read %d, %d rows\n", int(read), manager.presetCount());
+    std::fflush(stdout);
+    std::abort();
+}
+
 } // namespace
 
 class TestProjectOpen : public QObject
@@ -125,6 +210,9 @@ class TestProjectOpen : public QObject
 
 private slots:
     void inPoolAsRowByRow();
+    void crashBeforeRepairsKeepsProject();
+    void failedCommitKeepsProject();
+    void failedRepairsKeepRead();
 };
 
 void TestProjectOpen::inPoolAsRowByRow()
@@ -132,50 +220,9 @@ void TestProjectOpen::inPoolAsRowByRow()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("mixed.orvp"));
-    {
-        ManagerProject source;
-        QVERIFY(source.isValid());
-        PresetListSqlModel *list = source.list();
-        // Kinds by row: fine; a measurement that the project lacks (its
-        // repair warns); an active crossover FIR of the wrong crossover type;
-        // a text that is no preset; fine, with another output count and a
-        // measurement of the project (whose offset the checks read); an
-        // envelope that does not decipher; the first row's text again.
-        QVERIFY(source.db()->measurementListModel()->insertMeasurement(QStringLiteral("Woofer"), QByteArray("spk"),
-                                                                       1.5, 4.0));
-        source.db()->refreshTableObjects();
-        const QVariant measurementId =
-            source.db()->measurementListModel()->data(source.db()->measurementListModel()->index(1, 0));
-        QSqlQuery insert(source.db()->database());
-        insert.prepare(QStringLiteral("INSERT INTO presets (name, xml, pos) "
-                                      "SELECT ?, ?, COALESCE(MAX(pos) + 1, 0) FROM presets;"));
-        for (int n = 0; n < 42; ++n) {
-            const int kind = n % 7;
-            if (kind == 3 || kind == 5) {
-                insert.addBindValue(QStringLiteral("Unreadable %1").arg(n));
-                insert.addBindValue(kind == 3 ? QByteArray("no preset") : QByteArray::fromHex("0400000012340000"));
-                QVERIFY(insert.exec());
-                continue;
-            }
-            std::unique_ptr<DevicePreset> preset(source.registry()->createPreset(6500));
-            preset->setContext(source.db()->presetContext());
-            preset->setOutputCount(kind == 4 ? 3 : 2);
-            preset->setValue(TreeItemAddress{"device", "input", 0, "gain"}, kind == 6 || n == 0 ? 0.0 : -0.5 * n);
-            Orv::fixPresetIssues(preset.get(), preset->findIssues());
-            if (kind == 1)
-                preset->setValue(outputValue(1, "measurement-id"), 40 + n);
-            if (kind == 4)
-                preset->setValue(outputValue(0, "measurement-id"), measurementId);
-            if (kind == 2) {
-                TreeItem *fir = preset->output(0)->child(QStringLiteral("crossover-fir"));
-                fir->setChildValue(QStringLiteral("active"), true);
-                fir->setChildValue(QStringLiteral("taps"), 256);
-            }
-            QVERIFY(list->appendEmptyRow());
-            QVERIFY(list->savePresetToNewRow(QStringLiteral("Preset %1").arg(n), preset.get()));
-        }
-        QVERIFY(source.db()->backupDb(file));
-    }
+    writeMixedProject(file);
+    if (QTest::currentTestFailed())
+        return;
 
     const Opened rowByRow = openWith(false, file);
     const Opened inPool = openWith(true, file);
@@ -213,5 +260,124 @@ void TestProjectOpen::inPoolAsRowByRow()
                  qPrintable(QStringLiteral("line %1: %2 | %3").arg(i).arg(inPool.log.at(i), rowByRow.log.at(i))));
 }
 
-SORVANE_GUITEST_MAIN(TestProjectOpen)
+void TestProjectOpen::crashBeforeRepairsKeepsProject()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("mixed.orvp"));
+    writeMixedProject(file);
+    if (QTest::currentTestFailed())
+        return;
+    ManagerProject project;
+    QVERIFY(project.addPreset(QStringLiteral("Kept")) >= 0);
+    const QString path = project.close();
+    const QStringList before = projectRows(path);
+    QVERIFY(before.filter(QStringLiteral("|Kept|")).size() == 1);
+
+    qputenv("SORVANE_OPEN_FILE", file.toUtf8());
+    const FatalCaseResult result = runFatalCase(QStringLiteral("crash-after-read"));
+    qunsetenv("SORVANE_OPEN_FILE");
+    QVERIFY2(result.crashed, qPrintable(result.output));
+    // The child had read the file's 43 rows when it died.
+    QVERIFY2(result.output.contains(QStringLiteral("read 1, 43 rows")), qPrintable(result.output));
+
+    // Opening the project again rolls back what its journal holds.
+    project.open();
+    QVERIFY(project.isValid());
+    QCOMPARE(project.manager()->presetCount(), 2);
+    QCOMPARE(projectRows(path), before);
+}
+
+void TestProjectOpen::failedCommitKeepsProject()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("mixed.orvp"));
+    writeMixedProject(file);
+    if (QTest::currentTestFailed())
+        return;
+    ManagerProject project;
+    QVERIFY(project.addPreset(QStringLiteral("Kept")) >= 0);
+    const QStringList before = projectRows(project.path());
+    PresetManager *manager = project.manager();
+
+    // Another connection reading the file keeps the commit from taking it
+    // (after the driver's busy wait).
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(project.path());
+        QVERIFY(reader.open());
+        QSqlQuery read(reader);
+        QVERIFY(read.exec(QStringLiteral("BEGIN;")));
+        QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM presets;")) && read.next());
+        read.finish();
+
+        ManagerSignals seen(manager);
+        LogCapture log;
+        QVERIFY(manager->loadProject(file));
+        // Until the commit the file holds the project as before.
+        QCOMPARE(projectRows(project.path()), before);
+        QCOMPARE(manager->presetCount(), 43);
+        QVERIFY(!manager->finishProjectLoad());
+        QVERIFY2(!log.lines().filter(QStringLiteral("Failed to commit the import of")).isEmpty(),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
+        QCOMPARE(seen.take(), (QStringList{QStringLiteral("loaded"), QStringLiteral("state"), QStringLiteral("addr 0")}));
+        QVERIFY(read.exec(QStringLiteral("COMMIT;")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+
+    QCOMPARE(manager->presetCount(), 2);
+    QCOMPARE(project.list()->presetName(1), QStringLiteral("Kept"));
+    QCOMPARE(manager->workingPreset()->name(), project.list()->presetAt(0)->name());
+    QCOMPARE(projectRows(project.path()), before);
+    // The next read goes ahead.
+    QVERIFY(manager->loadProject(file));
+    QVERIFY(manager->finishProjectLoad());
+    QCOMPARE(manager->presetCount(), 43);
+}
+
+void TestProjectOpen::failedRepairsKeepRead()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("mixed.orvp"));
+    writeMixedProject(file);
+    if (QTest::currentTestFailed())
+        return;
+    ManagerProject project;
+    const QString path = project.close();
+    QString error;
+    SqlTest::runSqlite({path, QStringLiteral("CREATE TRIGGER refuse_updates BEFORE UPDATE ON presets "
+                                             "BEGIN SELECT RAISE(ABORT, 'refused by test'); END;")},
+                       &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    project.open();
+    PresetManager *manager = project.manager();
+
+    LogCapture log;
+    QVERIFY(manager->loadProject(file));
+    // The repairs are refused and rolled back alone; the read is stored.
+    QVERIFY(!manager->finishProjectLoad());
+    QVERIFY(!log.lines().filter(QStringLiteral("Repairing the presets failed; nothing was stored.")).isEmpty());
+    QCOMPARE(manager->presetCount(), 43);
+    const QStringList rows = projectRows(path);
+    QStringList fileRows = projectRows(file);
+    QCOMPARE(rows.mid(0, rows.indexOf(QStringLiteral("--"))),
+             fileRows.mid(0, fileRows.indexOf(QStringLiteral("--"))));
+}
+
+// Built like SORVANE_GUITEST_MAIN, but serves the child case first.
+int main(int argc, char *argv[])
+{
+    GuiTest::prepareApplication();
+    QApplication app(argc, argv);
+    GuiTest::configureApplication();
+    if (qEnvironmentVariable("SORVANE_FATAL_CASE") == QLatin1String("crash-after-read")) {
+        childCrashAfterRead();
+        return 1;
+    }
+    TestProjectOpen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_projectopen.moc"
