@@ -740,62 +740,88 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
         QByteArray stored;
         std::exception_ptr storeFailure;
     };
+    const int rows = rowCount();
+    std::vector<std::pair<int, QList<PresetIssue>>> toFix;
+    for (int row = 0; row < rows; ++row) {
+        QList<PresetIssue> issues = m_issues.value(presetId(row));
+        if (presetAt(row) && !issues.isEmpty())
+            toFix.emplace_back(row, std::move(issues));
+    }
+    // Never reallocated: workers read the attempts the GUI thread made.
     std::vector<Attempt> attempts;
-    std::vector<WorkerLog> fixLogs;
+    attempts.reserve(toFix.size());
+    std::vector<WorkerLog> fixLogs(toFix.size());
+    std::vector<WorkerLog> storeLogs(toFix.size());
+    std::vector<WorkerLog> checkLogs(toFix.size());
+    std::vector<Check> checks(toFix.size());
+    // Taken before the repairs, which read the project through the context
+    // as well: nothing writes it until they are stored below.
+    std::shared_ptr<void> frozen = toFix.empty() ? nullptr : freezeContextReads();
+    const bool checkedInPool = frozen != nullptr;
     {
-        // The repairs change presets the list owns, whose signals and removed
-        // items belong to the GUI thread, and read the project database
-        // through the context: they run here, row by row, and their messages
-        // wait for their row's turn below.
         WorkerLog::Handler handler;
-        const int rows = rowCount();
-        fixLogs.reserve(size_t(rows));
-        for (int row = 0; row < rows; ++row) {
-            const int id = presetId(row);
-            DevicePreset *preset = presetAt(row);
-            const QList<PresetIssue> issues = m_issues.value(id);
-            if (!preset || issues.isEmpty())
-                continue;
-            Attempt attempt{row, id, preset, {}, nullptr, {}, nullptr};
-            fixLogs.emplace_back();
-            {
-                WorkerLog::Capture capture(&fixLogs.back());
+        // Each repaired preset goes to the pool, to be written to XML,
+        // enciphered and checked again there, while the GUI thread repairs
+        // the next: the repairs change presets the list owns, whose signals
+        // and removed items belong to the GUI thread, so they run here, row
+        // by row, and their messages wait for their row's turn below.
+        // A token of `ready` for each attempt made, then one for each
+        // taker to end: an index past those made is such an end.
+        QSemaphore ready;
+        QSemaphore finished;
+        QAtomicInt next(0);
+        QAtomicInt made(0);
+        const auto store = [&] {
+            for (;;) {
+                ready.acquire();
+                const int k = next.fetchAndAddRelaxed(1);
+                if (k >= made.loadAcquire() || attempts[size_t(k)].fixFailure)
+                    return;
+                Attempt &attempt = attempts[size_t(k)];
+                if (attempt.fixed.isEmpty())
+                    continue;
+                WorkerLog::Capture capture(&storeLogs[size_t(k)]);
                 try {
-                    attempt.fixed = Orv::fixPresetIssues(preset, issues);
+                    attempt.stored = storedPresetXml(*attempt.preset);
+                } catch (...) {
+                    attempt.storeFailure = std::current_exception();
+                }
+                if (checkedInPool && !attempt.storeFailure) {
+                    WorkerLog::Capture checkCapture(&checkLogs[size_t(k)]);
+                    checks[size_t(k)] = check(*attempt.preset);
+                }
+            }
+        };
+        QThreadPool *pool = QThreadPool::globalInstance();
+        int helpers = 0;
+        while (helpers < std::min(pool->maxThreadCount() - 1, int(toFix.size()) - 1)
+               && pool->tryStart([&store, &finished] {
+                      store();
+                      finished.release();
+                  }))
+            ++helpers;
+        for (size_t k = 0; k < toFix.size(); ++k) {
+            const int row = toFix[k].first;
+            Attempt attempt{row, presetId(row), presetAt(row), {}, nullptr, {}, nullptr};
+            {
+                WorkerLog::Capture capture(&fixLogs[k]);
+                try {
+                    attempt.fixed = Orv::fixPresetIssues(attempt.preset, toFix[k].second);
                 } catch (...) {
                     attempt.fixFailure = std::current_exception();
                 }
             }
             attempts.push_back(std::move(attempt));
-            if (attempts.back().fixFailure)
+            const bool failed = attempts.back().fixFailure != nullptr;
+            made.storeRelease(int(attempts.size()));
+            ready.release();
+            if (failed)
                 break;
         }
+        ready.release(helpers + 1);
+        store();
+        finished.acquire(helpers);
     }
-
-    // The repaired presets to XML, enciphered, in the pool, and checked
-    // again there when the context's reads can be made there.
-    QVector<int> toStore;
-    for (size_t k = 0; k < attempts.size(); ++k) {
-        if (!attempts[k].fixFailure && !attempts[k].fixed.isEmpty())
-            toStore.append(int(k));
-    }
-    std::vector<WorkerLog> storeLogs(attempts.size());
-    std::vector<WorkerLog> checkLogs(attempts.size());
-    std::vector<Check> checks(attempts.size());
-    std::shared_ptr<void> frozen = toStore.isEmpty() ? nullptr : freezeContextReads();
-    const bool checkedInPool = frozen != nullptr;
-    inPool(toStore, storeLogs, [&](int k) {
-        Attempt &attempt = attempts[size_t(k)];
-        try {
-            attempt.stored = storedPresetXml(*attempt.preset);
-        } catch (...) {
-            attempt.storeFailure = std::current_exception();
-        }
-        if (checkedInPool && !attempt.storeFailure) {
-            WorkerLog::Capture capture(&checkLogs[size_t(k)]);
-            checks[size_t(k)] = check(*attempt.preset);
-        }
-    });
     frozen.reset();
 
     // Stored and checked row by row, as they would have been one at a time:

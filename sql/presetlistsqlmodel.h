@@ -44,8 +44,10 @@ class PresetContext;
 // checks read the project through the preset context: they run in workers
 // while the owner's freezer (setContextReadsFreezer) lets the context answer
 // there, else in the GUI thread. The repairs change presets the list owns
-// and stay in the GUI thread; their rows are written with one prepared
-// statement and show what it wrote without reading it back. Presets the
+// and stay in the GUI thread, each repaired preset written to XML and
+// checked in the pool while the next is repaired; their rows are written
+// with one prepared statement and show what it wrote without reading it
+// back. Presets the
 // list drops are freed in the pool. The presets, their order, statuses,
 // repairs, signals and every logged message, in order, are those of reading
 // row by row.
