@@ -47,8 +47,7 @@ class PresetContext;
 // and stay in the GUI thread, each repaired preset written to XML and
 // checked in the pool while the next is repaired; their rows are written
 // with one prepared statement and show what it wrote without reading it
-// back. Presets the
-// list drops are freed in the pool. The presets, their order, statuses,
+// back. Presets the list drops are freed in the pool. The presets, their order, statuses,
 // repairs, signals and every logged message, in order, are those of reading
 // row by row.
 //
