@@ -209,20 +209,28 @@ class TestProjectOpen : public QObject
     Q_OBJECT
 
 private slots:
+    // One mixed project file for every case: it is only read.
+    void initTestCase();
     void inPoolAsRowByRow();
     void crashBeforeRepairsKeepsProject();
     void failedCommitKeepsProject();
     void failedRepairsKeepRead();
+
+private:
+    QTemporaryDir m_folder;
+    QString m_file;
 };
+
+void TestProjectOpen::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    m_file = m_folder.filePath(QStringLiteral("mixed.orvp"));
+    writeMixedProject(m_file);
+}
 
 void TestProjectOpen::inPoolAsRowByRow()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("mixed.orvp"));
-    writeMixedProject(file);
-    if (QTest::currentTestFailed())
-        return;
+    const QString &file = m_file;
 
     const Opened rowByRow = openWith(false, file);
     const Opened inPool = openWith(true, file);
@@ -262,12 +270,7 @@ void TestProjectOpen::inPoolAsRowByRow()
 
 void TestProjectOpen::crashBeforeRepairsKeepsProject()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("mixed.orvp"));
-    writeMixedProject(file);
-    if (QTest::currentTestFailed())
-        return;
+    const QString &file = m_file;
     ManagerProject project;
     QVERIFY(project.addPreset(QStringLiteral("Kept")) >= 0);
     const QString path = project.close();
@@ -290,12 +293,7 @@ void TestProjectOpen::crashBeforeRepairsKeepsProject()
 
 void TestProjectOpen::failedCommitKeepsProject()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("mixed.orvp"));
-    writeMixedProject(file);
-    if (QTest::currentTestFailed())
-        return;
+    const QString &file = m_file;
     ManagerProject project;
     QVERIFY(project.addPreset(QStringLiteral("Kept")) >= 0);
     const QStringList before = projectRows(project.path());
@@ -338,12 +336,7 @@ void TestProjectOpen::failedCommitKeepsProject()
 
 void TestProjectOpen::failedRepairsKeepRead()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("mixed.orvp"));
-    writeMixedProject(file);
-    if (QTest::currentTestFailed())
-        return;
+    const QString &file = m_file;
     ManagerProject project;
     const QString path = project.close();
     QString error;
