@@ -364,11 +364,15 @@ bool PresetManager::finishProjectLoad()
 {
     // The caller tells the user and marks the project: a load is no change.
     bool repaired = repairStoredPresets();
-    if (!m_database->commitImport()) {
+    const int readType = deviceTypeId();
+    m_projectLoadStored = m_database->commitImport();
+    if (!m_projectLoadStored) {
         // Nothing of the file was stored: the list shows the project as it
-        // was before.
+        // was before, and its device type again.
         m_database->refreshTableObjects();
         repaired = false;
+        if (deviceTypeId() != readType)
+            emit deviceTypeChanged(deviceTypeId());
     }
     m_workingPresetDirty = false;
     emit projectLoaded();

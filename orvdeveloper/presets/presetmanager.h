@@ -102,8 +102,10 @@ public:
     bool loadProject(const QString &path);
     // Repairs and commits the read. True when stored presets had to be
     // repaired; false as well when the commit failed, which leaves the
-    // project as it was before the read.
+    // project as it was before the read (projectLoadStored() tells).
     bool finishProjectLoad();
+    // Whether the last finishProjectLoad() stored the file's presets.
+    bool projectLoadStored() const { return m_projectLoadStored; }
     void saveProject(const QString &path, Continuation ok, Continuation fail);
     void exportDdd(const QString &path, Continuation ok, Continuation fail);
     void importPresetsFromDb(const DbManager *source, const QSet<int> &presetIds);
@@ -217,6 +219,7 @@ private:
     QTemporaryDir m_temporaryDirectory;
     Orv::PresetAddr m_workingPresetAddr;
     bool m_workingPresetDirty = false;
+    bool m_projectLoadStored = true;
     bool m_writePending = false;
     QList<Continuation> m_pendingContinuations;
     int m_flashSizeMbit;

@@ -241,14 +241,25 @@ ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &
                                         "project. However, you may choose to <i>import presets</i> instead."));
         return Failed;
     }
-    if (!m_presetManager->loadProject(path)) {
+    const auto notOpened = [this, &path] {
         Prompter::current().critical(m_parentWidget, tr("Error opening project"),
                                      tr("Sorry, but the selected project file \"%1\" could not be opened.").arg(path));
         return Failed;
+    };
+    if (!m_presetManager->loadProject(path))
+        return notOpened();
+    const bool wasDirty = m_projectDirty;
+    const bool repaired = m_presetManager->finishProjectLoad();
+    // A read that could not be stored leaves the project before the open in
+    // place, with its name and unsaved state: taking the file's name would
+    // let a save write that project over the file.
+    if (!m_presetManager->projectLoadStored()) {
+        if (wasDirty)
+            smudgeProject();
+        return notOpened();
     }
     m_projectFileName = m_recentlyUsedPath.absolutePath();
     qDebug() << "Opened Project. projectPath:" << m_projectFileName;
-    const bool repaired = m_presetManager->finishProjectLoad();
     if (repaired) {
         Prompter::current().warning(m_parentWidget, tr("Presets are Auto-Repaired"),
                                     tr("Some of the Presets in this Project were adapted to the current format. They "

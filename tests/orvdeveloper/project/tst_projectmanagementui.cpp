@@ -20,6 +20,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
@@ -135,6 +137,7 @@ private slots:
     void openingVerdicts_data();
     void openingVerdicts();
     void openingRepairedPresets();
+    void openThatCannotBeStored();
     void saving_data();
     void saving();
     void exportDdd_data();
@@ -272,6 +275,48 @@ void TestProjectManagementUI::openingRepairedPresets()
     QVERIFY(designer.ui->isProjectDirty());
     QCOMPARE(state.count(), 2);
     QCOMPARE(designer.ui->projectName(), QStringLiteral("Broken"));
+}
+
+// The read cannot be committed (another connection reads the working
+// project): the project before the open stays, with its name, device type
+// and unsaved state, and the user is told.
+void TestProjectManagementUI::openThatCannotBeStored()
+{
+    Designer designer;
+    const QString file = designer.path(QStringLiteral("Other.orvp"));
+    QVERIFY(designer.saveCopy(file, QStringLiteral("UPDATE project_settings SET device_type_id=136;")));
+    QVERIFY(designer.saveAs(designer.path(QStringLiteral("Mine.orvp"))));
+    designer.addPreset(QStringLiteral("Unsaved"));
+    const QStringList before = designer.presetNames();
+    const int typeBefore = designer.manager()->deviceTypeId();
+    QVERIFY(typeBefore != 136);
+    QSignalSpy types(designer.manager(), &PresetManager::deviceTypeChanged);
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(designer.project.path());
+        QVERIFY(reader.open());
+        QSqlQuery read(reader);
+        QVERIFY(read.exec(QStringLiteral("BEGIN;")));
+        QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM presets;")) && read.next());
+
+        QCOMPARE(designer.ui->tryOpenFile(file), ProjectManagementUI::Failed);
+        read.finish();
+        QVERIFY(read.exec(QStringLiteral("COMMIT;")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+
+    QCOMPARE(designer.boxTitles(), QStringList{QStringLiteral("Error opening project")});
+    QCOMPARE(designer.prompts.messages().first().icon, QMessageBox::Critical);
+    QCOMPARE(designer.ui->projectFileName(), QFileInfo(designer.path(QStringLiteral("Mine.orvp"))).absoluteFilePath());
+    QVERIFY(designer.ui->isProjectDirty());
+    QCOMPARE(designer.presetNames(), before);
+    QCOMPARE(designer.manager()->deviceTypeId(), typeBefore);
+    QVERIFY(!types.isEmpty());
+    QCOMPARE(types.last().first().toInt(), typeBefore);
+    // The next open, with nothing in its way, takes the file.
+    QCOMPARE(designer.ui->tryOpenFile(file), ProjectManagementUI::Opened);
+    QCOMPARE(designer.manager()->deviceTypeId(), 136);
+    QCOMPARE(designer.presetNames(), presetNamesInFile(file));
 }
 
 void TestProjectManagementUI::saving_data()
