@@ -1,7 +1,14 @@
 #include "curvedecimation.h"
 
+#include <qwt_scale_map.h>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace CurveDecimation {
 
@@ -39,6 +46,111 @@ inline double floorOf(double v)
     const double whole = double(static_cast<long long>(v));
     return whole > v ? whole - 1.0 : whole;
 }
+
+// std::round (halves away from zero) without the library call: pixel
+// positions are rounded by the thousand on every paint. Magnitudes from 2^52
+// on are whole already; NaN passes through.
+inline double roundHalfAway(double v)
+{
+    if (!(std::abs(v) < 4503599627370496.0))
+        return v;
+    double whole = double(static_cast<long long>(v));
+    const double rest = v - whole;
+    if (rest >= 0.5)
+        whole += 1.0;
+    else if (rest <= -0.5)
+        whole -= 1.0;
+    return std::copysign(whole, v);
+}
+
+// A linear map as QwtScaleMap::transform computes it, p1 + (s - s1) * cnv,
+// with the factor it derives from its bounds. Empty for a map with a
+// transformation, or where the factor does not give the map's own results
+// at the bounds (another Qwt).
+struct LinearMap
+{
+    double p1 = 0;
+    double s1 = 0;
+    double cnv = 1;
+};
+
+std::optional<LinearMap> linearMapOf(const QwtScaleMap &map)
+{
+    if (map.transformation())
+        return std::nullopt;
+    LinearMap linear{map.p1(), map.s1(), 1.0};
+    if (map.s1() != map.s2())
+        linear.cnv = (map.p2() - map.p1()) / (map.s2() - map.s1());
+    // A factor a bit off shows at some of these.
+    for (int k = -2; k <= 9; ++k) {
+        const double s = map.s1() + k * (map.s2() - map.s1()) / 7;
+        const double p = linear.p1 + (s - linear.s1) * linear.cnv;
+        if (!(p == map.transform(s)))
+            return std::nullopt;
+    }
+    return linear;
+}
+
+// The values [0, n) mapped as mapToPixels maps them, four at a time where the
+// processor has 256-bit vectors: the same operations in the same order, so
+// the same doubles.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void mapLinearWide(const LinearMap &map, const double *in, int n, bool round, double *out)
+{
+    const __m256d p1 = _mm256_set1_pd(map.p1);
+    const __m256d s1 = _mm256_set1_pd(map.s1);
+    const __m256d cnv = _mm256_set1_pd(map.cnv);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d minusHalf = _mm256_set1_pd(-0.5);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256d p = _mm256_add_pd(p1, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(in + i), s1), cnv));
+        if (round) {
+            // roundHalfAway: truncated, a whole step away from zero for a
+            // rest of a half or more, with the value's sign. Beyond 2^52,
+            // infinities and NaN come out as they went in.
+            __m256d whole = _mm256_round_pd(p, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m256d rest = _mm256_sub_pd(p, whole);
+            whole = _mm256_blendv_pd(whole, _mm256_add_pd(whole, one), _mm256_cmp_pd(rest, half, _CMP_GE_OQ));
+            whole = _mm256_blendv_pd(whole, _mm256_sub_pd(whole, one), _mm256_cmp_pd(rest, minusHalf, _CMP_LE_OQ));
+            p = _mm256_or_pd(_mm256_andnot_pd(sign, whole), _mm256_and_pd(sign, p));
+        }
+        _mm256_storeu_pd(out + i, p);
+    }
+    for (; i < n; ++i) {
+        const double p = map.p1 + (in[i] - map.s1) * map.cnv;
+        out[i] = round ? roundHalfAway(p) : p;
+    }
+}
+
+bool hasWideVectors()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+#endif
+
+} // namespace
+
+void mapToPixels(const QwtScaleMap &map, const double *in, int n, bool round, double *out)
+{
+    if (const std::optional<LinearMap> linear = linearMapOf(map)) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasWideVectors()) {
+            mapLinearWide(*linear, in, n, round, out);
+            return;
+        }
+#endif
+    }
+    for (int i = 0; i < n; ++i) {
+        const double p = map.transform(in[i]);
+        out[i] = round ? roundHalfAway(p) : p;
+    }
+}
+
+namespace {
 
 // Squared distance of p from the segment a-b.
 double squaredDistanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
@@ -241,6 +353,77 @@ QPolygonF keepColumnExtremes(const QPolygonF &points)
     if (kept == n)
         return points;
     out.resize(kept);
+    return out;
+}
+
+QVector<int> columnRunStarts(const double *x, int n)
+{
+    QVector<int> starts;
+    if (n <= 0)
+        return starts;
+    starts.append(0);
+    // A run's column is its first point's; within a run every point has it,
+    // so comparing with the point before finds the same ends (NaN, unequal
+    // to everything, starts a run of its own as it does there).
+    double column = floorOf(x[0]);
+    for (int i = 1; i < n; ++i) {
+        const double c = floorOf(x[i]);
+        if (c != column) {
+            starts.append(i);
+            column = c;
+        }
+    }
+    return starts;
+}
+
+QPolygonF keepColumnExtremes(const double *x, const double *y, int first, int last, const QVector<int> &runStarts)
+{
+    if (last < first)
+        return {};
+    // h(i) is point i's height.
+    const auto h = [y, first](int i) { return y[i - first]; };
+    QPolygonF out(last - first + 1);
+    QPointF *end = out.data();
+    // A run of the whole vector cut at `first` is a run of the part: its
+    // column is that of every point in it.
+    const int *next = std::upper_bound(runStarts.cbegin(), runStarts.cend(), first);
+    const int *const past = runStarts.cend();
+    int start = first;
+    while (start <= last) {
+        int stop = last;
+        if (next != past && *next <= last)
+            stop = *next++ - 1;
+        if (stop - start < 4) {
+            for (int i = start; i <= stop; ++i)
+                *end++ = QPointF(x[i], h(i));
+        } else {
+            int lowest = start;
+            int highest = start;
+            double low = h(start);
+            double high = low;
+            for (int i = start + 1; i <= stop; ++i) {
+                const double v = h(i);
+                if (v < low) {
+                    low = v;
+                    lowest = i;
+                }
+                if (v > high) {
+                    high = v;
+                    highest = i;
+                }
+            }
+            const int earlier = std::min(lowest, highest);
+            const int later = std::max(lowest, highest);
+            *end++ = QPointF(x[start], h(start));
+            if (earlier != start)
+                *end++ = QPointF(x[earlier], h(earlier));
+            if (later != earlier && later != stop)
+                *end++ = QPointF(x[later], h(later));
+            *end++ = QPointF(x[stop], h(stop));
+        }
+        start = stop + 1;
+    }
+    out.resize(int(end - out.constData()));
     return out;
 }
 

@@ -17,28 +17,13 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
 // How far (pixels) a drawn line may move when straight stretches are joined:
 // half a pixel, the error of rounding a point to whole pixels.
 constexpr double straightnessTolerance = 0.5;
-
-// std::round (halves away from zero) without the library call: pixel
-// positions are rounded by the thousand on every paint. Magnitudes from 2^52
-// on are whole already; NaN passes through.
-inline double roundHalfAway(double v)
-{
-    if (!(std::abs(v) < 4503599627370496.0))
-        return v;
-    double whole = double(static_cast<long long>(v));
-    const double rest = v - whole;
-    if (rest >= 0.5)
-        whole += 1.0;
-    else if (rest <= -0.5)
-        whole -= 1.0;
-    return std::copysign(whole, v);
-}
 
 // Pixel positions of an x vector on one scale map. The curves of a plot
 // (spectra of one simulation) share one frequency vector, and a logarithmic
@@ -53,7 +38,8 @@ struct MappedPositions
     size_t transformation = 0;
     bool round = false;
     QVector<double> positions;
-    bool sorted = false;  // source rises (never falls)
+    QVector<int> runStarts;  // CurveDecimation::columnRunStarts of the positions
+    bool sorted = false;     // source rises (never falls)
 };
 
 size_t transformationType(const QwtScaleMap &map)
@@ -64,8 +50,9 @@ size_t transformationType(const QwtScaleMap &map)
 
 double mapped(const QwtScaleMap &map, double value, bool round)
 {
-    const double p = map.transform(value);
-    return round ? roundHalfAway(p) : p;
+    double p;
+    CurveDecimation::mapToPixels(map, &value, 1, round, &p);
+    return p;
 }
 
 const MappedPositions &mappedPositions(const QVector<double> &x, const QwtScaleMap &map, bool round)
@@ -97,25 +84,26 @@ const MappedPositions &mappedPositions(const QVector<double> &x, const QwtScaleM
     entry.positions.resize(n);
     const double *in = x.constData();
     double *out = entry.positions.data();
-    for (int i = 0; i < n; ++i)
-        out[i] = mapped(map, in[i], round);
+    CurveDecimation::mapToPixels(map, in, n, round, out);
     entry.sorted = std::is_sorted(in, in + n);
+    entry.runStarts = CurveDecimation::columnRunStarts(out, n);
     return entry;
 }
 
-// The samples [from, to] in pixels. Of samples with rising x (spectra,
-// responses) only those from the last one before the canvas to the first one
-// after it are mapped: the others lie outside, and the lines and the filling
-// inside the canvas run through these alone.
-QPolygonF mappedPolyline(const QwtSeriesData<QPointF> *series, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                         const QRectF &canvasRect, int from, int to, bool round)
+// The samples [from, to] in pixels, reduced to the extremes of each pixel
+// column (CurveDecimation::keepColumnExtremes). Of samples with rising x
+// (spectra, responses) only those from the last one before the canvas to the
+// first one after it are mapped: the others lie outside, and the lines and
+// the filling inside the canvas run through these alone.
+QPolygonF reducedPolyline(const QwtSeriesData<QPointF> *series, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                          const QRectF &canvasRect, int from, int to, bool round)
 {
     const auto *arrays = dynamic_cast<const QwtPointArrayData *>(series);
     if (!arrays || to >= int(arrays->size())) {
         QwtPointMapper mapper;
         mapper.setFlag(QwtPointMapper::RoundPoints, round);
         mapper.setBoundingRect(canvasRect);
-        return mapper.toPolygonF(xMap, yMap, series, from, to);
+        return CurveDecimation::keepColumnExtremes(mapper.toPolygonF(xMap, yMap, series, from, to));
     }
     const MappedPositions &columns = mappedPositions(arrays->xData(), xMap, round);
     const double *x = arrays->xData().constData();
@@ -133,12 +121,14 @@ QPolygonF mappedPolyline(const QwtSeriesData<QPointF> *series, const QwtScaleMap
             to = std::min(to, last);
         }
     }
-    const double *px = columns.positions.constData();
-    QPolygonF points(to - from + 1);
-    QPointF *out = points.data();
-    for (int i = from; i <= to; ++i)
-        *out++ = QPointF(px[i], mapped(yMap, y[i], round));
-    return points;
+    if (to < from)
+        return {};
+    // Reused from paint to paint: a replot maps many curves.
+    thread_local std::vector<double> heights;
+    heights.resize(size_t(to - from + 1));
+    CurveDecimation::mapToPixels(yMap, y + from, to - from + 1, round, heights.data());
+    return CurveDecimation::keepColumnExtremes(columns.positions.constData(), heights.data(), from, to,
+                                               columns.runStarts);
 }
 
 // How far (pixels) beyond its segments a line drawn with the pen may reach:
@@ -234,8 +224,7 @@ void CurvePlotCurve::drawLines(QPainter *painter, const QwtScaleMap &xMap, const
     }
 
     const QPolygonF polyline = CurveDecimation::joinStraightStretches(
-        CurveDecimation::keepColumnExtremes(
-            mappedPolyline(data(), xMap, yMap, canvasRect, from, to, QwtPainter::roundingAlignment(painter))),
+        reducedPolyline(data(), xMap, yMap, canvasRect, from, to, QwtPainter::roundingAlignment(painter)),
         straightnessTolerance);
     const QBrush &fill = brush();
     const bool filled = fill.style() != Qt::NoBrush && fill.color().alpha() > 0;

@@ -10,12 +10,15 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_engine.h>
+#include <qwt_scale_map.h>
+#include <qwt_transform.h>
 
 #include <QImage>
 #include <QRandomGenerator>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 Q_DECLARE_METATYPE(QPolygonF)
 
@@ -195,6 +198,10 @@ private slots:
     void keepColumnExtremes();
     void keepsWhatTheTwoPassScanKept_data();
     void keepsWhatTheTwoPassScanKept();
+    void keepsWhatTheReductionOfMappedPointsKept_data();
+    void keepsWhatTheReductionOfMappedPointsKept();
+    void mapsAsTheScaleMap_data();
+    void mapsAsTheScaleMap();
     void joinStraightStretches_data();
     void joinStraightStretches();
     void everyPointStaysNearTheJoinedLine();
@@ -279,6 +286,105 @@ void TestCurveDecimation::keepsWhatTheTwoPassScanKept()
     const QPolygonF kept = CurveDecimation::keepColumnExtremes(points);
     QVERIFY(kept.size() < points.size());
     QVERIFY(samePoints(kept, TwoPassColumnScan::keepColumnExtremes(points)));
+}
+
+// Plots reduce the points of a curve from pixel positions whose columns are
+// found once for all curves sharing them, and cut to the part of the curve
+// the canvas shows: the points kept must be those the polyline's own
+// reduction keeps, bit for bit, wherever the cut falls (inside a run, at a
+// NaN, on one point).
+void TestCurveDecimation::keepsWhatTheReductionOfMappedPointsKept_data()
+{
+    keepsWhatTheTwoPassScanKept_data();
+}
+
+void TestCurveDecimation::keepsWhatTheReductionOfMappedPointsKept()
+{
+    QFETCH(QPolygonF, points);
+    const int n = points.size();
+    QVector<double> x(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = points.at(i).x();
+        y[i] = points.at(i).y();
+    }
+    const QVector<int> starts = CurveDecimation::columnRunStarts(x.constData(), n);
+    QCOMPARE(starts.first(), 0);
+    QVERIFY(starts.size() > 10 && starts.size() < n);
+    const QPair<int, int> cuts[] = {{0, n - 1}, {0, 0}, {1, 1}, {7, n / 2}, {starts.at(3) + 1, starts.at(9) - 1},
+                                    {starts.at(3), starts.at(9)}, {n / 3, n - 2}, {n - 5, n - 1}, {n - 1, n - 1}};
+    for (const auto &[first, last] : cuts) {
+        const QPolygonF kept =
+            CurveDecimation::keepColumnExtremes(x.constData(), y.constData() + first, first, last, starts);
+        QVERIFY2(samePoints(kept, CurveDecimation::keepColumnExtremes(points.mid(first, last - first + 1))),
+                 qPrintable(QStringLiteral("points %1 to %2").arg(first).arg(last)));
+    }
+    QVERIFY(CurveDecimation::keepColumnExtremes(x.constData(), y.constData(), 5, 4, starts).isEmpty());
+    QVERIFY(CurveDecimation::columnRunStarts(x.constData(), 0).isEmpty());
+}
+
+// Pixel positions as the scale map gives them (rounded as std::round does
+// where the painter aligns to pixels): every double the same, on rising,
+// falling, degenerate and logarithmic maps, for values inside and far beyond
+// the scale, halves, zeros of both signs, infinities and NaN.
+void TestCurveDecimation::mapsAsTheScaleMap_data()
+{
+    QTest::addColumn<double>("s1");
+    QTest::addColumn<double>("s2");
+    QTest::addColumn<double>("p1");
+    QTest::addColumn<double>("p2");
+    QTest::addColumn<bool>("logarithmic");
+
+    QTest::newRow("level axis, pixels downwards") << 60.0 << 200.0 << 437.0 << 0.0 << false;
+    QTest::newRow("gain axis, canvas off whole pixels") << -70.0 << 70.0 << 512.5 << 3.25 << false;
+    QTest::newRow("rising") << -1.0 << 1.0 << 0.0 << 1199.0 << false;
+    QTest::newRow("fine scale, wide canvas") << 0.001 << 0.0011 << 0.0 << 8191.0 << false;
+    QTest::newRow("one value") << 5.0 << 5.0 << 10.0 << 300.0 << false;
+    QTest::newRow("logarithmic frequencies") << 20.0 << 20000.0 << 0.0 << 1199.0 << true;
+}
+
+void TestCurveDecimation::mapsAsTheScaleMap()
+{
+    QFETCH(double, s1);
+    QFETCH(double, s2);
+    QFETCH(double, p1);
+    QFETCH(double, p2);
+    QFETCH(bool, logarithmic);
+    QwtScaleMap map;
+    if (logarithmic)
+        map.setTransformation(new QwtLogTransform);
+    map.setScaleInterval(s1, s2);
+    map.setPaintInterval(p1, p2);
+
+    QRandomGenerator random(51);
+    QVector<double> values;
+    const double span = s2 - s1;
+    for (int i = 0; i < 3000; ++i)
+        values.append(s1 + (random.bounded(3.0) - 1.0) * (span != 0 ? span : 1.0));
+    // Values that land on and next to half pixels, as far as the map's
+    // arithmetic allows.
+    for (int k = -20; k < 1220; k += 3) {
+        const double s = map.invTransform(k + 0.5);
+        values << s << std::nextafter(s, -HUGE_VAL) << std::nextafter(s, HUGE_VAL);
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    values << 0.0 << -0.0 << inf << -inf << std::nan("") << -std::nan("") << 1e300 << -1e300 << 4.5e15 << -4.5e15
+           << std::numeric_limits<double>::denorm_min() << s1 << s2 << std::nextafter(s1, inf) << -1e-300;
+    for (int offset = 0; offset < 4; ++offset) {
+        // Every split of the values into blocks of four and a remainder.
+        const int n = values.size() - offset;
+        QVector<double> out(n);
+        for (bool round : {false, true}) {
+            CurveDecimation::mapToPixels(map, values.constData() + offset, n, round, out.data());
+            for (int i = 0; i < n; ++i) {
+                const double v = values.at(offset + i);
+                const double expected = round ? std::round(map.transform(v)) : map.transform(v);
+                QVERIFY2((std::isnan(expected) && std::isnan(out.at(i)))
+                             || std::memcmp(&expected, &out.at(i), sizeof(double)) == 0,
+                         qPrintable(QStringLiteral("%1 -> %2, not %3").arg(v, 0, 'g', 17).arg(out.at(i), 0, 'g', 17)
+                                        .arg(expected, 0, 'g', 17)));
+            }
+        }
+    }
 }
 
 void TestCurveDecimation::joinStraightStretches_data()
