@@ -1,19 +1,24 @@
 #include "amplifiercharacteristic.h"
 #include "builtinresources.h"
 #include "commonconstants.h"
+#include "deviceconfigrepo.h"
 #include "devicepreset.h"
 #include "orvdevicemodels.h"
 #include "orvpresetdescription.h"
 #include "orvpresetrepairs.h"
 #include "presetcontext.h"
+#include "presetxmlreader.h"
+#include "presetxmlwriter.h"
 #include "treeitem.h"
 #include "treeitemaddress.h"
 
+#include <QBuffer>
 #include <QtGlobal>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 // The check and repair pass that opening a project runs over its presets:
@@ -161,9 +166,105 @@ void checkAndRepair(benchmark::State &state)
     state.counters["left"] = double(left);
 }
 
+// What the project's rows hold: each preset as a document of its own type.
+constexpr int orvPresetType = 6500;
+
+class ProjectRepo : public DeviceConfigRepo
+{
+public:
+    PresetDescription *presetDescription(int presetTypeId) const override
+    {
+        return presetTypeId == orvPresetType ? const_cast<OrvPresetDescription *>(description()) : nullptr;
+    }
+    std::unique_ptr<PresetBinaryFileMapperInterface> createMapper(int) const override
+    {
+        throw std::logic_error("not benchmarked");
+    }
+    AbstractPresetPreprocessor *presetPreprocessor(DeviceTypeId) const override { return nullptr; }
+};
+
+QList<QByteArray> projectDocuments(const Project &project)
+{
+    QList<QByteArray> documents;
+    for (const auto &preset : project.presets) {
+        preset->setPresetTypeId(orvPresetType);
+        documents.append(PresetXmlWriter::writeToArray(*preset));
+    }
+    return documents;
+}
+
+// The work of opening one stored preset, out of line so that a profiler can
+// count it alone (valgrind --toggle-collect='*openOneStoredPreset*'): read, check,
+// repair what the check found and check again. Freeing the preset is not
+// part of it.
+[[gnu::noinline]] std::unique_ptr<DevicePreset> openOneStoredPreset(QByteArray &document, const ProjectRepo &repo,
+                                                                PresetContext *context, long long *repaired)
+{
+    QBuffer buffer(&document);
+    std::unique_ptr<DevicePreset> preset(PresetXmlReader::loadPreset(&buffer, &repo));
+    if (!preset)
+        return nullptr;
+    preset->setContext(context);
+    const QList<PresetIssue> issues = preset->findIssues();
+    if (!issues.isEmpty()) {
+        *repaired += Orv::fixPresetIssues(preset.get(), issues).size();
+        benchmark::DoNotOptimize(preset->findIssues());
+    }
+    return preset;
+}
+
+[[gnu::noinline]] std::unique_ptr<DevicePreset> readOneStoredPreset(QByteArray &document, const ProjectRepo &repo)
+{
+    QBuffer buffer(&document);
+    return std::unique_ptr<DevicePreset>(PresetXmlReader::loadPreset(&buffer, &repo));
+}
+
+// Reading the 200 stored presets alone.
+void readPresets(benchmark::State &state)
+{
+    Project project;
+    ProjectRepo repo;
+    QList<QByteArray> documents = projectDocuments(project);
+    std::vector<std::unique_ptr<DevicePreset>> read(documents.size());
+    for (auto _ : state) {
+        for (int i = 0; i < documents.size(); ++i)
+            read[size_t(i)] = readOneStoredPreset(documents[i], repo);
+        state.PauseTiming();
+        for (auto &preset : read)
+            preset.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Reading, checking and repairing the 200 stored presets, one after the
+// other, as a project open does in each worker.
+void openStoredPresets(benchmark::State &state)
+{
+    Project project;
+    ProjectRepo repo;
+    QList<QByteArray> documents = projectDocuments(project);
+    std::vector<std::unique_ptr<DevicePreset>> opened(documents.size());
+    long long repaired = 0;
+    for (auto _ : state) {
+        repaired = 0;
+        for (int i = 0; i < documents.size(); ++i)
+            opened[size_t(i)] = openOneStoredPreset(documents[i], repo, &project.context, &repaired);
+        state.PauseTiming();
+        for (auto &preset : opened) {
+            if (!preset)
+                state.SkipWithError("a stored preset did not read");
+            preset.reset();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["repaired"] = double(repaired);
+}
+
 } // namespace
 
 BENCHMARK(findIssues)->Unit(benchmark::kMillisecond);
 BENCHMARK(baseCheckOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(checkAndRepair)->Unit(benchmark::kMillisecond);
+BENCHMARK(readPresets)->Unit(benchmark::kMillisecond);
+BENCHMARK(openStoredPresets)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
