@@ -215,10 +215,29 @@ QVariant DevicePreset::value(const TreeItemAddress &address) const
 QVariantList DevicePreset::values(const QList<TreeItemAddress> &patterns) const
 {
     QVariantList result;
-    const QList<TreeItemAddress> addresses = expandAddresses(patterns);
-    result.reserve(addresses.size());
-    for (const TreeItemAddress &address : addresses)
-        result.append(value(address));
+    // The value of an item found in the tree is read from it, not from its
+    // address resolved again; a pattern that value() would send to the
+    // context or the routing matrix goes the way of value().
+    for (const TreeItemAddress &pattern : patterns) {
+        if (!pattern.isEmpty()) {
+            const QString &first = pattern.segment(0).tag;
+            if (first == contextTag || first == matrixTag) {
+                const QList<TreeItemAddress> addresses = expandAddresses(patterns);
+                result.reserve(addresses.size());
+                for (const TreeItemAddress &address : addresses)
+                    result.append(value(address));
+                return result;
+            }
+        }
+    }
+    const QList<TreeItem *> items = findItems(patterns);
+    result.reserve(items.size());
+    for (const TreeItem *found : items) {
+        if (found->description()->type() == TreeItemDescription::EnumType)
+            result.append(found->binaryValue());
+        else
+            result.append(found->value());
+    }
     return result;
 }
 
@@ -291,13 +310,15 @@ QList<TreeItemAddress> DevicePreset::expandAddresses(const QList<TreeItemAddress
 
 TreeItemAddress DevicePreset::addressOf(const TreeItem *item) const
 {
-    QVector<const TreeItem *> path;
+    // Every check and repair asks for addresses; the segments are filled in
+    // place, from the item up, in one allocation.
+    int depth = 0;
     for (const TreeItem *current = item; current && current->parentItem(); current = current->parentItem())
-        path.append(current);
-    TreeItemAddress address;
-    for (auto it = path.crbegin(); it != path.crend(); ++it)
-        address.append(TreeItemAddress{(*it)->xmlTag(), (*it)->siblingIndex()});
-    return address;
+        ++depth;
+    QVector<TreeItemAddress::Segment> segments(depth);
+    for (const TreeItem *current = item; depth > 0; current = current->parentItem())
+        segments[--depth] = TreeItemAddress::Segment{current->xmlTag(), current->siblingIndex()};
+    return TreeItemAddress(std::move(segments));
 }
 
 TreeItem *DevicePreset::deviceItem() const

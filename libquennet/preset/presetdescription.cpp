@@ -3,7 +3,6 @@
 #include "devicepreset.h"
 #include "presetdescriptionxmlreader.h"
 #include "treeitem.h"
-#include "treeitemsearch.h"
 #include "treeitemdescription.h"
 
 #include <QDebug>
@@ -62,13 +61,26 @@ void PresetDescription::setChildCount(DevicePreset *preset, const TreeItemAddres
     preset->item(parentAddress)->setChildCount(childTag, n);
 }
 
+namespace {
+
+// Items whose value their description refuses, parents before children.
+void collectIllegal(const TreeItem *item, QList<const TreeItem *> &illegal)
+{
+    if (!item->description()->isLegalValue(item->value()))
+        illegal.append(item);
+    for (const TreeItem *child : item->allChildren())
+        collectIllegal(child, illegal);
+}
+
+} // namespace
+
 QList<PresetIssue> PresetDescription::findIssues(const DevicePreset *preset) const
 {
     QList<PresetIssue> issues;
-    const QList<TreeItem *> illegal = findItemsIf(preset->rootItem(), [](const TreeItem *item) {
-        return !item->description()->isLegalValue(item->value());
-    });
-    for (const TreeItem *item : illegal)
+    QList<const TreeItem *> illegal;
+    if (preset->rootItem())
+        collectIllegal(preset->rootItem(), illegal);
+    for (const TreeItem *item : qAsConst(illegal))
         issues.append(PresetIssue{PresetIssue::HardRangeViolation, {preset->addressOf(item)}});
     return issues;
 }

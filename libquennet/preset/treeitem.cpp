@@ -4,7 +4,11 @@
 #include "zevexception.h"
 
 #include <QDebug>
+#include <QVarLengthArray>
 
+#include <algorithm>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -106,8 +110,14 @@ bool TreeItem::hasTag(const QString &xmlTag) const
     // Lookups by tag compare every sibling; most differ in length, which
     // spares the call into the string comparison, and a tag taken from a
     // description shares its text with the tags of that description's items.
+    // Equal lengths are compared in place: the library's comparison is a call
+    // and a dispatch, which a tag of a few characters does not repay.
     const QString &tag = m_description->xmlTag();
-    return tag.size() == xmlTag.size() && (tag.constData() == xmlTag.constData() || tag == xmlTag);
+    if (tag.size() != xmlTag.size())
+        return false;
+    const QChar *own = tag.constData();
+    const QChar *other = xmlTag.constData();
+    return own == other || std::memcmp(own, other, size_t(tag.size()) * sizeof(QChar)) == 0;
 }
 
 TreeItem *TreeItem::child(const QString &xmlTag, int n) const
@@ -369,8 +379,47 @@ void TreeItem::setChildCount(const QString &xmlTag, int n)
         reportStructureChange();
 }
 
+bool TreeItem::structureHolds() const
+{
+    // One pass over the children, each matched to its rule by description
+    // (children stand in the order of their rules, so the search starts at
+    // the rule of the one before). Anything unusual is left to the count by
+    // tag in correctStructure(): rules that share a description or a tag,
+    // a child no rule names.
+    const QList<ChildRule> &rules = m_description->childRules();
+    if (rules.isEmpty())
+        return true;
+    if (!m_description->hasDistinctChildRules())
+        return false;
+    const int ruleCount = rules.size();
+    QVarLengthArray<int, 64> counts(ruleCount);
+    std::fill(counts.begin(), counts.end(), 0);
+    int r = 0;
+    for (const TreeItem *c : m_children) {
+        const TreeItemDescription *d = c->m_description;
+        int tried = 0;
+        while (rules.at(r).child != d) {
+            if (++tried == ruleCount)
+                return false;
+            if (++r == ruleCount)
+                r = 0;
+        }
+        ++counts[r];
+    }
+    for (int i = 0; i < ruleCount; ++i) {
+        const ChildRule &rule = rules.at(i);
+        if (counts[i] < rule.minElements || counts[i] > rule.maxElements)
+            return false;
+    }
+    return true;
+}
+
 void TreeItem::correctStructure()
 {
+    // Trees read or built from their descriptions nearly always hold their
+    // rules; proving that is cheaper than the count per rule below.
+    if (structureHolds())
+        return;
     for (const ChildRule &rule : m_description->childRules()) {
         const QString tag = rule.child->xmlTag();
         const int count = childCount(tag);

@@ -110,6 +110,7 @@ signals:
 
 private:
     void addDefaultChildren();
+    bool structureHolds() const;
     void adopt(TreeItem *item);
     void reportChange();
     void passChangeUp(QList<TreeItem *> &line);

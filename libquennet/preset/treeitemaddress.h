@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <initializer_list>
+#include <utility>
 
 class AddressPart;
 
@@ -35,6 +36,8 @@ public:
     // appends (tag, 0), an index replaces the index of the last segment.
     TreeItemAddress(std::initializer_list<AddressPart> parts);
     explicit TreeItemAddress(const QVector<AddressPart> &parts);
+    // The segments as they are, root side first.
+    explicit TreeItemAddress(QVector<Segment> segments) : m_segments(std::move(segments)) {}
 
     void append(const TreeItemAddress &other);
     TreeItemAddress operator+(const TreeItemAddress &other) const;

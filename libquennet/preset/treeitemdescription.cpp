@@ -60,6 +60,10 @@ QVariant TreeItemDescription::cleanedDefaultValue() const
 
 void TreeItemDescription::addChild(TreeItemDescription *child, int minElements, int maxElements)
 {
+    for (const ChildRule &rule : qAsConst(m_childRules)) {
+        if (rule.child == child || rule.child->xmlTag() == child->xmlTag())
+            m_distinctChildRules = false;
+    }
     m_childRules.append(ChildRule{child, minElements, maxElements});
     child->m_parents.append(this);
 }
@@ -127,6 +131,26 @@ bool TreeItemDescription::isLegalValue(const QVariant &value) const
     if (m_type == QMetaType::Void && value.isNull())
         return true;
     const int targetType = m_type == EnumType ? int(QMetaType::QString) : m_type;
+    // Every item of every preset opened is checked here. Numbers held by
+    // number elements and texts held by text and enumerated elements
+    // convert to their element's type and to a number, so the general
+    // conversion tests below would only confirm that; the range test stays.
+    const int held = value.userType();
+    const bool numberHeld = held == QMetaType::Double || held == QMetaType::Int || held == QMetaType::Bool;
+    const bool numberTarget =
+        targetType == QMetaType::Double || targetType == QMetaType::Int || targetType == QMetaType::Bool;
+    if ((numberHeld && numberTarget) || (held == QMetaType::QString && targetType == QMetaType::QString)) {
+        if (!m_valueList.isEmpty() && !m_valueList.contains(value.toString())) {
+            qDebug() << "Missing value:" << m_xmlTag;
+            return false;
+        }
+        const double x = value.toDouble();
+        if (x < m_min || x > m_max) {
+            qDebug() << "Out of range:" << m_xmlTag;
+            return false;
+        }
+        return true;
+    }
     if (!value.canConvert(targetType)) {
         qDebug() << "Wrong type:" << m_xmlTag << "(expected"
                  << (m_type == EnumType ? "enum" : QMetaType::typeName(m_type)) << ")";

@@ -42,6 +42,9 @@ public:
     // for a default that cleanData() refuses.
     QVariant cleanedDefaultValue() const;
     const QList<ChildRule> &childRules() const { return m_childRules; }
+    // True when no two rules name the same child description or two child
+    // descriptions of the same tag: a child then falls under one rule only.
+    bool hasDistinctChildRules() const { return m_distinctChildRules; }
     const QList<const TreeItemDescription *> &parents() const { return m_parents; }
 
     void setUnit(const QString &unit) { m_unit = unit; }
@@ -96,6 +99,7 @@ private:
     QVariant m_defaultValue;
     QVariant m_cleanedDefault;
     bool m_defaultRefused = false;
+    bool m_distinctChildRules = true;
     double m_min;
     double m_max;
     double m_transformFactor = 1.0;

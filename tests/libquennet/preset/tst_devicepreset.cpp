@@ -126,6 +126,8 @@ private slots:
     void setChildCountReportsStructure();
     void findItemsAndExpandAddresses();
     void valuesFollowExpandedOrder();
+    void valuesAsValueOfEachAddress_data();
+    void valuesAsValueOfEachAddress();
     void findIssuesReportsIllegalValuesInPreOrder();
     void recommendedRangeIsDescriptionRange();
 
@@ -456,6 +458,47 @@ void TestDevicePreset::valuesFollowExpandedOrder()
         preset.setValue(addr({"device", "output", i, "delay"}), 10 * i);
     QCOMPARE(preset.values({addr({"device", "output", -1, "delay"}), addr({"device", "output", 0, "delay"})}),
              QVariantList({0, 10, 20, 0}));
+}
+
+// values() gives what value() gives for each expanded address: enumerated
+// elements as list positions, nothing for patterns that find no tree item
+// (among them those of the context and the routing matrix).
+void TestDevicePreset::valuesAsValueOfEachAddress_data()
+{
+    QTest::addColumn<QList<TreeItemAddress>>("patterns");
+    QTest::addColumn<QVariantList>("expected");
+
+    QTest::newRow("enumerated, as positions") << QList<TreeItemAddress>{addr({"device", "input", -1, "inputtype"})}
+                                              << QVariantList{0, 2};
+    QTest::newRow("mixed types in pattern order")
+        << QList<TreeItemAddress>{addr({"device", "name"}), addr({"device", "input", 1, "inputtype"}),
+                                  addr({"device", "gain"})}
+        << QVariantList{QStringLiteral("NoName"), 2, -3.25};
+    QTest::newRow("none found") << QList<TreeItemAddress>{addr({"device", "output", 3, "delay"}),
+                                                          addr({"device", "bogus", -1})}
+                                << QVariantList();
+    QTest::newRow("matrix and context beside the tree")
+        << QList<TreeItemAddress>{addr({"matrix", "input", 0, "output", 0, "matrix"}),
+                                  addr({"context", "device-type-id"}), addr({"device", "gain"})}
+        << QVariantList{-3.25};
+    QTest::newRow("no patterns") << QList<TreeItemAddress>() << QVariantList();
+}
+
+void TestDevicePreset::valuesAsValueOfEachAddress()
+{
+    QFETCH(QList<TreeItemAddress>, patterns);
+    DevicePreset preset(m_description.get());
+    preset.setChildCount(addr({"device"}), QStringLiteral("input"), 2);
+    preset.item(addr({"device", "input", 1, "inputtype"}))->setValue(QStringLiteral("Off"));
+    preset.item(addr({"device", "gain"}))->setValue(-3.25);
+    const QVariantList values = preset.values(patterns);
+    QTEST(values, "expected");
+    QVariantList byAddress;
+    for (const TreeItemAddress &address : preset.expandAddresses(patterns))
+        byAddress.append(preset.value(address));
+    QCOMPARE(values, byAddress);
+    for (int i = 0; i < values.size(); ++i)
+        QCOMPARE(values.at(i).userType(), byAddress.at(i).userType());
 }
 
 void TestDevicePreset::findIssuesReportsIllegalValuesInPreOrder()

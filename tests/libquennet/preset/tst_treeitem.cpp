@@ -2,6 +2,7 @@
 #include "treeitem.h"
 #include "zevexception.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -43,6 +44,8 @@ private slots:
     void defaultValueAsCleaned_data();
     void defaultValueAsCleaned();
     void correctStructure();
+    void correctStructureCountsByTag_data();
+    void correctStructureCountsByTag();
     void insertChildPositions();
     void siblingIndexSkipsOtherTags();
     void canAddAndRemove();
@@ -462,6 +465,134 @@ void TestTreeItem::correctStructure()
     m_root->correctStructureRecursively();
     QCOMPARE(input->childValue(QStringLiteral("mode")), QVariant(QStringLiteral("Off")));
     QVERIFY(device()->hasChild(QStringLiteral("name")));
+}
+
+namespace {
+
+// Messages logged while it lives, in order, debug messages included
+// (which the test runs filter out otherwise).
+class MessageLog
+{
+public:
+    MessageLog()
+    {
+        QLoggingCategory *category = QLoggingCategory::defaultCategory();
+        m_debugWasEnabled = category->isDebugEnabled();
+        category->setEnabled(QtDebugMsg, true);
+        s_messages.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            s_messages << text;
+        });
+    }
+    ~MessageLog()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, m_debugWasEnabled);
+    }
+    QStringList messages() const { return s_messages; }
+
+private:
+    static QStringList s_messages;
+    QtMessageHandler m_previous;
+    bool m_debugWasEnabled;
+};
+
+QStringList MessageLog::s_messages;
+
+QStringList childTags(const TreeItem &item)
+{
+    QStringList tags;
+    for (const TreeItem *child : item.allChildren())
+        tags << child->xmlTag();
+    return tags;
+}
+
+} // namespace
+
+// correctStructure() counts children by tag, rule by rule: a tree that
+// holds its rules stays as it is and logs nothing, whatever the order of
+// its children, and children of another family's description of the same
+// tag count.
+void TestTreeItem::correctStructureCountsByTag_data()
+{
+    QTest::addColumn<QVector<int>>("rules");  // min, max of leaf, then of other; further pairs: leaf again
+    QTest::addColumn<TreeOperation>("change"); // on the default tree
+    QTest::addColumn<QStringList>("tags");      // children after the correction
+    QTest::addColumn<QStringList>("logged");    // start of each message, in order
+
+    const QString leaf = QStringLiteral("leaf");
+    const QString other = QStringLiteral("other");
+    const auto removeOne = [](const QString &tag) {
+        return TreeOperation([tag](TreeItem *root) { delete root->child(tag, 0); });
+    };
+    QTest::newRow("holds") << QVector<int>{2, 3, 1, 1} << TreeOperation([](TreeItem *) {})
+                           << QStringList{leaf, leaf, other} << QStringList();
+    QTest::newRow("out of rule order") << QVector<int>{2, 3, 1, 1} << TreeOperation([](TreeItem *root) {
+        root->attachChild(root->child(QStringLiteral("leaf"), 0));
+    }) << QStringList{leaf, other, leaf} << QStringList();
+    QTest::newRow("one short") << QVector<int>{2, 3, 1, 1} << removeOne(leaf) << QStringList{leaf, other, leaf}
+                               << QStringList{QStringLiteral("Not enough children of type  \"leaf\" , found:  1")};
+    QTest::newRow("both short") << QVector<int>{2, 3, 1, 1} << TreeOperation([](TreeItem *root) {
+        delete root->child(QStringLiteral("other"), 0);
+        delete root->child(QStringLiteral("leaf"), 0);
+    }) << QStringList{leaf, leaf, other}
+       << QStringList{QStringLiteral("Not enough children of type  \"leaf\""),
+                      QStringLiteral("Not enough children of type  \"other\"")};
+    QTest::newRow("one too many") << QVector<int>{2, 3, 1, 1} << TreeOperation([](TreeItem *root) {
+        root->attachChild(root->child(QStringLiteral("other"), 0)->clone());
+    }) << QStringList{leaf, leaf, other, other}
+       << QStringList{QStringLiteral("Too many children of type  \"other\" , found: 2")};
+    QTest::newRow("too many and short") << QVector<int>{2, 3, 1, 1} << TreeOperation([](TreeItem *root) {
+        delete root->child(QStringLiteral("leaf"), 0);
+        root->attachChild(root->child(QStringLiteral("other"), 0)->clone());
+    }) << QStringList{leaf, other, other, leaf}
+       << QStringList{QStringLiteral("Not enough children of type  \"leaf\""),
+                      QStringLiteral("Too many children of type  \"other\"")};
+    QTest::newRow("another family's leaf counts") << QVector<int>{2, 3, 1, 1} << TreeOperation([](TreeItem *root) {
+        static TreeItemDescription foreign(QStringLiteral("Leaf"), QStringLiteral("leaf"), QMetaType::Int);
+        delete root->child(QStringLiteral("leaf"), 0);
+        root->attachChild(new TreeItem(&foreign, false));
+    }) << QStringList{leaf, other, leaf} << QStringList();
+    QTest::newRow("a child no rule names") << QVector<int>{2, 3, 1, 1} << TreeOperation([](TreeItem *root) {
+        static TreeItemDescription stray(QStringLiteral("Stray"), QStringLiteral("stray"), QMetaType::Int);
+        root->attachChild(new TreeItem(&stray, false));
+    }) << QStringList{leaf, leaf, other, QStringLiteral("stray")} << QStringList();
+    // Two rules for leaf: each compares the count of every leaf, the
+    // children the first adds included.
+    QTest::newRow("two rules, first short") << QVector<int>{3, 5, 1, 1, 1, 5} << TreeOperation([](TreeItem *root) {
+        delete root->child(QStringLiteral("leaf"), 0);
+        delete root->child(QStringLiteral("leaf"), 0);
+    }) << QStringList{leaf, other, leaf, leaf}
+       << QStringList{QStringLiteral("Not enough children of type  \"leaf\" , found:  2 , required: 3")};
+    QTest::newRow("two rules, hold together") << QVector<int>{3, 5, 1, 1, 1, 5} << TreeOperation([](TreeItem *) {})
+                                              << QStringList{leaf, leaf, leaf, other, leaf} << QStringList();
+}
+
+void TestTreeItem::correctStructureCountsByTag()
+{
+    QFETCH(QVector<int>, rules);
+    QFETCH(TreeOperation, change);
+    PresetDescription pd;
+    pd.addItemDescription(QStringLiteral("Root"), QStringLiteral("root"), QMetaType::Void);
+    pd.addItemDescription(QStringLiteral("Leaf"), QStringLiteral("leaf"), QMetaType::Int);
+    pd.addItemDescription(QStringLiteral("Other"), QStringLiteral("other"), QMetaType::Int);
+    for (int i = 0; i < rules.size(); i += 2) {
+        const QString tag = i == 2 ? QStringLiteral("other") : QStringLiteral("leaf");
+        QVERIFY(pd.addChildRule(QStringLiteral("root"), tag, rules.at(i), rules.at(i + 1)));
+    }
+    TreeItem root(pd.itemDescription(QStringLiteral("root")), true);
+    change(&root);
+    QStringList messages;
+    {
+        MessageLog log;
+        root.correctStructureRecursively();
+        messages = log.messages();
+    }
+    QTEST(childTags(root), "tags");
+    QFETCH(QStringList, logged);
+    QCOMPARE(messages.size(), logged.size());
+    for (int i = 0; i < logged.size(); ++i)
+        QVERIFY2(messages.at(i).startsWith(logged.at(i)), qPrintable(messages.at(i)));
 }
 
 void TestTreeItem::insertChildPositions()

@@ -267,6 +267,20 @@ void TestTreeItemDescription::legality_data()
     QTest::newRow("list entry for enum") << int(TreeItemDescription::EnumType) << QVariant(QStringLiteral("Beta")) << true;
     QTest::newRow("list case differs") << int(TreeItemDescription::EnumType) << QVariant(QStringLiteral("beta")) << false;
     QTest::newRow("float vector") << floatVectorMetaTypeId() << floatVectorToVariant({1.f, 2.f}) << true;
+    // Numbers of another number type are judged by their value.
+    QTest::newRow("bool in a double element") << int(QMetaType::Double) << QVariant(true) << true;
+    QTest::newRow("double above in a bool element") << int(QMetaType::Bool) << QVariant(20.0) << false;
+    QTest::newRow("int above in a double element") << int(QMetaType::Double) << QVariant(11) << false;
+    QTest::newRow("double in an int element") << int(QMetaType::Int) << QVariant(2.5) << true;
+    // Texts are held to the range by the number they read as (0 for none).
+    QTest::newRow("text element, text reads 0") << int(QMetaType::QString) << QVariant(QStringLiteral("abc")) << true;
+    QTest::newRow("text element, number above") << int(QMetaType::QString) << QVariant(QStringLiteral(" 12")) << false;
+    QTest::newRow("text element, number below") << int(QMetaType::QString) << QVariant(QStringLiteral("-1")) << false;
+    QTest::newRow("text element, double above") << int(QMetaType::QString) << QVariant(12.0) << false;
+    QTest::newRow("text element, null text") << int(QMetaType::QString) << QVariant(QString()) << true;
+    QTest::newRow("text element, invalid") << int(QMetaType::QString) << QVariant() << false;
+    QTest::newRow("number for enum") << int(TreeItemDescription::EnumType) << QVariant(1) << false;
+    QTest::newRow("void holding a number") << int(QMetaType::Void) << QVariant(1.0) << false;
 }
 
 void TestTreeItemDescription::legality()
