@@ -18,6 +18,16 @@ Q_CONSTRUCTOR_FUNCTION(registerTreeItemAddressMetaType)
 
 TreeItemAddress::TreeItemAddress(std::initializer_list<AddressPart> parts)
 {
+    // The rules build addresses by the thousand per preset check: one
+    // allocation for the segments instead of one per part.
+    int segments = 0;
+    for (const AddressPart &part : parts) {
+        if (part.kind() == AddressPart::Address)
+            segments += part.address().size();
+        else if (part.kind() == AddressPart::Tag)
+            ++segments;
+    }
+    m_segments.reserve(segments);
     for (const AddressPart &part : parts)
         applyPart(part);
 }
@@ -51,7 +61,8 @@ void TreeItemAddress::setLastIndex(int index)
 
 void TreeItemAddress::append(const TreeItemAddress &other)
 {
-    if (m_segments.isEmpty())
+    // Shared rather than copied, unless room for more is already reserved.
+    if (m_segments.isEmpty() && m_segments.capacity() == 0)
         m_segments = other.m_segments;
     else
         m_segments += other.m_segments;
@@ -68,6 +79,15 @@ TreeItemAddress TreeItemAddress::subAddress(const QString &relativePath, int ind
 {
     // The match is searched anywhere in a piece, not anchored to its ends.
     static const QRegularExpression segmentPattern(QStringLiteral("([\\w-]+)\\[(\\d+)\\]"));
+
+    // Nearly every path is one tag: it becomes the last segment as it is.
+    if (!relativePath.contains(QLatin1Char('/')) && !relativePath.contains(QLatin1Char('['))) {
+        TreeItemAddress result;
+        result.m_segments.reserve(m_segments.size() + 1);
+        result.m_segments += m_segments;
+        result.m_segments.append(Segment{relativePath, index});
+        return result;
+    }
 
     TreeItemAddress result(*this);
     const QVector<QStringRef> pieces = relativePath.splitRef(QLatin1Char('/'), Qt::KeepEmptyParts);

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -117,6 +118,12 @@ QVariant TreeItemDescription::cleanData(const QVariant &value) const
     }
     if (m_type == QMetaType::QString) {
         QString text = value.toString();
+        // Looked for before writing: writing would copy the shared text.
+        const auto control = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
+            return c.category() == QChar::Other_Control;
+        });
+        if (control == text.cend())
+            return text;
         for (QChar &c : text) {
             if (c.category() == QChar::Other_Control)
                 c = QLatin1Char('?');

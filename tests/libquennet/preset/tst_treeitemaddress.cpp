@@ -80,6 +80,8 @@ void TestTreeItemAddress::subAddress_data()
     QTest::newRow("empty path on empty address") << TreeItemAddress() << "" << 4 << "/[4]";
     QTest::newRow("match inside piece") << TreeItemAddress() << "a b[2]/c" << 0 << "/b[2]/c[0]";
     QTest::newRow("leading slash gives empty piece") << TreeItemAddress() << "/x" << 1 << "/[0]/x[1]";
+    QTest::newRow("one tag on an empty address") << TreeItemAddress() << "device" << 2 << "/device[2]";
+    QTest::newRow("one tag with a blank") << deviceAddress() << " eq" << 1 << "/device[0]/ eq[1]";
     QTest::newRow("negative index argument") << deviceAddress() << "output" << -1 << "/device[0]/output[-1]";
     QTest::newRow("dash in tag") << deviceAddress() << "crossover-fir[1]/taps" << 0
                                  << "/device[0]/crossover-fir[1]/taps[0]";
