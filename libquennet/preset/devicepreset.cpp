@@ -33,7 +33,7 @@ TreeItem *childOrNull(const TreeItem *parent, const QString &tag, int n)
     if (n < 0)
         return nullptr;
     for (TreeItem *child : parent->allChildren()) {
-        if (child->xmlTag() == tag) {
+        if (child->hasTag(tag)) {
             if (n == 0)
                 return child;
             --n;
@@ -282,7 +282,7 @@ QList<TreeItem *> DevicePreset::findItems(const QList<TreeItemAddress> &patterns
             for (const TreeItem *parent : qAsConst(level)) {
                 if (segment.index < 0) {
                     for (TreeItem *child : parent->allChildren()) {
-                        if (child->xmlTag() == segment.tag)
+                        if (child->hasTag(segment.tag))
                             next.append(child);
                     }
                 } else if (TreeItem *child = childOrNull(parent, segment.tag, segment.index)) {

@@ -30,6 +30,26 @@
 
 namespace {
 
+// QString == QLatin1String, in place: element names are compared with the
+// tags of a parent's rules, a few characters each, once per element.
+bool sameText(const QString &text, QLatin1String latin1)
+{
+    if (text.size() != latin1.size())
+        return false;
+    const QChar *chars = text.constData();
+    const char *bytes = latin1.data();
+    for (int i = 0; i < latin1.size(); ++i) {
+        if (chars[i].unicode() != static_cast<unsigned char>(bytes[i]))
+            return false;
+    }
+    return true;
+}
+
+bool sameText(const QString &text, const QStringRef &other)
+{
+    return text == other;
+}
+
 // A number in a preset document that does not parse.
 class ParsingError : public std::exception
 {
@@ -425,19 +445,37 @@ public:
 
     void readSubTree(TreeItem *item, const PresetDescription *description)
     {
-        // Occurrences of each child description read so far, in first-seen order.
-        QVarLengthArray<QPair<const TreeItemDescription *, int>, 32> occurrences;
+        // Per child description read so far, in first-seen order: the
+        // position among the item's children of the last one read into.
+        // The n-th element of a description goes to the n-th child of it;
+        // children are only appended meanwhile, so the search for the next
+        // one starts behind the last.
+        struct Occurrence
+        {
+            const TreeItemDescription *description;
+            int position;
+        };
+        QVarLengthArray<Occurrence, 32> occurrences;
+        const QList<ChildRule> &rules = item->description()->childRules();
+        // Elements stand in the order of their rules: the search for the
+        // next one's rule starts at the last one's. With rules that share a
+        // tag the first of them counts, so those are searched from the start.
+        const bool rulesDistinct = item->description()->hasDistinctChildRules();
+        int ruleHint = 0;
         while (c.readNextStartElement()) {
             // Nearly every element is an allowed child of its parent; looking
             // there first spares a string allocation and a map search per element.
             const auto tag = c.name();
             const TreeItemDescription *childDescription = nullptr;
-            for (const ChildRule &rule : item->description()->childRules()) {
-                const QString &ruleTag = rule.child->xmlTag();
-                if (ruleTag.size() == tag.size() && ruleTag == tag) {
-                    childDescription = rule.child;
+            const int ruleCount = rules.size();
+            for (int tried = 0, r = rulesDistinct ? ruleHint : 0; tried < ruleCount; ++tried) {
+                if (sameText(rules.at(r).child->xmlTag(), tag)) {
+                    childDescription = rules.at(r).child;
+                    ruleHint = r;
                     break;
                 }
+                if (++r == ruleCount)
+                    r = 0;
             }
             if (!childDescription)
                 childDescription = description->itemDescription(c.nameString());
@@ -445,28 +483,31 @@ public:
                 c.skipCurrentElement();
                 continue;
             }
-            int k = 1;
-            bool seen = false;
-            for (auto &occurrence : occurrences) {
-                if (occurrence.first == childDescription) {
-                    k = ++occurrence.second;
-                    seen = true;
+            Occurrence *occurrence = nullptr;
+            for (Occurrence &o : occurrences) {
+                if (o.description == childDescription) {
+                    occurrence = &o;
                     break;
                 }
             }
-            if (!seen)
-                occurrences.append({childDescription, 1});
+            if (!occurrence) {
+                occurrences.append({childDescription, -1});
+                occurrence = &occurrences.last();
+            }
 
             TreeItem *child = nullptr;
-            int have = 0;
-            for (TreeItem *existing : item->allChildren()) {
-                if (existing->description() == childDescription && ++have == k) {
-                    child = existing;
+            const QList<TreeItem *> &children = item->allChildren();
+            for (int i = occurrence->position + 1; i < children.size(); ++i) {
+                if (children.at(i)->description() == childDescription) {
+                    child = children.at(i);
+                    occurrence->position = i;
                     break;
                 }
             }
-            if (!child)
+            if (!child) {
                 child = item->createChild(childDescription);
+                occurrence->position = item->allChildren().size() - 1;
+            }
 
             if (childDescription->childRules().isEmpty()) {
                 const QVariant value = readData(childDescription);

@@ -44,6 +44,8 @@ public:
     QList<TreeItem *> children(const QString &xmlTag) const;
     const QList<TreeItem *> &allChildren() const { return m_children; }
     bool hasChild(const QString &xmlTag) const;
+    // True when the item's tag is xmlTag; cheaper than comparing xmlTag().
+    bool hasTag(const QString &xmlTag) const;
     // The first such child's value; invalid when there is none.
     QVariant childValue(const QString &xmlTag) const;
     // Earlier siblings with the same description; -1 without parent.
@@ -115,7 +117,6 @@ private:
     void reportChange();
     void passChangeUp(QList<TreeItem *> &line);
     void reportStructureChange();
-    bool hasTag(const QString &xmlTag) const;
     void deleteChildren();
 
     const TreeItemDescription *m_description;

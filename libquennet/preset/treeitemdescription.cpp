@@ -151,7 +151,22 @@ bool TreeItemDescription::isLegalValue(const QVariant &value) const
             qDebug() << "Missing value:" << m_xmlTag;
             return false;
         }
-        const double x = value.toDouble();
+        // Numbers held as they are read; texts through the general conversion.
+        double x = 0.0;
+        switch (held) {
+        case QMetaType::Double:
+            x = *static_cast<const double *>(value.constData());
+            break;
+        case QMetaType::Int:
+            x = *static_cast<const int *>(value.constData());
+            break;
+        case QMetaType::Bool:
+            x = *static_cast<const bool *>(value.constData()) ? 1.0 : 0.0;
+            break;
+        default:
+            x = value.toDouble();
+            break;
+        }
         if (x < m_min || x > m_max) {
             qDebug() << "Out of range:" << m_xmlTag;
             return false;

@@ -312,6 +312,14 @@ void TestPresetXmlReader::readsLikeReference_data()
     row("value the description rejects", "<device><input><inputtype>Bogus</inputtype></input></device>", false);
     row("value in other letter case", "<device><input><inputtype>analog2</inputtype></input></device>", false);
     row("void leaf with text", "<device><output><marker>x</marker></output></device>", true);
+    // Elements against the order of their rules, and those of one tag
+    // interleaved with others: the n-th goes to the n-th such child.
+    QTest::newRow("elements against rule order")
+        << start + "<device><output><marker/><mute>1</mute></output><name>n</name><gain>3</gain></device>" + end << 1;
+    QTest::newRow("same tags interleaved")
+        << start + "<device><output><mute>1</mute></output><input><gain>2</gain></input><output><mute>0</mute>"
+                   "</output><input><gain>4</gain></input><output/><output><mute>1</mute></output></device>" + end
+        << 1;
     QTest::newRow("routing connections")
         << declaration + "<configuration preset-type-id=\"7\"><device><output/><output/></device>"
                "<routing-connection><routing-input>1</routing-input><routing-output>2</routing-output>"
