@@ -575,10 +575,7 @@ bool DbManager::readProject(const QString &path, ImportEnd end)
             m_database.rollback();
     }
 
-    if (m_projectSettings)
-        m_projectSettings->clearCache();
-    if (m_demoDeviceTable)
-        m_demoDeviceTable->clearCache();
+    forgetCachedSettings();
 
     if (keptOpen) {
         // The file stays attached: SQLite detaches no file that the open
@@ -609,14 +606,19 @@ bool DbManager::commitImport()
     if (!committed) {
         qCritical() << "Failed to commit the import of" << m_openImportPath << ":" << m_database.lastError().text();
         m_database.rollback();
-        if (m_projectSettings)
-            m_projectSettings->clearCache();
-        if (m_demoDeviceTable)
-            m_demoDeviceTable->clearCache();
+        forgetCachedSettings();
     }
     m_openImportPath.clear();
     detachImportedFile();
     return committed;
+}
+
+void DbManager::forgetCachedSettings()
+{
+    if (m_projectSettings)
+        m_projectSettings->clearCache();
+    if (m_demoDeviceTable)
+        m_demoDeviceTable->clearCache();
 }
 
 void DbManager::detachImportedFile()

@@ -188,6 +188,8 @@ private:
     void performSchemaUpdateIfNecessary();
     bool readProjectInternal();
     void detachImportedFile();
+    // The settings and demo devices are read from the tables again.
+    void forgetCachedSettings();
     // The file attached for an import has the table.
     bool hasAttachedTable(const QString &table) const;
     // Fills the open export connection from this working project.
