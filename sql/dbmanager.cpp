@@ -15,6 +15,7 @@
 #include "projectsettings.h"
 #include "sqlnames.h"
 #include "workerlog.h"
+#include "writebatchingvfs.h"
 
 #include <QAtomicInt>
 #include <QDebug>
@@ -175,8 +176,12 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     const QFileInfo file(path);
     if (!QDir().mkpath(file.absolutePath()))
         qCritical() << "Failed to create the folder of the working project" << file.absolutePath();
-    m_database.setDatabaseName(path);
-    // Project files are attached through read-only URIs (readProject).
+    // A project open journals and writes thousands of pages: the working
+    // project's writes go to the system in runs (WriteBatchingVfs), its
+    // file and journal are as SQLite writes them. Project files are
+    // attached through read-only URIs (readProject).
+    m_path = path;
+    m_database.setDatabaseName(WriteBatchingVfs::uri(path));
     m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!m_database.open()) {
         qCritical() << "Failed to open the working project" << path << ":"
@@ -372,7 +377,7 @@ int DbManager::fileVersion() const
 
 QString DbManager::databaseName() const
 {
-    return m_database.databaseName();
+    return m_path.isEmpty() ? m_database.databaseName() : m_path;
 }
 
 AbstractDemoProjectDatabase::DemoDeviceRecord DbManager::demoDeviceRecord() const

@@ -80,7 +80,7 @@ public:
     FileState fileState() const;
     // "file_version" of the settings row; 0 without project settings.
     int fileVersion() const;
-    // The connection's file name.
+    // The file of the connection.
     QString databaseName() const override;
     QSqlDatabase database() const { return m_database; }
 
@@ -205,6 +205,8 @@ private:
     const ORVDeviceConfigRepo *m_registry = nullptr;
     std::unique_ptr<OrvPresetContext> m_presetContext;
     QString m_connectionName;
+    // The working project's file; its connection names it by URI.
+    QString m_path;
     bool m_migrationFailed = false;
     bool m_openImport = false;
     QString m_openImportPath;
