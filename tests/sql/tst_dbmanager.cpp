@@ -5,8 +5,10 @@
 #include "orvdeviceconfigrepo.h"
 #include "orvpresetcontext.h"
 #include "presetlistsqlmodel.h"
+#include "projectfiles.h"
 #include "projectsettings.h"
 #include "sqltestsupport.h"
+#include "writebatchingvfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@
 
 #include <memory>
 #include <thread>
+
+#include <sqlite3.h>
 
 using namespace SqlTest;
 
@@ -161,6 +165,14 @@ void TestDbManager::firstStartCreatesTheProject()
         QCOMPARE(db->database().connectionName(), QStringLiteral("working_project"));
         QCOMPARE(db->databaseName(), workingPath());
         QCOMPARE(DbManager::workingProjectPath(), workingPath());
+        // Its writes go through the batching VFS, which names the file it
+        // opened as the path.
+        sqlite3 *native = ProjectFiles::nativeHandle(db->database());
+        sqlite3_vfs *vfs = nullptr;
+        QCOMPARE(sqlite3_file_control(native, "main", SQLITE_FCNTL_VFS_POINTER, &vfs), SQLITE_OK);
+        QVERIFY(vfs);
+        QCOMPARE(QString::fromLatin1(vfs->zName), WriteBatchingVfs::name());
+        QCOMPARE(QString::fromUtf8(sqlite3_db_filename(native, "main")), workingPath());
         QCOMPARE(db->fileState(), DbManager::Valid);
         QCOMPARE(db->fileVersion(), 5);
         QVERIFY(db->projectSettings() && db->demoDeviceTable() && db->measurementListModel()
