@@ -11,9 +11,11 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <typeinfo>
 
 namespace {
@@ -42,14 +44,42 @@ bool isWhole(double v)
     return std::isfinite(v) && v == std::floor(v);
 }
 
-// The one transparent image layers are drawn on, the size of the largest
-// device so far; transparent again after every use (only the drawn bounds
-// are cleared).
+// The size of the largest device a layer was drawn for so far, in device
+// pixels, on any thread.
+QSize largestScratch(const QSize &pixels)
+{
+    static std::mutex mutex;
+    static QSize largest(0, 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    largest = largest.expandedTo(pixels);
+    return largest;
+}
+
+// The transparent image a thread draws layers on, as large as the largest
+// device so far. Every thread's image has that one size, because the raster
+// engine reads its device's bounds where it dashes a line (dashes outside
+// are dropped), so images of other sizes could dash otherwise. Transparent
+// again after every use (only the drawn bounds are cleared).
 QImage &scratchImage(const QSize &pixels, int ratio)
 {
     thread_local QImage scratch;
-    if (scratch.width() < pixels.width() || scratch.height() < pixels.height()) {
-        scratch = QImage(pixels.expandedTo(scratch.size()), QImage::Format_ARGB32_Premultiplied);
+    const QSize size = largestScratch(pixels);
+    if (scratch.size() != size) {
+        scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        {
+            // An image keeps its raster engine, and the engine's stroker
+            // keeps a setting from the last solid polyline it stroked
+            // (whether the path is open) that its dashes use too: before
+            // the first one, a few dash ends of pens wider than a pixel
+            // come out otherwise. One stroke here puts a new image in the
+            // state the first layer of a wide solid pen leaves it in, so
+            // that no layer depends on what its thread drew before.
+            QPainter warm(&scratch);
+            warm.setRenderHint(QPainter::Antialiasing);
+            warm.setPen(QPen(QBrush(Qt::black), 2));
+            const QPointF polyline[] = {QPointF(1, 1), QPointF(5, 3), QPointF(9, 1)};
+            warm.drawPolyline(polyline, 3);
+        }
         scratch.fill(Qt::transparent);
     }
     scratch.setDevicePixelRatio(ratio);
@@ -196,8 +226,8 @@ QVector<QRect> CurveLayer::Footprint::tiles() const
 CurveLayer::CurveLayer(const Key &key)
     : m_key(key)
 {
-    static quint64 made = 0;
-    // GUI thread only, like the plots.
+    // Layers of one replot are made on several threads.
+    static std::atomic<quint64> made{0};
     m_serial = ++made;
 }
 

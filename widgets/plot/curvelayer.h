@@ -32,7 +32,8 @@ class QwtScaleMap;
 //
 // The tiles cover the curve's footprint: per strip of the canvas, 32 pixels
 // wide, the rows its segments reach, widened by the pen; neighbouring strips
-// are joined where that adds little area. GUI thread only.
+// are joined where that adds little area. A layer is made on one thread at a
+// time; keys, tiles and painting onto the canvas belong to the GUI thread.
 class CurveLayer
 {
 public:
@@ -102,11 +103,10 @@ public:
     quint64 serial() const { return m_serial; }
     // Draws `paint` onto a transparent image of the key's device, with a
     // painter set up by the key (shift, hints, opacity) holding `pen` and
-    // clipped to the footprint's tiles, and keeps the tiles. GUI thread: the
-    // image is the thread's own, and the raster engine keeps stroking state
-    // from one drawing on an image to the next (dashed pens lose dots on an
-    // image never drawn on before), so another thread's image would not give
-    // the same pixels.
+    // clipped to the footprint's tiles, and keeps the tiles. Any thread: the
+    // image is the thread's own, of one size on every thread and set up
+    // alike (see scratchImage in curvelayer.cpp), so that every thread
+    // draws the same pixels, dashed pens included.
     void draw(const QPen &pen, const Footprint &footprint, const std::function<void(QPainter *)> &paint);
     // Lays the kept tiles onto the painter's device.
     void paint(QPainter *painter) const;

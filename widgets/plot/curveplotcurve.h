@@ -41,8 +41,8 @@ public:
     bool drawsThroughLayer() const;
     // Whether drawing for `key` needs a new layer.
     bool needsLayer(const CurveLayer::Key &key) const;
-    // Draws the curve into a new layer for `key`; GUI thread (see
-    // CurveLayer::draw).
+    // Draws the curve into a new layer for `key`. Any thread (see
+    // CurveLayer::draw), while nothing else touches the curve.
     void makeLayer(const CurveLayer::Key &key, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                    const QRectF &canvasRect) const;
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPicture>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cmath>
 
@@ -118,6 +119,17 @@ int largestDifference(const QImage &a, const QImage &b, int *pixels)
     return largest;
 }
 
+// The layer alone on a transparent image of its device.
+QImage laidAlone(const CurveLayer &layer)
+{
+    QImage image(layer.key().deviceSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    layer.paint(&painter);
+    painter.end();
+    return image;
+}
+
 CurveLayer::Key keyOfDevice(int width, int height)
 {
     QImage device(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -142,6 +154,9 @@ private slots:
     void keptLayersFollowChanges();
     void layersOnlyWhereKept();
     void drawingBeyondTheTilesLeavesNoTrace();
+    void helperThreadsDrawTheGuiThreadsPixels_data();
+    void helperThreadsDrawTheGuiThreadsPixels();
+    void replotsDrawingSideBySideEqualOneByOne();
 };
 
 // Every pixel within the margin of a segment lies in a tile; tiles are
@@ -395,6 +410,149 @@ void TestCurveLayer::drawingBeyondTheTilesLeavesNoTrace()
     QImage nothing(256, 128, QImage::Format_ARGB32_Premultiplied);
     nothing.fill(Qt::transparent);
     QCOMPARE(laid(empty), nothing);
+}
+
+// A layer made on a thread that never drew before has the pixels of the
+// GUI thread's, which has drawn many: for every pen the panel's curves use,
+// dashed and dotted ones included (their dashes ended at a vertex once lost
+// their caps on an image that had not stroked a solid polyline yet),
+// filled or not, shifted or not.
+void TestCurveLayer::helperThreadsDrawTheGuiThreadsPixels_data()
+{
+    QTest::addColumn<QPen>("pen");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<QPoint>("shift");
+
+    for (const FullCurveId &id : curveIds) {
+        const QString name = id.toString();
+        QTest::newRow(qPrintable(name)) << curvePen(id) << isFilterCurve(id) << QPoint();
+        QTest::newRow(qPrintable(name + QStringLiteral(" shifted"))) << curvePen(id) << isFilterCurve(id)
+                                                                    << QPoint(7, 3);
+    }
+    for (int width : {1, 2, 3}) {
+        for (Qt::PenStyle style : {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine}) {
+            const QPen pen(QBrush(QColor(40, 200, 90)), width, style, Qt::SquareCap, Qt::BevelJoin);
+            for (bool filled : {false, true})
+                QTest::addRow("width %d style %d%s", width, int(style), filled ? " filled" : "")
+                    << pen << filled << QPoint();
+        }
+    }
+}
+
+void TestCurveLayer::helperThreadsDrawTheGuiThreadsPixels()
+{
+    QFETCH(QPen, pen);
+    QFETCH(bool, filled);
+    QFETCH(QPoint, shift);
+
+    QWidget window;
+    AmplitudePlot plot(&window, true);
+    // The GUI thread has drawn every layer of the plot by now.
+    plot.canvas();
+    CurvePlotCurve *curve = plot.curves.at(2);
+    curve->setPen(pen);
+    curve->setBrush(filled ? QBrush(QColor(200, 120, 40, 40)) : QBrush());
+    const Samples s = spectrum(-4, 1.1);
+    curve->setSamples(s.x, s.y);
+
+    const QRect canvasRect = plot.plot.canvas()->contentsRect();
+    QImage device(plot.plot.canvas()->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&device);
+    painter.translate(shift);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QwtScaleMap xMap = plot.plot.canvasMap(curve->xAxis());
+    const QwtScaleMap yMap = plot.plot.canvasMap(curve->yAxis());
+    const std::optional<CurveLayer::Key> key = CurveLayer::keyFor(&painter, xMap, yMap, canvasRect);
+    QVERIFY(key);
+
+    QImage helpers;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        curve->makeLayer(*key, xMap, yMap, canvasRect);
+        helpers = laidAlone(*curve->keptLayer());
+    }));
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    curve->dropKeptLayer();
+    curve->makeLayer(*key, xMap, yMap, canvasRect);
+    const QImage gui = laidAlone(*curve->keptLayer());
+
+    QImage nothing(gui.size(), gui.format());
+    nothing.fill(Qt::transparent);
+    QVERIFY(gui != nothing);
+    int pixels = 0;
+    const int largest = largestDifference(helpers, gui, &pixels);
+    QVERIFY2(helpers == gui, qPrintable(QStringLiteral("%1 pixels differ, by %2 levels at most").arg(pixels).arg(largest)));
+}
+
+// A replot that needs several new layers draws them side by side: after
+// every step its canvas equals the one of a plot that draws them one by one,
+// and each new layer is made once.
+void TestCurveLayer::replotsDrawingSideBySideEqualOneByOne()
+{
+    QWidget window;
+    AmplitudePlot sideBySide(&window, true);
+    AmplitudePlot oneByOne(&window, true);
+    oneByOne.plot.setLayersDrawnInParallel(false);
+    QVERIFY(sideBySide.plot.layersDrawnInParallel());
+
+    const QList<std::pair<QString, std::function<void(AmplitudePlot &)>>> steps{
+        {QStringLiteral("shown"), [](AmplitudePlot &) {}},
+        {QStringLiteral("an output's curves and the total"),
+         [](AmplitudePlot &target) {
+             for (int n : {0, 2, 3, 4, 5, 6}) {
+                 const Samples s = spectrum(isFilterCurve(curveIds[n]) ? 2.0 - n : 84 + 2 * n, 1.7 + n);
+                 target.curves.at(n)->setSamples(s.x, s.y);
+             }
+         }},
+        {QStringLiteral("solid pens only"),
+         [](AmplitudePlot &target) {
+             for (int n : {0, 3, 5, 6}) {
+                 const Samples s = spectrum(isFilterCurve(curveIds[n]) ? -n : 88 + n, -0.6 * n);
+                 target.curves.at(n)->setSamples(s.x, s.y);
+             }
+         }},
+        {QStringLiteral("one curve"),
+         [](AmplitudePlot &target) {
+             const Samples s = spectrum(91, 0.25);
+             target.curves.at(3)->setSamples(s.x, s.y);
+         }},
+        {QStringLiteral("frequency range"),
+         [](AmplitudePlot &target) { target.plot.setAxisScale(QwtPlot::xBottom, 50, 16000); }},
+        {QStringLiteral("size"), [](AmplitudePlot &target) { target.plot.resize(1000, 450); }},
+    };
+    for (const auto &step : steps) {
+        step.second(oneByOne);
+        step.second(sideBySide);
+        QList<quint64> before;
+        for (const CurvePlotCurve *curve : qAsConst(sideBySide.curves))
+            before.append(curve->keptLayer() ? curve->keptLayer()->serial() : 0);
+        const quint64 firstNew = CurveLayer(CurveLayer::Key()).serial() + 1;
+        const QImage expected = oneByOne.canvas();
+        const QImage drawn = sideBySide.canvas();
+        QVERIFY2(drawn == expected, qPrintable(step.first));
+        // Serials of the layers made for the step: one each, none made twice.
+        int made = 0;
+        QSet<quint64> serials;
+        for (int n = 0; n < sideBySide.curves.size(); ++n) {
+            const quint64 serial = sideBySide.curves.at(n)->keptLayer()->serial();
+            if (serial != before.at(n)) {
+                ++made;
+                QVERIFY2(serial >= firstNew, qPrintable(step.first));
+                serials.insert(serial);
+            }
+        }
+        // Serials of both plots' layers interleave; those of the side by side
+        // plot are counted past the one by one plot's.
+        quint64 largest = 0;
+        for (quint64 serial : qAsConst(serials))
+            largest = std::max(largest, serial);
+        int madeOneByOne = 0;
+        for (int n = 0; n < oneByOne.curves.size(); ++n)
+            madeOneByOne += oneByOne.curves.at(n)->keptLayer()->serial() >= firstNew ? 1 : 0;
+        QCOMPARE(made, madeOneByOne);
+        QVERIFY2(made == 0 || largest < firstNew + quint64(made + madeOneByOne),
+                 qPrintable(QStringLiteral("%1: a layer was made twice").arg(step.first)));
+    }
 }
 
 SORVANE_GUITEST_MAIN(TestCurveLayer)
