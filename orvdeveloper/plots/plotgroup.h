@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QWidget>
 
+struct MagnitudePhaseCurves;
 class AbstractCurveSimulation;
 class AbstractInputSelection;
 class AccordeonWidget;
@@ -121,6 +122,8 @@ private:
     void onExtraCurveChanged();
     void updateCurve(const FullCurveId &id, CurveCalculator::ResultFormat format);
     void setCurvesFromSampled(const FullCurveId &id, const SampledResult &result);
+    // sampledToMagnitudePhase, in parts side by side (PlotWorkers).
+    static MagnitudePhaseCurves converted(const SampledResult &result);
     void showFirCoeffs(const FullCurveId &id, const ZevAlgo::FirFilter *filter,
                        const UnitConverters::DelayTime &delay);
     void setBusy();
