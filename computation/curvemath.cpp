@@ -281,35 +281,24 @@ QVector<double> sharedMidpoints(const QVector<double> &frequencies, int n)
 
 MagnitudePhaseCurves sampledToMagnitudePhase(const SampledResult &curve)
 {
-    MagnitudePhaseCurves curves = sampledCurvesToFill(curve);
-    fillSampledPoints(curve, 0, curves.levels.size(), curves.levels.data(), curves.phases.data());
-    return curves;
-}
-
-MagnitudePhaseCurves sampledCurvesToFill(const SampledResult &curve)
-{
+    const ZevAlgo::SamplingMetaData &sampling = curve.second;
     const int n = curve.first.size();
+    const double binSpacing = sampling.angularStep / (2.0 * M_PI);
     MagnitudePhaseCurves curves;
-    curves.frequencies = sharedBinFrequencies(curve.second.angularStep / (2.0 * M_PI), n);
+    curves.frequencies = sharedBinFrequencies(binSpacing, n);
     curves.levels.resize(n);
     curves.phases.resize(n);
-    return curves;
-}
-
-void fillSampledPoints(const SampledResult &curve, int from, int to, double *levels, double *phases)
-{
-    const ZevAlgo::SamplingMetaData &sampling = curve.second;
-    const double binSpacing = sampling.angularStep / (2.0 * M_PI);
     const std::complex<float> *values = curve.first.constData();
-    for (int i = from; i < to; ++i) {
+    double *levels = curves.levels.data();
+    double *phases = curves.phases.data();
+    for (int i = 0; i < n; ++i) {
         // Squares of floats are exact in double and cannot overflow, so the
         // square root of their sum is what hypot gives, without its care.
         const double re = values[i].real();
         const double im = values[i].imag();
         levels[i] = splLevel(std::sqrt(re * re + im * im));
     }
-    // Each phase depends on its value alone, wherever a part begins.
-    phasesInDegrees(values + from, to - from, phases + from);
+    phasesInDegrees(values, n, phases);
 
     const double t = sampling.timeOffset;
     if (std::abs(t) * 1e12 > 0.0) {
@@ -317,9 +306,10 @@ void fillSampledPoints(const SampledResult &curve, int from, int to, double *lev
         // bin 0 lies at 0 Hz here, before it is moved for the axis.
         // fmod keeps the sign of the sum, so a negative sum lands in
         // (-540, -180].
-        for (int i = from; i < to; ++i)
+        for (int i = 0; i < n; ++i)
             phases[i] = std::fmod(0.36 * (i * binSpacing) * t + phases[i] + 180.0, 360.0) - 180.0;
     }
+    return curves;
 }
 
 MagnitudePhaseCurves responseToSplPhase(const GridResult &curve)

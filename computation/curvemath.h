@@ -19,14 +19,6 @@ struct MagnitudePhaseCurves
 // bin 0 (0 Hz) is moved to a hundredth of bin 1 so that a logarithmic axis can
 // draw it.
 MagnitudePhaseCurves sampledToMagnitudePhase(const SampledResult &curve);
-// The same in parts, so that several threads can convert one curve: the
-// curves with their frequencies and room for the levels and phases (on the
-// thread that hands the curves to the plots: curves converted on one thread
-// share their frequency vector), then the levels and phases of points
-// [from, to) into the curves' `levels` and `phases` data, on any thread,
-// every point once. The numbers equal sampledToMagnitudePhase's bit for bit.
-MagnitudePhaseCurves sampledCurvesToFill(const SampledResult &curve);
-void fillSampledPoints(const SampledResult &curve, int from, int to, double *levels, double *phases);
 // Levels in dB SPL of an acoustic curve on a frequency grid.
 MagnitudePhaseCurves responseToSplPhase(const GridResult &curve);
 // Levels in dB gain of a filter curve on a frequency grid (-inf for a zero).

@@ -10,7 +10,6 @@
 #include "groupdelayplot.h"
 #include "phaseplot.h"
 #include "plotgroupcontrol.h"
-#include "plotworkers.h"
 #include "routingsimulationadapter.h"
 
 #include <qwt_scale_widget.h>
@@ -21,8 +20,6 @@
 #include <QMouseEvent>
 #include <QMultiMap>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -417,29 +414,11 @@ void PlotGroup::setCurvesFromSampled(const FullCurveId &id, const SampledResult 
     if (drawn != m_drawnSampled.cend() && *drawn == result)
         return;
     m_drawnSampled.insert(id, result);
-    const MagnitudePhaseCurves curves = converted(result);
+    const MagnitudePhaseCurves curves = sampledToMagnitudePhase(result);
     m_amplitudePlot->setCurveData(id, curves.frequencies, curves.levels);
     m_phasePlot->setCurveData(id, curves.frequencies, curves.phases);
     const QPair<QVector<double>, QVector<double>> delays = groupDelayFromPhase(curves);
     m_groupDelayPlot->setCurveData(id, delays.second, delays.first);
-}
-
-MagnitudePhaseCurves PlotGroup::converted(const SampledResult &result)
-{
-    MagnitudePhaseCurves curves = sampledCurvesToFill(result);
-    const int n = curves.levels.size();
-    double *levels = curves.levels.data();
-    double *phases = curves.phases.data();
-    // A part takes a helper about as long as it takes to wake it; parts
-    // begin at multiples of four, where the phases' vectors begin.
-    constexpr int shortestPart = 2048;
-    const int parts = std::clamp(n / shortestPart, 1, PlotWorkers::helperCount() + 1);
-    PlotWorkers::run(parts, [&](int part) {
-        const int from = int(qint64(n) * part / parts) & ~3;
-        const int to = part + 1 == parts ? n : int(qint64(n) * (part + 1) / parts) & ~3;
-        fillSampledPoints(result, from, to, levels, phases);
-    });
-    return curves;
 }
 
 void PlotGroup::showFirCoeffs(const FullCurveId &id, const ZevAlgo::FirFilter *filter,

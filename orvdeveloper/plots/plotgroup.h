@@ -11,7 +11,6 @@
 #include <QSet>
 #include <QWidget>
 
-struct MagnitudePhaseCurves;
 class AbstractCurveSimulation;
 class AbstractInputSelection;
 class AccordeonWidget;
@@ -122,8 +121,6 @@ private:
     void onExtraCurveChanged();
     void updateCurve(const FullCurveId &id, CurveCalculator::ResultFormat format);
     void setCurvesFromSampled(const FullCurveId &id, const SampledResult &result);
-    // sampledToMagnitudePhase, in parts side by side (PlotWorkers).
-    static MagnitudePhaseCurves converted(const SampledResult &result);
     void showFirCoeffs(const FullCurveId &id, const ZevAlgo::FirFilter *filter,
                        const UnitConverters::DelayTime &delay);
     void setBusy();

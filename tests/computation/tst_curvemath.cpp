@@ -3,7 +3,6 @@
 
 #include <QtTest>
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -66,8 +65,6 @@ private slots:
     void levelsAndPhasesAgreeWithNumpy();
     void levelsAndPhasesAreTheLibrarys_data();
     void levelsAndPhasesAreTheLibrarys();
-    void partsConvertAsTheWhole_data();
-    void partsConvertAsTheWhole();
     void groupDelayOfPureDelay();
     void groupDelayUnwrapping_data();
     void groupDelayUnwrapping();
@@ -320,39 +317,6 @@ void TestCurveMath::levelsAndPhasesAreTheLibrarys()
         }
     }
     QVERIFY2(different == 0, qPrintable(QStringLiteral("%1 values differ, first %2").arg(different).arg(first)));
-}
-
-void TestCurveMath::partsConvertAsTheWhole_data()
-{
-    levelsAndPhasesAreTheLibrarys_data();
-}
-
-// Converted in parts (by the plots' helpers), a curve has the numbers of one
-// conversion bit for bit, with and without a time offset, wherever the parts
-// begin: inside a group of four values or past the last one.
-void TestCurveMath::partsConvertAsTheWhole()
-{
-    QFETCH(Complexes, values);
-    const int n = values.size();
-    for (double offsetMs : {0.0, -1.37}) {
-        const SampledResult curve(values, SamplingMetaData(48000.0, n, offsetMs));
-        const MagnitudePhaseCurves whole = sampledToMagnitudePhase(curve);
-        MagnitudePhaseCurves parts = sampledCurvesToFill(curve);
-        QCOMPARE(parts.frequencies, whole.frequencies);
-        QCOMPARE(parts.levels.size(), n);
-        QCOMPARE(parts.phases.size(), n);
-        // Filled out of order, as helpers may finish.
-        const QList<int> bounds{0, 1, 7, n / 3, n / 3 + 2, n - 3, n};
-        for (int k = bounds.size() - 2; k >= 0; --k) {
-            const int from = std::clamp(bounds.at(k), 0, n);
-            const int to = std::clamp(bounds.at(k + 1), from, n);
-            fillSampledPoints(curve, from, to, parts.levels.data(), parts.phases.data());
-        }
-        QVERIFY2(std::memcmp(parts.levels.constData(), whole.levels.constData(), sizeof(double) * size_t(n)) == 0,
-                 qPrintable(QStringLiteral("levels, offset %1 ms").arg(offsetMs)));
-        QVERIFY2(std::memcmp(parts.phases.constData(), whole.phases.constData(), sizeof(double) * size_t(n)) == 0,
-                 qPrintable(QStringLiteral("phases, offset %1 ms").arg(offsetMs)));
-    }
 }
 
 void TestCurveMath::groupDelayOfPureDelay()
