@@ -1,8 +1,6 @@
 #include "curveplot.h"
 
-#include "curvelayer.h"
 #include "curveplotcurve.h"
-#include "plotworkers.h"
 #include "plotlayout.h"
 #include "uistyle.h"
 
@@ -10,18 +8,7 @@
 #include <qwt_plot_grid.h>
 #include <qwt_scale_widget.h>
 
-#include <QPainter>
 #include <QPen>
-
-#include <vector>
-
-namespace {
-
-// Qwt's drawItems sets this obsolete hint beside Antialiasing for each item;
-// Qt keeps it in the painter's hints, which a layer's key holds.
-constexpr auto qwtHighQualityHint = QPainter::RenderHint(0x08);
-
-} // namespace
 
 CurvePlot::CurvePlot(QWidget *parent, const QString &xTitle, const QString &yTitle)
     : QwtPlot(parent)
@@ -82,44 +69,3 @@ void CurvePlot::setCurveLayersKept(bool on)
     replot();
 }
 
-
-void CurvePlot::drawItems(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[axisCnt]) const
-{
-    if (m_curveLayersKept && m_layersDrawnInParallel && PlotWorkers::helperCount() > 0)
-        makeMissingLayers(painter, canvasRect, maps);
-    QwtPlot::drawItems(painter, canvasRect, maps);
-}
-
-void CurvePlot::makeMissingLayers(QPainter *painter, const QRectF &canvasRect,
-                                  const QwtScaleMap maps[axisCnt]) const
-{
-    struct Missing
-    {
-        const CurvePlotCurve *curve;
-        CurveLayer::Key key;
-    };
-    std::vector<Missing> missing;
-    const QwtPlotItemList curves = itemList(QwtPlotItem::Rtti_PlotCurve);
-    for (QwtPlotItem *item : curves) {
-        const auto *curve = dynamic_cast<const CurvePlotCurve *>(item);
-        if (!curve || !curve->isVisible() || !curve->drawsThroughLayer())
-            continue;
-        // The painter as QwtPlot::drawItems hands it to the curve.
-        const bool antialiased = curve->testRenderHint(QwtPlotItem::RenderAntialiased);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, antialiased);
-        painter->setRenderHint(qwtHighQualityHint, antialiased);
-        const std::optional<CurveLayer::Key> key =
-            CurveLayer::keyFor(painter, maps[curve->xAxis()], maps[curve->yAxis()], canvasRect);
-        painter->restore();
-        if (key && curve->needsLayer(*key))
-            missing.push_back({curve, *key});
-    }
-    // One layer is drawn in place, as Qwt draws the items.
-    if (missing.size() < 2)
-        return;
-    PlotWorkers::run(int(missing.size()), [&](int i) {
-        const Missing &layer = missing[size_t(i)];
-        layer.curve->makeLayer(layer.key, maps[layer.curve->xAxis()], maps[layer.curve->yAxis()], canvasRect);
-    });
-}

@@ -28,12 +28,6 @@ public:
     // switching off drops the kept layers; switching replots.
     void setCurveLayersKept(bool on);
     bool curveLayersKept() const { return m_curveLayersKept; }
-    // Whether a replot that needs several new layers draws them side by side
-    // on the GUI thread and helper threads (PlotWorkers); the pixels are
-    // the same either way. On by default; only matters while layers are
-    // kept.
-    void setLayersDrawnInParallel(bool on) { m_layersDrawnInParallel = on; }
-    bool layersDrawnInParallel() const { return m_layersDrawnInParallel; }
 
     // A replot after the curves changed and nothing else: while no axis
     // scales itself to the data, the axes stay as they are and only the
@@ -41,14 +35,6 @@ public:
     // anew, which an edit of a few curves would pay once per curve.)
     void replotCurves();
 
-protected:
-    void drawItems(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[axisCnt]) const override;
-
 private:
-    // Makes the layers the visible curves lack for this painter before Qwt
-    // draws the items, side by side.
-    void makeMissingLayers(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[axisCnt]) const;
-
     bool m_curveLayersKept = false;
-    bool m_layersDrawnInParallel = true;
 };

@@ -156,7 +156,6 @@ private slots:
     void drawingBeyondTheTilesLeavesNoTrace();
     void helperThreadsDrawTheGuiThreadsPixels_data();
     void helperThreadsDrawTheGuiThreadsPixels();
-    void replotsDrawingSideBySideEqualOneByOne();
 };
 
 // Every pixel within the margin of a segment lies in a tile; tiles are
@@ -482,77 +481,6 @@ void TestCurveLayer::helperThreadsDrawTheGuiThreadsPixels()
     int pixels = 0;
     const int largest = largestDifference(helpers, gui, &pixels);
     QVERIFY2(helpers == gui, qPrintable(QStringLiteral("%1 pixels differ, by %2 levels at most").arg(pixels).arg(largest)));
-}
-
-// A replot that needs several new layers draws them side by side: after
-// every step its canvas equals the one of a plot that draws them one by one,
-// and each new layer is made once.
-void TestCurveLayer::replotsDrawingSideBySideEqualOneByOne()
-{
-    QWidget window;
-    AmplitudePlot sideBySide(&window, true);
-    AmplitudePlot oneByOne(&window, true);
-    oneByOne.plot.setLayersDrawnInParallel(false);
-    QVERIFY(sideBySide.plot.layersDrawnInParallel());
-
-    const QList<std::pair<QString, std::function<void(AmplitudePlot &)>>> steps{
-        {QStringLiteral("shown"), [](AmplitudePlot &) {}},
-        {QStringLiteral("an output's curves and the total"),
-         [](AmplitudePlot &target) {
-             for (int n : {0, 2, 3, 4, 5, 6}) {
-                 const Samples s = spectrum(isFilterCurve(curveIds[n]) ? 2.0 - n : 84 + 2 * n, 1.7 + n);
-                 target.curves.at(n)->setSamples(s.x, s.y);
-             }
-         }},
-        {QStringLiteral("solid pens only"),
-         [](AmplitudePlot &target) {
-             for (int n : {0, 3, 5, 6}) {
-                 const Samples s = spectrum(isFilterCurve(curveIds[n]) ? -n : 88 + n, -0.6 * n);
-                 target.curves.at(n)->setSamples(s.x, s.y);
-             }
-         }},
-        {QStringLiteral("one curve"),
-         [](AmplitudePlot &target) {
-             const Samples s = spectrum(91, 0.25);
-             target.curves.at(3)->setSamples(s.x, s.y);
-         }},
-        {QStringLiteral("frequency range"),
-         [](AmplitudePlot &target) { target.plot.setAxisScale(QwtPlot::xBottom, 50, 16000); }},
-        {QStringLiteral("size"), [](AmplitudePlot &target) { target.plot.resize(1000, 450); }},
-    };
-    for (const auto &step : steps) {
-        step.second(oneByOne);
-        step.second(sideBySide);
-        QList<quint64> before;
-        for (const CurvePlotCurve *curve : qAsConst(sideBySide.curves))
-            before.append(curve->keptLayer() ? curve->keptLayer()->serial() : 0);
-        const quint64 firstNew = CurveLayer(CurveLayer::Key()).serial() + 1;
-        const QImage expected = oneByOne.canvas();
-        const QImage drawn = sideBySide.canvas();
-        QVERIFY2(drawn == expected, qPrintable(step.first));
-        // Serials of the layers made for the step: one each, none made twice.
-        int made = 0;
-        QSet<quint64> serials;
-        for (int n = 0; n < sideBySide.curves.size(); ++n) {
-            const quint64 serial = sideBySide.curves.at(n)->keptLayer()->serial();
-            if (serial != before.at(n)) {
-                ++made;
-                QVERIFY2(serial >= firstNew, qPrintable(step.first));
-                serials.insert(serial);
-            }
-        }
-        // Serials of both plots' layers interleave; those of the side by side
-        // plot are counted past the one by one plot's.
-        quint64 largest = 0;
-        for (quint64 serial : qAsConst(serials))
-            largest = std::max(largest, serial);
-        int madeOneByOne = 0;
-        for (int n = 0; n < oneByOne.curves.size(); ++n)
-            madeOneByOne += oneByOne.curves.at(n)->keptLayer()->serial() >= firstNew ? 1 : 0;
-        QCOMPARE(made, madeOneByOne);
-        QVERIFY2(made == 0 || largest < firstNew + quint64(made + madeOneByOne),
-                 qPrintable(QStringLiteral("%1: a layer was made twice").arg(step.first)));
-    }
 }
 
 SORVANE_GUITEST_MAIN(TestCurveLayer)
