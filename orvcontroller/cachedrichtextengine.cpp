@@ -1,8 +1,8 @@
 #include "cachedrichtextengine.h"
 
+#include "cachedplaintextengine.h"
+
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QDesktopWidget>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -14,19 +14,6 @@ namespace OcHelper {
 namespace {
 
 constexpr std::size_t maxLayouts = 32;
-
-// QwtRichTextEngine draws a font sized in points on a device of another
-// resolution than the screen (a printer, an image with its own dots per
-// metre) through a scaling transform; those rare paints go Qwt's own way.
-bool drawsAtScreenResolution(const QPainter *painter)
-{
-    if (painter->font().pixelSize() >= 0)
-        return true;
-    const QPaintDevice *device = painter->device();
-    const QDesktopWidget *desktop = QApplication::desktop();
-    return device && desktop && device->logicalDpiX() == desktop->logicalDpiX()
-        && device->logicalDpiY() == desktop->logicalDpiY();
-}
 
 // The document as QwtRichTextEngine sets it up: the text as HTML in the
 // given font, wrapped only for Qt::TextWordWrap, aligned by the flags, a

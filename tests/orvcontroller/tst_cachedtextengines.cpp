@@ -1,6 +1,6 @@
 // The scale labels' text engines draw what Qwt's own engines draw: the rich
-// "0 dB" heading from a kept layout and the numbers with kept margins, pixel
-// for pixel, at the screen's resolution (the cached path) and at another
+// "0 dB" heading from a kept layout and the numbers with kept margins and
+// kept lines, pixel for pixel, at the screen's resolution (the cached path) and at another
 // (Qwt's path); a changed text, font, colour or width after a cached draw
 // gives the new picture, not the kept one.
 
@@ -40,6 +40,27 @@ QImage drawText(const QwtTextEngine &engine, const QString &text, const QFont &f
     painter.setFont(font);
     painter.setPen(pen);
     engine.draw(&painter, QRectF(QPointF(5, 5), QSizeF(box)), flags, text);
+    return image;
+}
+
+// As drawText, the rectangle at a fractional place under a world transform
+// that moves by a fraction of a pixel, as a scale draw places its labels,
+// in the given layout direction.
+QImage drawPlaced(const QwtTextEngine &engine, const QString &text, const QFont &font, int flags, const QRectF &box,
+                  const QPointF &shift, Qt::LayoutDirection direction = Qt::LeftToRight, int dpi = 0)
+{
+    if (dpi == 0)
+        dpi = QApplication::desktop()->logicalDpiX();
+    QImage image(box.size().toSize() + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setLayoutDirection(direction);
+    painter.setFont(font);
+    painter.setPen(Qt::darkBlue);
+    painter.translate(shift);
+    engine.draw(&painter, box, flags, text);
     return image;
 }
 
@@ -188,6 +209,148 @@ private slots:
         QCOMPARE(drawText(cached, heading, font(9), Qt::AlignCenter, QSize(60, 30)), expected);
     }
 
+    // The numbers of the scales from kept lines, and what the kept lines
+    // leave to Qwt, draw as Qwt draws them: aligned every way, clipped to a
+    // box too small, at fractional places, right to left, in other fonts.
+    void plainLabelDrawsAsQwt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QRectF>("box");
+        QTest::addColumn<QPointF>("shift");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("kept");
+        const QRectF box(5, 5, 40, 20);
+        const QPointF none;
+        const QPointF fraction(3.37, 7.61);
+        const int ltr = Qt::LeftToRight;
+        const int rtl = Qt::RightToLeft;
+        const int centre = Qt::AlignCenter;
+        QTest::newRow("number, centred") << QStringLiteral("-80") << font(9) << centre << box << none << ltr << 0 << true;
+        QTest::newRow("number, centred, fractional place")
+            << QStringLiteral("+10") << font(9) << centre << QRectF(4.25, 6.5, 23.3, 15.7) << fraction << ltr << 0
+            << true;
+        QTest::newRow("top left") << QStringLiteral("-60") << font(10) << int(Qt::AlignLeft | Qt::AlignTop) << box
+                                  << fraction << ltr << 0 << true;
+        QTest::newRow("bottom right") << QStringLiteral("100") << font(11, true)
+                                      << int(Qt::AlignRight | Qt::AlignBottom) << box << fraction << ltr << 0 << true;
+        QTest::newRow("right, centred vertically") << QStringLiteral("-12") << font(9)
+                                                   << int(Qt::AlignRight | Qt::AlignVCenter) << box << none << ltr << 0
+                                                   << true;
+        QTest::newRow("box narrower than the text (clipped)")
+            << QStringLiteral("-80") << font(12) << centre << QRectF(5.5, 5.5, 9.2, 8.4) << fraction << ltr << 0
+            << true;
+        QTest::newRow("box narrower, not clipped")
+            << QStringLiteral("-80") << font(12) << int(Qt::AlignCenter | Qt::TextDontClip)
+            << QRectF(15.5, 5.5, 9.2, 8.4) << fraction << ltr << 0 << true;
+        QTest::newRow("right to left, left aligned")
+            << QStringLiteral("-6") << font(9) << int(Qt::AlignLeft | Qt::AlignVCenter) << box << fraction << rtl << 0
+            << true;
+        QTest::newRow("right to left, absolute left")
+            << QStringLiteral("-6") << font(9) << int(Qt::AlignLeft | Qt::AlignAbsolute) << box << none << rtl << 0
+            << true;
+        QTest::newRow("pixel-sized font at 72 dpi")
+            << QStringLiteral("+20") << [] { QFont f = font(9); f.setPixelSize(15); return f; }() << centre << box
+            << fraction << ltr << 72 << true;
+        QTest::newRow("words with inner space") << QStringLiteral("0 dB") << font(9) << centre << box << none << ltr
+                                                << 0 << true;
+        QTest::newRow("point font at 72 dpi (Qwt's path)")
+            << QStringLiteral("-80") << font(9) << centre << box << fraction << ltr << 72 << false;
+        QTest::newRow("image at 200 dpi (Qwt's path)") << QStringLiteral("-80") << font(9) << centre
+                                                       << QRectF(5, 5, 80, 40) << none << ltr << 200 << false;
+        QTest::newRow("line break (Qwt's path)") << QStringLiteral("-8\n0") << font(9) << centre
+                                                 << QRectF(5, 5, 40, 40) << none << ltr << 0 << false;
+        QTest::newRow("mnemonic (Qwt's path)") << QStringLiteral("&80") << font(9)
+                                               << int(Qt::AlignCenter | Qt::TextShowMnemonic) << box << none << ltr
+                                               << 0 << false;
+        QTest::newRow("trailing space (Qwt's path)")
+            << QStringLiteral("80 ") << font(9) << int(Qt::AlignRight) << box << none << ltr << 0 << false;
+        QTest::newRow("word wrap (Qwt's path)") << QStringLiteral("minus eighty") << font(9)
+                                                << int(Qt::AlignLeft | Qt::TextWordWrap) << QRectF(5, 5, 30, 40)
+                                                << none << ltr << 0 << false;
+        QTest::newRow("underlined font (Qwt's path)")
+            << QStringLiteral("-80") << [] { QFont f = font(9); f.setUnderline(true); return f; }() << centre << box
+            << none << ltr << 0 << false;
+    }
+    void plainLabelDrawsAsQwt()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        QFETCH(int, flags);
+        QFETCH(QRectF, box);
+        QFETCH(QPointF, shift);
+        QFETCH(int, direction);
+        QFETCH(int, dpi);
+        QFETCH(bool, kept);
+        const auto dir = Qt::LayoutDirection(direction);
+        const QwtPlainTextEngine qwt;
+        const OcHelper::CachedPlainTextEngine cached;
+        const QImage expected = drawPlaced(qwt, text, font, flags, box, shift, dir, dpi);
+        QVERIFY(hasInk(expected));
+        for (int i = 0; i < 2; ++i) {
+            const QImage actual = drawPlaced(cached, text, font, flags, box, shift, dir, dpi);
+            QVERIFY2(actual == expected, qPrintable(QStringLiteral("draw %1: %2").arg(i).arg(firstDifference(actual, expected))));
+        }
+        QCOMPARE(cached.cachedLayouts(), kept ? 1 : 0);
+    }
+
+    // A kept line is found again only for its own text, font, resolution
+    // and direction; every other draws its own picture.
+    void plainLabelChangesDrawTheNewPicture_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("dpi");
+        const int ltr = Qt::LeftToRight;
+        QFont pixel = font(9);
+        pixel.setPixelSize(14);
+        QTest::newRow("other text") << QStringLiteral("-70") << font(9) << ltr << 0;
+        QTest::newRow("larger font") << QStringLiteral("-80") << font(12) << ltr << 0;
+        QTest::newRow("bold font") << QStringLiteral("-80") << font(9, true) << ltr << 0;
+        QTest::newRow("pixel font, screen") << QStringLiteral("-80") << pixel << ltr << 0;
+        QTest::newRow("pixel font, 150 dpi") << QStringLiteral("-80") << pixel << ltr << 150;
+        QTest::newRow("right to left") << QStringLiteral("-80") << font(9) << int(Qt::RightToLeft) << 0;
+    }
+    void plainLabelChangesDrawTheNewPicture()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        QFETCH(int, direction);
+        QFETCH(int, dpi);
+        const auto dir = Qt::LayoutDirection(direction);
+        const QRectF box(5, 5, 40, 20);
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter;
+        const QwtPlainTextEngine qwt;
+        const OcHelper::CachedPlainTextEngine cached;
+        QFont pixel = ::font(9);
+        pixel.setPixelSize(14);
+        // The first draw in the same font at the screen's resolution.
+        const QFont first = dpi ? pixel : ::font(9);
+        const QImage before = drawPlaced(cached, QStringLiteral("-80"), first, flags, box, QPointF(), Qt::LeftToRight);
+        const QImage after = drawPlaced(cached, text, font, flags, box, QPointF(), dir, dpi);
+        QCOMPARE(cached.cachedLayouts(), 2);
+        const QImage expected = drawPlaced(qwt, text, font, flags, box, QPointF(), dir, dpi);
+        QVERIFY2(after == expected, qPrintable(firstDifference(after, expected)));
+        if (dpi == 0 && dir == Qt::LeftToRight)
+            QVERIFY(after != before);
+        QCOMPARE(drawPlaced(cached, QStringLiteral("-80"), first, flags, box, QPointF(), Qt::LeftToRight), before);
+    }
+
+    void plainLayoutsAreBounded()
+    {
+        const OcHelper::CachedPlainTextEngine cached;
+        const QRectF box(5, 5, 40, 20);
+        for (int i = 0; i < OcHelper::CachedPlainTextEngine::maxLayouts + 10; ++i)
+            drawPlaced(cached, QString::number(i), font(9), Qt::AlignCenter, box, QPointF());
+        QCOMPARE(cached.cachedLayouts(), 10);
+        const QImage expected = drawPlaced(QwtPlainTextEngine(), QStringLiteral("-80"), font(9), Qt::AlignCenter, box,
+                                           QPointF(0.5, 0.25));
+        QCOMPARE(drawPlaced(cached, QStringLiteral("-80"), font(9), Qt::AlignCenter, box, QPointF(0.5, 0.25)), expected);
+    }
+
     // The margins follow the font asked for, back and forth.
     void plainMarginsFollowTheFont()
     {
@@ -220,6 +383,10 @@ private slots:
             QwtText::textEngine(OcHelper::CachedRichTextEngine::format()));
         QVERIFY(engine);
         QVERIFY(engine->cachedLayouts() > 0);
+        const auto *plainEngine = dynamic_cast<const OcHelper::CachedPlainTextEngine *>(
+            QwtText::textEngine(OcHelper::CachedPlainTextEngine::format()));
+        QVERIFY(plainEngine);
+        QVERIFY(plainEngine->cachedLayouts() >= 10);
         const QImage plain = ScaleImage::render(new QwtScaleDraw, division);
         QImage noBackbone = ScaleImage::render(new NoBackboneScaleDraw, division);
         // Only the backbone differs, so paint the plain scale's labels over
