@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QPainter>
+#include <QSize>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -34,6 +35,19 @@ bool isDecorated(const QFont &font)
     return font.underline() || font.overline() || font.strikeOut();
 }
 
+// Qwt takes the screen's resolution once, at its first scaled text, and
+// keeps it; so do the cached engines, which saves asking the desktop for
+// each label.
+QSize screenResolution()
+{
+    static QSize screen;
+    if (!screen.isValid()) {
+        if (const QDesktopWidget *desktop = QApplication::desktop())
+            screen = QSize(desktop->logicalDpiX(), desktop->logicalDpiY());
+    }
+    return screen;
+}
+
 } // namespace
 
 bool drawsAtScreenResolution(const QPainter *painter)
@@ -41,9 +55,7 @@ bool drawsAtScreenResolution(const QPainter *painter)
     if (painter->font().pixelSize() >= 0)
         return true;
     const QPaintDevice *device = painter->device();
-    const QDesktopWidget *desktop = QApplication::desktop();
-    return device && desktop && device->logicalDpiX() == desktop->logicalDpiX()
-        && device->logicalDpiY() == desktop->logicalDpiY();
+    return device && QSize(device->logicalDpiX(), device->logicalDpiY()) == screenResolution();
 }
 
 struct CachedPlainTextEngine::Layout
@@ -121,8 +133,9 @@ void CachedPlainTextEngine::draw(QPainter *painter, const QRectF &rect, int flag
 {
     const QFont &font = painter->font();
     const QPaintDevice *device = painter->device();
+    const QSize resolution = device ? QSize(device->logicalDpiX(), device->logicalDpiY()) : QSize();
     if (!device || (flags & ~handledFlags) || isDecorated(font) || !isPlainLabel(text)
-        || !drawsAtScreenResolution(painter)) {
+        || (font.pixelSize() < 0 && resolution != screenResolution())) {
         QwtPlainTextEngine::draw(painter, rect, flags, text);
         return;
     }
@@ -130,7 +143,7 @@ void CachedPlainTextEngine::draw(QPainter *painter, const QRectF &rect, int flag
         return;
 
     const Qt::LayoutDirection direction = painter->layoutDirection();
-    const Layout *kept = layout(text, font, device->logicalDpiY(), direction);
+    const Layout *kept = layout(text, font, resolution.height(), direction);
 
     // QPainter::drawText's placement: the text's bounds aligned in the
     // rectangle and clipped to it where they reach out, the line moved by

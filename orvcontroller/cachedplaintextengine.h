@@ -69,7 +69,8 @@ private:
 // Whether Qwt draws text on this painter as on the screen: a font sized in
 // pixels, or a device at the screen's logical resolution. Qwt scales other
 // fonts in points through its own steps (a printer, an image with its own
-// dots per metre), which the cached engines leave to Qwt.
+// dots per metre), which the cached engines leave to Qwt. As Qwt, it takes
+// the screen's resolution once, on the first call, and keeps it.
 bool drawsAtScreenResolution(const QPainter *painter);
 
 } // namespace OcHelper
