@@ -1,10 +1,10 @@
 #pragma once
 
-#include <qwt_scale_draw.h>
+#include "keptticksscaledraw.h"
 
 // A scale draw that leaves out the backbone line: ticks and number labels
 // as QwtScaleDraw draws them, for the narrow meters of an output column.
-class NoBackboneScaleDraw : public QwtScaleDraw
+class NoBackboneScaleDraw : public OcHelper::KeptTicksScaleDraw
 {
 public:
     // QwtScaleDraw's label, measured through OcHelper::CachedPlainTextEngine.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qwt_scale_draw.h>
+#include "keptticksscaledraw.h"
 
 namespace OcHelper {
 
@@ -8,7 +8,7 @@ namespace OcHelper {
 // backbone line, whole numbers in the default locale with a "+" on positive
 // values ("-10", "+10") and, when zeroLabel is set, the heading "0 dB" at
 // zero, so that the reference level stands out.
-class SliderScaleDraw : public QwtScaleDraw
+class SliderScaleDraw : public KeptTicksScaleDraw
 {
 public:
     explicit SliderScaleDraw(bool zeroLabel);
