@@ -100,6 +100,20 @@ void KeptTicksScaleDraw::makeTickPicture(const TickKey &key) const
     painter.setPen(key.pen);
     drawTicks(&painter);
     painter.end();
+
+    // Laid down on every paint, the picture is cut to its painted pixels:
+    // the ticks fill a narrow band of the room left for them.
+    QRect painted;
+    for (int y = 0; y < m_ticks.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(m_ticks.constScanLine(y));
+        for (int x = 0; x < m_ticks.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                painted |= QRect(x, y, 1, 1);
+        }
+    }
+    // (QImage::copy of an empty rectangle would copy the whole.)
+    m_ticks = painted.isEmpty() ? QImage() : m_ticks.copy(painted);
+    m_origin += painted.topLeft();
     m_key = key;
     ++m_pictures;
 }
@@ -136,9 +150,10 @@ void KeptTicksScaleDraw::draw(QPainter *painter, const QPalette &palette) const
     tickPen.setColor(tickColour);
     tickPen.setCapStyle(Qt::FlatCap);
     const TickKey key = tickKey(tickPen);
-    if (m_ticks.isNull() || !(key == m_key))
+    if (m_pictures == 0 || !(key == m_key))
         makeTickPicture(key);
-    painter->drawImage(m_origin, m_ticks);
+    if (!m_ticks.isNull())
+        painter->drawImage(m_origin, m_ticks);
 
     if (hasComponent(Backbone)) {
         painter->save();

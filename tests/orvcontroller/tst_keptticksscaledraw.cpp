@@ -162,6 +162,10 @@ private slots:
         QTest::newRow("tick length") << ChangeScale(
             [](Scale &s) { s.draw->setTickLength(QwtScaleDiv::MinorTick, 7); });
         QTest::newRow("pen width") << ChangeScale([](Scale &s) { s.widget.scaleDraw()->setPenWidth(3); });
+        QTest::newRow("no ticks") << ChangeScale([](Scale &s) {
+            for (int type = 0; type < QwtScaleDiv::NTickTypes; ++type)
+                s.draw->setTickLength(QwtScaleDiv::TickType(type), 0);
+        });
         QTest::newRow("alignment") << ChangeScale(
             [](Scale &s) { s.widget.setAlignment(QwtScaleDraw::RightScale); });
     }
