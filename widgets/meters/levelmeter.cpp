@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QTimer>
 
@@ -79,7 +80,7 @@ void LevelMeter::reset()
     m_level = 0;
     m_shownLevel = 0;
     m_peak = 0;
-    update();
+    updateIfRedrawn();
 }
 
 void LevelMeter::setLevel(double level)
@@ -98,7 +99,7 @@ void LevelMeter::setLevel(double level)
         m_peak = m_shownLevel;
         m_peakTime = now();
     }
-    update();
+    updateIfRedrawn();
 }
 
 void LevelMeter::setInverted(bool inverted)
@@ -152,11 +153,42 @@ void LevelMeter::onRedrawTimout()
         m_peak = m_shownLevel;
         m_peakTime = time;
     }
-    update();
+    updateIfRedrawn();
 }
 
-void LevelMeter::paintEvent(QPaintEvent *)
+int LevelMeter::edgeAt(double fraction) const
 {
+    // The bar starts at the bottom edge and grows upwards, or from the top
+    // edge downwards when inverted: then the edges swap and the height turns
+    // negative. Edges lie between pixel rows. Clamped to the bar, so that no
+    // level reaches the int conversion outside the bar's range.
+    const QRect r = contentsRect();
+    int top = r.top();
+    int bottom = r.top() + r.height();
+    if (m_inverted)
+        std::swap(top, bottom);
+    const int height = bottom - top;
+    return top + static_cast<int>(height * std::clamp(1.0 - fraction, 0.0, 1.0));
+}
+
+LevelMeter::Drawn LevelMeter::drawn() const
+{
+    return Drawn{edgeAt(m_shownLevel), edgeAt(m_peak), isClipped()};
+}
+
+void LevelMeter::updateIfRedrawn()
+{
+    if (!m_paintedValid || !(drawn() == m_painted))
+        update();
+}
+
+void LevelMeter::paintEvent(QPaintEvent *event)
+{
+    // A paint of a part leaves the rest as it was: only a whole paint tells
+    // what the meter shows.
+    m_paintedValid = event->rect().contains(rect());
+    m_painted = drawn();
+
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -174,19 +206,10 @@ void LevelMeter::paintEvent(QPaintEvent *)
     painter.setBrush(isClipped() ? QBrush(style.meterHighColour().darker(200)) : style.meterBackground());
     fillBar(painter, r, m_cornerRadius, m_leftSideUnrounded);
 
-    // The bar starts at the bottom edge and grows upwards, or from the top
-    // edge downwards when inverted: then the edges swap and the height turns
-    // negative. Edges lie between pixel rows.
     int top = r.top();
     int bottom = r.top() + r.height();
     if (m_inverted)
         std::swap(top, bottom);
-    const int height = bottom - top;
-    // Clamped to the bar, so that no level reaches the int conversion
-    // outside the bar's range.
-    const auto edgeAt = [&](double fraction) {
-        return top + static_cast<int>(height * std::clamp(1.0 - fraction, 0.0, 1.0));
-    };
 
     QLinearGradient gradient(QPointF(r.left(), bottom), QPointF(r.left(), top));
     gradient.setColorAt(0, m_lowColour);

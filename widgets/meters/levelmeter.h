@@ -72,7 +72,28 @@ private slots:
     void onRedrawTimout();
 
 private:
+    // What a paint shows of the levels: the rows where the bar and the peak
+    // marker end, and the clipping background.
+    struct Drawn
+    {
+        int barEdge = 0;
+        int peakEdge = 0;
+        bool clipped = false;
+        bool operator==(const Drawn &other) const
+        {
+            return barEdge == other.barEdge && peakEdge == other.peakEdge && clipped == other.clipped;
+        }
+    };
+
     qint64 now() const;
+    // The row at which a level's bar ends, between the bar's bottom (level
+    // 0) and top (level 1), or the reverse while inverted.
+    int edgeAt(double fraction) const;
+    Drawn drawn() const;
+    // A level or peak that moves within a row leaves the picture as it is:
+    // no repaint then (the redraw timer ticks 50 times a second, and most
+    // ticks move a falling bar by less than a row).
+    void updateIfRedrawn();
 
     double m_level = 0;
     double m_shownLevel = 0;
@@ -89,4 +110,7 @@ private:
     QColor m_highColour;
     QTimer *m_redrawTimer;
     MonotonicClock m_clock;
+    // What the last paint of the whole meter showed; none before the first.
+    Drawn m_painted;
+    bool m_paintedValid = false;
 };

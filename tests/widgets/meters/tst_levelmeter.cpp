@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -47,6 +48,38 @@ QColor pixel(LevelMeter &meter, int y)
     return meter.grab().toImage().pixelColor(10, y);
 }
 
+// A bare meter on a stepped clock that counts its paints, shown as a
+// window of its own; its redraw timer is stopped, the test ticks by hand.
+class CountingMeter : public LevelMeter
+{
+public:
+    CountingMeter()
+    {
+        setClock([this] { return now; });
+        makeBare(*this);
+    }
+    void tickAt(qint64 ms)
+    {
+        now = ms;
+        QMetaObject::invokeMethod(this, "onRedrawTimout", Qt::DirectConnection);
+    }
+    qint64 now = 0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        LevelMeter::paintEvent(event);
+    }
+};
+
+// What the window shows now, from the backing store.
+QImage shown(QWidget &widget)
+{
+    return widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 } // namespace
@@ -78,6 +111,8 @@ private slots:
     void forwardsToTheMeter();
     void clickedOnLeftRelease_data();
     void clickedOnLeftRelease();
+    void repaintsOnlyWhenTheBarMoves_data();
+    void repaintsOnlyWhenTheBarMoves();
     void screenshot();
 };
 
@@ -462,6 +497,55 @@ void TestLevelMeter::clickedOnLeftRelease()
     QCOMPARE(clicked.count(), 0);
     QTest::mouseRelease(&meter, Qt::MouseButton(button), Qt::NoModifier, QPoint(30, 100));
     QCOMPARE(clicked.count(), clicks);
+}
+
+// A level, a fall or a reset that moves bar and peak within a pixel row
+// repaints nothing; one that moves either by a row, or clips, repaints; and
+// what the window shows is always what a fresh paint gives.
+void TestLevelMeter::repaintsOnlyWhenTheBarMoves_data()
+{
+    // Steps: a level set (>= 0) or a tick at -t ms; whether it repaints.
+    QTest::addColumn<QVector<double>>("steps");
+    QTest::addColumn<QVector<bool>>("repaints");
+    // On 100 rows, levels from 0.001 to 0.00999 end the bar in row 99.
+    QTest::newRow("rising within a row") << QVector<double>{0.004, 0.005, 0.009} << QVector<bool>{true, false, false};
+    QTest::newRow("rising by rows") << QVector<double>{0.004, 0.02, 0.5} << QVector<bool>{true, true, true};
+    QTest::newRow("falling within a row, then out of it")
+        << QVector<double>{0.009, -1, -10, -45, -50} << QVector<bool>{true, false, false, true, false};
+    QTest::newRow("resting meter ticks") << QVector<double>{-20, -40, -2100, -4000}
+                                         << QVector<bool>{false, false, false, false};
+    QTest::newRow("peak released, bar at rest")
+        << QVector<double>{0.5, -2600, -2700} << QVector<bool>{true, true, false};
+    QTest::newRow("clipping") << QVector<double>{0.995, 1.0} << QVector<bool>{true, true};
+    QTest::newRow("lower level ignored while falling") << QVector<double>{0.6, 0.3, -20}
+                                                       << QVector<bool>{true, false, false};
+    QTest::newRow("reset at rest") << QVector<double>{0.0, -100} << QVector<bool>{false, false};
+}
+
+void TestLevelMeter::repaintsOnlyWhenTheBarMoves()
+{
+    QFETCH(QVector<double>, steps);
+    QFETCH(QVector<bool>, repaints);
+    CountingMeter meter;
+    meter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&meter));
+    meter.findChild<QTimer *>()->stop();
+    QTRY_VERIFY(meter.paints > 0);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < steps.size(); ++i) {
+        const int before = meter.paints;
+        const double step = steps.at(i);
+        if (step >= 0)
+            meter.setLevel(step);
+        else if (step == -100)
+            meter.reset();
+        else
+            meter.tickAt(qint64(-step));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2((meter.paints > before) == repaints.at(i), qPrintable(QStringLiteral("step %1").arg(i)));
+        QCOMPARE(shown(meter), meter.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 void TestLevelMeter::screenshot()
