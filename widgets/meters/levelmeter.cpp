@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainterPath>
 #include <QTimer>
@@ -32,6 +33,23 @@ void fillBar(QPainter &painter, const QRect &bar, double radius, bool leftSideUn
     painter.drawRoundedRect(bar, radius, radius, Qt::AbsoluteSize);
     if (leftSideUnrounded)
         painter.drawRect(QRect(bar.left(), bar.top(), bar.width() / 2, bar.height()));
+}
+
+// Whether a transparent picture of one antialiased shape in an opaque
+// colour, laid down by source-over, gives the pixels of filling the shape
+// itself: the raster engine blends a coverage c of colour C over D as
+// C·c + D·(1 - c) in both cases, rounded alike, as long as the picture
+// lands on whole pixels at a pixel ratio of 1, at full opacity.
+bool laysDownExactly(const QPainter &painter, const QBrush &brush)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    const QPaintDevice *device = painter.device();
+    const QTransform transform = painter.deviceTransform();
+    return brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && engine
+        && engine->type() == QPaintEngine::Raster && device && device->devicePixelRatioF() == 1.0
+        && transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
+        && transform.dy() == std::floor(transform.dy())
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
 }
 
 // The rows between two horizontal edges, in either order, across `r`.
@@ -203,8 +221,7 @@ void LevelMeter::paintEvent(QPaintEvent *event)
         return;
     }
 
-    painter.setBrush(isClipped() ? QBrush(style.meterHighColour().darker(200)) : style.meterBackground());
-    fillBar(painter, r, m_cornerRadius, m_leftSideUnrounded);
+    fillBackground(painter, r, isClipped() ? QBrush(style.meterHighColour().darker(200)) : style.meterBackground());
 
     int top = r.top();
     int bottom = r.top() + r.height();
@@ -225,4 +242,31 @@ void LevelMeter::paintEvent(QPaintEvent *event)
         painter.drawRect(marker);
 
     fillBar(painter, between(r, edgeAt(m_shownLevel), bottom), m_cornerRadius, m_leftSideUnrounded);
+}
+
+void LevelMeter::fillBackground(QPainter &painter, const QRect &bar, const QBrush &brush)
+{
+    if (bar.isEmpty())
+        return;
+    if (!laysDownExactly(painter, brush)) {
+        painter.setBrush(brush);
+        fillBar(painter, bar, m_cornerRadius, m_leftSideUnrounded);
+        return;
+    }
+    const QRgb colour = brush.color().rgba();
+    if (m_background.size() != bar.size() || m_backgroundColour != colour || m_backgroundRadius != m_cornerRadius
+        || m_backgroundUnrounded != m_leftSideUnrounded) {
+        m_background = QImage(bar.size(), QImage::Format_ARGB32_Premultiplied);
+        m_background.fill(Qt::transparent);
+        QPainter picture(&m_background);
+        picture.setRenderHint(QPainter::Antialiasing);
+        picture.setPen(Qt::NoPen);
+        picture.setBrush(brush);
+        fillBar(picture, QRect(QPoint(0, 0), bar.size()), m_cornerRadius, m_leftSideUnrounded);
+        picture.end();
+        m_backgroundColour = colour;
+        m_backgroundRadius = m_cornerRadius;
+        m_backgroundUnrounded = m_leftSideUnrounded;
+    }
+    painter.drawImage(bar.topLeft(), m_background);
 }

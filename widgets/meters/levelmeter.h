@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -90,6 +91,9 @@ private:
     // 0) and top (level 1), or the reverse while inverted.
     int edgeAt(double fraction) const;
     Drawn drawn() const;
+    // Fills the bar's whole shape in the background colour.
+    void fillBackground(QPainter &painter, const QRect &bar, const QBrush &brush);
+
     // A level or peak that moves within a row leaves the picture as it is:
     // no repaint then (the redraw timer ticks 50 times a second, and most
     // ticks move a falling bar by less than a row).
@@ -110,6 +114,12 @@ private:
     QColor m_highColour;
     QTimer *m_redrawTimer;
     MonotonicClock m_clock;
+    // The bar's shape filled in one opaque colour on a transparent picture,
+    // laid down again while size, colour and corners stay.
+    QImage m_background;
+    QRgb m_backgroundColour = 0;
+    double m_backgroundRadius = 0;
+    bool m_backgroundUnrounded = false;
     // What the last paint of the whole meter showed; none before the first.
     Drawn m_painted;
     bool m_paintedValid = false;

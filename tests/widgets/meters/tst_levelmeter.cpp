@@ -8,6 +8,8 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -84,6 +86,8 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 } // namespace
 
+Q_DECLARE_METATYPE(QMargins)
+
 class TestLevelMeter : public QObject
 {
     Q_OBJECT
@@ -111,6 +115,8 @@ private slots:
     void forwardsToTheMeter();
     void clickedOnLeftRelease_data();
     void clickedOnLeftRelease();
+    void backgroundIsTheFilledShape_data();
+    void backgroundIsTheFilledShape();
     void repaintsOnlyWhenTheBarMoves_data();
     void repaintsOnlyWhenTheBarMoves();
     void screenshot();
@@ -502,6 +508,74 @@ void TestLevelMeter::clickedOnLeftRelease()
 // A level, a fall or a reset that moves bar and peak within a pixel row
 // repaints nothing; one that moves either by a row, or clips, repaints; and
 // what the window shows is always what a fresh paint gives.
+// An empty meter shows its background alone, laid down from a kept picture:
+// the very pixels of the shape filled straight onto what lies below (a
+// gradient, so that every edge pixel blends), in every colour and shape,
+// again after the corners changed.
+void TestLevelMeter::backgroundIsTheFilledShape_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<bool>("unrounded");
+    QTest::addColumn<QMargins>("margins");
+    QTest::newRow("square corners") << QColor(Qt::black) << 0.0 << false << QMargins();
+    QTest::newRow("rounded 5") << QColor(20, 20, 24) << 5.0 << false << QMargins(0, 8, 0, 6);
+    QTest::newRow("rounded 5, left side square") << QColor(200, 180, 30) << 5.0 << true << QMargins(1, 8, 0, 6);
+    QTest::newRow("rounded 3.5, odd width") << QColor(90, 10, 160) << 3.5 << false << QMargins(2, 3, 0, 1);
+}
+
+void TestLevelMeter::backgroundIsTheFilledShape()
+{
+    QFETCH(QColor, colour);
+    QFETCH(double, radius);
+    QFETCH(bool, unrounded);
+    QFETCH(QMargins, margins);
+    UiStyle &style = const_cast<UiStyle &>(UiStyle::instance());
+    const QBrush saved = style.meterBackground();
+    style.setMeterBackground(QBrush(colour));
+
+    QWidget panel;
+    panel.resize(60, 140);
+    QLinearGradient gradient(0, 0, 60, 140);
+    gradient.setColorAt(0, QColor(250, 240, 10));
+    gradient.setColorAt(1, QColor(10, 90, 250));
+    QPalette palette = panel.palette();
+    palette.setBrush(QPalette::Window, gradient);
+    panel.setPalette(palette);
+    panel.setAutoFillBackground(true);
+    auto *meter = new LevelMeter(&panel);
+    meter->setGeometry(17, 9, 13, 120);
+    meter->setContentsMargins(margins);
+    meter->setCornerRadius(radius);
+    meter->setLeftSideUnrounded(unrounded);
+
+    double meterRadius = radius;
+    // The shape filled straight onto the panel without the meter.
+    const auto expected = [&] {
+        meter->hide();
+        QImage image = panel.grab().toImage();
+        meter->show();
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const QRect bar = meter->contentsRect().translated(meter->pos());
+        painter.drawRoundedRect(bar, meterRadius, meterRadius, Qt::AbsoluteSize);
+        if (unrounded)
+            painter.drawRect(QRect(bar.left(), bar.top(), bar.width() / 2, bar.height()));
+        return image;
+    };
+    const QImage first = expected();
+    QCOMPARE(panel.grab().toImage(), first);
+    QCOMPARE(panel.grab().toImage(), first);
+    meterRadius = radius + 2;
+    meter->setCornerRadius(meterRadius);
+    const QImage second = expected();
+    QVERIFY(second != first);
+    QCOMPARE(panel.grab().toImage(), second);
+    style.setMeterBackground(saved);
+}
+
 void TestLevelMeter::repaintsOnlyWhenTheBarMoves_data()
 {
     // Steps: a level set (>= 0) or a tick at -t ms; whether it repaints.
