@@ -135,7 +135,7 @@ void CachedPlainTextEngine::draw(QPainter *painter, const QRectF &rect, int flag
     const QPaintDevice *device = painter->device();
     const QSize resolution = device ? QSize(device->logicalDpiX(), device->logicalDpiY()) : QSize();
     if (!device || (flags & ~handledFlags) || isDecorated(font) || !isPlainLabel(text)
-        || (font.pixelSize() < 0 && resolution != screenResolution())) {
+        || !drawsAtScreenResolution(painter)) {
         QwtPlainTextEngine::draw(painter, rect, flags, text);
         return;
     }

@@ -8,6 +8,7 @@
 #include "cachedrichtextengine.h"
 #include "nobackbonescaledraw.h"
 #include "ochelper.h"
+#include "picturediff.h"
 #include "scaleimage.h"
 #include "sliderscaledraw.h"
 
@@ -73,16 +74,7 @@ QFont font(int pointSize, bool bold = false)
 }
 
 // Where two pictures differ first, for the failure message.
-QString firstDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return QStringLiteral("sizes differ");
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QStringLiteral("(%1, %2): %3 vs %4").arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16);
-    return QStringLiteral("same");
-}
+using GuiTest::firstDifference;
 
 bool hasInk(const QImage &image)
 {

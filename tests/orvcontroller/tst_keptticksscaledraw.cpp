@@ -6,6 +6,7 @@
 #include "nobackbonescaledraw.h"
 #include "nolabelscaledraw.h"
 #include "ochelper.h"
+#include "picturediff.h"
 #include "sliderscaledraw.h"
 
 #include <qwt_scale_div.h>
@@ -60,16 +61,7 @@ struct Scale
     OcHelper::KeptTicksScaleDraw *draw;
 };
 
-QString firstDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return QStringLiteral("sizes differ");
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QStringLiteral("(%1, %2): %3 vs %4").arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16);
-    return QStringLiteral("same");
-}
+using GuiTest::firstDifference;
 
 int inkedPixels(const QImage &image, QRgb background)
 {
