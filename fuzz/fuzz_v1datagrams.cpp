@@ -3,7 +3,9 @@
 // few blocks, or a plain query, chosen by the input), and the input's
 // datagrams arrive one after the other. The engine may ignore them, but
 // what it sends back stays well formed, nothing is written outside a
-// transfer's buffer, and a command ends at most once.
+// transfer's buffer, a command ends at most once, and a download accepted
+// as done holds only blocks that arrived, and every block of each
+// announcement that reached it before its first block.
 
 #include "fuzzprotocol.h"
 
@@ -13,6 +15,7 @@
 #include "v1datagram.h"
 #include "v1devicecommandfactory.h"
 
+#include <QSet>
 #include <QtEndian>
 
 namespace {
@@ -57,13 +60,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Fuzz::CheckingExchanger exchanger(checkSent);
     DataExchangerProtocol protocol(&exchanger);
     const DeviceCommand cmd = command(kind);
+    // Block counts of the masks of blocks 0 .. n-1 (as a device announces a
+    // download) that arrived before any block.
+    QList<int> announced;
+    bool blockArrived = false;
+    QSet<int> arrivedBlocks;
     Fuzz::CommandInFlight inFlight(protocol, exchanger, cmd,
-                                   [](const AbstractHeaderPtr &header, const QByteArray &blockData) {
+                                   [&](const AbstractHeaderPtr &header, const QByteArray &blockData) {
                                        FUZZ_CHECK(header && header->isFinalResponse());
                                        FUZZ_CHECK(blockData.size() <= V1Datagram::maxTransferSize);
+                                       if (kind != 0 || header->isError())
+                                           return;
+                                       for (int block = 0; block * V1Datagram::blockDataSize < blockData.size(); ++block)
+                                           FUZZ_CHECK(arrivedBlocks.contains(block));
+                                       for (int blocks : announced) {
+                                           FUZZ_CHECK(blockData.size() >= (blocks - 1) * V1Datagram::blockDataSize);
+                                           FUZZ_CHECK(blockData.size() <= blocks * V1Datagram::blockDataSize);
+                                       }
                                    });
     while (!input.atEnd()) {
         QByteArray datagram = input.block(maxDatagram);
+        const V1Datagram::Kind arriving = V1Datagram::classify(datagram);
+        if (arriving == V1Datagram::BlockData) {
+            blockArrived = true;
+            arrivedBlocks.insert(V1Datagram::blockIndex(datagram));
+        }
+        if (arriving == V1Datagram::BlockTxResponse && !blockArrived) {
+            const quint64 mask = V1Datagram::blockTxMask(datagram);
+            if (mask && (mask & (mask + 1)) == 0)
+                announced << 64 - int(qCountLeadingZeroBits(mask));
+        }
         // Answers carry the command's sequence number, so that inputs reach
         // what follows a matching answer.
         if (datagram.size() >= 10 && V1Datagram::classify(datagram) == V1Datagram::Response)

@@ -161,9 +161,21 @@ QString AbstractDEProtocol::deviceText() const
 void AbstractDEProtocol::processIncomingData(const QByteArray &bytes)
 {
     const AbstractHeaderPtr header = processIncomingDataInternal(bytes);
-    if (header && checkUniqueId(header->uniqueId()) && acceptResponse(header))
+    if (header && checkUniqueId(header->uniqueId()) && acceptsResponse(header))
         reportResponse(header);
     refreshConnectionTimer();
+}
+
+bool AbstractDEProtocol::acceptsResponse(const AbstractHeaderPtr &header)
+{
+    try {
+        return acceptResponse(header);
+    } catch (const BlockTransferFailed &failure) {
+        qWarning().noquote() << failure.message();
+        if (isBusy())
+            giveUpSoon();
+        return false;
+    }
 }
 
 void AbstractDEProtocol::reportResponse(const AbstractHeaderPtr &header)

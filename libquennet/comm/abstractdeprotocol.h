@@ -90,7 +90,8 @@ public:
     // Repeats the block traffic of a command with the block flag; true when
     // that took care of the resend. May throw BlockTransferFailed.
     virtual bool resendBlockData() = 0;
-    // Whether a response to the current command is the one to report.
+    // Whether a response to the current command is the one to report. May
+    // throw BlockTransferFailed: the command in flight is then given up.
     virtual bool acceptResponse(const AbstractHeaderPtr &header) = 0;
     // The time-out of the next wait, in ms.
     virtual int currentTimeout() const = 0;
@@ -109,6 +110,7 @@ protected:
 private:
     void sendNextCmd();
     void resendLastPackage();
+    bool acceptsResponse(const AbstractHeaderPtr &header);
     void reportResponse(const AbstractHeaderPtr &header);
     void finishCurrentCmd();
     void refreshConnectionTimer();

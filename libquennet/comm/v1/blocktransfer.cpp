@@ -10,6 +10,27 @@
 using V1Datagram::blockDataSize;
 using V1Datagram::maxBlocks;
 
+namespace {
+
+// Blocks 0 .. n-1 all wanted, as a device announces a download; the empty
+// mask announces nothing to send.
+bool isAnnouncement(quint64 mask)
+{
+    return (mask & (mask + 1)) == 0;
+}
+
+int announcedBlockCount(quint64 mask)
+{
+    return mask ? 64 - int(qCountLeadingZeroBits(mask)) : 0;
+}
+
+QString maskText(quint64 mask)
+{
+    return QStringLiteral("0x") + QString::number(mask, 16);
+}
+
+} // namespace
+
 BlockTransfer::BlockTransfer(const DeviceCommand &command, AbstractDataExchanger *dataExchanger,
                              AbstractDEProtocol *engine)
     : m_command(command)
@@ -18,6 +39,7 @@ BlockTransfer::BlockTransfer(const DeviceCommand &command, AbstractDataExchanger
 {
     const AbstractHeaderPtr header = command.header();
     if (header && header->isRequest()) {
+        m_download = true;
         m_state = std::make_unique<InitialTransferState>(this);
         return;
     }
@@ -61,6 +83,43 @@ bool BlockTransfer::hasReceivedData() const
 {
     const auto *finished = dynamic_cast<const FinishedTransferState *>(m_state.get());
     return finished && finished->hasReceivedData();
+}
+
+bool BlockTransfer::isTrustworthy(QString *why) const
+{
+    if (!m_download || dynamic_cast<const InitialTransferState *>(m_state.get()))
+        return true;
+    QString reason;
+    if (m_contradictingBlockCount >= 0) {
+        reason = QStringLiteral("its announcement of %1 blocks was contradicted by one of %2 blocks")
+                     .arg(m_blockCount)
+                     .arg(m_contradictingBlockCount);
+    } else if (!isFinished()) {
+        reason = QStringLiteral("it received %1 of its %2 announced blocks")
+                     .arg(m_blockCount - qPopulationCount(m_pendingMask))
+                     .arg(m_blockCount);
+    } else {
+        return true;
+    }
+    if (why)
+        *why = reason;
+    return false;
+}
+
+void BlockTransfer::checkLaterAnnouncement(quint64 mask)
+{
+    // Once a block has come, the device's announcement came before it; a
+    // mask after that is another transfer's. The empty mask takes nothing
+    // back that arrived.
+    if (!m_download || m_blockArrived || !mask || !isAnnouncement(mask))
+        return;
+    const int blocks = announcedBlockCount(mask);
+    if (blocks == m_blockCount || m_contradictingBlockCount >= 0)
+        return;
+    m_contradictingBlockCount = blocks;
+    qWarning().noquote() << "BlockTxResponse from" << addressText() << "announces" << blocks
+                         << "blocks, but the download took an announcement of" << m_blockCount
+                         << "blocks: one of them belongs to another transfer, so the download cannot be trusted.";
 }
 
 double BlockTransfer::progress() const
@@ -113,8 +172,16 @@ double BlockTransfer::TransferState::progress() const
 void BlockTransfer::InitialTransferState::onBlockTxResponse(quint64 mask)
 {
     BlockTransfer *transfer = m_transfer;
+    // A mask with a gap wants blocks of a transfer already under way, never
+    // a download's first: taken as one, the gap would stay zeros in data
+    // reported as whole.
+    if (!isAnnouncement(mask)) {
+        qWarning().noquote() << "Received BlockTxResponse from" << transfer->addressText() << "with mask"
+                             << maskText(mask) << "in InitialTransferState: it announces no download. Ignoring.";
+        return;
+    }
     transfer->m_pendingMask = mask;
-    transfer->m_blockCount = mask ? 64 - int(qCountLeadingZeroBits(mask)) : 0;
+    transfer->m_blockCount = announcedBlockCount(mask);
     if (mask) {
         transfer->m_data = QByteArray(transfer->m_blockCount * blockDataSize, '\0');
         transfer->setState(std::make_unique<ReceivingTransferState>(transfer));
@@ -153,12 +220,13 @@ void BlockTransfer::SendingTransferState::handleBlockData(const QByteArray &)
 
 // Receiving: each block goes to its place, and the remaining mask goes back.
 
-void BlockTransfer::ReceivingTransferState::onBlockTxResponse(quint64)
+void BlockTransfer::ReceivingTransferState::onBlockTxResponse(quint64 mask)
 {
     // The mask is ours while receiving; a stray one must not mark blocks as
     // arrived that never came.
     qWarning().noquote() << "Received BlockTxResponse from" << m_transfer->addressText()
                          << "in ReceivingTransferState. Ignoring.";
+    m_transfer->checkLaterAnnouncement(mask);
 }
 
 void BlockTransfer::ReceivingTransferState::handleBlockData(const QByteArray &packet)
@@ -179,6 +247,7 @@ void BlockTransfer::ReceivingTransferState::handleBlockData(const QByteArray &pa
     // Every block but the last ends at or before (count - 1) x 504, which the
     // buffer always holds; the last one has just sized it.
     transfer->m_data.replace(index * blockDataSize, size, packet.constData() + V1Datagram::blockHeadSize, size);
+    transfer->m_blockArrived = true;
     transfer->m_pendingMask &= ~(quint64(1) << index);
     const quint64 remaining = transfer->m_pendingMask;
     if (!remaining)
@@ -188,10 +257,12 @@ void BlockTransfer::ReceivingTransferState::handleBlockData(const QByteArray &pa
 
 // Finished
 
-void BlockTransfer::FinishedTransferState::onBlockTxResponse(quint64)
+void BlockTransfer::FinishedTransferState::onBlockTxResponse(quint64 mask)
 {
     qWarning().noquote() << "Received BlockTxResponse from" << m_transfer->addressText()
                          << "in FinishedTransferState. Ignoring.";
+    // A download finished by an empty announcement has had no block yet.
+    m_transfer->checkLaterAnnouncement(mask);
 }
 
 void BlockTransfer::FinishedTransferState::handleBlockData(const QByteArray &)

@@ -21,6 +21,14 @@ class AbstractDEProtocol;
 // A command that asks for data starts in the initial state and receives;
 // any other sends its payload. At most 64 blocks, so one transfer stays below
 // 32256 bytes.
+//
+// Masks carry nothing that names their transfer, so a copy of an earlier
+// transfer's mask, or the late announcement of a command given up, can reach
+// a download. A device announces every block it will send, so only a mask of
+// blocks 0 .. n-1 (or the empty one) is taken as the announcement. Another
+// announcement that differs from the one taken, before any block came, means
+// one of the two was not this download's, and nothing tells which: the
+// download is then not handed on (isTrustworthy).
 class BlockTransfer
 {
 public:
@@ -42,6 +50,11 @@ public:
     bool isFinished() const;
     // Finished, and the data came from the device.
     bool hasReceivedData() const;
+    // Whether what the transfer holds may be handed on as the device's data:
+    // false for a download that still lacks announced blocks, or whose
+    // announcement another one contradicted; `why` then says which. An
+    // upload, and a download not announced yet, hold nothing doubtful.
+    bool isTrustworthy(QString *why = nullptr) const;
     // 0 at the start, 1 when finished; in between the index of the lowest
     // wanted block divided by the number of blocks.
     double progress() const;
@@ -62,6 +75,8 @@ private:
     bool sendPacket(const QByteArray &packet);
     QString addressText() const;
     int lowestPendingBlock() const;
+    // A mask that reached a download after its announcement was taken.
+    void checkLaterAnnouncement(quint64 mask);
 
     std::unique_ptr<TransferState> m_state;
     DeviceCommand m_command;
@@ -71,4 +86,8 @@ private:
     AbstractDEProtocol *m_engine;
     int m_blockCount = 0;
     quint64 m_pendingMask = 0;
+    bool m_download = false;
+    bool m_blockArrived = false;
+    // The blocks of a contradicting announcement; -1 while there is none.
+    int m_contradictingBlockCount = -1;
 };

@@ -1,6 +1,7 @@
 #include "dataexchangerprotocol.h"
 
 #include "blocktransfer.h"
+#include "blocktransferfailed.h"
 #include "responseheader.h"
 #include "v1datagram.h"
 
@@ -106,7 +107,18 @@ bool DataExchangerProtocol::resendBlockData()
 
 bool DataExchangerProtocol::acceptResponse(const AbstractHeaderPtr &header)
 {
-    return header->isFinalResponse();
+    if (!header->isFinalResponse())
+        return false;
+    // The device's final answer does not make a download whole: one that
+    // lacks announced blocks, or that may have taken another transfer's
+    // announcement, fails rather than hand on cut or foreign data. A
+    // rejection is reported as it is.
+    QString why;
+    if (m_transfer && isBusy() && !header->isError() && int(header->seqNo()) == m_transfer->command().seqNo()
+        && !m_transfer->isTrustworthy(&why)) {
+        throw BlockTransferFailed(QStringLiteral("Giving up %1: %2.").arg(currentCmd().toString(), why));
+    }
+    return true;
 }
 
 int DataExchangerProtocol::currentTimeout() const

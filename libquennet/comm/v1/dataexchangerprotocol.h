@@ -26,6 +26,8 @@ public:
     AbstractHeaderPtr processIncomingDataInternal(const QByteArray &bytes) override;
     QByteArray blockTransferData(quint16 seqNo) override;
     bool resendBlockData() override;
+    // Throws BlockTransferFailed for the accepted final answer of a download
+    // that BlockTransfer::isTrustworthy refuses.
     bool acceptResponse(const AbstractHeaderPtr &header) override;
     int currentTimeout() const override;
 

@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 constexpr int blockSize = V1Datagram::blockDataSize;
@@ -84,6 +86,38 @@ struct Fixture
     }
     QByteArray responseData(int i = 0) const { return responses.at(i).at(2).toByteArray(); }
     QByteArray lastSent() const { return exchanger.sent.isEmpty() ? QByteArray() : exchanger.sent.last(); }
+    // The data reported for a command; null when no answer was reported.
+    QByteArray dataReportedFor(const DeviceCommand &command) const
+    {
+        for (const QList<QVariant> &arguments : responses) {
+            if (arguments.at(0).value<DeviceCommand>() == command)
+                return arguments.at(2).toByteArray();
+        }
+        return QByteArray();
+    }
+
+    // The device's side of a download once it has announced it, as a device
+    // of the first generation plays it: every mask the engine sends back is
+    // answered with the lowest block it wants, the empty mask with the final
+    // answer. afterFirstBlock runs once the first block is delivered.
+    void serveDownload(const DeviceCommand &command, const QByteArray &data,
+                       const std::function<void()> &afterFirstBlock = {})
+    {
+        for (int step = 0; step <= V1Datagram::maxBlocks; ++step) {
+            const QByteArray sent = lastSent();
+            if (V1Datagram::classify(sent) != V1Datagram::BlockTxResponse)
+                return;
+            const quint64 wanted = V1Datagram::blockTxMask(sent);
+            if (!wanted) {
+                protocol.processIncomingData(response(command));
+                return;
+            }
+            const int index = int(qCountTrailingZeroBits(wanted));
+            protocol.processIncomingData(V1Datagram::blockData(index, data.mid(index * blockSize, blockSize)));
+            if (step == 0 && afterFirstBlock)
+                afterFirstBlock();
+        }
+    }
 
     V1DeviceCommandFactory factory{address, 1};
     RecordingExchanger exchanger;
@@ -113,6 +147,9 @@ private slots:
     void badBlocksAreDropped_data();
     void badBlocksAreDropped();
     void strayMaskDoesNotEndADownload();
+    void maskOfAnotherTransfer_data();
+    void maskOfAnotherTransfer();
+    void answerBeforeTheLastBlockFails();
     void packetsInTheWrongState_data();
     void packetsInTheWrongState();
     void oversizedUploadIsRefused_data();
@@ -393,6 +430,111 @@ void TestDataExchangerProtocol::strayMaskDoesNotEndADownload()
     f.protocol.processIncomingData(V1Datagram::blockData(1, QByteArray(3, 'b')));
     f.protocol.processIncomingData(response(command));
     QCOMPARE(f.responseData(), QByteArray(504, 'a') + "bbb");
+}
+
+void TestDataExchangerProtocol::maskOfAnotherTransfer_data()
+{
+    QTest::addColumn<int>("uploadBlocks"); // 0: a download that timed out comes first
+    QTest::addColumn<quint64>("stray");
+    QTest::addColumn<bool>("strayAfterFirstBlock");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("whole"); // false: the download fails
+
+    const quint64 one = maskOf({0});
+    const quint64 three = maskOf({0, 1, 2});
+    QTest::newRow("duplicated first mask of a finished one-block upload") << 1 << one << false << 1512 << false;
+    QTest::newRow("duplicated last, empty mask of a finished upload") << 1 << quint64(0) << false << 1512 << false;
+    QTest::newRow("duplicated mask of an upload half sent: announces nothing")
+        << 2 << maskOf({1}) << false << 1512 << true;
+    QTest::newRow("late announcement of a shorter timed-out download") << 0 << one << false << 1512 << false;
+    QTest::newRow("late announcement of a longer timed-out download") << 0 << three << false << 100 << false;
+    QTest::newRow("late announcement of a download as long") << 0 << three << false << 1400 << true;
+    QTest::newRow("late announcement after the first block") << 0 << one << true << 1512 << true;
+}
+
+// A mask from another transfer (a copy of an upload's mask that the network
+// delivered twice, or the late announcement of a command given up) reaches
+// the engine while a download waits for its own announcement. The download
+// must never be reported with data cut to the other transfer's blocks: it
+// either ends whole or fails. A good download afterwards is whole.
+void TestDataExchangerProtocol::maskOfAnotherTransfer()
+{
+    QFETCH(int, uploadBlocks);
+    QFETCH(quint64, stray);
+    QFETCH(bool, strayAfterFirstBlock);
+    QFETCH(int, size);
+    QFETCH(bool, whole);
+
+    Fixture f;
+    const DeviceCommand before = f.slow(uploadBlocks ? f.factory.submitPresetCmd(1, patternBytes(uploadBlocks * 504 - 4), 0, false)
+                                                     : f.factory.retrievePresetCmd(1, 0, false));
+    const DeviceCommand download = f.slow(f.factory.retrievePresetCmd(2, 0, false));
+    const DeviceCommand good = f.slow(f.factory.retrievePresetCmd(3, 0, false));
+    f.protocol.queueCmd(before);
+    f.protocol.queueCmd(download);
+    f.protocol.queueCmd(good);
+
+    if (uploadBlocks) {
+        quint64 wanted = (quint64(1) << uploadBlocks) - 1;
+        for (; wanted; wanted &= wanted - 1)
+            f.protocol.processIncomingData(V1Datagram::blockTxResponse(wanted));
+        f.protocol.processIncomingData(V1Datagram::blockTxResponse(0));
+        f.protocol.processIncomingData(response(before));
+        QCOMPARE(f.responses.size(), 1);
+    } else {
+        for (int i = 0; i <= AbstractDEProtocol::maxResends; ++i)
+            f.protocol.onCmdTimeout();
+        QCOMPARE(f.exchanger.timedOut, QList<DeviceCommand>{before});
+    }
+    QCOMPARE(f.lastSent(), download.header()->bytes());
+
+    const QByteArray data = patternBytes(size);
+    const quint64 announced = (quint64(1) << ((size + blockSize - 1) / blockSize)) - 1;
+    const auto deliverStray = [&] { f.protocol.processIncomingData(V1Datagram::blockTxResponse(stray)); };
+    if (!strayAfterFirstBlock)
+        deliverStray();
+    f.protocol.processIncomingData(V1Datagram::blockTxResponse(announced));
+    f.serveDownload(download, data, strayAfterFirstBlock ? std::function<void()>(deliverStray) : nullptr);
+
+    if (whole) {
+        QCOMPARE(f.dataReportedFor(download), data);
+    } else {
+        QVERIFY2(f.dataReportedFor(download).isNull(),
+                 qPrintable(QStringLiteral("reported with %1 of %2 bytes").arg(f.dataReportedFor(download).size()).arg(size)));
+        QTRY_VERIFY(f.exchanger.timedOut.contains(download));
+    }
+    QCOMPARE(f.protocol.currentCmd(), good);
+
+    const QByteArray goodData = patternBytes(1000);
+    f.protocol.processIncomingData(V1Datagram::blockTxResponse(maskOf({0, 1})));
+    f.serveDownload(good, goodData);
+    QCOMPARE(f.dataReportedFor(good), goodData);
+    QCOMPARE(f.exchanger.timedOut.size(), (uploadBlocks ? 0 : 1) + (whole ? 0 : 1));
+    QVERIFY(!f.protocol.isBusy());
+}
+
+// The device's final answer does not make a download whole: one that still
+// lacks announced blocks fails instead of handing on what arrived.
+void TestDataExchangerProtocol::answerBeforeTheLastBlockFails()
+{
+    Fixture f;
+    const DeviceCommand command = f.slow(f.factory.retrievePresetCmd(2, 0, false));
+    f.protocol.queueCmd(command);
+    f.protocol.processIncomingData(V1Datagram::blockTxResponse(maskOf({0, 1, 2})));
+    f.protocol.processIncomingData(V1Datagram::blockData(0, QByteArray(504, 'a')));
+    LogCapture log;
+    f.protocol.processIncomingData(response(command));
+    QTRY_COMPARE(f.exchanger.timedOut, QList<DeviceCommand>{command});
+    QVERIFY(f.responses.isEmpty());
+    QCOMPARE(log.lines().filter(QStringLiteral("received 1 of its 3 announced blocks")).size(), 1);
+
+    // A rejection is still the device's answer, with whatever arrived.
+    const DeviceCommand rejected = f.slow(f.factory.retrievePresetCmd(3, 0, false));
+    f.protocol.queueCmd(rejected);
+    f.protocol.processIncomingData(V1Datagram::blockTxResponse(maskOf({0, 1})));
+    f.protocol.processIncomingData(response(rejected, 0xA000));
+    QCOMPARE(f.responses.size(), 1);
+    QVERIFY(f.responses.at(0).at(1).value<AbstractHeaderPtr>()->isError());
 }
 
 void TestDataExchangerProtocol::packetsInTheWrongState_data()
