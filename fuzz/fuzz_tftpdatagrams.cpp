@@ -3,7 +3,8 @@
 // transfer), the rest reach the transfer's own socket, from its client or
 // from a stranger. Whatever arrives, requests parse into pieces without zero
 // bytes, a transfer acknowledges blocks one after the other without passing
-// its block count, and it ends at most once.
+// its block count, and it ends at most once: finished when every block is
+// acknowledged, failed only by an ERROR from its client.
 
 #include "fuzzsupport.h"
 
@@ -61,13 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TftpServerProtocol protocol(client, 9, server.contents(), client, nullptr);
     FUZZ_CHECK(protocol.blockCount() == 3);
-    int ends = 0;
+    int finishes = 0;
+    int failures = 0;
+    bool clientErred = false;
     int lastAcknowledged = 0;
-    QObject::connect(&protocol, &TftpServerProtocol::finished, [&] { ++ends; });
-    QObject::connect(&protocol, &TftpServerProtocol::failed, [&] { ++ends; });
+    QObject::connect(&protocol, &TftpServerProtocol::finished, [&] { ++finishes; });
+    QObject::connect(&protocol, &TftpServerProtocol::failed, [&] { ++failures; });
     while (!input.atEnd()) {
         const bool fromClient = input.boolean();
         const QByteArray datagram = input.block(600);
+        clientErred = clientErred || (fromClient && Tftp::isErrorPacket(datagram));
         const std::optional<quint16> block = Tftp::ackBlock(datagram);
         FUZZ_CHECK(!block || datagram.size() >= 4);
         protocol.processDatagram(datagram, fromClient ? client : QHostAddress(QStringLiteral("127.0.0.3")),
@@ -77,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(protocol.lastAcknowledgedBlock() <= protocol.blockCount());
         lastAcknowledged = protocol.lastAcknowledgedBlock();
     }
-    FUZZ_CHECK(ends <= 1);
-    FUZZ_CHECK(ends == (lastAcknowledged == protocol.blockCount() ? 1 : 0));
+    FUZZ_CHECK(finishes + failures <= 1);
+    FUZZ_CHECK(finishes == (lastAcknowledged == protocol.blockCount() ? 1 : 0));
+    FUZZ_CHECK(failures == 0 || clientErred);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
@@ -116,7 +121,18 @@ QList<Fuzz::Seed> sorvaneFuzzSeeds()
                          + sized(rrq("firmware.bin", "octet"));
     refused += fromStranger + sized(ack(1)) + fromStranger + sized(QByteArray::fromHex("00050005") + "x" + '\0')
                + fromClient + sized(ack(1));
+    // Refused before their name is read: too short, too long without a zero
+    // byte, a write, no zero byte at all; then an accepted one, which the
+    // client ends with an ERROR after block 1.
+    QByteArray malformed = u32(4) + sized(QByteArray::fromHex("0001612e62006f6300"))
+                           + sized(QByteArray::fromHex("0001") + QByteArray(126, 'f'))
+                           + sized(QByteArray::fromHex("0002") + "firmware.bin" + '\0' + "octet" + '\0')
+                           + sized(QByteArray::fromHex("0001") + "firmware.binoctet");
+    QByteArray abandoned = oneRequest + sized(rrq("firmware.bin", "octet")) + fromClient + sized(ack(1));
+    abandoned += fromClient + sized(QByteArray::fromHex("00050000") + "Cancelled" + '\0') + fromClient + sized(ack(2));
     return {
+        {QStringLiteral("malformed-requests"), malformed},
+        {QStringLiteral("abandoned-by-the-client"), abandoned},
         {QStringLiteral("refused-requests-and-strangers"), refused},
         {QStringLiteral("whole-transfer"), whole},
         {QStringLiteral("odd-requests-and-acks"), odd},

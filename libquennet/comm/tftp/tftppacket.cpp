@@ -46,24 +46,30 @@ int writeDataPacket(char *out, quint16 block, const char *bytes, int length)
     return 4 + qMax(0, length);
 }
 
-QByteArray errorPacket(Error error)
+QByteArray errorPacket(Error error, const QByteArray &message)
 {
-    const char *message = "";
+    const char *wording = "";
     switch (error) {
+    case NotDefined:
+        wording = "Not defined, see error message (if any)";
+        break;
     case FileNotFound:
-        message = "File not found";
+        wording = "File not found";
+        break;
+    case AccessViolation:
+        wording = "Access violation";
         break;
     case IllegalOperation:
-        message = "Illegal TFTP operation";
+        wording = "Illegal TFTP operation";
         break;
     case UnknownTransferId:
-        message = "Unknown transfer ID";
+        wording = "Unknown transfer ID";
         break;
     }
     QByteArray packet(4, '\0');
     qToBigEndian<quint16>(ErrorCode, packet.data());
     qToBigEndian<quint16>(error, packet.data() + 2);
-    return packet + message + '\0';
+    return packet + (message.isEmpty() ? QByteArray(wording) : message) + '\0';
 }
 
 bool isErrorPacket(const QByteArray &datagram)

@@ -19,7 +19,9 @@ enum Opcode : quint16 {
 
 // The error codes of RFC 1350 that the server sends.
 enum Error : quint16 {
+    NotDefined = 0, // the message says what happened
     FileNotFound = 1,
+    AccessViolation = 2,
     IllegalOperation = 4,
     UnknownTransferId = 5,
 };
@@ -71,9 +73,9 @@ std::optional<quint16> ackBlock(const QByteArray &datagram);
 // packet's size.
 int writeDataPacket(char *out, quint16 block, const char *bytes, int length);
 
-// ERROR: opcode 5, the error code, the message (RFC 1350's wording for the
-// code), a zero byte.
-QByteArray errorPacket(Error error);
+// ERROR: opcode 5, the error code, the message, a zero byte. Without a
+// message, RFC 1350's wording for the code.
+QByteArray errorPacket(Error error, const QByteArray &message = QByteArray());
 
 // The datagram begins with opcode 5 (an ERROR packet, which is never
 // answered).

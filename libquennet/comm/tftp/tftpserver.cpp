@@ -67,6 +67,7 @@ void TftpServer::stop()
     const QList<TftpServerProtocol *> protocols = findChildren<TftpServerProtocol *>(QString(), Qt::FindDirectChildrenOnly);
     for (TftpServerProtocol *protocol : protocols) {
         protocol->disconnect(this);
+        protocol->cancel();
         delete protocol;
     }
     m_activeClients.clear();
@@ -96,33 +97,35 @@ void TftpServer::processRequest(const QByteArray &datagram, const QHostAddress &
     switch (request.verdict) {
     case Tftp::Request::BadSize:
         qWarning() << "Ignoring request, erroneous size:" << datagram.size();
+        refuse(datagram, Tftp::IllegalOperation, sender, senderPort);
         return;
     case Tftp::Request::UnsupportedOpcode:
         qWarning() << "Received unsupported request, opcode:" << request.opcode;
+        // Nothing may be written here.
+        refuse(datagram, request.opcode == Tftp::WriteRequestCode ? Tftp::AccessViolation : Tftp::IllegalOperation,
+               sender, senderPort);
         return;
     case Tftp::Request::Malformed:
         qWarning() << "Malformed request, ignoring:" << datagram.toHex();
+        refuse(datagram, Tftp::IllegalOperation, sender, senderPort);
         return;
     case Tftp::Request::Valid:
         break;
     }
     qDebug() << "Received RRQ, filename:" << request.fileName << ", mode:" << request.mode;
-    // Hosts that are not served are not answered at all.
-    if (!m_clientAddress.isNull() && !sender.isEqual(m_clientAddress, QHostAddress::TolerantConversion)) {
+    if (!serves(sender)) {
         qWarning().noquote() << "Ignoring a request from" << sender.toString() << "- only"
                              << m_clientAddress.toString() << "is served";
         return;
     }
-    // A refused request is told so, so that the client gives up at once
-    // instead of waiting for its time-out.
     if (request.mode.toLower() != "octet") {
         qWarning() << "Unsupported transfer mode, ignoring:" << request.mode;
-        m_socket->writeDatagram(Tftp::errorPacket(Tftp::IllegalOperation), sender, senderPort);
+        refuse(datagram, Tftp::IllegalOperation, sender, senderPort);
         return;
     }
     if (QString::fromUtf8(request.fileName) != m_servedFile.dirName()) {
         qWarning() << "Request for unknown file:" << request.fileName;
-        m_socket->writeDatagram(Tftp::errorPacket(Tftp::FileNotFound), sender, senderPort);
+        refuse(datagram, Tftp::FileNotFound, sender, senderPort);
         return;
     }
     // Not told: it may be the client's own request sent again, which the
@@ -138,6 +141,22 @@ void TftpServer::processRequest(const QByteArray &datagram, const QHostAddress &
     connect(protocol, &TftpServerProtocol::failed, this, &TftpServer::onProtocolFailed);
     connect(protocol, &TftpServerProtocol::progressed, this, &TftpServer::onProtocolProgressed);
     emit startingTransfer(sender);
+}
+
+bool TftpServer::serves(const QHostAddress &sender) const
+{
+    return m_clientAddress.isNull() || sender.isEqual(m_clientAddress, QHostAddress::TolerantConversion);
+}
+
+void TftpServer::refuse(const QByteArray &datagram, Tftp::Error error, const QHostAddress &sender, quint16 senderPort)
+{
+    // A refused request is told so, so that the client gives up at once
+    // instead of waiting for its time-out. Hosts that are not served are not
+    // answered at all, and an ERROR never is: two peers that refuse each
+    // other's datagrams would answer each other for ever.
+    if (!serves(sender) || Tftp::isErrorPacket(datagram))
+        return;
+    m_socket->writeDatagram(Tftp::errorPacket(error), sender, senderPort);
 }
 
 void TftpServer::onProtocolFinished(TftpServerProtocol *protocol)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tftppacket.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QHostAddress>
@@ -17,9 +19,12 @@ class TftpServerProtocol;
 //
 // Made in the GUI thread, then moved into a worker thread whose `started`
 // runs start(); stop() is invoked by name. Every signal crosses threads
-// queued (QHostAddress is a registered metatype). Requests for another file
-// or in another mode are answered with an ERROR packet (1, file not found;
-// 4, illegal operation); other refused datagrams are logged and dropped.
+// queued (QHostAddress is a registered metatype). Refused requests are
+// logged and answered with an ERROR packet, so that the client gives up at
+// once: another file with 1 (file not found), a write request with 2 (access
+// violation), another mode, another opcode or a malformed request with 4
+// (illegal operation). Not answered: ERROR packets, hosts other than the
+// client set, and a second request from an address whose transfer runs.
 class TftpServer : public QObject
 {
     Q_OBJECT
@@ -61,7 +66,8 @@ signals:
 
 public slots:
     void start();
-    // Closes the socket and ends the running transfers, then emits finished.
+    // Closes the socket and ends the running transfers (their clients are
+    // told by an ERROR), then emits finished.
     void stop();
     void processIncomingRequest();
     void onProtocolFinished(TftpServerProtocol *protocol);
@@ -70,6 +76,11 @@ public slots:
 
 private:
     void endProtocol(TftpServerProtocol *protocol);
+    // Whether requests from the sender are taken (setClientAddress).
+    bool serves(const QHostAddress &sender) const;
+    // Answers a refused request datagram with an ERROR, unless nothing may
+    // answer it.
+    void refuse(const QByteArray &datagram, Tftp::Error error, const QHostAddress &sender, quint16 senderPort);
 
     QHostAddress m_bindAddress;
     quint16 m_port;

@@ -60,6 +60,12 @@ void TftpServerProtocol::processDatagram(const QByteArray &datagram, const QHost
             m_socket->writeDatagram(Tftp::errorPacket(Tftp::UnknownTransferId), sender, senderPort);
         return;
     }
+    if (Tftp::isErrorPacket(datagram)) {
+        qWarning() << "The client ended the transfer with an ERROR:" << datagram.toHex();
+        end(QByteArray());
+        emit failed(this);
+        return;
+    }
     const std::optional<quint16> block = Tftp::ackBlock(datagram);
     if (!block) {
         qWarning() << "Expecting ack, received unrecognised header:" << datagram.left(4).toHex();
@@ -81,9 +87,24 @@ void TftpServerProtocol::processDatagram(const QByteArray &datagram, const QHost
         return;
     }
     qDebug() << "Transfer finished.";
+    end(QByteArray());
+    emit finished(this);
+}
+
+void TftpServerProtocol::cancel()
+{
+    if (!m_ended)
+        end("Transfer cancelled");
+}
+
+void TftpServerProtocol::end(const QByteArray &errorMessage)
+{
     m_ended = true;
     m_resendTimer->stop();
-    emit finished(this);
+    // The client would otherwise wait for the next block until its own
+    // time-out.
+    if (!errorMessage.isEmpty())
+        m_socket->writeDatagram(Tftp::errorPacket(Tftp::NotDefined, errorMessage), m_clientAddress, m_clientPort);
 }
 
 void TftpServerProtocol::sendBlock()
@@ -93,8 +114,7 @@ void TftpServerProtocol::sendBlock()
     const int block = m_lastAcknowledged + 1;
     if (++m_resendCount > maxResends) {
         qWarning().nospace() << "Maximum number of resends reached at block #" << block << ". Giving up.";
-        m_ended = true;
-        m_resendTimer->stop();
+        end("Transfer timed out");
         emit failed(this);
         return;
     }

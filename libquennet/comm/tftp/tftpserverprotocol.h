@@ -15,7 +15,10 @@ class QUdpSocket;
 // Only ACKs from the client's address and port count (the transfer
 // identifiers of RFC 1350); a datagram from anywhere else is answered with
 // an ERROR packet (5, unknown transfer ID) to its sender alone, and the
-// transfer goes on.
+// transfer goes on. An ERROR from the client ends the transfer as failed at
+// once (RFC 1350: an ERROR terminates it), unanswered. A transfer that the
+// server ends without the file delivered (its resends used up, or cancel())
+// tells the client so by an ERROR (0, with the reason as message).
 class TftpServerProtocol : public QObject
 {
     Q_OBJECT
@@ -43,6 +46,9 @@ public:
     // One datagram that reached the transfer's socket (processAck reads them
     // from the socket; the fuzz target hands them in directly).
     void processDatagram(const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort);
+    // Ends a transfer that has not ended yet, telling the client; emits
+    // nothing (the server stops).
+    void cancel();
 
 signals:
     void finished(TftpServerProtocol *protocol);
@@ -56,6 +62,9 @@ public slots:
 
 private:
     void sendNextBlock();
+    // Stops sending; an ERROR with the message goes to the client unless
+    // the message is empty.
+    void end(const QByteArray &errorMessage);
 
     QUdpSocket *m_socket;
     const QByteArray m_data;

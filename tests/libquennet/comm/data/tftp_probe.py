@@ -10,6 +10,8 @@ without its ACK. Each scenario prints what it saw, one observation a line:
   error CODE MESSAGE    an ERROR packet as the answer
   silence               no answer within the wait
   done SIZE SHA256      a transfer read to its end, acknowledging each block
+  sends N               DATA packets of a block that is never acknowledged
+  end OBSERVATION       what follows them: an ERROR, or silence
 Scenarios "fetch SOURCE" and "ask SOURCE" ask from that loopback address, as
 a device there would (the resend time is not used).
 Only loopback addresses are used.
@@ -135,12 +137,30 @@ def main():
     elif scenario == "withheld":
         client = Client(port)
         client.request(rrq(name, b"octet"))
-        sends = 0
+        sends, end = 0, None
         # Quiet for many resend times: the transfer has given up.
-        while client.receive(8 * resend) is not None:
+        while True:
+            answer = client.receive(8 * resend)
+            if answer is None or answer[0] == "other":
+                end = answer
+                break
             sends += 1
         print("sends %d" % sends)
+        print("end " + describe(end))
         # The failed transfer frees the address: the same client asks again.
+        client.peer = None
+        client.blocks = {}
+        client.request(rrq(name, b"octet"))
+        client.finish(client.first(answer_wait), answer_wait)
+    elif scenario == "aborted":
+        # The client ends the transfer with an ERROR after the first block:
+        # nothing more comes, not even an answer to it, and the address is
+        # free again at once.
+        client = Client(port)
+        client.request(rrq(name, b"octet"))
+        client.first(answer_wait)
+        client.sock.sendto(struct.pack(">HH", 5, 0) + b"Cancelled by the user\0", client.peer)
+        print(describe(client.receive(4 * resend)))
         client.peer = None
         client.blocks = {}
         client.request(rrq(name, b"octet"))

@@ -145,6 +145,7 @@ private slots:
         const QString silence = QStringLiteral("silence");
         const QString illegal = QStringLiteral("error 4 Illegal TFTP operation");
         const QString notFound = QStringLiteral("error 1 File not found");
+        const QString denied = QStringLiteral("error 2 Access violation");
         QTest::newRow("octet") << readRequest(name, "octet") << QString() << QString();
         QTest::newRow("mode in capitals") << readRequest(name, "OCTET") << QString() << QString();
         QTest::newRow("mode in mixed case") << readRequest(name, "Octet") << QString() << QString();
@@ -153,12 +154,18 @@ private slots:
         QTest::newRow("no terminator after the mode") << readRequest(name, "octet").chopped(1) << QString() << QString();
         QTest::newRow("request of 127 bytes")
             << readRequest(name, "octet", QByteArray(127 - 21, 'x')) << QString() << QString();
-        QTest::newRow("request of 128 bytes") << readRequest(name, "octet", QByteArray(128 - 21, 'x')) << silence
+        QTest::newRow("request of 128 bytes") << readRequest(name, "octet", QByteArray(128 - 21, 'x')) << illegal
                                               << QStringLiteral("Ignoring request, erroneous size: 128");
-        QTest::newRow("oversized datagram") << readRequest(name, "octet", QByteArray(1400, 'x')) << silence
+        QTest::newRow("128 bytes without a zero byte") << QByteArray::fromHex("0001") + QByteArray(126, 'f') << illegal
+                                                       << QStringLiteral("Ignoring request, erroneous size: 128");
+        QTest::newRow("oversized datagram") << readRequest(name, "octet", QByteArray(1400, 'x')) << illegal
                                             << QStringLiteral("Ignoring request, erroneous size: 128");
-        QTest::newRow("9 bytes") << QByteArray::fromHex("0001612e62006f6300") << silence
+        QTest::newRow("9 bytes") << QByteArray::fromHex("0001612e62006f6300") << illegal
                                  << QStringLiteral("Ignoring request, erroneous size: 9");
+        QTest::newRow("empty datagram") << QByteArray() << illegal
+                                        << QStringLiteral("Ignoring request, erroneous size: 0");
+        QTest::newRow("short error packet") << QByteArray::fromHex("00050000") << silence
+                                            << QStringLiteral("Ignoring request, erroneous size: 4");
         QTest::newRow("netascii") << readRequest(name, "netascii") << illegal
                                   << QStringLiteral("Unsupported transfer mode, ignoring: \"netascii\"");
         QTest::newRow("mail") << readRequest(name, "mail") << illegal
@@ -171,18 +178,19 @@ private slots:
                                             << QStringLiteral("Request for unknown file: \"tmp/firmware.bin\"");
         QTest::newRow("empty name") << readRequest("", "octet") + QByteArray(8, 'p') << notFound
                                     << QStringLiteral("Request for unknown file: \"\"");
-        QTest::newRow("write request") << QByteArray::fromHex("0002") + name + '\0' + "octet" + '\0' << silence
+        QTest::newRow("write request") << QByteArray::fromHex("0002") + name + '\0' + "octet" + '\0' << denied
                                        << QStringLiteral("Received unsupported request, opcode: 2");
+        QTest::newRow("DATA to the request port") << QByteArray::fromHex("00030001") + QByteArray(20, 'd') << illegal
+                                                  << QStringLiteral("Received unsupported request, opcode: 3");
         QTest::newRow("error packet") << QByteArray::fromHex("00050001") + "no such file" + '\0' << silence
                                       << QStringLiteral("Received unsupported request, opcode: 5");
-        QTest::newRow("no zero byte") << QByteArray::fromHex("0001") + name + "octet" << silence
+        QTest::newRow("no zero byte") << QByteArray::fromHex("0001") + name + "octet" << illegal
                                       << QStringLiteral("Malformed request, ignoring:");
     }
 
     // Requests that real clients never send, from the raw-UDP client: what
-    // is served is read to its end, a request for another file or in
-    // another mode is answered with an ERROR packet, anything else gets no
-    // answer at all.
+    // is served is read to its end, every refused request is answered with
+    // the ERROR packet that says why, except an ERROR itself.
     void requests()
     {
         QFETCH(QByteArray, request);
@@ -210,15 +218,19 @@ private slots:
     void realClientIsToldOfRefusals_data()
     {
         QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("tftp-hpa, unknown file") << "tftp-hpa" << "binary" << "other.bin"
+        QTest::newRow("tftp-hpa, unknown file") << "tftp-hpa" << "get" << "binary" << "other.bin"
                                                 << "Error code 1: File not found";
-        QTest::newRow("tftp-hpa, netascii") << "tftp-hpa" << "ascii" << servedName
+        QTest::newRow("tftp-hpa, netascii") << "tftp-hpa" << "get" << "ascii" << servedName
                                             << "Error code 4: Illegal TFTP operation";
-        QTest::newRow("atftp, unknown file") << "atftp" << "octet" << "other.bin" << "<File not found>";
-        QTest::newRow("atftp, netascii") << "atftp" << "netascii" << servedName << "<Illegal TFTP operation>";
+        QTest::newRow("tftp-hpa, put") << "tftp-hpa" << "put" << "binary" << servedName
+                                       << "Error code 2: Access violation";
+        QTest::newRow("atftp, unknown file") << "atftp" << "get" << "octet" << "other.bin" << "<File not found>";
+        QTest::newRow("atftp, netascii") << "atftp" << "get" << "netascii" << servedName << "<Illegal TFTP operation>";
+        QTest::newRow("atftp, put") << "atftp" << "put" << "octet" << servedName << "<Access violation>";
     }
 
     // Debian's clients learn at once why nothing comes, instead of giving up
@@ -226,26 +238,43 @@ private slots:
     void realClientIsToldOfRefusals()
     {
         QFETCH(QString, client);
+        QFETCH(QString, command);
         QFETCH(QString, mode);
         QFETCH(QString, file);
         QFETCH(QString, message);
-        RunningTftpServer running(writeServedFile(randomBytes(probeFileSize, 10)), 500);
+        const QByteArray contents = randomBytes(probeFileSize, 10);
+        const QString served = writeServedFile(contents);
+        RunningTftpServer running(served, 500);
         QVERIFY(running.waitForStart());
-        const QString target = m_dir.filePath(QStringLiteral("refused-") + client);
+        // What a put would send; a get's target, which must not appear.
+        const QString local = m_dir.filePath(QStringLiteral("refused-") + client);
+        QFile::remove(local);
+        if (command == QLatin1String("put")) {
+            QFile upload(local);
+            QVERIFY(upload.open(QIODevice::WriteOnly) && upload.write("not for a device") > 0);
+        }
         const QString port = QString::number(running.port());
         QElapsedTimer clock;
         clock.start();
         const QByteArray output
             = client == QLatin1String("tftp-hpa")
                   ? runToEnd(QStringLiteral("tftp"), {QStringLiteral("-m"), mode, QStringLiteral("127.0.0.1"), port,
-                                                      QStringLiteral("-c"), QStringLiteral("get"), file, target})
+                                                      QStringLiteral("-c"), command,
+                                                      command == QLatin1String("get") ? file : local,
+                                                      command == QLatin1String("get") ? local : file})
                   : runToEnd(QStringLiteral("atftp"), {QStringLiteral("--option"), QStringLiteral("mode ") + mode,
-                                                       QStringLiteral("--get"), QStringLiteral("-r"), file,
-                                                       QStringLiteral("-l"), target, QStringLiteral("127.0.0.1"),
+                                                       QStringLiteral("--") + command, QStringLiteral("-r"), file,
+                                                       QStringLiteral("-l"), local, QStringLiteral("127.0.0.1"),
                                                        port});
-        qInfo() << client << "ended after" << clock.elapsed() << "ms:" << output.trimmed();
+        const qint64 elapsed = clock.elapsed();
+        qInfo() << client << "ended after" << elapsed << "ms:" << output.trimmed();
         QVERIFY2(output.contains(message.toUtf8()), output.constData());
+        // Told, not left to the client's own time-out (tftp-hpa waits 25 s).
+        QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
         QCOMPARE(running.events, QStringList{QStringLiteral("started")});
+        QFile servedFile(served);
+        QVERIFY(servedFile.open(QIODevice::ReadOnly));
+        QVERIFY(servedFile.readAll() == contents);
     }
 
     // One transfer per client address: a second request from the same address
@@ -267,8 +296,9 @@ private slots:
         QVERIFY(running.events.contains(QStringLiteral("finished 127.0.0.2")));
     }
 
-    // A block goes out once and is resent five times; then the transfer fails
-    // and frees the address, so that the same client may ask again.
+    // A block goes out once and is resent five times; then the transfer fails,
+    // tells the client so, and frees the address, so that the same client
+    // may ask again.
     void withheldAcks()
     {
         const QByteArray contents = randomBytes(probeFileSize, 5);
@@ -276,12 +306,54 @@ private slots:
         RunningTftpServer running(writeServedFile(contents), 100, QHostAddress(), false);
         QVERIFY(running.waitForStart());
         const QStringList seen = probe(running.port(), QStringLiteral("withheld"), 100);
-        QCOMPARE(seen, (QStringList{QStringLiteral("sends 6"), QStringLiteral("data 1 512"), done(contents)}));
+        QCOMPARE(seen, (QStringList{QStringLiteral("sends 6"), QStringLiteral("end error 0 Transfer timed out"),
+                                    QStringLiteral("data 1 512"), done(contents)}));
         QCOMPARE(log.count(QStringLiteral("Maximum number of resends reached at block #1. Giving up.")), 1);
         QTRY_COMPARE(running.events,
                      (QStringList{QStringLiteral("started"), QStringLiteral("starting 127.0.0.1"),
                                   QStringLiteral("failed 127.0.0.1"), QStringLiteral("starting 127.0.0.1"),
                                   QStringLiteral("finished 127.0.0.1")}));
+    }
+
+    // An ERROR from the client ends its transfer at once: no block is resent,
+    // the ERROR is not answered, and the address is free for a new request.
+    void clientEndsTheTransfer()
+    {
+        const QByteArray contents = randomBytes(probeFileSize, 11);
+        LogCapture log;
+        RunningTftpServer running(writeServedFile(contents), patientResend / 4, QHostAddress(), false);
+        QVERIFY(running.waitForStart());
+        QCOMPARE(probe(running.port(), QStringLiteral("aborted"), patientResend / 4),
+                 (QStringList{QStringLiteral("data 1 512"), QStringLiteral("silence"), QStringLiteral("data 1 512"),
+                              done(contents)}));
+        QCOMPARE(log.count(QStringLiteral("The client ended the transfer with an ERROR:")), 1);
+        QTRY_COMPARE(running.events,
+                     (QStringList{QStringLiteral("started"), QStringLiteral("starting 127.0.0.1"),
+                                  QStringLiteral("failed 127.0.0.1"), QStringLiteral("starting 127.0.0.1"),
+                                  QStringLiteral("finished 127.0.0.1")}));
+    }
+
+    // A server stopped while a transfer runs tells its client, which would
+    // otherwise wait for the next block until its own time-out.
+    void stopTellsTheRunningTransfer()
+    {
+        RunningTftpServer running(writeServedFile(randomBytes(probeFileSize, 12)), patientResend, QHostAddress(),
+                                  false);
+        QVERIFY(running.waitForStart());
+        QUdpSocket client;
+        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+        const QHostAddress loopback(QHostAddress::LocalHost);
+        const auto receive = [&client] {
+            QByteArray datagram(1024, '\0');
+            datagram.truncate(int(client.readDatagram(datagram.data(), datagram.size())));
+            return datagram;
+        };
+        client.writeDatagram(readRequest(servedName.toUtf8(), "octet"), loopback, running.port());
+        QTRY_VERIFY(client.hasPendingDatagrams());
+        QCOMPARE(receive().left(4), QByteArray::fromHex("00030001"));
+        running.server->stop();
+        QTRY_VERIFY(client.hasPendingDatagrams());
+        QCOMPARE(receive(), QByteArray::fromHex("00050000") + "Transfer cancelled" + '\0');
     }
 
     void acks_data()
@@ -336,9 +408,12 @@ private slots:
                  QStringList{QStringLiteral("silence")});
         QCOMPARE(log.count(QStringLiteral("Ignoring a request from 127.0.0.1 - only 127.0.0.2 is served")), 1);
         // Not even told of refusals.
-        const QString unknown = QString::fromLatin1(readRequest("other.bin", "netascii").toHex());
-        QCOMPARE(probe(running.port(), QStringLiteral("request"), 400, {unknown, QStringLiteral("quiet")}),
-                 QStringList{QStringLiteral("silence")});
+        const QByteArray write = QByteArray::fromHex("0002") + servedName.toUtf8() + '\0' + "octet" + '\0';
+        for (const QByteArray &refused : {readRequest("other.bin", "netascii"), write, QByteArray::fromHex("0001")}) {
+            QCOMPARE(probe(running.port(), QStringLiteral("request"), 400,
+                           {QString::fromLatin1(refused.toHex()), QStringLiteral("quiet")}),
+                     QStringList{QStringLiteral("silence")});
+        }
         QCOMPARE(probe(running.port(), QStringLiteral("second-request"), 400).mid(2, 1),
                  QStringList{QStringLiteral("data 1 512")});
     }
