@@ -177,11 +177,12 @@ bool OrvMockDevice::setWorkingPreset(const DevicePreset *preset)
 
 bool OrvMockDevice::addPreset(const DevicePreset *preset, bool flag)
 {
+    // Slot 255 is the running preset's with either flag: nothing is stored
+    // there.
     int slot = 0;
-    while (slot < 256 && m_store.contains(storeKey(PresetPosition(quint8(slot), flag))))
+    while (slot < PresetPosition::workingSlot && m_store.contains(storeKey(PresetPosition(quint8(slot), flag))))
         ++slot;
-    // Slot 255 without the flag is the working preset's.
-    if (slot > 255 || PresetPosition(quint8(slot), flag).isWorkingPreset()) {
+    if (slot >= PresetPosition::workingSlot) {
         qWarning().noquote() << "No free slot left on the simulated device for" << presetName(preset);
         return false;
     }
@@ -301,11 +302,13 @@ MockDevice::Answer OrvMockDevice::executeCmd(const DeviceCommand &command)
             break;
         case Msg::PresetTransferMsg: {
             const PresetPosition position = presetIndexFrom(received, false);
+            // A simulated device gets the whole image at once, as the
+            // command's block data.
             if (request) {
                 data = storedImage(position);
+            } else if (position == runningUserPosition()) {
+                runUserPreset(command.payload());
             } else {
-                // A simulated device gets the whole image at once, as the
-                // command's block data.
                 m_store.insert(storeKey(position), command.payload());
                 rebuildPresetList();
             }
@@ -474,6 +477,19 @@ void OrvMockDevice::replaceExtensionItem(QByteArray &extension, const QByteArray
     throw ExtensionReplaceFailed(QStringLiteral("not available"));
 }
 
+QByteArray OrvMockDevice::userPresetOnItsBase(const QByteArray &userImage, PresetPosition &base) const
+{
+    const std::unique_ptr<DevicePreset> user = presetFromImage(userImage);
+    base = Orv::basePresetReference(user.get());
+    if (!m_store.contains(storeKey(base)))
+        throw TreeImportFailure(QStringLiteral("its base preset is not stored"));
+    const std::unique_ptr<DevicePreset> basePreset = presetFromImage(storedImage(base));
+    qDebug().noquote() << "Updating base preset" << presetName(basePreset.get()) << "with user preset"
+                       << presetName(user.get());
+    Orv::applyToBasePreset(user.get(), basePreset.get());
+    return binaryConverter()->toBinary(basePreset.get());
+}
+
 void OrvMockDevice::recall(PresetPosition position)
 {
     // Worked out in full before anything changes: an image that is missing
@@ -487,15 +503,7 @@ void OrvMockDevice::recall(PresetPosition position)
             working = storedImage(position);
             presetFromImage(working);
         } else {
-            const std::unique_ptr<DevicePreset> user = presetFromImage(storedImage(position));
-            base = Orv::basePresetReference(user.get());
-            if (!m_store.contains(storeKey(base)))
-                throw TreeImportFailure(QStringLiteral("its base preset is not stored"));
-            const std::unique_ptr<DevicePreset> basePreset = presetFromImage(storedImage(base));
-            qDebug().noquote() << "Updating base preset" << presetName(basePreset.get()) << "with user preset"
-                               << presetName(user.get());
-            Orv::applyToBasePreset(user.get(), basePreset.get());
-            working = binaryConverter()->toBinary(basePreset.get());
+            working = userPresetOnItsBase(storedImage(position), base);
         }
     } catch (const std::exception &failure) {
         qWarning().noquote() << "Cannot recall preset" << position.slot << (position.flag ? "(user)" : "")
@@ -506,6 +514,25 @@ void OrvMockDevice::recall(PresetPosition position)
     m_basePos = base;
     m_store.insert(storeKey(PresetPosition::workingPreset()), working);
     m_modified = false;
+}
+
+void OrvMockDevice::runUserPreset(const QByteArray &userImage)
+{
+    // The user's values go onto the base preset the user preset names, as a
+    // recall of a stored user preset does; the active preset stays the one
+    // recalled, now changed. Nothing is stored or listed under the position
+    // itself.
+    PresetPosition base;
+    QByteArray working;
+    try {
+        working = userPresetOnItsBase(userImage, base);
+    } catch (const std::exception &failure) {
+        qWarning().noquote() << "Cannot run the submitted user preset on the simulated device:" << failure.what();
+        throw Rejection();
+    }
+    m_basePos = base;
+    m_store.insert(storeKey(PresetPosition::workingPreset()), working);
+    m_modified = true;
 }
 
 void OrvMockDevice::deleteStoredPreset(PresetPosition position)

@@ -20,13 +20,14 @@ QString presetName(const DevicePreset *preset);
 // without hardware. It keeps a device data record, the extension items, a
 // store of preset images by position, the active and base positions and the
 // working preset (under the working position); it applies live records to the
-// working preset, answers connection pulses and, while pulsed, sends
-// simulated level-meter data.
+// working preset, runs a user preset sent to the working slot on its base
+// preset (without storing or listing it), answers connection pulses and,
+// while pulsed, sends simulated level-meter data.
 //
 // Nothing it receives ends the program: a message too short for its fields,
-// a damaged extension submission, a live record or recall on an image that is
-// missing or cannot be converted are answered with ERR (error code 1) and
-// change nothing. GUI thread only.
+// a damaged extension submission, a live record, recall or running user
+// preset on an image that is missing or cannot be converted are answered
+// with ERR (error code 1) and change nothing. GUI thread only.
 class OrvMockDevice : public MockDevice
 {
     Q_OBJECT
@@ -55,9 +56,14 @@ public:
     // Stores the preset's image as the working preset; the list is not
     // rebuilt. False (with a warning) when the preset has no image.
     bool setWorkingPreset(const DevicePreset *preset);
-    // Stores the preset's image under the lowest free slot of the flag and
-    // rebuilds the list. False (with a warning), and nothing stored, when
-    // every slot of the flag is taken or the preset has no image.
+    // The working slot with the user flag: a user preset sent there is not
+    // stored but run, applied to its base preset as a recalled one is.
+    static constexpr PresetPosition runningUserPosition() { return PresetPosition(PresetPosition::workingSlot, true); }
+
+    // Stores the preset's image under the lowest free slot of the flag
+    // (slot 255 is never one) and rebuilds the list. False (with a warning),
+    // and nothing stored, when every slot of the flag is taken or the preset
+    // has no image.
     bool addPreset(const DevicePreset *preset, bool flag);
     // A new preset from the image under the active position, owned by the
     // caller; null (with a warning) when there is none or it cannot be
@@ -104,7 +110,13 @@ private:
     // Overwrites the first item of the record's tag in the extension;
     // throws ExtensionReplaceFailed when there is none of that length.
     static void replaceExtensionItem(QByteArray &extension, const QByteArray &record);
+    // The working image for a user preset: its values on the stored base
+    // preset it refers to, which `base` receives. Throws when an image is
+    // missing or cannot be read.
+    QByteArray userPresetOnItsBase(const QByteArray &userImage, PresetPosition &base) const;
     void recall(PresetPosition position);
+    // A user preset sent to the working slot: what the device runs from now.
+    void runUserPreset(const QByteArray &userImage);
     void deleteStoredPreset(PresetPosition position);
     void processConnectionPulse(const QByteArray &payload);
     QVector<float> outputGains();

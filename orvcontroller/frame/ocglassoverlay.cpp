@@ -117,6 +117,23 @@ bool OcGlassOverlay::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
+bool OcGlassOverlay::focusNextPrevChild(bool next)
+{
+    if (!m_covering)
+        return QFrame::focusNextPrevChild(next);
+    // Every step of the focus under the glass ends here: Tab and Backtab on
+    // the glass, the arrows on its button, and the button going hidden or
+    // disabled. Handed on to the window, the focus would land on a control
+    // underneath, where the next key would change a value. The glass and
+    // its button take turns instead.
+    const bool buttonCanTakeFocus = m_syncButton->isVisibleTo(this) && m_syncButton->isEnabled();
+    if (buttonCanTakeFocus && !m_syncButton->hasFocus())
+        m_syncButton->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    else
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void OcGlassOverlay::showEvent(QShowEvent *event)
 {
     raise();

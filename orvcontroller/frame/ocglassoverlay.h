@@ -16,9 +16,11 @@ class SyncManager;
 // and the progress, a lost link brings it up with the lost-synchronisation
 // or no-connection text and "Synchronize"; in sync takes it down. A link
 // state of 1 alone (a live change, a master gain request) does not bring it
-// up. While covering, it swallows the window's shortcuts and follows the
-// window's size. Neither device nor manager is owned; the device may go away
-// first. GUI thread only.
+// up. While covering, it swallows the window's shortcuts, keeps the keyboard
+// focus on itself and its own button (Tab, Backtab and a button's arrow
+// keys never reach a control underneath), and follows the window's size.
+// Neither device nor manager is owned; the device may go away first. GUI
+// thread only.
 class OcGlassOverlay : public QFrame
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -274,7 +274,7 @@ void OcToolbar::setDevice(Device *device)
     connect(m_deleteAction, &QAction::triggered, this, &OcToolbar::deleteCurrentPreset);
     connect(m_revertAction, &QAction::triggered, this, [this] {
         if (m_syncManager)
-            m_syncManager->recallPreset(m_presetSelector->currentIndex());
+            m_syncManager->recallPreset(listIndex(m_presetSelector->currentIndex()));
     });
     if (m_syncManager)
         connect(m_overwriteAction, &QAction::triggered, m_syncManager, &SyncManager::overwriteCurrentPreset);
@@ -296,17 +296,24 @@ void OcToolbar::updateDeviceName()
 
 void OcToolbar::onActivePresetPositionChanged(int index, bool dirty)
 {
-    if (m_syncManager && (index != m_presetSelector->currentIndex() || !dirty))
+    if (m_syncManager && (index != listIndex(m_presetSelector->currentIndex()) || !dirty))
         m_syncManager->resyncPreset();
     updatePresetSelector();
     updateActions();
 }
 
-void OcToolbar::onPresetSelected(int index)
+void OcToolbar::onPresetSelected(int item)
 {
+    const int index = listIndex(item);
     qDebug() << "Recalling preset" << index << "...";
     if (m_syncManager)
         m_syncManager->recallPreset(index);
+}
+
+int OcToolbar::listIndex(int item) const
+{
+    const QVariant index = m_presetSelector->itemData(item);
+    return index.isValid() ? index.toInt() : -1;
 }
 
 void OcToolbar::onInputSelectorChanged()
@@ -402,15 +409,20 @@ void OcToolbar::updatePresetSelector()
     const bool dirty = m_device->isActivePresetDirty();
     const bool icons = firmwareSupportsUserPresets();
     for (int i = 0; i < list.count(); ++i) {
+        // Slot 255 is what the device runs, never a preset to recall, should
+        // a device list it.
+        const PresetPosition position = list.positionAt(i);
+        if (position.slot == PresetPosition::workingSlot)
+            continue;
         QString text = list.nameAt(i);
         if (i == active && dirty)
             text += QLatin1Char('*');
         if (icons)
-            m_presetSelector->addItem(list.positionAt(i).flag ? m_userPresetIcon : m_basePresetIcon, text);
+            m_presetSelector->addItem(position.flag ? m_userPresetIcon : m_basePresetIcon, text, i);
         else
-            m_presetSelector->addItem(text);
+            m_presetSelector->addItem(text, i);
     }
-    m_presetSelector->setCurrentIndex(active);
+    m_presetSelector->setCurrentIndex(active < 0 ? -1 : m_presetSelector->findData(active));
 }
 
 void OcToolbar::deleteCurrentPreset()

@@ -24,12 +24,14 @@ class UiPresetConnector;
 
 // The strip across the top of a controller window: the device's name, the
 // presets stored on the device (user presets with a smile, base presets with
-// a factory, "*" after the active one while it is changed) and the recall of
-// the one chosen, the user preset operations of the gear menu (save as new
-// under a typed name, revert, overwrite, delete, export to and import from
-// a user preset file), the device's input, the synchronisation manager's link
-// state as a lamp, and master gain and mute, which go out through the
-// manager's debounce unless they came from the device.
+// a factory, "*" after the active one while it is changed; each item holds
+// its index in the device's list, and nothing at slot 255, the running
+// preset's, is listed) and the recall of the one chosen, the user preset
+// operations of the gear menu (save as new under a typed name, revert,
+// overwrite, delete, export to and import from a user preset file), the
+// device's input, the synchronisation manager's link state as a lamp, and
+// master gain and mute, which go out through the manager's debounce unless
+// they came from the device.
 //
 // User preset files ("*.oxp") hold the preset XML document of a copy of the
 // window's user preset named for the export; in developer mode a name ending
@@ -78,7 +80,8 @@ public:
 
 public slots:
     void onActivePresetPositionChanged(int index, bool dirty);
-    void onPresetSelected(int index);
+    // The item of the preset list chosen.
+    void onPresetSelected(int item);
     void onInputSelectorChanged();
     void setUserInput(Orv::UserInputType input);
     void onMasterGainChanged(double gain, bool mute);
@@ -101,6 +104,9 @@ private:
     // Back to the preset list without saving.
     void leaveNameEditing();
     bool firmwareSupportsUserPresets() const;
+    // The index in the device's preset list of a preset list item; -1 for
+    // none.
+    int listIndex(int item) const;
     void refuseImport(const QString &text);
 
     DevicePreset *m_preset;

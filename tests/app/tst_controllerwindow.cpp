@@ -201,15 +201,16 @@ void TestControllerWindow::submitUploadsThePreset()
     }
     QTest::qWait(300);
     QCOMPARE(workingPreset()->value(outputItem(1, "mute")).toBool(), false);
+    const QStringList listed = m_device->presetList().names();
     m_window->syncManager()->submitPreset();
     QCOMPARE(m_window->syncManager()->linkState(), int(SyncManager::LinkSynchronizing));
     QTRY_VERIFY_WITH_TIMEOUT(inSync(m_window), 30000);
-    // The user preset goes to the working position with the user flag.
-    const QByteArray image = m_device->storedImage(PresetPosition(PresetPosition::workingSlot, true));
-    QVERIFY(!image.isEmpty());
-    const std::unique_ptr<DevicePreset> uploaded = m_fixture->registry()->binaryConverter()->toPreset(image);
-    QCOMPARE(uploaded->presetTypeId(), 6501);
-    QCOMPARE(uploaded->value(outputItem(1, "mute")).toBool(), true);
+    // The user preset goes to the working position with the user flag: the
+    // device runs it on its base preset and stores or lists nothing new.
+    QCOMPARE(workingPreset()->value(outputItem(1, "mute")).toBool(), true);
+    QVERIFY(m_device->storedImage(PresetPosition(PresetPosition::workingSlot, true)).isEmpty());
+    QCOMPARE(m_device->presetList().names(), listed);
+    QCOMPARE(m_window->toolbar()->presetSelector()->count(), listed.size());
 }
 
 void TestControllerWindow::userPresetFileRoundTrip()

@@ -37,6 +37,16 @@ const TreeItemAddress outputMute(int n)
     return TreeItemAddress{"device", "output", n, "mute"};
 }
 
+const TreeItemAddress userPeakThreshold(int n)
+{
+    return TreeItemAddress{"device", "output", n, "peaklimiter", 0, "powerthreshold"};
+}
+
+const TreeItemAddress basePeakThreshold(int n)
+{
+    return TreeItemAddress{"device", "output", n, "band-peaklimiter", 0, "powerthreshold"};
+}
+
 // Everything a refused message must leave as it was.
 struct State
 {
@@ -98,6 +108,9 @@ private slots:
     void uploadDownloadRenameDelete();
     void recallOfBasePresetAndModifiedFlag();
     void recallAndDeleteOfUserPreset();
+    void userPresetSentToTheWorkingSlotRuns();
+    void runningUserPresetRefused_data();
+    void runningUserPresetRefused();
     void positionFields();
     void liveRecords();
     void eraseKeepsMetersRunning();
@@ -415,6 +428,96 @@ void TestOrvMockDevice::recallAndDeleteOfUserPreset()
     QCOMPARE(m_device->presetList().count(), 2);
 }
 
+// The controller's "Submit" sends its whole user preset to the working slot
+// with the user flag: the device runs it on its base preset, as a recalled
+// user preset, and stores or lists nothing new.
+void TestOrvMockDevice::userPresetSentToTheWorkingSlotRuns()
+{
+    std::unique_ptr<DevicePreset> base = namedPreset(*m_registry, QStringLiteral("Music"));
+    base->setOutputCount(2);
+    base->item(TreeItemAddress{"device", "output", 0})->setChildValue(QStringLiteral("limiter-configurable"), true);
+    QVERIFY(base->value(basePeakThreshold(0)).toDouble() != 800.0);
+    QVERIFY(m_device->addPreset(namedPreset(*m_registry, QStringLiteral("Speech")).get(), false));
+    QVERIFY(m_device->addPreset(base.get(), false));
+    QVERIFY(run(m_device->recallPresetAt(1, 0)).finished);
+    QTRY_VERIFY(m_device->activePosition().has_value());
+    QVERIFY(!m_device->isActivePresetDirty());
+    const QByteArray listed = m_device->presetList().toByteArray();
+    const QList<PresetPosition> stored = m_device->storedPositions();
+
+    std::unique_ptr<DevicePreset> user(m_registry->createPreset(6501));
+    Orv::adaptStructureToBasePreset(user.get(), base.get());
+    Orv::setPresetReference(user.get(), QStringLiteral("Music"), 1);
+    QVERIFY(user->setValue(userPeakThreshold(0), 800.0));
+    QVERIFY(user->setValue(outputGain(1), -4.5));
+    std::unique_ptr<DevicePreset> expected(m_registry->binaryConverter()->toPreset(m_device->storedImage({1, false})));
+    Orv::applyToBasePreset(user.get(), expected.get());
+
+    LogCapture log;
+    QVERIFY(run(m_device->submitWorkingPreset(user.get(), true)).finished);
+
+    // Nothing stored or listed beside what was.
+    QCOMPARE(m_device->presetList().toByteArray(), listed);
+    QCOMPARE(m_device->storedPositions(), stored);
+    QVERIFY(m_device->storedImage({255, true}).isEmpty());
+    DevicePresetList read;
+    QVERIFY(run<RetrievePresetListRequest>(m_device->retrievePresetList(), [&](RetrievePresetListRequest *r) {
+                read = r->presetList();
+            }).finished);
+    QCOMPARE(read.names(), (QStringList{QStringLiteral("Speech"), QStringLiteral("Music")}));
+
+    // The device runs the submitted values on its base preset.
+    QCOMPARE(m_device->storedImage(PresetPosition::workingPreset()),
+             m_registry->binaryConverter()->toBinary(expected.get()));
+    std::unique_ptr<DevicePreset> working(
+        m_registry->binaryConverter()->toPreset(m_device->storedImage(PresetPosition::workingPreset())));
+    QCOMPARE(working->value(basePeakThreshold(0)).toDouble(), 800.0);
+    QCOMPARE(working->value(outputGain(1)).toDouble(), -4.5);
+    QCOMPARE(m_device->storedImage({1, false}), m_registry->binaryConverter()->toBinary(base.get()));
+    QCOMPARE(log.count(QStringLiteral("Updating base preset Music with user preset")), 1);
+
+    // The recalled preset stays active, changed; the device says so.
+    QCOMPARE(m_device->simulatedActivePosition(), PresetPosition(1, false));
+    QCOMPARE(m_device->simulatedBasePosition(), PresetPosition(1, false));
+    QVERIFY(m_device->isModified());
+    QVERIFY(m_device->isActivePresetDirty());
+    const MockDevice::Answer answer = m_device->executeCmd(
+        command(Msg::ActivePresetMsg, {BasicHeader::EXP, BasicHeader::REQ}, QByteArray(4, '\0')));
+    QCOMPARE(header(answer).payload(), QByteArray::fromHex("00050101"));
+}
+
+void TestOrvMockDevice::runningUserPresetRefused_data()
+{
+    QTest::addColumn<int>("baseSlot");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("its base preset is not stored") << 4 << true;
+    QTest::newRow("an image that cannot be read") << 0 << false;
+}
+
+void TestOrvMockDevice::runningUserPresetRefused()
+{
+    QFETCH(int, baseSlot);
+    QFETCH(bool, readable);
+    std::unique_ptr<DevicePreset> base = namedPreset(*m_registry, QStringLiteral("Hall"));
+    QVERIFY(m_device->addPreset(base.get(), false));
+    QVERIFY(run(m_device->recallPresetAt(0, 0)).finished);
+    std::unique_ptr<DevicePreset> user(m_registry->createPreset(6501));
+    Orv::adaptStructureToBasePreset(user.get(), base.get());
+    Orv::setPresetReference(user.get(), QStringLiteral("Hall"), baseSlot);
+    const QByteArray image = readable ? m_registry->binaryConverter()->toBinary(user.get()) : QByteArray("broken");
+
+    const State before(*m_device);
+    const QByteArray listed = m_device->presetList().toByteArray();
+    LogCapture log;
+    const MockDevice::Answer answer = m_device->executeCmd(
+        command(Msg::PresetTransferMsg, {BasicHeader::EXP, BasicHeader::BLS}, position(255, true), image));
+    QVERIFY(header(answer).isError());
+    QCOMPARE(header(answer).errorCode(), 1u);
+    QVERIFY(State(*m_device) == before);
+    QCOMPARE(m_device->presetList().toByteArray(), listed);
+    QCOMPARE(log.count(QStringLiteral("Cannot run the submitted user preset")), 1);
+}
+
 void TestOrvMockDevice::positionFields()
 {
     const QByteArray factoryImage = m_registry->binaryConverter()->toBinary(namedPreset(*m_registry, QStringLiteral("Factory")).get());
@@ -673,15 +776,16 @@ void TestOrvMockDevice::offlineRequestsTimeOut()
 void TestOrvMockDevice::addPresetWithoutFreeSlot()
 {
     // Every user slot taken (with images that cannot be read: listed
-    // without names).
+    // without names); slot 255 is the running preset's, never a stored one.
     LogCapture log;
-    for (int slot = 0; slot < 256; ++slot)
+    for (int slot = 0; slot < 255; ++slot)
         m_device->executeCmd(command(Msg::PresetTransferMsg, {}, position(quint8(slot), true), QByteArray("x")));
-    QCOMPARE(m_device->presetList().count(), 256);
-    QCOMPARE(m_device->presetList().nameAt(255), QString());
+    QCOMPARE(m_device->presetList().count(), 255);
+    QCOMPARE(m_device->presetList().nameAt(254), QString());
     const std::unique_ptr<DevicePreset> preset = namedPreset(*m_registry, QStringLiteral("NoRoom"));
     QVERIFY(!m_device->addPreset(preset.get(), true));
-    QCOMPARE(m_device->presetList().count(), 256);
+    QCOMPARE(m_device->presetList().count(), 255);
+    QVERIFY(!m_device->storedPositions().contains(PresetPosition(255, true)));
     // Factory slots are still free.
     QVERIFY(m_device->addPreset(preset.get(), false));
     QCOMPARE(m_device->storedImage({0, false}), m_registry->binaryConverter()->toBinary(preset.get()));

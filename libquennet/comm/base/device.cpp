@@ -89,8 +89,10 @@ std::optional<quint8> Device::freeSlot(bool flag) const
     }
     for (int slot = 0; slot <= 255; ++slot) {
         const PresetPosition candidate(quint8(slot), flag);
-        // The working preset's position is no slot a preset can be stored in.
-        if (candidate.isWorkingPreset() || taken.contains(slot) || m_scheduledPositions.contains(candidate))
+        // Slot 255 is the working preset's with either flag: a preset sent
+        // there with the user flag is run, not stored.
+        if (candidate.slot == PresetPosition::workingSlot || taken.contains(slot)
+            || m_scheduledPositions.contains(candidate))
             continue;
         return quint8(slot);
     }

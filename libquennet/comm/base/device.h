@@ -121,13 +121,15 @@ public:
     RetrievePresetRequest *retrieveWorkingPreset(quint8 component);
     // Component 254 (all at once) takes the index in component 0.
     RetrievePresetRequest *retrievePresetAt(int index, quint8 component);
-    // To (255, flag); marks the active preset dirty once uploaded.
+    // To (255, flag): what the device runs from now (with the flag, a user
+    // preset on its base preset), not a stored preset; marks the active
+    // preset dirty once uploaded.
     SubmitPresetRequest *submitWorkingPreset(const DevicePreset *preset, bool flag);
     // Overwriting the active, clean position marks it dirty once uploaded.
     SubmitPresetRequest *overwritePreset(const DevicePreset *preset, PresetPosition position);
     SubmitPresetRequest *overwritePresetAt(int index, const DevicePreset *preset);
     // To the first slot with that flag that is neither listed nor reserved
-    // (never the working preset's position, no wrapping). With none left
+    // (never slot 255, the working preset's with either flag; no wrapping). With none left
     // the request fails with ProcessingError after send() has returned.
     SubmitPresetRequest *submitNewPreset(const DevicePreset *preset, bool flag);
     SubmitDeviceDataRequest *submitDeviceData(const DeviceData &deviceData);

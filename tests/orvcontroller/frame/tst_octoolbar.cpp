@@ -3,7 +3,8 @@
 // preset, the link lamp, master gain both ways, naming a new user preset
 // (Escape, Enter, a name that needs cleaning), user preset files (names,
 // XML and binary, refused imports that change nothing), a failed deletion,
-// and its picture under the application style sheet.
+// a submitted preset that adds nothing to the list, nothing listed at the
+// running preset's slot, and its picture under the application style sheet.
 
 #include "commonconstants.h"
 #include "guitest.h"
@@ -83,6 +84,8 @@ private slots:
     void refusedImportsChangeNothing();
     void importTakesAMatchingPreset();
     void failedDeletionIsShown();
+    void submittedPresetIsNotListed();
+    void runningSlotIsNeverListed();
     void picture();
 
 private:
@@ -440,6 +443,57 @@ void TestOcToolbar::failedDeletionIsShown()
     QTRY_COMPARE_WITH_TIMEOUT(m_toolbar->presetSelector()->count(), 1, 20000);
     QVERIFY(itemTexts().at(0).startsWith(QStringLiteral("Stage Base")));
     QCOMPARE(prompts.messages().size(), 1);
+}
+
+// The limiter's "Submit" sends the whole user preset to the slot of the
+// running preset: the list keeps its presets, the active one changed.
+void TestOcToolbar::submittedPresetIsNotListed()
+{
+    makeToolbar();
+    QCOMPARE(itemTexts(), QStringList{QStringLiteral("Stage Base")});
+    m_setup->manager->submitPreset();
+    QCOMPARE(m_setup->manager->linkState(), int(SyncManager::LinkSynchronizing));
+    QVERIFY(m_setup->waitInSync());
+    QTRY_COMPARE(itemTexts(), QStringList{QStringLiteral("Stage Base*")});
+    QCOMPARE(m_setup->device->presetList().names(), QStringList{QStringLiteral("Stage Base")});
+    QVERIFY(m_toolbar->revertAction()->isEnabled());
+}
+
+// Slot 255 holds what a device runs; should a device list something there,
+// the list leaves it out, and each item still recalls the preset it shows.
+void TestOcToolbar::runningSlotIsNeverListed()
+{
+    const std::unique_ptr<ORVDeviceConfigRepo> registry = makeRegistry();
+    RecordedDevice recorded(*registry);
+    std::unique_ptr<DevicePreset> user(registry->createPreset(UserType));
+    SyncManager manager(user.get(), recorded.device.get(), nullptr);
+    OcToolbar toolbar(user.get(), &manager, registry.get(), false);
+    toolbar.setDevice(recorded.device.get());
+    recorded.fillPresetList(entry(0, false, "Speech") + entry(255, true, "NoName") + entry(1, true, "Mine")
+                            + entry(255, false, "Running"));
+    recorded.reportActivePreset(PresetPosition(1, true), 0);
+    QComboBox *list = toolbar.presetSelector();
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    QCOMPARE(texts, (QStringList{QStringLiteral("Speech"), QStringLiteral("Mine")}));
+    QCOMPARE(list->currentText(), QStringLiteral("Mine"));
+
+    // A recall names the position of the item chosen.
+    const auto recalled = [&recorded]() -> QPair<int, bool> {
+        const QList<DeviceCommand> recalls = recorded.unanswered(V2DeviceCommandFactory::ActivePresetMsg, false);
+        if (recalls.isEmpty())
+            return {-1, false};
+        const QByteArray field = message(recalls.last()).payload();
+        recorded.answer(recalls.last());
+        return {quint8(field.at(2)), bool(quint8(field.at(1)) & 0x02)};
+    };
+    list->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(recalled(), qMakePair(0, false));
+    list->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(recalled(), qMakePair(1, true));
 }
 
 void TestOcToolbar::picture()

@@ -101,6 +101,7 @@ private slots:
     void recallOutsideTheListRecallsWorkingPreset_data();
     void recallOutsideTheListRecallsWorkingPreset();
     void newPresetsReserveFreeSlots();
+    void noFreeSlotFailsAfterSend_data();
     void noFreeSlotFailsAfterSend();
     void recallNoticesAndMonitoring();
     void markDirtyOnce();
@@ -487,25 +488,35 @@ void TestDirectlyConnectedDevice::newPresetsReserveFreeSlots()
     QCOMPARE(third->position(), PresetPosition(2, true));
 }
 
+// Slot 255 is the working preset's with either flag (with the user flag, the
+// user preset the device runs): 255 listed presets of a flag leave none free.
+void TestDirectlyConnectedDevice::noFreeSlotFailsAfterSend_data()
+{
+    QTest::addColumn<bool>("flag");
+    QTest::newRow("base presets") << false;
+    QTest::newRow("user presets") << true;
+}
+
 void TestDirectlyConnectedDevice::noFreeSlotFailsAfterSend()
 {
+    QFETCH(bool, flag);
     QByteArray entries;
     for (int slot = 0; slot < 255; ++slot)
-        entries += entry(quint8(slot), false, "x");
+        entries += entry(quint8(slot), flag, "x");
     fillList(entries);
     LogCapture log;
     const std::unique_ptr<DevicePreset> preset = orvPreset(QStringLiteral("New"));
     const int queued = m_communicator->queued.size();
-    SubmitPresetRequest *request = m_device->submitNewPreset(preset.get(), false);
+    SubmitPresetRequest *request = m_device->submitNewPreset(preset.get(), flag);
     Watch watch(request);
     QCOMPARE(watch.ends(), 0);
     QTRY_COMPARE(watch.reason(), int(BasicRequest::ProcessingError));
     QCOMPARE(log.count(QStringLiteral("No free preset slot left")), 1);
     QCoreApplication::processEvents();
     QCOMPARE(m_communicator->queued.size(), queued);
-    // Flag true still has every slot.
-    SubmitPresetRequest *flagged = m_device->submitNewPreset(preset.get(), true);
-    QCOMPARE(flagged->position(), PresetPosition(0, true));
+    // The other flag still has every slot.
+    SubmitPresetRequest *other = m_device->submitNewPreset(preset.get(), !flag);
+    QCOMPARE(other->position(), PresetPosition(0, !flag));
 }
 
 void TestDirectlyConnectedDevice::recallNoticesAndMonitoring()
