@@ -543,7 +543,10 @@ void OcToolbar::importUserPreset()
     const PresetPosition base = Orv::basePresetReference(imported.get());
     const QString baseName = textAt(*imported, baseNameAddress());
     const QString found = m_device->presetList().nameOf(base);
-    if (found.isNull() || found != baseName) {
+    // The file gives names back as its reader does (a name that ends in a
+    // blank comes back without it), so the device's name is compared the
+    // same way: a file the toolbar wrote imports again.
+    if (found.isNull() || PresetXmlReader::textAsRead(found) != PresetXmlReader::textAsRead(baseName)) {
         qDebug() << "Preset file" << fileName << "refers to" << baseName << "at" << base.slot << "; device"
                  << m_device->name() << "has" << found << "at this index";
         refuseImport(tr("The preset \"%1\" refers to a base preset that is not found on the device \"%2\".")

@@ -2,8 +2,9 @@
 // icons and "*", the action states from link state, firmware and the active
 // preset, the link lamp, master gain both ways, naming a new user preset
 // (Escape, Enter, a name that needs cleaning), user preset files (names,
-// XML and binary, refused imports that change nothing), a failed deletion,
-// and its picture under the application style sheet.
+// XML and binary, refused imports that change nothing, an exported file
+// imported again), a failed deletion, and its picture under the application
+// style sheet.
 
 #include "commonconstants.h"
 #include "guitest.h"
@@ -82,12 +83,14 @@ private slots:
     void refusedImportsChangeNothing_data();
     void refusedImportsChangeNothing();
     void importTakesAMatchingPreset();
+    void exportedPresetImportsAgain_data();
+    void exportedPresetImportsAgain();
     void failedDeletionIsShown();
     void picture();
 
 private:
     void makeToolbar(bool developerMode = false, const VersionNumber &firmware = VersionNumber(1, 0, 0, 0),
-                     int inputType = -1);
+                     int inputType = -1, const QString &baseName = QStringLiteral("Stage Base"));
     QStringList itemTexts() const;
     bool noPresetActionEnabled() const;
 
@@ -109,9 +112,10 @@ void TestOcToolbar::cleanup()
     QSettings().remove(QLatin1String(OcToolbar::userPresetPathKey));
 }
 
-void TestOcToolbar::makeToolbar(bool developerMode, const VersionNumber &firmware, int inputType)
+void TestOcToolbar::makeToolbar(bool developerMode, const VersionNumber &firmware, int inputType,
+                                const QString &baseName)
 {
-    m_setup = std::make_unique<Setup>(firmware, inputType);
+    m_setup = std::make_unique<Setup>(firmware, inputType, baseName);
     m_toolbar = std::make_unique<OcToolbar>(m_setup->user.get(), m_setup->manager.get(), m_setup->registry.get(),
                                             developerMode);
     QTRY_VERIFY(m_setup->device->secondPosition().has_value());
@@ -414,6 +418,41 @@ void TestOcToolbar::importTakesAMatchingPreset()
     m_toolbar->importAction()->trigger();
     QCOMPARE(prompts.messages().size(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(itemTexts(), (QStringList{QStringLiteral("Stage Base"), QStringLiteral("Hall")}), 20000);
+}
+
+void TestOcToolbar::exportedPresetImportsAgain_data()
+{
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QString>("readName");
+    QTest::newRow("plain name") << "Stage Base" << "Stage Base";
+    // Names may end in blanks; reading a preset file trims its texts.
+    QTest::newRow("name ending in a blank") << "Stage Base " << "Stage Base";
+    QTest::newRow("name ending in blanks") << "Stage Base   " << "Stage Base";
+}
+
+// A file the toolbar wrote imports again on the same device.
+void TestOcToolbar::exportedPresetImportsAgain()
+{
+    QFETCH(QString, baseName);
+    QFETCH(QString, readName);
+    makeToolbar(false, VersionNumber(1, 0, 0, 0), -1, baseName);
+    QCOMPARE(itemTexts(), QStringList{baseName});
+    const QString path = m_dir->filePath(QStringLiteral("own.oxp"));
+    ScriptedPrompter prompts;
+    prompts.chooseFileNext(path);
+    m_toolbar->exportAction()->trigger();
+    QVERIFY(QFile::exists(path));
+
+    prompts.chooseFileNext(path);
+    m_toolbar->importAction()->trigger();
+    QCOMPARE(prompts.fileDialogs().size(), 2);
+    QCOMPARE(prompts.messages().size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_setup->device->presetList().count(), 2, 20000);
+    QCOMPARE(m_setup->device->presetList().nameAt(0), baseName);
+    QCOMPARE(m_setup->device->presetList().nameAt(1), readName);
+    QTRY_COMPARE_WITH_TIMEOUT(itemTexts(), (QStringList{baseName, readName}), 20000);
+    QVERIFY(m_setup->waitInSync());
+    QCOMPARE(prompts.messages().size(), 0);
 }
 
 void TestOcToolbar::failedDeletionIsShown()
