@@ -10,7 +10,9 @@
 #include "orvdeviceconfigrepo.h"
 #include "orvpresethelpers.h"
 #include "presetxmlreader.h"
+#include "presetxmlwriter.h"
 #include "prompter.h"
+#include "replacementfile.h"
 #include "simplecommandrequest.h"
 #include "syncmanager.h"
 #include "treeitemaddress.h"
@@ -496,9 +498,14 @@ void OcToolbar::exportUserPreset()
             qWarning() << "Exporting" << fileName << "failed:" << error.what();
         }
     } else {
+        // Written beside the chosen file and renamed over it once complete;
+        // what exports to that file cut short left there goes first.
         try {
-            copy->save(fileName);
-            written = QFile::exists(fileName);
+            const QByteArray document = PresetXmlWriter::writeToArray(*copy);
+            ReplacementFile file(fileName);
+            written = file.open(0666) && file.write(document) && file.commit();
+            if (!written)
+                qWarning() << "Exporting" << fileName << "failed:" << file.errorString();
         } catch (const std::exception &error) {
             qWarning() << "Exporting" << fileName << "failed:" << error.what();
         }
