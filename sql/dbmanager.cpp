@@ -13,6 +13,7 @@
 #include "projectfiles.h"
 #include "projectschema.h"
 #include "projectsettings.h"
+#include "replacementfile.h"
 #include "sqlnames.h"
 #include "workerlog.h"
 #include "writebatchingvfs.h"
@@ -27,7 +28,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -734,19 +734,13 @@ bool DbManager::backupDb(const QString &path)
     // The copy is made beside the destination and renamed over it only when
     // complete: a failed save leaves the old file as it was. Copies that
     // saves cut short left there go first.
-    ProjectFiles::removeInterruptedSaves(destination);
-    QTemporaryFile copy(ProjectFiles::saveCopyTemplate(destination));
-    if (!copy.open()) {
+    ReplacementFile copy(destination);
+    // Held open (and locked) until the end: closing it would also drop
+    // SQLite's locks on the file, which are per process.
+    if (!copy.open(0644)) {
         qCritical() << "Failed to open db: cannot write in" << target.absolutePath() << ":" << copy.errorString();
         return false;
     }
-    // Held open (and locked) until the end: closing it would also drop
-    // SQLite's locks on the file, which are per process.
-    if (!ProjectFiles::lockSaveCopy(copy.handle()))
-        qWarning() << "Failed to lock" << copy.fileName() << "; another save may take it for a leftover";
-    copy.setPermissions(target.exists() ? target.permissions()
-                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
     sqlite3 *copyDb = nullptr;
     const int opened = sqlite3_open_v2(copy.fileName().toUtf8().constData(), &copyDb, SQLITE_OPEN_READWRITE, nullptr);
@@ -773,10 +767,7 @@ bool DbManager::backupDb(const QString &path)
                     << closed;
         return false;
     }
-    if (!ProjectFiles::replaceFile(copy.fileName(), destination))
-        return false;
-    copy.setAutoRemove(false);
-    return true;
+    return copy.commit();
 }
 
 bool DbManager::exportProject(const QString &path)
@@ -787,24 +778,26 @@ bool DbManager::exportProject(const QString &path)
         return false;
     }
     // Always a new file, so that nothing of the user's is written into; it
-    // replaces the destination only when complete.
-    const QString written = ProjectFiles::firstFreeTildeName(destination);
+    // replaces the destination only when complete. What exports cut short
+    // left beside the destination goes first.
+    ReplacementFile written(destination);
+    if (!written.open(0644)) {
+        qWarning() << "Failed to open db" << destination << written.errorString();
+        return false;
+    }
     bool ok = false;
     {
         QSqlDatabase target = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), dddExportConnectionName);
-        target.setDatabaseName(written);
+        target.setDatabaseName(written.fileName());
         target.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         if (target.open())
             ok = writeDeviceDefinition(target);
         else
-            qWarning() << "Failed to open db" << written << target.lastError().text();
+            qWarning() << "Failed to open db" << written.fileName() << target.lastError().text();
         target.close();
     }
     QSqlDatabase::removeDatabase(dddExportConnectionName);
-    ok = ok && ProjectFiles::replaceFile(written, destination);
-    if (!ok)
-        QFile::remove(written);
-    return ok;
+    return ok && written.commit();
 }
 
 bool DbManager::writeDeviceDefinition(QSqlDatabase &target)

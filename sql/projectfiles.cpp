@@ -39,18 +39,6 @@ QString destinationFile(const QString &path)
     return path;
 }
 
-QString firstFreeTildeName(const QString &path)
-{
-    const auto taken = [](const QString &name) {
-        const QFileInfo info(name);
-        return info.exists() || info.isSymLink();
-    };
-    QString name = path + QLatin1Char('~');
-    for (int n = 1; taken(name); ++n)
-        name = path + QStringLiteral("~%1").arg(n);
-    return name;
-}
-
 bool replaceFile(const QString &finishedFile, const QString &destination)
 {
     QFile file(finishedFile);
@@ -107,8 +95,8 @@ int removeInterruptedSaves(const QString &destination)
             || !isPlainFile(entry))
             continue;
         QFile copy(entry.absoluteFilePath());
-        // A save that still runs holds its copy locked; the lock of one that
-        // was cut short went with its process.
+        // A save or export that still runs holds its file locked; the lock
+        // of one that was cut short went with its process.
         if (!copy.open(QIODevice::ReadOnly) || !lockSaveCopy(copy.handle()))
             continue;
         if (QFile::remove(entry.absoluteFilePath()))
@@ -123,7 +111,7 @@ int removeInterruptedSaves(const QString &destination)
             ++removed;
     }
     if (removed > 0)
-        qInfo().noquote() << "Removed" << removed << "files of interrupted saves of" << destination;
+        qInfo().noquote() << "Removed" << removed << "files of interrupted saves or exports of" << destination;
     return removed;
 }
 

@@ -23,28 +23,26 @@ bool readsUris(const QSqlDatabase &database);
 // to an existing file, else the path itself.
 QString destinationFile(const QString &path);
 
-// The first name of path + "~", path + "~1", path + "~2", ... that names
-// nothing (no file, folder or link).
-QString firstFreeTildeName(const QString &path);
-
 // Flushes the finished file to the disk and renames it over the destination
 // in one step. False (with a critical log) when either fails; the
 // destination is then as it was.
 bool replaceFile(const QString &finishedFile, const QString &destination);
 
-// A save writes its copy beside the destination under the name
-// "." + file name + ".saving-" + six letters or digits; SQLite's journal of
-// the copy adds "-journal". The pattern for QTemporaryFile:
+// A save or an export (ReplacementFile) writes its new file beside the
+// destination under the name "." + file name + ".saving-" + six letters or
+// digits; SQLite's journal of it adds "-journal". The pattern, with the six
+// places as "XXXXXX":
 QString saveCopyTemplate(const QString &destination);
 
-// Locks the open copy of a running save (held until the file is closed), so
-// that no other save takes it for the leftover of one that was cut short.
+// Locks the open new file of a running save or export (held until the file
+// is closed), so that no other one takes it for the leftover of one that was
+// cut short. On failure errno tells why (EWOULDBLOCK: another holds it).
 bool lockSaveCopy(int fileDescriptor);
 
-// Removes the copies, and their journals, that saves of the destination left
-// when they were cut short (the program killed, the machine off): those of
-// the pattern above that no running save holds locked. Nothing else is ever
-// touched. The number of files removed.
+// Removes the files, and their journals, that saves and exports of the
+// destination left when they were cut short (the program killed, the
+// machine off): those of the pattern above that no running one holds
+// locked. Nothing else is ever touched. The number of files removed.
 int removeInterruptedSaves(const QString &destination);
 
 // The SQLite handle behind a connection of Qt's QSQLITE driver, or null

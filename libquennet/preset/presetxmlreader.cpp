@@ -268,7 +268,7 @@ bool containsTrue(std::string_view text)
 
 QString trimmedText(const QString &text)
 {
-    return text.trimmed();
+    return PresetXmlReader::textAsRead(text);
 }
 
 QString trimmedText(std::string_view text)
@@ -923,6 +923,11 @@ DevicePreset *PresetXmlReader::loadPreset(QIODevice *device, const DeviceConfigR
                                         reader.m_pendingConnections, parent);
     reader.m_pendingConnections.clear();
     return preset;
+}
+
+QString PresetXmlReader::textAsRead(const QString &text)
+{
+    return text.trimmed();
 }
 
 PresetXmlReader::PresetXmlReader(QIODevice *device)

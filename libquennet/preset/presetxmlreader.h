@@ -45,6 +45,13 @@ public:
     static DevicePreset *loadPreset(QIODevice *device, const DeviceConfigRepo *repository,
                                     QObject *parent = nullptr);
 
+    // A text value (a name, an enumeration entry) as reading a written
+    // document gives it back: without the blanks around it, since the
+    // written form puts every value on a line of its own. So a name that
+    // ends in blanks comes back without them; compare a name with one read
+    // from a document through this.
+    static QString textAsRead(const QString &text);
+
     // Opens the device and reads up to the document element.
     explicit PresetXmlReader(QIODevice *device);
 

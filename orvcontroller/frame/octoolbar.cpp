@@ -10,7 +10,9 @@
 #include "orvdeviceconfigrepo.h"
 #include "orvpresethelpers.h"
 #include "presetxmlreader.h"
+#include "presetxmlwriter.h"
 #include "prompter.h"
+#include "replacementfile.h"
 #include "simplecommandrequest.h"
 #include "syncmanager.h"
 #include "treeitemaddress.h"
@@ -508,9 +510,14 @@ void OcToolbar::exportUserPreset()
             qWarning() << "Exporting" << fileName << "failed:" << error.what();
         }
     } else {
+        // Written beside the chosen file and renamed over it once complete;
+        // what exports to that file cut short left there goes first.
         try {
-            copy->save(fileName);
-            written = QFile::exists(fileName);
+            const QByteArray document = PresetXmlWriter::writeToArray(*copy);
+            ReplacementFile file(fileName);
+            written = file.open(0666) && file.write(document) && file.commit();
+            if (!written)
+                qWarning() << "Exporting" << fileName << "failed:" << file.errorString();
         } catch (const std::exception &error) {
             qWarning() << "Exporting" << fileName << "failed:" << error.what();
         }
@@ -555,7 +562,10 @@ void OcToolbar::importUserPreset()
     const PresetPosition base = Orv::basePresetReference(imported.get());
     const QString baseName = textAt(*imported, baseNameAddress());
     const QString found = m_device->presetList().nameOf(base);
-    if (found.isNull() || found != baseName) {
+    // The file gives names back as its reader does (a name that ends in a
+    // blank comes back without it), so the device's name is compared the
+    // same way: a file the toolbar wrote imports again.
+    if (found.isNull() || PresetXmlReader::textAsRead(found) != PresetXmlReader::textAsRead(baseName)) {
         qDebug() << "Preset file" << fileName << "refers to" << baseName << "at" << base.slot << "; device"
                  << m_device->name() << "has" << found << "at this index";
         refuseImport(tr("The preset \"%1\" refers to a base preset that is not found on the device \"%2\".")

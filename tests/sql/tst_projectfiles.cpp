@@ -17,6 +17,7 @@
 #include "projectfiles.h"
 #include "projectsettings.h"
 #include "sqltestsupport.h"
+#include "stoppedwriter.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -111,6 +112,7 @@ private slots:
 
     void exportWritesADeviceDefinition();
     void exportBesideTildeFiles();
+    void interruptedExportsLeaveNothingBehind();
     void exportSignsWhatTheFileHolds();
     void failedWrites_data();
     void failedWrites();
@@ -695,6 +697,48 @@ void TestProjectFiles::exportBesideTildeFiles()
     QVERIFY(file->hasValidDddSignature());
 }
 
+void TestProjectFiles::interruptedExportsLeaveNothingBehind()
+{
+    const QString path = filePath(QStringLiteral("hall.ddd"));
+    QVERIFY(m_db->exportProject(path));
+    const auto withExport = [](QStringList names) {
+        names << QStringLiteral("hall.ddd");
+        names.sort();
+        return names;
+    };
+
+    // Another process exports to the same file, over and over, and is killed
+    // amid an export: what it left goes with the next export.
+    {
+        StoppedWriter killed(QStringLiteral("SORVANE_EXPORT_LOOP"), path);
+        QVERIFY(killed.isReady());
+        const QStringList left = killed.stopWhileWriting();
+        QVERIFY2(!left.isEmpty(), "no export of the other process was caught under way");
+        QVERIFY(killed.kill());
+        QCOMPARE(folderEntries(filesFolder()), withExport(left));
+    }
+    QVERIFY(m_db->exportProject(path));
+    QCOMPARE(folderEntries(filesFolder()), QStringList{"hall.ddd"});
+    const std::unique_ptr<DbManager> file = DbManager::openReadOnly(m_registry, path);
+    QVERIFY(file->hasValidDddSignature());
+
+    // An export under way in another process keeps what it writes, and ends
+    // well.
+    StoppedWriter running(QStringLiteral("SORVANE_EXPORT_LOOP"), path);
+    QVERIFY(running.isReady());
+    const QStringList held = running.stopWhileWriting(StoppedWriter::WhileLocked);
+    QVERIFY2(!held.isEmpty(), "no export of the other process was caught under way");
+    QVERIFY(m_db->exportProject(path));
+    QCOMPARE(folderEntries(filesFolder()), withExport(held));
+    running.resume();
+    // Its file replaced the destination; the next export under way shows
+    // that the child went on (having said whether that one failed).
+    QTRY_VERIFY(!folderEntries(filesFolder()).contains(held.first()));
+    QVERIFY(!running.stopWhileWriting().isEmpty());
+    QVERIFY(running.kill());
+    QCOMPARE(running.output(), QByteArray());
+}
+
 void TestProjectFiles::exportSignsWhatTheFileHolds()
 {
     // A preset stored behind the model's back: the file holds four presets,
@@ -795,6 +839,22 @@ int saveUntilKilled(const QString &path)
         db->backupDb(path);
 }
 
+// The child of interruptedExportsLeaveNothingBehind: exports the working
+// project to the path until it is killed.
+int exportUntilKilled(const QString &path)
+{
+    ProjectTestEnvironment environment;
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(environment.registry());
+    std::printf("exporting\n");
+    std::fflush(stdout);
+    for (;;) {
+        if (!db->exportProject(path)) {
+            std::printf("failed\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -804,6 +864,11 @@ int main(int argc, char *argv[])
     if (!saveLoop.isEmpty()) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
         return saveUntilKilled(saveLoop);
+    }
+    const QString exportLoop = qEnvironmentVariable("SORVANE_EXPORT_LOOP");
+    if (!exportLoop.isEmpty()) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return exportUntilKilled(exportLoop);
     }
     TestProjectFiles test;
     QTEST_SET_MAIN_SOURCE_PATH

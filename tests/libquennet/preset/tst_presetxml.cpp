@@ -67,6 +67,8 @@ private slots:
     void tolerantReading_data();
     void tolerantReading();
     void firNumbersReadCorrectlyRounded();
+    void namesReadBackAsTextAsRead_data();
+    void namesReadBackAsTextAsRead();
     void valuesThatDoNotParseKeepTheItemValue_data();
     void valuesThatDoNotParseKeepTheItemValue();
     void routingConnections_data();
@@ -404,6 +406,45 @@ void TestPresetXml::tolerantReading()
     // Whatever the document left out, the tree meets every minimum.
     QVERIFY(preset->hasItem(addr({"device", "name"})));
     QVERIFY(preset->hasItem(addr({"device", "output", "mute"})));
+}
+
+void TestPresetXml::namesReadBackAsTextAsRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("plain") << "Stage Base" << "Stage Base";
+    QTest::newRow("ending in a blank") << "Stage Base " << "Stage Base";
+    QTest::newRow("ending in blanks") << "Stage Base   " << "Stage Base";
+    QTest::newRow("Latin-1, ending in a blank") << QStringLiteral("\u00dcbung ") << QStringLiteral("\u00dcbung");
+    QTest::newRow("beyond Latin-1, ending in a blank") << QStringLiteral("\u0417\u0430\u043b ")
+                                                       << QStringLiteral("\u0417\u0430\u043b");
+}
+
+// Names are compared with names read from a file through
+// PresetXmlReader::textAsRead(): it must give what a written document reads
+// back, from a buffer (the reader's own pass) and from a file alike.
+void TestPresetXml::namesReadBackAsTextAsRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, read);
+    QVERIFY(DevicePreset::isValidName(name));
+    std::unique_ptr<DevicePreset> preset(load("<configuration preset-type-id=\"42\"><device/></configuration>"));
+    QVERIFY(preset);
+    preset->setName(name);
+    const QByteArray document = PresetXmlWriter::writeToArray(*preset);
+    QCOMPARE(PresetXmlReader::textAsRead(name), read);
+
+    std::unique_ptr<DevicePreset> fromBuffer(load(document));
+    QVERIFY(fromBuffer);
+    QCOMPARE(fromBuffer->name(), read);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("preset.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(document);
+    file.close();
+    std::unique_ptr<DevicePreset> fromFile(PresetXmlReader::loadPreset(&file, &m_repo));
+    QVERIFY(fromFile);
+    QCOMPARE(fromFile->name(), read);
 }
 
 void TestPresetXml::firNumbersReadCorrectlyRounded()

@@ -56,7 +56,8 @@ struct Setup
     // The device runs the base preset; the manager is made but not yet
     // synchronised.
     // The base preset's inputs get that input type when one is given.
-    explicit Setup(const VersionNumber &firmware = VersionNumber(1, 0, 0, 0), int inputType = -1)
+    explicit Setup(const VersionNumber &firmware = VersionNumber(1, 0, 0, 0), int inputType = -1,
+                   const QString &baseName = QStringLiteral("Stage Base"))
     {
         initBuiltinDescriptions();
         registry = makeRegistry();
@@ -67,7 +68,7 @@ struct Setup
         device = std::make_unique<RefusingMockDevice>(factory.deviceData(), registry->binaryConverter(),
                                                       registry->presetPreprocessor(deviceType));
         device->setResponseInterval(2);
-        const std::unique_ptr<DevicePreset> base = makeBasePreset(*registry);
+        const std::unique_ptr<DevicePreset> base = makeBasePreset(*registry, baseName);
         for (int i = 0; inputType >= 0 && i < baseInputs; ++i)
             base->item(input(i))->setChildValueIndex(S("inputtype"), inputType);
         device->addPreset(base.get(), false);

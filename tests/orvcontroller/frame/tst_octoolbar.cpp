@@ -2,9 +2,10 @@
 // icons and "*", the action states from link state, firmware and the active
 // preset, the link lamp, master gain both ways, naming a new user preset
 // (Escape, Enter, a name that needs cleaning), user preset files (names,
-// XML and binary, refused imports that change nothing), a failed deletion,
-// a submitted preset that adds nothing to the list, nothing listed at the
-// running preset's slot, and its picture under the application style sheet.
+// XML and binary, refused imports that change nothing, an exported file
+// imported again, exports cut short), a failed deletion, a submitted preset
+// that adds nothing to the list, nothing listed at the running preset's slot,
+// and its picture under the application style sheet.
 
 #include "commonconstants.h"
 #include "guitest.h"
@@ -16,6 +17,7 @@
 #include "orvdevicehelpers.h"
 #include "presetxmlreader.h"
 #include "scriptedprompter.h"
+#include "stoppedwriter.h"
 #include "stylesheet.h"
 #include "userpresetsync.h"
 
@@ -30,6 +32,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 using namespace LiveDevice;
 
 namespace {
@@ -42,6 +46,21 @@ QImage iconImage(const QIcon &icon)
 TreeItemAddress outputGain(int k)
 {
     return at(output(k), "gain");
+}
+
+// Exports the toolbar's preset to the path through the save dialog,
+// replacing the file there; false when the toolbar says it failed.
+bool exportTo(OcToolbar *toolbar, const QString &path)
+{
+    ScriptedPrompter prompts;
+    prompts.chooseFileNext(path);
+    prompts.pressNext(QMessageBox::Yes);
+    toolbar->exportAction()->trigger();
+    for (const ScriptedPrompter::Message &message : prompts.messages()) {
+        if (message.title == QLatin1String("Error Exporting Preset"))
+            return false;
+    }
+    return prompts.fileDialogs().size() == 1 && QFile::exists(path);
 }
 
 // The user picks one of the save dialog's filters.
@@ -83,6 +102,9 @@ private slots:
     void refusedImportsChangeNothing_data();
     void refusedImportsChangeNothing();
     void importTakesAMatchingPreset();
+    void exportedPresetImportsAgain_data();
+    void exportedPresetImportsAgain();
+    void interruptedExportsLeaveNothingBehind();
     void failedDeletionIsShown();
     void submittedPresetIsNotListed();
     void runningSlotIsNeverListed();
@@ -90,7 +112,7 @@ private slots:
 
 private:
     void makeToolbar(bool developerMode = false, const VersionNumber &firmware = VersionNumber(1, 0, 0, 0),
-                     int inputType = -1);
+                     int inputType = -1, const QString &baseName = QStringLiteral("Stage Base"));
     QStringList itemTexts() const;
     bool noPresetActionEnabled() const;
 
@@ -112,9 +134,10 @@ void TestOcToolbar::cleanup()
     QSettings().remove(QLatin1String(OcToolbar::userPresetPathKey));
 }
 
-void TestOcToolbar::makeToolbar(bool developerMode, const VersionNumber &firmware, int inputType)
+void TestOcToolbar::makeToolbar(bool developerMode, const VersionNumber &firmware, int inputType,
+                                const QString &baseName)
 {
-    m_setup = std::make_unique<Setup>(firmware, inputType);
+    m_setup = std::make_unique<Setup>(firmware, inputType, baseName);
     m_toolbar = std::make_unique<OcToolbar>(m_setup->user.get(), m_setup->manager.get(), m_setup->registry.get(),
                                             developerMode);
     QTRY_VERIFY(m_setup->device->secondPosition().has_value());
@@ -419,6 +442,87 @@ void TestOcToolbar::importTakesAMatchingPreset()
     QTRY_COMPARE_WITH_TIMEOUT(itemTexts(), (QStringList{QStringLiteral("Stage Base"), QStringLiteral("Hall")}), 20000);
 }
 
+void TestOcToolbar::exportedPresetImportsAgain_data()
+{
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QString>("readName");
+    QTest::newRow("plain name") << "Stage Base" << "Stage Base";
+    // Names may end in blanks; reading a preset file trims its texts.
+    QTest::newRow("name ending in a blank") << "Stage Base " << "Stage Base";
+    QTest::newRow("name ending in blanks") << "Stage Base   " << "Stage Base";
+}
+
+// A file the toolbar wrote imports again on the same device.
+void TestOcToolbar::exportedPresetImportsAgain()
+{
+    QFETCH(QString, baseName);
+    QFETCH(QString, readName);
+    makeToolbar(false, VersionNumber(1, 0, 0, 0), -1, baseName);
+    QCOMPARE(itemTexts(), QStringList{baseName});
+    const QString path = m_dir->filePath(QStringLiteral("own.oxp"));
+    ScriptedPrompter prompts;
+    prompts.chooseFileNext(path);
+    m_toolbar->exportAction()->trigger();
+    QVERIFY(QFile::exists(path));
+
+    prompts.chooseFileNext(path);
+    m_toolbar->importAction()->trigger();
+    QCOMPARE(prompts.fileDialogs().size(), 2);
+    QCOMPARE(prompts.messages().size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_setup->device->presetList().count(), 2, 20000);
+    QCOMPARE(m_setup->device->presetList().nameAt(0), baseName);
+    QCOMPARE(m_setup->device->presetList().nameAt(1), readName);
+    QTRY_COMPARE_WITH_TIMEOUT(itemTexts(), (QStringList{baseName, readName}), 20000);
+    QVERIFY(m_setup->waitInSync());
+    QCOMPARE(prompts.messages().size(), 0);
+}
+
+void TestOcToolbar::interruptedExportsLeaveNothingBehind()
+{
+    makeToolbar();
+    const QString path = m_dir->filePath(QStringLiteral("stage.oxp"));
+    QVERIFY(exportTo(m_toolbar.get(), path));
+    const auto withExport = [](QStringList names) {
+        names << QStringLiteral("stage.oxp");
+        names.sort();
+        return names;
+    };
+
+    // Another controller exports to the same file, over and over, and is
+    // killed amid an export: what it left goes with the next export.
+    {
+        StoppedWriter killed(QStringLiteral("SORVANE_EXPORT_LOOP"), path);
+        QVERIFY(killed.isReady());
+        const QStringList left = killed.stopWhileWriting();
+        QVERIFY2(!left.isEmpty(), "no export of the other process was caught under way");
+        QVERIFY(killed.kill());
+        QCOMPARE(killed.entries(), withExport(left));
+    }
+    QVERIFY(exportTo(m_toolbar.get(), path));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("stage.oxp")});
+    QFile file(path);
+    const std::unique_ptr<DevicePreset> read(PresetXmlReader::loadPreset(&file, m_setup->registry.get()));
+    QVERIFY(read);
+    QCOMPARE(read->name(), QStringLiteral("Stage Base"));
+
+    // An export under way in another process keeps what it writes, and ends
+    // well.
+    StoppedWriter running(QStringLiteral("SORVANE_EXPORT_LOOP"), path);
+    QVERIFY(running.isReady());
+    const QStringList held = running.stopWhileWriting(StoppedWriter::WhileLocked);
+    QVERIFY2(!held.isEmpty(), "no export of the other process was caught under way");
+    QVERIFY(exportTo(m_toolbar.get(), path));
+    QCOMPARE(running.entries(), withExport(held));
+    running.resume();
+    // Its file replaced the destination; the next export under way shows
+    // that the child went on (having said whether that one failed).
+    QTRY_VERIFY(!running.entries().contains(held.first()));
+    QVERIFY(!running.stopWhileWriting().isEmpty());
+    QVERIFY(running.kill());
+    QCOMPARE(running.output(), QByteArray());
+}
+
 void TestOcToolbar::failedDeletionIsShown()
 {
     makeToolbar();
@@ -507,5 +611,46 @@ void TestOcToolbar::picture()
     QCOMPARE(m_toolbar->presetStack()->currentIndex(), 1);
 }
 
-SORVANE_GUITEST_MAIN(TestOcToolbar)
+namespace {
+
+// The child of interruptedExportsLeaveNothingBehind: a toolbar in sync with
+// its device exports its preset to the path until it is killed.
+int exportUntilKilled(const QString &path)
+{
+    Setup setup;
+    OcToolbar toolbar(setup.user.get(), setup.manager.get(), setup.registry.get(), false);
+    QElapsedTimer clock;
+    clock.start();
+    while (!setup.device->secondPosition().has_value() && clock.elapsed() < 60000)
+        QTest::qWait(10);
+    toolbar.setDevice(setup.device.get());
+    if (!setup.waitInSync())
+        return 1;
+    std::printf("exporting\n");
+    std::fflush(stdout);
+    for (;;) {
+        if (!exportTo(&toolbar, path)) {
+            std::printf("failed\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+// Built like SORVANE_GUITEST_MAIN, but serves the child first.
+int main(int argc, char *argv[])
+{
+    GuiTest::prepareApplication();
+    QApplication app(argc, argv);
+    GuiTest::configureApplication();
+    const QString exportLoop = qEnvironmentVariable("SORVANE_EXPORT_LOOP");
+    if (!exportLoop.isEmpty()) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return exportUntilKilled(exportLoop);
+    }
+    TestOcToolbar test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_octoolbar.moc"
