@@ -3,11 +3,14 @@
 // settings the user would choose in the dialog (header lines, separator,
 // decimal mark, column layout, footer); the rest is the file. A table the
 // importer calls Ready must be a sampled spectrum of 2^N + 1 bins at one of
-// the known rates; anything else leaves no result. The fast splitting of
-// the dialog's separators must split as the regular expression does.
+// the known rates, of finite values with an impulse response that the
+// measurement list can take its offset from; anything else leaves no
+// result. The fast splitting of the dialog's separators must split as the
+// regular expression does.
 
 #include "fuzzsupport.h"
 
+#include "spectrumhelpers.h"
 #include "stringtablemodel.h"
 #include "textfilecurveimportdialog.h"
 #include "textfilecurveimporter.h"
@@ -56,6 +59,9 @@ void checkOutcome(const TextFileCurveImporter &importer)
     FUZZ_CHECK(result.second == importer.resultSampling());
     // Every value comes from a row of the table.
     FUZZ_CHECK(importer.model()->rowCount() >= points);
+    for (const std::complex<float> &value : result.first)
+        FUZZ_CHECK(std::isfinite(value.real()) && std::isfinite(value.imag()));
+    FUZZ_CHECK(std::isfinite(ZevAlgo::energyCentroidTimeMs(result)));
 }
 
 } // namespace

@@ -187,7 +187,7 @@ void TextFileCurveImportDialog::updateResult()
     const TextFileCurveImporter::Status status = m_importer->status();
     // Load failures are the caller's to report; the line keeps its text.
     if (status >= TextFileCurveImporter::NotNumeric)
-        m_statusLabel->setText(TextFileCurveImporter::statusText(status));
+        m_statusLabel->setText(m_importer->statusMessage());
     const bool ready = status == TextFileCurveImporter::Ready;
     m_statusLabel->setStyleSheet(ready ? QString()
                                        : QStringLiteral("color: ") + QColor(Qt::red).name());

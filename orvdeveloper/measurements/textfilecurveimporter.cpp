@@ -1,5 +1,6 @@
 #include "textfilecurveimporter.h"
 
+#include "spectrumhelpers.h"
 #include "stringtablemodel.h"
 
 #include <QFile>
@@ -125,8 +126,21 @@ QString TextFileCurveImporter::statusText(Status status)
         return tr("Could not identify samplingrate");
     case Ready:
         return tr("Ready for import");
+    case ValueOutOfRange:
+        return tr("Some values are out of range");
+    case NoImpulseResponse:
+        return tr("The values give no impulse response (all zero, too small or too large)");
     }
     return QString();
+}
+
+QString TextFileCurveImporter::statusMessage() const
+{
+    if (m_status == ValueOutOfRange) {
+        const int line = std::min(m_headerLines, int(m_lines.size())) + m_problemRow + 1;
+        return tr("Value out of range in row %1 (line %2 of the file)").arg(m_problemRow + 1).arg(line);
+    }
+    return statusText(m_status);
 }
 
 QString TextFileCurveImporter::errorString() const
@@ -289,7 +303,19 @@ TextFileCurveImporter::Status TextFileCurveImporter::parse()
             spectrum[i] = {float(second.at(i)), float(third.at(i))};
             break;
         }
+        // A number beyond single precision becomes inf, a phase that large
+        // a NaN: the user learns which row, not only that storing failed.
+        if (!std::isfinite(spectrum[i].real()) || !std::isfinite(spectrum[i].imag())) {
+            m_problemRow = i;
+            return ValueOutOfRange;
+        }
     }
-    m_result = {spectrum, ZevAlgo::SamplingMetaData(rate, m)};
+    const SampledResult result{spectrum, ZevAlgo::SamplingMetaData(rate, m)};
+    // The measurement list stores a curve with the energy centroid of its
+    // impulse response and refuses one without: refused here instead, while
+    // the user can still see why.
+    if (!std::isfinite(ZevAlgo::energyCentroidTimeMs(result)))
+        return NoImpulseResponse;
+    m_result = result;
     return Ready;
 }

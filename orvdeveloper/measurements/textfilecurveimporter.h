@@ -13,7 +13,8 @@ class StringTableModel;
 // software, a spreadsheet saved as CSV) into a sampled spectrum: 2^N + 1
 // evenly spaced bins from 0 Hz to half the sample rate, the rate recognised
 // from the last frequency (in Hz or kHz). The table is checked against that
-// form, never resampled.
+// form, never resampled, and its values against what the measurement list
+// can store: a Ready result is finite and has an impulse response.
 //
 // The file is read once, as Latin-1 text split at line feeds; every setting
 // parses the kept lines again and tells the outcome through status() and
@@ -37,6 +38,13 @@ public:
         NotPowerOfTwoPlusOne = 7,
         RateNotIdentified = 8,
         Ready = 9,
+        // A row whose value does not fit a single-precision number (a level
+        // of 1e300 dB, a phase of 1e300 degrees); problemRow() tells which.
+        ValueOutOfRange = 10,
+        // The values hold no impulse response that the measurement list can
+        // take its offset from: all zero, or so small or so large that its
+        // energy vanishes or overflows in single precision.
+        NoImpulseResponse = 11,
     };
     Q_ENUM(Status)
 
@@ -63,6 +71,12 @@ public:
     Status status() const { return m_status; }
     // The text of a status ("Ready for import", "Too few samples found" ...).
     static QString statusText(Status status);
+    // The status line for the user: statusText(status()), which names the
+    // row (and the file's line) at ValueOutOfRange.
+    QString statusMessage() const;
+    // At ValueOutOfRange the table row (from 1, as the preview counts) that
+    // holds the value; otherwise -1.
+    int problemRow() const { return m_status == ValueOutOfRange ? m_problemRow + 1 : -1; }
     // The file was read: the status is a parse outcome.
     bool isLoaded() const { return m_status > FileReadFailed; }
     // The text of a load failure (or NotInitialized); empty once loaded.
@@ -115,5 +129,7 @@ private:
     int m_columns = RealImag;
     int m_headerLines = 0;
     bool m_ignoreFooter = false;
+    // The data row (from 0) of the last ValueOutOfRange.
+    int m_problemRow = -1;
     SampledResult m_result;
 };

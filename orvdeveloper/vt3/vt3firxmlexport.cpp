@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <charconv>
+#include <limits>
 
 namespace {
 
@@ -105,14 +106,16 @@ QString Vt3FirXmlExport::problemWith(const DevicePreset *preset) const
         const FloatVector taps = variantToFloatVector(output->childValue(firTag));
         if (taps.isEmpty())
             return tr("VT3 channel %1: output %2 has no FIR coefficients").arg(n + 1).arg(k + 1);
-        bool allZero = true;
+        float largest = 0.0f;
         for (float tap : taps) {
             if (!std::isfinite(tap))
                 return tr("VT3 channel %1: output %2 has FIR coefficients that are not numbers").arg(n + 1).arg(k + 1);
-            allZero = allZero && tap == 0.0f;
+            largest = std::max(largest, std::fabs(tap));
         }
-        // The taps are scaled by 1 over the largest magnitude.
-        if (allZero)
+        // The taps are scaled by 1 over the largest magnitude: below the
+        // smallest normal float that scale overflows to inf (and the taps to
+        // inf and NaN), and such taps are silence to the device anyway.
+        if (largest < std::numeric_limits<float>::min())
             return tr("VT3 channel %1: output %2 has only zero FIR coefficients").arg(n + 1).arg(k + 1);
     }
     return QString();
@@ -123,6 +126,8 @@ QByteArray Vt3FirXmlExport::fileContents(const DevicePreset *preset, bool encryp
     if (!problemWith(preset).isEmpty())
         return QByteArray();
     const QByteArray document = buildDocument(*preset, channelMap(*preset));
+    if (document.isNull())
+        return QByteArray();
     return encrypt ? AesCrypt::encrypt(document, cipherKeyText()) : document;
 }
 
@@ -140,6 +145,11 @@ bool Vt3FirXmlExport::exportPresetToVt3Xml(const DevicePreset *preset, const QSt
     qDebug().noquote() << "Exporting to" << path << ", mapping:"
                        << QStringLiteral("[%1, %2, %3, %4]").arg(map[0]).arg(map[1]).arg(map[2]).arg(map[3]);
     const QByteArray document = buildDocument(*preset, map);
+    if (document.isNull()) {
+        if (errorText)
+            *errorText = tr("The FIR coefficients cannot be written as numbers.");
+        return false;
+    }
     const QByteArray contents = encrypt ? AesCrypt::encrypt(document, cipherKeyText()) : document;
 
     // A failed write leaves an earlier file as it was.
@@ -177,6 +187,12 @@ QByteArray Vt3FirXmlExport::buildDocument(const DevicePreset &preset, const Chan
             largest = std::max(largest, std::fabs(tap));
         const float scale = 1.0f / largest;
         const float level = float(20.0 * double(float(std::log10(double(largest)))));
+        // problemWith() refuses the taps that would get here; the device
+        // must never read inf or NaN all the same.
+        if (!std::isfinite(scale) || !std::isfinite(level)) {
+            qCritical() << "VT3 FIR export: output" << k + 1 << "cannot be normalised, largest tap" << largest;
+            return QByteArray();
+        }
 
         appendValueElement(document, 2, "passband-gain", "dB", generalNumber(double(level)));
         appendValueElement(document, 2, "downsampling", nullptr, QStringLiteral("1"));
@@ -197,6 +213,10 @@ QByteArray Vt3FirXmlExport::buildDocument(const DevicePreset &preset, const Chan
         document.append("  <coeffs>");
         for (int i = taps.size() - 1; i >= 0; --i) {
             const float normalised = taps.at(i) * scale;
+            if (!std::isfinite(normalised)) {
+                qCritical() << "VT3 FIR export: output" << k + 1 << "tap" << i + 1 << "cannot be normalised";
+                return QByteArray();
+            }
             appendGeneralNumber(document, double(normalised));
             document.append('\n');
         }

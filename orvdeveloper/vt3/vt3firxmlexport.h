@@ -18,8 +18,10 @@ class DevicePreset;
 //
 // Presets are checked before anything is written: a mapped output that
 // lacks taps or limiters, or holds only zero taps (whose level would be
-// written as inf and NaN), is refused with a text naming the channel and
-// output, and so is a preset of another description.
+// written as inf and NaN; taps whose largest magnitude lies below the
+// smallest normal float count as zero), is refused with a text naming the
+// channel and output, and so is a preset of another description. No file
+// ever holds a number that is not finite.
 //
 // No state; every owner holds its own. Any thread, one preset per call.
 class Vt3FirXmlExport
@@ -37,7 +39,8 @@ public:
     QString problemWith(const DevicePreset *preset) const;
 
     // The bytes of the file: the XML document, or its cipher envelope when
-    // encrypt is true. Empty when problemWith() names a problem.
+    // encrypt is true. Empty when problemWith() names a problem (or a
+    // number would not be finite, which it rules out).
     QByteArray fileContents(const DevicePreset *preset, bool encrypt) const;
 
     // Checks the preset, builds the file and writes it at path, replacing an
@@ -55,7 +58,8 @@ private:
     // The document in the form of Qt's DOM writer with an indent of one
     // blank per level (a text node written inline, an empty one as a start
     // and an end tag), written directly: the writer tests every character
-    // against its codec, which takes longer than the whole export.
+    // against its codec, which takes longer than the whole export. Null
+    // (logged) when a level or tap would not be a finite number.
     QByteArray buildDocument(const DevicePreset &preset, const ChannelMap &map) const;
     // One leaf element at the depth, with its unit attribute unless unit is
     // empty or null.

@@ -89,6 +89,9 @@ void TestMeasurementImportUI::initTestCase()
         lines << QStringLiteral("%1;%2;%3").arg(3000 * i).arg(double(values.at(i).real()), 0, 'g', 9).arg(double(values.at(i).imag()), 0, 'g', 9);
     QVERIFY(MeasurementPeer::writeFile(m_files.filePath(QStringLiteral("Bass.frq.txt")), lines.mid(1).join('\n').toLatin1() + '\n'));
     QVERIFY(MeasurementPeer::writeFile(m_files.filePath(QStringLiteral("empty.txt")), QByteArray()));
+    // The same table with a real part that no float holds.
+    lines[5] = QStringLiteral("12000;1e300;0");
+    QVERIFY(MeasurementPeer::writeFile(m_files.filePath(QStringLiteral("beyond float.txt")), lines.mid(1).join('\n').toLatin1() + '\n'));
 }
 
 void TestMeasurementImportUI::init()
@@ -153,6 +156,8 @@ void TestMeasurementImportUI::imports_data()
                                                   << QStringList{"Bass.frq.txt"} << QString() << QString();
     QTest::newRow("text, cancelled") << "Bass.frq.txt" << TextAnswer::Reject << none << QString() << QString();
     QTest::newRow("spk bytes in a .csv are text") << "curve.csv" << TextAnswer::Accept << none << QString() << QString();
+    QTest::newRow("text, a value beyond float: refused before OK") << "beyond float.txt" << TextAnswer::Accept << none
+                                                                   << QString() << QString();
 
     QTest::newRow("MLSSA, wrong tag") << "frq_tag_zero.frq" << TextAnswer::None << none << QString()
                                       << "The MLSSA file %1 could not be read.";
@@ -190,6 +195,8 @@ void TestMeasurementImportUI::imports()
     const int row = MeasurementImportUI::importMeasurementFromUserFile(QStringLiteral("Import Extra Curve"), model,
                                                                        m_parent.get());
     QCOMPARE(m_dialogSeen, text != TextAnswer::None);
+    if (text == TextAnswer::Accept)
+        QCOMPARE(m_okWasEnabled, !names.isEmpty());
 
     QCOMPARE(prompts.fileDialogs().size(), 1);
     const ScriptedPrompter::FileDialog dialog = prompts.fileDialogs().at(0);

@@ -55,6 +55,7 @@ private slots:
     void form();
     void controlsDriveTheImporter();
     void okOnlyWhenReady();
+    void valueOutOfRangeNamesItsRow();
     void pictures();
 
 private:
@@ -214,6 +215,39 @@ void TestTextFileCurveImportDialog::okOnlyWhenReady()
     okButton()->click();
     QCOMPARE(accepted.count(), 1);
     QCOMPARE(m_importer->result().first.size(), 1025);
+}
+
+// A level beyond single precision would only fail when stored: the status
+// line names its row and the file's line instead, and OK stays off.
+void TestTextFileCurveImportDialog::valueOutOfRangeNamesItsRow()
+{
+    QList<QByteArray> lines = germanTable(1025).split('\n');
+    QList<QByteArray> fields = lines[100].split(';');
+    fields[1] = "1e300";
+    lines[100] = fields.join(';');
+    QFile file(m_dir.filePath(QStringLiteral("Spitze.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+    m_dialog.reset();
+    m_importer = std::make_unique<TextFileCurveImporter>(file.fileName());
+    m_dialog = std::make_unique<TextFileCurveImportDialog>(m_importer.get());
+
+    chooseGermanSettings();
+    auto *status = child<QLabel>("statusLabel");
+    QCOMPARE(status->text(), QStringLiteral("Value out of range in row 100 (line 101 of the file)"));
+    QCOMPARE(status->styleSheet(), QStringLiteral("color: #ff0000"));
+    QVERIFY(!okButton()->isEnabled());
+    QCOMPARE(int(child<MeasurementImportCurvePlot>("plot")->curve()->dataSize()), 0);
+    QCOMPARE(child<QDoubleSpinBox>("sampleRateBox")->value(), 0.0);
+
+    m_dialog->setStyleSheet(loadStyleSheet());
+    QVERIFY(GuiTest::showActive(m_dialog.get()));
+    QVERIFY(!GuiTest::saveScreenshot(m_dialog.get(), QStringLiteral("textfilecurveimportdialog-out-of-range")).isEmpty());
+
+    // The same row read as Pa: a magnitude of 1e300 does not fit either.
+    child<QComboBox>("columnsBox")->setCurrentIndex(1);
+    QCOMPARE(status->text(), QStringLiteral("Value out of range in row 100 (line 101 of the file)"));
 }
 
 void TestTextFileCurveImportDialog::pictures()

@@ -1,10 +1,14 @@
 // The text-table parser: its rules as one table of cases, load failures,
 // the values of the three column layouts against scipy.signal.freqz tables
-// in every separator and decimal mark, and its signals.
+// in every separator and decimal mark, values that a measurement list could
+// not store (refused with their row, or stored by a real project), and its
+// signals.
+#include "measurementlistmodel.h"
 #include "pythontool.h"
 #include "stringtablemodel.h"
 #include "textfilecurveimportdialog.h"
 #include "textfilecurveimporter.h"
+#include "workingproject.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -38,6 +42,16 @@ QByteArray text(const QStringList &lines)
     return lines.join(QLatin1Char('\n')).toLatin1() + '\n';
 }
 
+// Nine rows "f,a,b" from 0 to 24000 Hz, every row `values` but row `at`
+// (from 0), which holds `special`.
+QByteArray nineRows(const QString &values, int at = -1, const QString &special = QString())
+{
+    QStringList lines;
+    for (int i = 0; i < 9; ++i)
+        lines << QStringLiteral("%1,%2").arg(3000 * i).arg(i == at ? special : values);
+    return text(lines);
+}
+
 // The frequencies given, the other columns constant.
 QByteArray frequencyTable(const QList<double> &frequencies)
 {
@@ -62,6 +76,8 @@ private slots:
     void loadFailures();
     void layouts_data();
     void layouts();
+    void valuesThatCannotBeStored_data();
+    void valuesThatCannotBeStored();
     void freqzTables_data();
     void freqzTables();
     void headerAndFooter();
@@ -299,6 +315,92 @@ void TestTextFileCurveImporter::layouts()
         QVERIFY2(std::abs(value.real() - real) < 1e-6 && std::abs(value.imag() - imag) < 1e-6,
                  qPrintable(QStringLiteral("(%1, %2)").arg(value.real()).arg(value.imag())));
     }
+}
+
+void TestTextFileCurveImporter::valuesThatCannotBeStored_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("headerLines");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // the status line
+
+    const auto outOfRange = [](int row, int line) {
+        return QStringLiteral("Value out of range in row %1 (line %2 of the file)").arg(row).arg(line);
+    };
+    const QString noImpulse = QStringLiteral("The values give no impulse response (all zero, too small or too large)");
+    const QString ready = QStringLiteral("Ready for import");
+
+    // Beyond single precision: inf, or a NaN from the angle.
+    QTest::newRow("real part 1e300") << nineRows("1,0", 3, "1e300,0") << 0 << 0 << 10 << outOfRange(4, 4);
+    QTest::newRow("imaginary part -1e39") << nineRows("1,0", 8, "1,-1e39") << 0 << 0 << 10 << outOfRange(9, 9);
+    QTest::newRow("magnitude 1e300 Pa") << nineRows("1,0", 0, "1e300,0") << 0 << 1 << 10 << outOfRange(1, 1);
+    QTest::newRow("phase 1e300 degrees") << nineRows("1,0", 6, "1,1e300") << 0 << 1 << 10 << outOfRange(7, 7);
+    QTest::newRow("level 1e300 dB") << nineRows("94,0", 3, "1e300,0") << 0 << 2 << 10 << outOfRange(4, 4);
+    QTest::newRow("level 900 dB, 2e40 Pa") << nineRows("94,0", 5, "900,0") << 0 << 2 << 10 << outOfRange(6, 6);
+    QTest::newRow("phase 1e300 degrees after two header lines")
+        << QByteArray("Frequency response\nf,L,phi\n") + nineRows("94,0", 4, "94,1e300") << 2 << 2 << 10
+        << outOfRange(5, 7);
+    QTest::newRow("the first of two rows out of range") << nineRows("94,0", 2, "1e300,0").replace("24000,94,0", "24000,1e300,0")
+                                                     << 0 << 2 << 10 << outOfRange(3, 3);
+
+    // Single-precision numbers whose impulse response has no energy, or an
+    // energy beyond single precision: nothing to take the offset from.
+    QTest::newRow("all zero") << nineRows("0,0") << 0 << 0 << 11 << noImpulse;
+    QTest::newRow("level -1e300 dB everywhere, 0 Pa") << nineRows("-1e300,0") << 0 << 2 << 11 << noImpulse;
+    QTest::newRow("1e-30 Pa everywhere, energy 0 in floats") << nineRows("1e-30,0") << 0 << 0 << 11 << noImpulse;
+    QTest::newRow("3e38 Pa in one row, energy inf in floats") << nineRows("0,0", 4, "3e38,0") << 0 << 0 << 11
+                                                              << noImpulse;
+    QTest::newRow("level 850 dB everywhere") << nineRows("850,0") << 0 << 2 << 11 << noImpulse;
+
+    // Large and small, but stored.
+    QTest::newRow("1e15 Pa everywhere") << nineRows("1e15,-1e15") << 0 << 0 << 9 << ready;
+    QTest::newRow("1e-15 Pa everywhere") << nineRows("1e-15,0") << 0 << 0 << 9 << ready;
+    QTest::newRow("phase 1e38 degrees, a finite angle") << nineRows("1,0", 2, "1,1e38") << 0 << 1 << 9 << ready;
+    QTest::newRow("level -1e300 dB in one row, 0 Pa") << nineRows("94,0", 2, "-1e300,0") << 0 << 2 << 9 << ready;
+    // Only the first and last steps and the last frequency are read.
+    QTest::newRow("middle frequency 1e300") << nineRows("1,0").replace("12000,", "1e300,") << 0 << 0 << 9 << ready;
+
+    // Neither is a number of the table.
+    QTest::newRow("last frequency 1e300") << nineRows("1,0").replace("24000,", "1e300,") << 0 << 0 << 6
+                                          << QStringLiteral("Non-linearly spaced frequency vector: unsupported");
+    QTest::newRow("1e400, beyond double") << nineRows("1,0", 3, "1e400,0") << 0 << 0 << 3
+                                          << QStringLiteral("Some values couldn't be identified as numbers");
+}
+
+// A table the importer calls Ready is stored by the measurement list; every
+// table the list would refuse is refused in the status line, with the row
+// when one value is at fault.
+void TestTextFileCurveImporter::valuesThatCannotBeStored()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, headerLines);
+    QFETCH(int, layout);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    TextFileCurveImporter importer(writeFile(content));
+    importer.setHeaderLines(headerLines);
+    importer.setColumns(layout);
+    QCOMPARE(int(importer.status()), status);
+    QCOMPARE(importer.statusMessage(), message);
+    // Every row is still shown.
+    QCOMPARE(importer.model()->rowCount(), 9 + 1);
+    const QRegularExpression rowNumber(QStringLiteral("in row (\\d+)"));
+    const QRegularExpressionMatch match = rowNumber.match(message);
+    QCOMPARE(importer.problemRow(), match.hasMatch() ? match.captured(1).toInt() : -1);
+
+    WorkingProject project;
+    QVERIFY(project.isValid());
+    MeasurementListModel *list = project.db()->extraMeasurementListModel();
+    if (status != TextFileCurveImporter::Ready) {
+        QVERIFY(importer.result().first.isEmpty());
+        QCOMPARE(importer.resultSampling().sampleRate, -1.0);
+        return;
+    }
+    QCOMPARE(importer.resultSampling(), ZevAlgo::SamplingMetaData(48000.0, 9));
+    QCOMPARE(list->importCurve(QStringLiteral("table.txt"), importer.result()), 0);
+    QCOMPARE(list->rowCount(), 1);
 }
 
 void TestTextFileCurveImporter::freqzTables_data()

@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace Vt3Fixture;
 
 namespace {
@@ -78,6 +81,12 @@ private slots:
             << description(QStringLiteral("Same"), 48000, {0, 0, 0, 0},
                            {outputValues({1e-7f, -4.2e-12f, 3.0e5f, 0.0f, -1.5e5f, 2.5f}, 65534, 650, 0, 1, 1, 65000,
                                          655)});
+        // Scaled by 2^126; the subnormal tap becomes -0.25.
+        QTest::newRow("largest tap the smallest normal float, a subnormal one")
+            << description(QStringLiteral("Faint"), 48000, {0, -1, -1, -1},
+                           {outputValues({0.0f, std::numeric_limits<float>::min(),
+                                          -std::numeric_limits<float>::min() / 4, 0.0f},
+                                         0, 0, 1000, 100, 15, 100, 8)});
     }
 
     // Our plain file equals the Python writer's byte for byte, and the
@@ -173,6 +182,11 @@ private slots:
             << "empty-fir" << "VT3 channel 2: output 3 has no FIR coefficients";
         QTest::newRow("mapped output with zero taps")
             << "zero-fir" << "VT3 channel 2: output 3 has only zero FIR coefficients";
+        // Scaled by 1 over the largest magnitude, these would be inf and NaN.
+        QTest::newRow("mapped output whose largest tap is 1e-40")
+            << "subnormal-fir" << "VT3 channel 2: output 3 has only zero FIR coefficients";
+        QTest::newRow("mapped output whose largest tap lies just below the smallest normal float")
+            << "below-normal-fir" << "VT3 channel 2: output 3 has only zero FIR coefficients";
         QTest::newRow("mapped output with a NaN tap")
             << "nan-fir" << "VT3 channel 2: output 3 has FIR coefficients that are not numbers";
         QTest::newRow("map entry naming a removed output")
@@ -204,6 +218,11 @@ private slots:
             preset->setValue(fir, floatVectorToVariant(FloatVector()));
         else if (change == QLatin1String("zero-fir"))
             preset->setValue(fir, floatVectorToVariant(FloatVector(512, 0.0f)));
+        else if (change == QLatin1String("subnormal-fir"))
+            preset->setValue(fir, floatVectorToVariant({1e-40f, 0.0f}));
+        else if (change == QLatin1String("below-normal-fir"))
+            preset->setValue(fir, floatVectorToVariant({1e-45f, -std::nextafter(std::numeric_limits<float>::min(), 0.0f),
+                                                        0.0f}));
         else if (change == QLatin1String("nan-fir"))
             preset->setValue(fir, floatVectorToVariant({0.5f, std::nanf(""), 1.0f}));
         else if (change == QLatin1String("removed-output"))
