@@ -177,8 +177,8 @@ bool ProjectManagementUI::chooseFileAndSaveAs(const std::shared_ptr<bool> &saveF
         [self, chosen] {
             if (!self)
                 return;
-            qDebug() << "Saved Project as" << self->m_projectFileName;
             self->setProjectState(QFileInfo(chosen).absoluteFilePath(), false);
+            qDebug() << "Saved Project as" << self->m_projectFileName;
             self->addRecentProject(chosen, false);
         },
         [self, chosen, saveFailed] {
