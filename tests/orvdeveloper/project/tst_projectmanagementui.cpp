@@ -232,7 +232,10 @@ void TestProjectManagementUI::openingVerdicts()
     QCOMPARE(designer.prompts.fileDialogs().size(), 1);
     QCOMPARE(designer.prompts.fileDialogs().first().caption, QStringLiteral("Load Project"));
     QCOMPARE(designer.prompts.fileDialogs().first().filter, QStringLiteral("Designer Project Files (*.orvp)"));
-    QCOMPARE(designer.ui->recentlyUsedPath(), QFileInfo(file).absoluteFilePath());
+    // The next dialog starts at the file opened; a file that could not be
+    // opened leaves only its folder, so that it is not offered again.
+    QCOMPARE(designer.ui->recentlyUsedPath(),
+             title.isEmpty() ? QFileInfo(file).absoluteFilePath() : QFileInfo(file).absolutePath());
     QStringList critical;
     for (const ScriptedPrompter::Message &message : designer.prompts.messages()) {
         if (message.icon == QMessageBox::Critical)
