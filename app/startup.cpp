@@ -3,6 +3,7 @@
 #include "logfile.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvmanagerwindow.h"
+#include "platformfallback.h"
 #include "plotstyle.h"
 #include "prompter.h"
 #include "screenshotmode.h"
@@ -72,8 +73,10 @@ int runSorvane(int &argc, char **argv)
 {
     QApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication::setStyle(QString::fromLatin1(Sorvane::widgetStyle));
+    PlatformFallback platform(argc, argv);
     ZevApplication application(QString::fromLatin1(Sorvane::organisationName),
                                QString::fromLatin1(Sorvane::applicationName), argc, argv);
+    platform.finish();
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Sorvane::applicationVersion));
 
     QCommandLineParser parser;
@@ -81,6 +84,12 @@ int runSorvane(int &argc, char **argv)
     int exitCode = 0;
     if (!parseArguments(parser, QCoreApplication::arguments(), &exitCode))
         return exitCode;
+    // Everything from here on needs a window, the hand-over included: its
+    // failure is a message box.
+    if (platform.noDisplay()) {
+        std::fprintf(stderr, "%s\n", qPrintable(PlatformFallback::noDisplayMessage()));
+        return 1;
+    }
     const StartOptions options = readStartOptions(parser);
 
     if (application.isRunning())

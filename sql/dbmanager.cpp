@@ -466,11 +466,17 @@ void DbManager::updateAmplifierCharacteristic()
 
 void DbManager::refreshTableObjects()
 {
-    updateAmplifierCharacteristic();
+    // The measurement lists first: the amplifier characteristic's change
+    // has the working preset's rules ask the preset context for the delays
+    // of its measurements, which the context finds by the list's rows and
+    // reads from the table. A list still showing the rows of the project
+    // before (a new or opened project) would send it after measurements
+    // the table no longer holds.
     if (m_measurementList)
         m_measurementList->refresh();
     if (m_extraMeasurementList)
         m_extraMeasurementList->refresh();
+    updateAmplifierCharacteristic();
     if (m_presetList)
         m_presetList->select();
     if (m_demoDeviceTable)

@@ -100,9 +100,9 @@ public:
     // Selects the amplifier characteristic of the project's device type and
     // "bridging_mode" and tells the preset context.
     void updateAmplifierCharacteristic();
-    // After the rows changed under the table objects: the amplifier
-    // characteristic, both measurement lists, the preset list and the cached
-    // settings rows.
+    // After the rows changed under the table objects: both measurement
+    // lists, the amplifier characteristic (once the lists show the table's
+    // rows), the preset list and the cached settings rows.
     void refreshTableObjects();
     // Empties the project: presets, measurements and the demo device row go
     // (the default demo row comes back), the model becomes none (65535) for

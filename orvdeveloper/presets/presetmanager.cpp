@@ -353,6 +353,11 @@ bool PresetManager::loadProject(const QString &path)
     // project file's presets are rewritten once, and a crash before they
     // are leaves the project as it was.
     const bool read = m_database->readProject(path, DbManager::ImportEnd::KeepOpen);
+    // A read that failed was rolled back: the project is as it was, and so
+    // is what its lists show. Reading them again would only reset them, and
+    // the preset list would lose its selection.
+    if (!read)
+        return false;
     m_database->refreshTableObjects();
     const int newType = deviceTypeId();
     if (newType != oldType)

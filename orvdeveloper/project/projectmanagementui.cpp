@@ -177,8 +177,8 @@ bool ProjectManagementUI::chooseFileAndSaveAs(const std::shared_ptr<bool> &saveF
         [self, chosen] {
             if (!self)
                 return;
-            qDebug() << "Saved Project as" << self->m_projectFileName;
             self->setProjectState(QFileInfo(chosen).absoluteFilePath(), false);
+            qDebug() << "Saved Project as" << self->m_projectFileName;
             self->addRecentProject(chosen, false);
         },
         [self, chosen, saveFailed] {
@@ -214,6 +214,13 @@ void ProjectManagementUI::openProject()
 ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &path)
 {
     m_recentlyUsedPath.setPath(path);
+    // The next dialog opens where the user went, but does not offer again
+    // a file that could not be opened.
+    const auto failed = [this, &path](const QString &title, const QString &text) {
+        m_recentlyUsedPath.setPath(QFileInfo(path).absolutePath());
+        Prompter::current().critical(m_parentWidget, title, text);
+        return Failed;
+    };
     const ProjectFileInfo info = DbManager::readProjectFileInfo(m_presetManager->registry(), path);
     const QString title = tr("Error Opening Project");
     switch (info.state) {
@@ -221,30 +228,24 @@ ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &
     case DbManager::VersionMinusOne:
         break;
     case DbManager::PresetsUnreadable:
-        Prompter::current().critical(
-            m_parentWidget, title,
+        return failed(
+            title,
             tr("Sorry, but I cannot fully understand the format of the selected project file \"%1\".").arg(path));
-        return Failed;
     case DbManager::NotOpen:
-        Prompter::current().critical(m_parentWidget, title,
-                                     tr("Sorry, but the selected project file \"%1\" could not be read.").arg(path));
-        return Failed;
+        return failed(title, tr("Sorry, but the selected project file \"%1\" could not be read.").arg(path));
     default:
-        Prompter::current().critical(
-            m_parentWidget, title,
+        return failed(
+            title,
             tr("Sorry, but the selected project file \"%1\" is not in a format that I can understand.").arg(path));
-        return Failed;
     }
     if (genericModelVendorIds.contains(info.vendorId) && info.modelId != 0xFFFF) {
-        Prompter::current().critical(m_parentWidget, tr("Model Not Supported"),
-                                     tr("This software version does not support the vendor/model assigned to this "
-                                        "project. However, you may choose to <i>import presets</i> instead."));
-        return Failed;
+        return failed(tr("Model Not Supported"),
+                      tr("This software version does not support the vendor/model assigned to this "
+                         "project. However, you may choose to <i>import presets</i> instead."));
     }
-    const auto notOpened = [this, &path] {
-        Prompter::current().critical(m_parentWidget, tr("Error opening project"),
-                                     tr("Sorry, but the selected project file \"%1\" could not be opened.").arg(path));
-        return Failed;
+    const auto notOpened = [&failed, &path] {
+        return failed(tr("Error opening project"),
+                      tr("Sorry, but the selected project file \"%1\" could not be opened.").arg(path));
     };
     if (!m_presetManager->loadProject(path))
         return notOpened();

@@ -9,6 +9,7 @@
 #include "exportvt3groupbox.h"
 #include "glassoverlay.h"
 #include "guitest.h"
+#include "logcapture.h"
 #include "orvdeveloperwindow.h"
 #include "orvoutputorder.h"
 #include "orvpresetrepairs.h"
@@ -93,6 +94,47 @@ public:
     ScriptedPrompter prompts;
 };
 
+// The plots' 3-way design on the first three of the amplifier's four
+// channels, every crossover a FIR that leaves the drivers as measured: the
+// three drivers measured at 90 dB SPL for 1 V are stored in the project as
+// "Woofer", "Mid" and "Tweeter" and given to the outputs, each FIR of 512
+// taps; the spare channel is muted. False when a step did not take.
+bool designThreeWay(DbManager *db, DevicePreset *preset)
+{
+    PlotFixtures::applyThreeWayDesign(preset);
+    Orv::insertRealOutput(preset);
+    if (Orv::outputCount(preset) != 4)
+        return false;
+    // The new channel's power as the amplifier allows.
+    Orv::fixPresetIssues(preset, preset->findIssues());
+    preset->setValue(TreeItemAddress{"device", "xover-type"}, 1);
+    const float pressureAt1V = float(std::pow(10.0, 90.0 / 20) * 20e-6);
+    for (int n = 0; n < 3; ++n) {
+        const std::vector<std::complex<float>> response = PlotFixtures::driverModel(n)->sampledResponse();
+        QVector<std::complex<float>> measured(int(response.size()));
+        for (int i = 0; i < measured.size(); ++i) {
+            const std::complex<float> v = response[size_t(i)] * pressureAt1V;
+            // The tweeter's model has no answer at the Nyquist bin itself.
+            measured[i] = std::isfinite(std::abs(v)) || i == 0 ? v : measured[i - 1];
+        }
+        const int row = db->measurementListModel()->importCurve(
+            QStringList{QStringLiteral("Woofer"), QStringLiteral("Mid"), QStringLiteral("Tweeter")}.at(n),
+            SampledResult(measured, ZevAlgo::SamplingMetaData()));
+        if (row < 0)
+            return false;
+        const int id = db->measurementListModel()->index(row, 0).data().toInt();
+        preset->setValue(outputAddress(n).subAddress(QStringLiteral("measurement-id")), id);
+    }
+    for (int n = 0; n < 4; ++n) {
+        if (!preset->value(PlotFixtures::crossoverFir(n) + TreeItemAddress{"active"}).toBool())
+            return false;
+        preset->setValue(PlotFixtures::crossoverFir(n) + TreeItemAddress{"taps"}, 512);
+    }
+    // The spare channel plays nothing into the total.
+    preset->setValue(outputAddress(3).subAddress(QStringLiteral("mute")), true);
+    return preset->findIssues().isEmpty();
+}
+
 } // namespace
 
 class TestOrvDeveloperWindow : public QObject
@@ -113,6 +155,8 @@ private slots:
     void overlayWhileBusy();
     void endsTheStartPhase();
     void picturesOfAThreeWayDesign();
+    void projectReplacedAfterMeasurements_data();
+    void projectReplacedAfterMeasurements();
     void managerLookOnDialogs();
 };
 
@@ -578,37 +622,7 @@ void TestOrvDeveloperWindow::picturesOfAThreeWayDesign()
     DbManager *db = designer.project.db();
     DevicePreset *preset = designer.project.manager()->workingPreset();
     PlotGroup *plots = window->plotGroup();
-    // The 3-way on the first three of the amplifier's four channels, every
-    // crossover a FIR that leaves the drivers as measured.
-    PlotFixtures::applyThreeWayDesign(preset);
-    Orv::insertRealOutput(preset);
-    QCOMPARE(Orv::outputCount(preset), 4);
-    // The new channel's power as the amplifier allows.
-    Orv::fixPresetIssues(preset, preset->findIssues());
-    preset->setValue(TreeItemAddress{"device", "xover-type"}, 1);
-    const float pressureAt1V = float(std::pow(10.0, 90.0 / 20) * 20e-6);
-    for (int n = 0; n < 3; ++n) {
-        const std::vector<std::complex<float>> response = PlotFixtures::driverModel(n)->sampledResponse();
-        QVector<std::complex<float>> measured(int(response.size()));
-        for (int i = 0; i < measured.size(); ++i) {
-            const std::complex<float> v = response[size_t(i)] * pressureAt1V;
-            // The tweeter's model has no answer at the Nyquist bin itself.
-            measured[i] = std::isfinite(std::abs(v)) || i == 0 ? v : measured[i - 1];
-        }
-        const int row = db->measurementListModel()->importCurve(
-            QStringList{QStringLiteral("Woofer"), QStringLiteral("Mid"), QStringLiteral("Tweeter")}.at(n),
-            SampledResult(measured, ZevAlgo::SamplingMetaData()));
-        QVERIFY(row >= 0);
-        const int id = db->measurementListModel()->index(row, 0).data().toInt();
-        preset->setValue(outputAddress(n).subAddress(QStringLiteral("measurement-id")), id);
-    }
-    for (int n = 0; n < 4; ++n) {
-        QVERIFY(preset->value(PlotFixtures::crossoverFir(n) + TreeItemAddress{"active"}).toBool());
-        preset->setValue(PlotFixtures::crossoverFir(n) + TreeItemAddress{"taps"}, 512);
-    }
-    // The spare channel plays nothing into the total.
-    preset->setValue(outputAddress(3).subAddress(QStringLiteral("mute")), true);
-    QVERIFY(preset->findIssues().isEmpty());
+    QVERIFY(designThreeWay(db, preset));
 
     QSignalSpy completed(plots, &PlotGroup::curveComputationCompleted);
     QSet<FullCurveId> ticked{PlotFixtures::inputCurve(CurveType::Net), PlotFixtures::inputCurve(CurveType::Sum)};
@@ -647,6 +661,61 @@ void TestOrvDeveloperWindow::picturesOfAThreeWayDesign()
     QTRY_VERIFY_WITH_TIMEOUT(!plots->isBusy(), 60000);
     QCoreApplication::processEvents();
     QVERIFY(!GuiTest::saveScreenshot(flow, QStringLiteral("designer-threeway-signalflow")).isEmpty());
+}
+
+// A new project, or another project opened, after one whose presets use
+// measurements: the project's measurements go, and nothing may still ask
+// for them (each question for a measurement the project no longer holds is
+// a critical log line).
+void TestOrvDeveloperWindow::projectReplacedAfterMeasurements_data()
+{
+    QTest::addColumn<bool>("open"); // else "New Project"
+    QTest::newRow("new project") << false;
+    QTest::newRow("project without measurements opened") << true;
+}
+
+void TestOrvDeveloperWindow::projectReplacedAfterMeasurements()
+{
+    QFETCH(bool, open);
+    Designer designer;
+    const auto window = designer.makeWindow();
+    PresetManager *manager = designer.project.manager();
+    const QString other = designer.path(QStringLiteral("Other.orvp"));
+    bool saved = false;
+    manager->saveProject(other, [&saved] { saved = true; }, [] {});
+    QVERIFY(saved);
+    DevicePreset *preset = manager->workingPreset();
+    QVERIFY(designThreeWay(designer.project.db(), preset));
+    // The FIRs equalize the measured drivers, as new presets do: the preset
+    // rules then ask for the measurements' delays.
+    for (int n = 0; n < 3; ++n)
+        preset->setValue(PlotFixtures::crossoverFir(n) + TreeItemAddress{"equalize-measurement"}, true);
+    window->resize(1200, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->plotGroup()->isBusy(), 60000);
+
+    LogCapture log;
+    designer.prompts.pressNext(QMessageBox::Discard);
+    if (open) {
+        designer.prompts.chooseFileNext(other);
+        window->projectManagement()->openProject();
+    } else {
+        QAction *newProject = nullptr;
+        for (QAction *action : menuNamed(window.get(), QStringLiteral("&File"))->menu()->actions()) {
+            if (action->text() == QStringLiteral("New Project"))
+                newProject = action;
+        }
+        QVERIFY(newProject);
+        newProject->trigger();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window->plotGroup()->isBusy(), 60000);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(designer.prompts.pendingAnswers(), 0);
+    QCOMPARE(designer.project.db()->measurementListModel()->rowCount(), 1);
+    QCOMPARE(manager->presetCount(), 1);
+    QCOMPARE(log.criticalLines(), QStringList());
 }
 
 // The manager window's dark look: on the designer window and, through

@@ -11,16 +11,29 @@ namespace {
 
 const QString received = QStringLiteral("Received application message: ");
 
+// The test's isolated environment with debug lines on.
+QProcessEnvironment loggingEnvironment()
+{
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.remove(QStringLiteral("QT_LOGGING_RULES"));
+    return variables;
+}
+
+QProcessEnvironment offscreenEnvironment()
+{
+    QProcessEnvironment variables = loggingEnvironment();
+    variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return variables;
+}
+
 // The built program, started with its own arguments in the test's isolated
-// environment (offscreen, debug lines on). Stops it on destruction.
+// environment (offscreen unless other variables are given, debug lines on).
+// Stops it on destruction.
 class SorvaneRun
 {
 public:
-    explicit SorvaneRun(const QStringList &arguments)
+    explicit SorvaneRun(const QStringList &arguments, const QProcessEnvironment &variables = offscreenEnvironment())
     {
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.remove(QStringLiteral("QT_LOGGING_RULES"));
-        variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(variables);
         m_process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
     }
@@ -95,6 +108,8 @@ private slots:
     void socatReachesTheInstance();
     void twoStartsAtOnceLeaveOneInstance();
     void commandLineIsAnsweredBeforeHandOver();
+    void startWithoutDisplay_data();
+    void startWithoutDisplay();
     void secondStartWritesNoLogAndNoSettings();
     void logModesOnDisk_data();
     void logModesOnDisk();
@@ -246,6 +261,59 @@ void TestSorvaneProcess::commandLineIsAnsweredBeforeHandOver()
     QCOMPARE(runToEnd(probe), 0);
     QVERIFY(waitForText(instance, received));
     QCOMPARE(instance.standardError().count(received), 1);
+}
+
+void TestSorvaneProcess::startWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("displaySet");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("standardOutput");
+    QTest::addColumn<QString>("standardError");
+
+    const QString noDisplay = QStringLiteral("Sorvane: no display to show the window on (DISPLAY is not set). Start "
+                                             "Sorvane in a graphical session, or set DISPLAY to a running X server.\n");
+    const QString unreachable = QStringLiteral("Sorvane: no display to show the window on (cannot connect to "
+                                               "display \"%1\"). Start Sorvane in a graphical session, or set "
+                                               "DISPLAY to a running X server.\n");
+    QTest::newRow("version") << QStringList{"--version"} << false << 0 << "Sorvane 1.0.1\n" << "";
+    QTest::newRow("version, display gone") << QStringList{"--version"} << true << 0 << "Sorvane 1.0.1\n" << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << false << 1 << ""
+                                    << "Sorvane: Unknown option 'bogus'.\n";
+    QTest::newRow("plain start") << QStringList() << false << 1 << "" << noDisplay;
+    QTest::newRow("plain start, display gone") << QStringList() << true << 1 << "" << unreachable;
+    QTest::newRow("file to open") << QStringList{"room.orvp"} << false << 1 << "" << noDisplay;
+}
+
+// A start over ssh without X: no display and no platform named. What needs
+// no window is answered; a start that needs one ends with a message, neither
+// aborting in the toolkit nor starting the first instance's work.
+void TestSorvaneProcess::startWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, displaySet);
+    QFETCH(int, exitCode);
+    QFETCH(QString, standardOutput);
+    QFETCH(QString, standardError);
+
+    QProcessEnvironment variables = loggingEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        variables.remove(QString::fromLatin1(name));
+    if (displaySet) {
+        // A display number whose X server is not there (a stale DISPLAY).
+        int number = 917;
+        while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            ++number;
+        const QString display = QStringLiteral(":%1").arg(number);
+        variables.insert(QStringLiteral("DISPLAY"), display);
+        standardError = standardError.arg(display);
+    }
+    SorvaneRun start(arguments, variables);
+    QCOMPARE(runToEnd(start), exitCode);
+    QCOMPARE(start.standardOutput(), standardOutput);
+    QCOMPARE(start.standardError(), standardError);
+    QVERIFY2(!QFileInfo::exists(logsFolder()), "a log was written");
+    QVERIFY2(QDir(m_environment->configHome()).isEmpty(), "settings were written");
 }
 
 void TestSorvaneProcess::secondStartWritesNoLogAndNoSettings()

@@ -40,12 +40,17 @@ public:
         return found;
     }
     int count(const QString &text) const { return linesStartingWith(text).size(); }
+    // The critical and fatal lines.
+    QStringList criticalLines() const { return m_criticalLines; }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
     {
-        if (s_active)
-            s_active->m_lines << message;
+        if (!s_active)
+            return;
+        s_active->m_lines << message;
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            s_active->m_criticalLines << message;
     }
 
     static void filter(QLoggingCategory *category)
@@ -60,4 +65,5 @@ private:
     static inline QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
     QtMessageHandler m_previousHandler = nullptr;
     QStringList m_lines;
+    QStringList m_criticalLines;
 };

@@ -3,8 +3,10 @@
 #include "widgetprompter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 PromptButton PromptButton::standard(QMessageBox::StandardButton button, const QString &relabel)
 {
@@ -115,7 +117,47 @@ QStringList filterEndings(const QString &filter)
     return endings;
 }
 
+// The user's own folders that a program proposes as start folders and that
+// a fresh account may not have yet.
+bool isMissingUserFolder(const QString &absolutePath)
+{
+    const QString path = QDir::cleanPath(absolutePath);
+    for (QStandardPaths::StandardLocation location :
+         {QStandardPaths::DocumentsLocation, QStandardPaths::DesktopLocation, QStandardPaths::DownloadLocation,
+          QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QDir::cleanPath(folder) == path)
+            return true;
+    }
+    return false;
+}
+
+// The folder itself or the nearest one above it that exists; the home
+// folder when none does (a drive that is gone).
+QString nearestExistingFolder(QString folder)
+{
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return QDir::homePath();
+        folder = up;
+    }
+    return folder;
+}
+
 } // namespace
+
+QString Prompter::dialogStart(const QString &path)
+{
+    const QFileInfo start(path);
+    if (path.isEmpty() || start.exists())
+        return path;
+    if (isMissingUserFolder(start.absoluteFilePath()))
+        return nearestExistingFolder(start.absolutePath());
+    if (QFileInfo(start.absolutePath()).isDir())
+        return path;
+    return QDir(nearestExistingFolder(start.absolutePath())).filePath(start.fileName());
+}
 
 Prompter &Prompter::current()
 {

@@ -74,6 +74,20 @@ public:
     // Endings are compared case-sensitively, as the program's readers do.
     static QString withFilterEnding(const QString &fileName, const QString &filter);
 
+    // Where the program's file dialogs start when given this path (callers
+    // pass the place they mean; the widget prompter makes it one that the
+    // toolkit's dialog shows as meant). The dialog takes a
+    // path that does not exist as a file name in its parent folder: right
+    // for a new file's proposed name, wrong for a start folder that does
+    // not exist yet ("Documents" in the name field of a fresh account). So
+    // a path that exists, or whose folder exists, is kept as it is, unless
+    // it is one of the user's standard folders (documents, desktop,
+    // downloads, ...) that does not exist yet: that gives the nearest folder
+    // up its path that exists, with no name. Any other path in a missing
+    // folder gives that nearest folder with the path's last part as the
+    // name. Without an existing folder up the path, the home folder.
+    static QString dialogStart(const QString &path);
+
     // Boxes of standard buttons: the pressed standard button, NoButton when
     // the box was closed without one.
     QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,

@@ -35,7 +35,7 @@ int WidgetPrompter::ask(QWidget *parent, const PromptMessage &message)
 QString WidgetPrompter::openFileName(QWidget *parent, const QString &caption, const QString &directory,
                                      const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+    return QFileDialog::getOpenFileName(parent, caption, dialogStart(directory), filter);
 }
 
 QString WidgetPrompter::chooseSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
@@ -43,7 +43,7 @@ QString WidgetPrompter::chooseSaveFileName(QWidget *parent, const QString &capti
 {
     // What QFileDialog::getSaveFileName does, on a dialog of our own: only
     // the dialog knows where the user went before cancelling.
-    QFileDialog dialog(parent, caption, directory, filter);
+    QFileDialog dialog(parent, caption, dialogStart(directory), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const bool accepted = dialog.exec() == QDialog::Accepted;

@@ -4,7 +4,8 @@
 
 // The program's prompter: a QMessageBox built from the message, and the
 // toolkit's file dialogs (the save dialog without its own overwrite
-// question, which Prompter::saveFileName asks about the final name).
+// question, which Prompter::saveFileName asks about the final name), both
+// started at Prompter::dialogStart of the place the caller gave.
 class WidgetPrompter : public Prompter
 {
 public:

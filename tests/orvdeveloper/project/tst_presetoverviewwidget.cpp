@@ -109,6 +109,8 @@ private slots:
     void deleteKeepsThePreset();
     void swapFollowsThePreset();
     void devicePresetClearsTheSelection();
+    void failedOpenChangesNothing_data();
+    void failedOpenChangesNothing();
 };
 
 void TestPresetOverviewWidget::form()
@@ -630,6 +632,74 @@ void TestPresetOverviewWidget::devicePresetClearsTheSelection()
     page.project.manager()->setWorkingPresetAddr({nullptr, 1});
     QVERIFY(page.page->cloneAction()->isEnabled());
     QCOMPARE(page.currentRow(), 1);
+}
+
+void TestPresetOverviewWidget::failedOpenChangesNothing_data()
+{
+    QTest::addColumn<QString>("change"); // of a saved copy; none: the project's own device-definition export
+    QTest::newRow("device-definition file") << QString();
+    QTest::newRow("presets with a column of no file version") << "ALTER TABLE presets ADD COLUMN colour TEXT;";
+    QTest::newRow("measurements with a column of no file version")
+        << "ALTER TABLE measurements ADD COLUMN microphone TEXT;";
+}
+
+// A file that passes the first look but cannot be read into the working
+// project (the program's own device-definition export is one) leaves the
+// open project as it was: its presets, the selected one, its file name and
+// its unsaved changes. The next "Load Project" opens in that file's folder
+// without offering the file again.
+void TestPresetOverviewWidget::failedOpenChangesNothing()
+{
+    QFETCH(QString, change);
+    Page page(143, {QStringLiteral("Speech"), QStringLiteral("Music"), QStringLiteral("Low Cut")});
+    PresetManager *manager = page.project.manager();
+    const QString folder = page.project.environment().tmp() + QStringLiteral("/dispatch");
+    QVERIFY(QDir().mkpath(folder));
+    QString file;
+    if (change.isEmpty()) {
+        file = folder + QStringLiteral("/Club.ddd");
+        QVERIFY(page.project.db()->exportProject(file));
+    } else {
+        file = folder + QStringLiteral("/Club.orvp");
+        QVERIFY(page.project.db()->backupDb(file));
+        QString error;
+        SqlTest::runSqlite({QStringLiteral("-bail"), file, change}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    page.prompts.chooseFileNext(page.project.environment().tmp() + QStringLiteral("/Mine.orvp"));
+    page.ui->saveProjectAs();
+    page.project.addPreset(QStringLiteral("Not Saved"));
+    page.ui->smudgeProject();
+    page.form().presetList->selectRow(2);
+    const QStringList names = page.presetNames();
+    const Orv::PresetAddr working = manager->workingPresetAddr();
+    QCOMPARE(manager->workingPresetName(), QStringLiteral("Music"));
+    const QString projectFile = page.ui->projectFileName();
+    QVERIFY(!projectFile.isEmpty());
+    QSignalSpy resets(page.project.list(), &QAbstractItemModel::modelReset);
+    QSignalSpy types(manager, &PresetManager::deviceTypeChanged);
+    page.prompts.clear();
+
+    page.prompts.pressNext(QMessageBox::Discard);
+    page.prompts.chooseFileNext(file);
+    page.ui->openProject();
+    QCOMPARE(page.prompts.messages().size(), 2);
+    QCOMPARE(page.prompts.messages().at(1).title, QStringLiteral("Error opening project"));
+    QCOMPARE(page.prompts.messages().at(1).text,
+             QStringLiteral("Sorry, but the selected project file \"%1\" could not be opened.").arg(file));
+    QCOMPARE(page.presetNames(), names);
+    QCOMPARE(page.currentRow(), 2);
+    QVERIFY(manager->workingPresetAddr() == working);
+    QCOMPARE(manager->workingPresetName(), QStringLiteral("Music"));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(types.count(), 0);
+    QCOMPARE(page.ui->projectFileName(), projectFile);
+    QVERIFY(page.ui->isProjectDirty());
+
+    page.prompts.pressNext(QMessageBox::Discard);
+    page.ui->openProject();
+    QCOMPARE(page.prompts.fileDialogs().size(), 2);
+    QCOMPARE(page.prompts.fileDialogs().at(1).directory, folder);
 }
 
 SORVANE_GUITEST_MAIN(TestPresetOverviewWidget)

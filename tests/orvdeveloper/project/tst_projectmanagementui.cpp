@@ -6,6 +6,7 @@
 // switches and the preset import.
 #include "dbmanager.h"
 #include "guitest.h"
+#include "logcapture.h"
 #include "presetaddresses.h"
 #include "presetimportdialog.h"
 #include "presetmanagerfixture.h"
@@ -231,7 +232,10 @@ void TestProjectManagementUI::openingVerdicts()
     QCOMPARE(designer.prompts.fileDialogs().size(), 1);
     QCOMPARE(designer.prompts.fileDialogs().first().caption, QStringLiteral("Load Project"));
     QCOMPARE(designer.prompts.fileDialogs().first().filter, QStringLiteral("Designer Project Files (*.orvp)"));
-    QCOMPARE(designer.ui->recentlyUsedPath(), QFileInfo(file).absoluteFilePath());
+    // The next dialog starts at the file opened; a file that could not be
+    // opened leaves only its folder, so that it is not offered again.
+    QCOMPARE(designer.ui->recentlyUsedPath(),
+             title.isEmpty() ? QFileInfo(file).absoluteFilePath() : QFileInfo(file).absolutePath());
     QStringList critical;
     for (const ScriptedPrompter::Message &message : designer.prompts.messages()) {
         if (message.icon == QMessageBox::Critical)
@@ -341,6 +345,7 @@ void TestProjectManagementUI::saving()
     QVERIFY(designer.ui->isProjectDirty());
     designer.prompts.clear();
     QSignalSpy state(designer.ui, &ProjectManagementUI::projectStateChanged);
+    LogCapture log;
 
     const QString folder = designer.path(saveAs ? QStringLiteral("second") : QStringLiteral("first"));
     const QString target = folder + QStringLiteral("/Other.orvp");
@@ -365,8 +370,13 @@ void TestProjectManagementUI::saving()
         QVERIFY(!designer.ui->isProjectDirty());
         QCOMPARE(state.count(), 1);
         QCOMPARE(designer.recentFiles().first(), QFileInfo(written).canonicalFilePath());
+        // The log names the file the project went into.
+        QCOMPARE(log.linesStartingWith(QStringLiteral("Saved Project")),
+                 QStringList{(saveAs ? QStringLiteral("Saved Project as \"%1\"") : QStringLiteral("Saved Project \"%1\""))
+                                 .arg(QFileInfo(written).absoluteFilePath())});
         return;
     }
+    QCOMPARE(log.linesStartingWith(QStringLiteral("Saved Project")), QStringList());
     QCOMPARE(designer.boxTitles(), QStringList{QStringLiteral("Error saving project")});
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(designer.ui->isProjectDirty());

@@ -1,4 +1,5 @@
 #include "guitest.h"
+#include "isolatedenvironment.h"
 #include "prompter.h"
 #include "scriptedprompter.h"
 #include "widgetprompter.h"
@@ -44,6 +45,8 @@ private slots:
     void scriptedSaveDialogReportsTheFolder_data();
     void scriptedSaveDialogReportsTheFolder();
     void currentIsTheWidgetPrompterUnlessReplaced();
+    void dialogsStartInAFolderThatExists_data();
+    void dialogsStartInAFolderThatExists();
 
 private:
     // Runs `inspect` on the modal box once it is shown; returns what ask() returned.
@@ -448,6 +451,74 @@ void TestWidgetPrompter::currentIsTheWidgetPrompterUnlessReplaced()
     QCOMPARE(&Prompter::current(), &replacement);
     QCOMPARE(Prompter::install(nullptr), &replacement);
     QVERIFY(&Prompter::current() != &replacement);
+}
+
+// A fresh account has no documents or desktop folder yet, and remembered
+// places may have gone: every dialog starts in a folder that exists, with
+// the proposed name or none, never with a missing folder's name as the
+// file name. Paths below the fresh home folder.
+void TestWidgetPrompter::dialogsStartInAFolderThatExists_data()
+{
+    QTest::addColumn<QStringList>("made"); // folders and (ending in ".orvp") files made first
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("folder"); // where the dialog opens
+    QTest::addColumn<QString>("name");   // in its name field
+
+    QTest::newRow("documents folder not made yet") << QStringList() << "Documents" << "" << "";
+    QTest::newRow("desktop folder not made yet") << QStringList() << "Desktop" << "" << "";
+    QTest::newRow("documents folder made") << QStringList{"Documents"} << "Documents" << "Documents" << "";
+    QTest::newRow("proposed name in documents not made yet") << QStringList() << "Documents/Club" << "" << "Club";
+    QTest::newRow("proposed name in an existing folder") << QStringList{"shows"} << "shows/Club" << "shows"
+                                                          << "Club";
+    QTest::newRow("existing file") << QStringList{"shows", "shows/Club.orvp"} << "shows/Club.orvp" << "shows"
+                                   << "Club.orvp";
+    QTest::newRow("remembered file whose folders have gone") << QStringList{"shows"}
+                                                             << "shows/2019/spring/last.flash" << "shows"
+                                                             << "last.flash";
+}
+
+void TestWidgetPrompter::dialogsStartInAFolderThatExists()
+{
+    QFETCH(QStringList, made);
+    QFETCH(QString, start);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    IsolatedEnvironment environment;
+    QVERIFY(environment.isValid());
+    const QDir home(environment.home());
+    for (const QString &path : made) {
+        if (path.endsWith(QLatin1String(".orvp")))
+            QVERIFY(QFile(home.filePath(path)).open(QIODevice::WriteOnly));
+        else
+            QVERIFY(home.mkpath(path));
+    }
+    const QString startPath = home.filePath(start);
+    const QString expectedFolder = QDir::cleanPath(home.filePath(folder));
+    // The toolkit's dialogs, open and save, as the user sees them.
+    QStringList seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        auto *nameField = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        seen << dialog->directory().absolutePath() + QLatin1Char('|') + (nameField ? nameField->text() : QString());
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    poll.start(20);
+    WidgetPrompter prompter;
+    const QString filter = QStringLiteral("Designer Project Files (*.orvp)");
+    QCOMPARE(prompter.openFileName(nullptr, QStringLiteral("Load Project"), startPath, filter), QString());
+    QCOMPARE(prompter.saveFileName(nullptr, QStringLiteral("Save Project"), startPath, filter), QString());
+    poll.stop();
+    const QString expected = expectedFolder + QLatin1Char('|') + name;
+    QCOMPARE(seen, (QStringList{expected, expected}));
+
+    const QString expectedStart = name.isEmpty() ? expectedFolder : QDir(expectedFolder).filePath(name);
+    QCOMPARE(Prompter::dialogStart(startPath), expectedStart);
+
+    // A bare name stays for the dialog to place in the current folder.
+    QCOMPARE(Prompter::dialogStart(QStringLiteral("orv-testfile.bin")), QStringLiteral("orv-testfile.bin"));
 }
 
 SORVANE_GUITEST_MAIN(TestWidgetPrompter)
