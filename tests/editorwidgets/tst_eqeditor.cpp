@@ -170,21 +170,30 @@ EqEditor *TestEqEditor::showEditor(QAbstractItemModel *model, const QString &nam
     return editor;
 }
 
-// A page squeezes the editor as far as its layout allows: the plot keeps the
-// height its "gain [dB]" needs at full length (the text-fit check measures
-// the axis title's room).
+// A page squeezes the plot down to its minimum size hint, which follows the
+// gain steps it shows, and those follow its height: squeezed until nothing
+// moves, the plot keeps the height its "gain [dB]" needs at full length (the
+// text-fit check measures the axis title's room).
 void TestEqEditor::squeezedPlotKeepsItsTitleWhole()
 {
     QWidget host;
     auto *layout = new QVBoxLayout(&host);
     auto *editor = new EqEditor;
     layout->addWidget(editor);
-    host.resize(410, host.minimumSizeHint().height());
+    host.resize(410, 600);
     QVERIFY(GuiTest::showActive(&host));
-    QCOMPARE(host.height(), host.minimumSizeHint().height());
+    EqGui *plot = editor->eqGui();
+    int height = 0;
+    for (int pass = 0; pass < 10 && plot->height() != height; ++pass) {
+        height = plot->height();
+        plot->setMaximumHeight(plot->minimumSizeHint().height());
+        QTRY_COMPARE(plot->height(), plot->maximumHeight());
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(plot->height(), plot->minimumSizeHint().height());
     GuiTest::TextFitCheck check;
     QStringList clipped;
-    for (const GuiTest::ClippedText &text : check.clippedTexts(editor->eqGui()))
+    for (const GuiTest::ClippedText &text : check.clippedTexts(plot))
         clipped << text.toString();
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
