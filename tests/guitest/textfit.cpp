@@ -414,7 +414,6 @@ private:
         }
     }
 
-
     // The scale widget by its plot and axis where it is one of a plot's.
     static QString describeScale(const QwtScaleWidget *scale)
     {
@@ -439,10 +438,10 @@ private:
         const QString name = describeScale(scale);
 
         // What QwtScaleWidget::drawTitle gets: the contents less the margin,
-        // the spacing, the colour bar and the extent of ticks and labels, in
-        // the direction of the scale. The title wraps at that length (a
-        // wrapped axis title counts as cut, since the room it takes is the
-        // canvas's) and sticks out at its far edge.
+        // the spacing, the colour bar and the extent of ticks and labels
+        // across the scale. The title wraps at the length it has (a wrapped
+        // axis title counts as cut: it takes room from the canvas or runs
+        // out of the widget), and a title taller than its room is cut.
         const QwtText title = scale->title();
         if (!title.isEmpty()) {
             int offset = scale->margin() + scale->spacing() + qCeil(draw->extent(font));
