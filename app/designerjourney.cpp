@@ -34,7 +34,6 @@
 #include "prompter.h"
 #include "routingsimulation.h"
 #include "curvecalculatorbase.h"
-#include "uiscalefactor.h"
 
 #include <qwt_plot_curve.h>
 
@@ -277,8 +276,8 @@ bool DesignerJourney::openDesigner()
     m_designer = m_window->designerWindow();
     if (!m_designer)
         return fail(QStringLiteral("the designer window did not open"));
-    const double scale = uiScaleFactor(m_designer);
-    m_designer->resize(int(1400 * scale), int(820 * scale));
+    // As the user gets it: at its opening size, or maximised on a smaller
+    // screen.
     m_designer->show();
     QCoreApplication::processEvents();
     return true;

@@ -23,6 +23,7 @@
 #include "projectsettings.h"
 #include "prompter.h"
 #include "resourceoverviewwidget.h"
+#include "screenroom.h"
 #include "signalflowwindow.h"
 #include "startmarker.h"
 #include "stylecolours.h"
@@ -32,6 +33,7 @@
 #include "zevexception.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGroupBox>
@@ -560,6 +562,50 @@ void OrvDeveloperWindow::syncSignalFlowToPage()
         }
     }
     m_signalFlowWindow->setActiveComponent(component);
+}
+
+QSize OrvDeveloperWindow::openingSize() const
+{
+    const double scale = uiScaleFactor(this);
+    return QSize(scaled(scale, 1400), scaled(scale, 820)).expandedTo(minimumSize());
+}
+
+void OrvDeveloperWindow::openWindow()
+{
+    if (m_openedBefore) {
+        if (isHidden() || isMinimized())
+            showNormal();
+        return;
+    }
+    m_openedBefore = true;
+    // At its minimum size the plots' frequency labels run into each other
+    // and their axis titles wrap.
+    const QRect room = availableWindowRoom(this);
+    const QSize wanted = openingSize();
+    if (room.width() >= wanted.width() && room.height() >= wanted.height()) {
+        resize(wanted);
+        show();
+        moveIntoAvailableArea(this);
+        return;
+    }
+    // A screen without room for the minimum size gets the window at its
+    // minimum size; maximised it would be squeezed below it.
+    if (room.width() < minimumWidth() || room.height() < minimumHeight()) {
+        resize(minimumSize());
+        show();
+        return;
+    }
+    // The screen's room as the size to restore to; without a window
+    // manager that maximises, it is also the size shown.
+    setGeometry(room);
+    showMaximized();
+}
+
+void OrvDeveloperWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && m_signalFlowWindow->isVisible())
+        m_signalFlowWindow->close();
 }
 
 void OrvDeveloperWindow::resizeEvent(QResizeEvent *event)

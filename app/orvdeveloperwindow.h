@@ -100,6 +100,15 @@ public:
     // high-frequency side (after the real outputs), below the low-frequency
     // side (in front of them).
     void changeVirtualOutputNumber(bool add, bool above);
+
+    // Shows the window as the manager's "open" does. The first time it opens
+    // at the size that gives the plots room for their scales and titles
+    // (openingSize()), or maximised where the available screen area is
+    // smaller; later it comes back as the user left it, restored when
+    // closed or minimised.
+    void openWindow();
+    // 1400 by 820 times the UI scale factor.
+    QSize openingSize() const;
     // Shows, hides, enables and disables the parts by the project's device
     // type and the kind of working preset.
     void updateUIStructure();
@@ -113,6 +122,8 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The signal-flow window belongs to this window: it closes with it.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // Makes the configuration pages of this program in tab order and
@@ -185,6 +196,7 @@ private:
     QAction *m_removeAboveAction = nullptr;
     QAction *m_removeBelowAction = nullptr;
     bool m_developerMode;
+    bool m_openedBefore = false;
 
     // --- Exports and flashing (orvdeveloperwindowexports.cpp) ---
     // File names are asked through the Prompter, the last folders kept in

@@ -333,8 +333,7 @@ void OrvManagerWindow::openDesignerWindow()
                                                   m_developerMode);
         QApplication::restoreOverrideCursor();
     }
-    if (m_designerWindow->isHidden() || m_designerWindow->isMinimized())
-        m_designerWindow->showNormal();
+    m_designerWindow->openWindow();
     m_designerWindow->raise();
 }
 

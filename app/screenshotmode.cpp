@@ -40,6 +40,8 @@
 #include "stylesheet.h"
 #include "syncmanager.h"
 #include "targetfrplot.h"
+#include "textfilecurveimportdialog.h"
+#include "textfilecurveimporter.h"
 #include "treeitemaddress.h"
 #include "uiscalefactor.h"
 #include "vendordatadialog.h"
@@ -47,6 +49,9 @@
 #include "versionnumber.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QSpinBox>
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
@@ -62,6 +67,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSaveFile>
@@ -69,6 +75,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 constexpr int pollIntervalMs = 50;
@@ -82,6 +90,14 @@ void showCrossoverPage(CrossoverConfigurationWidget *page, double scale)
     page->resize(qRound(410 * scale), qRound(690 * scale));
     page->show();
     QCoreApplication::processEvents();
+}
+
+// The headless platform's screen of 800 by 600 pixels stands for no real
+// one: windows that fit themselves to the screen are taken there at the
+// size a screen with room gives them.
+bool nominalScreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 ScreenshotMode::RenderedHook &renderedHook()
@@ -238,6 +254,8 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
 
     // Through the designer window, which ends its own start phase.
     m_window->openDesignerWindow();
+    if (nominalScreen())
+        m_window->designerWindow()->resize(m_window->designerWindow()->openingSize());
     DemoDeviceEditorDialog *editor = m_window->designerWindow()->demoDeviceDialog();
     editor->open();
     ok = save(editor, QStringLiteral("demo-device-editor")) && ok;
@@ -269,6 +287,8 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         ok = copied && save(&import, QStringLiteral("designer-preset-import")) && ok;
         import.hide();
     }
+
+    ok = renderTextImport() && ok;
 
     // The Inputs configuration page on the working preset; it only shows,
     // nothing is copied or written.
@@ -371,8 +391,6 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     // working preset are in, and its signal-flow window.
     {
         OrvDeveloperWindow *designer = m_window->designerWindow();
-        const double scale = uiScaleFactor(designer);
-        designer->resize(int(1400 * scale), int(820 * scale));
         designer->show();
         PlotGroup *plots = designer->plotGroup();
         if (!plots->allCurvesAvailable() || plots->isBusy()) {
@@ -418,6 +436,28 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         QCoreApplication::processEvents();
         ok = save(&crossover, QStringLiteral("configuration-crossover-targets")) && ok;
         crossover.hide();
+        // The same in the designer window, opened again as the user opens it
+        // after the journey closed it.
+        m_window->openDesignerWindow();
+        OrvDeveloperWindow *designer = m_window->designerWindow();
+        if (auto *page = qobject_cast<CrossoverConfigurationWidget *>(
+                designer->page(OrvDeveloperWindow::CrossoverPage))) {
+            designer->pageTabs()->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            page->scrollArea()->ensureWidgetVisible(page->targetPlot(0), 0, 0);
+            QCoreApplication::processEvents();
+            ok = save(designer, QStringLiteral("designer-journey-crossover-targets")) && ok;
+            designer->pageTabs()->setCurrentIndex(0);
+        } else {
+            ok = false;
+        }
+        // The signal-flow window of the journey's design, opened as the user
+        // opens it, from the Window menu.
+        QAction *signalFlow = designer->viewActions().at(3);
+        signalFlow->setChecked(true);
+        waitUntil([] { return false; }, 4 * pollIntervalMs);
+        ok = save(designer->signalFlowWindow(), QStringLiteral("designer-journey-signal-flow")) && ok;
+        signalFlow->setChecked(false);
     }
 
     if (!ok)
@@ -426,6 +466,68 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     QApplication::closeAllWindows();
     if (!ok)
         QCoreApplication::exit(1);
+}
+
+// --- The text-file import ----------------------------------------------------
+
+namespace {
+
+// A measurement as a program exports it: a caption line, then frequency in
+// Hz, level in dB and phase in degrees, blank separated, in 1025 bins from
+// 0 Hz to 24 kHz (a 48 kHz sampling), a band pass around 1.5 kHz.
+QByteArray measurementTable()
+{
+    constexpr int rows = 1025;
+    QByteArray text = "Frequency Magnitude Phase\n";
+    for (int i = 0; i < rows; ++i) {
+        const double f = 24000.0 * i / (rows - 1);
+        const double octaves = std::log2(std::max(f, 1.0) / 1500.0);
+        const double level = 90.0 + 10.0 * std::exp(-octaves * octaves / 8.0);
+        const double phase = std::remainder(-f * 0.36, 360.0);
+        text += QByteArray::number(f, 'f', 4) + ' ' + QByteArray::number(level, 'f', 3) + ' '
+                + QByteArray::number(phase, 'f', 2) + '\n';
+    }
+    return text;
+}
+
+} // namespace
+
+bool ScreenshotMode::renderTextImport()
+{
+    // The dialog as the designer's measurement import opens it for a text
+    // file, set as the user sets it for this table.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("Measurement.txt")));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(measurementTable()) < 0) {
+        qWarning() << "Screenshot mode: could not write the text measurement";
+        return false;
+    }
+    file.close();
+    TextFileCurveImporter importer(file.fileName());
+    TextFileCurveImportDialog dialog(&importer, m_window->designerWindow());
+    if (auto *header = dialog.findChild<QSpinBox *>(QStringLiteral("headerLinesSpinBox")))
+        header->setValue(1);
+    if (auto *separator = dialog.findChild<QComboBox *>(QStringLiteral("columnSeparatorBox")))
+        separator->setCurrentIndex(2);
+    if (auto *columns = dialog.findChild<QComboBox *>(QStringLiteral("columnsBox")))
+        columns->setCurrentIndex(2);
+    dialog.show();
+    // It widens for its columns once they have their widths.
+    waitUntil([] { return false; }, 4 * pollIntervalMs);
+    if (nominalScreen()) {
+        if (auto *table = dialog.findChild<QTableView *>(QStringLiteral("tableView"))) {
+            const int missing = table->horizontalHeader()->length() - table->viewport()->width();
+            if (missing > 0)
+                dialog.resize(dialog.width() + missing, dialog.height());
+            QCoreApplication::processEvents();
+        }
+    }
+    const bool ready = importer.status() == TextFileCurveImporter::Ready;
+    if (!ready)
+        qWarning() << "Screenshot mode: the text measurement was not read:" << importer.status();
+    const bool saved = save(&dialog, QStringLiteral("designer-text-import"));
+    dialog.hide();
+    return ready && saved;
 }
 
 // --- The controller window ---------------------------------------------------
@@ -488,6 +590,8 @@ bool ScreenshotMode::renderController()
         qWarning() << "Screenshot mode: the controller window did not open";
         return false;
     }
+    if (nominalScreen() && window->contentScrollArea())
+        window->setFixedSize(window->contentScrollArea()->widget()->minimumSize());
     SyncManager *sync = window->syncManager();
     OcToolbar *toolbar = window->toolbar();
     const auto inSync = [sync] {

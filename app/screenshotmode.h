@@ -13,10 +13,11 @@ class QWidget;
 // demo devices on through the Help menu's entry, waits until their rows show
 // a preset, renders the manager window, the device table, the about box, the
 // mock device manager, the designer's demo device editor, the designer
-// window on each page tab and its signal-flow window, and the controller
-// window of the first demo device to PNG files in that folder, writes the
-// table's texts to "device-table.txt" and quits by
-// closing its windows. Nothing is added to the command line.
+// window at its opening size and on each page tab, its text-file import
+// dialog and its signal-flow window, and the controller window of the first
+// demo device to PNG files in that folder, writes the table's texts to
+// "device-table.txt" and quits by closing its windows. Nothing is added to
+// the command line.
 //
 // Every picture is taken by save(widget, name), one line per window, dialog
 // or part; a window added there is checked by whatever hangs on the rendered
@@ -50,6 +51,9 @@ private:
     void renderAndQuit(bool demoRowsShown);
     bool save(QWidget *widget, const QString &name);
     bool writeTableText();
+    // The designer's text-file import dialog over a measurement table, the
+    // columns chosen.
+    bool renderTextImport();
 
     // The controller window on the first demo row: opened, in sync, output
     // 1's gain dragged and the master gain set, what the window and the

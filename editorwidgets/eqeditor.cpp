@@ -87,6 +87,9 @@ void EqEditor::buildForm()
     m_eqGui->setObjectName(QStringLiteral("eqGui"));
     m_eqGui->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_eqGui->setMaximumHeight(300);
+    // The pages squeeze the plot below its size hint, down to where its
+    // "gain [dB]" would wrap.
+    m_eqGui->setVerticalTitlesKeptWhole(true);
     m_verticalLayout->addWidget(m_eqGui);
 
     m_eqTableView = new QTableView(this);

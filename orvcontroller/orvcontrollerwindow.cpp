@@ -12,12 +12,17 @@
 #include "octoolbar.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvdevicehelpers.h"
+#include "screenroom.h"
 #include "syncmanager.h"
 #include "treeitemaddress.h"
 #include "uiscalefactor.h"
 #include "versionnumber.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QMoveEvent>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -209,6 +214,68 @@ bool OrvControllerWindow::needsFirmwareUpdate(const DeviceData &deviceData)
 QString OrvControllerWindow::titleForDevice(const ORVDeviceConfigRepo &registry, const Device *device)
 {
     return tr("%1 Controller").arg(Orv::modelNameForDevice(registry, device));
+}
+
+void OrvControllerWindow::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        fitToScreen();
+    QMainWindow::showEvent(event);
+}
+
+void OrvControllerWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // Once the window manager has framed the shown window, its own frame
+    // replaces the one expected from the other windows.
+    if (!m_ownFrameFitted && isVisible() && !expectedFrameMargins(this).isNull()
+        && frameGeometry() != geometry()) {
+        m_ownFrameFitted = true;
+        fitToScreen();
+    }
+}
+
+void OrvControllerWindow::fitToScreen()
+{
+    const double scale = uiScaleFactor(this);
+    const QSize fixed(int(1024 * scale), int(728 * scale));
+    const QRect room = availableWindowRoom(this);
+    const bool fits = room.isEmpty() || (fixed.width() <= room.width() && fixed.height() <= room.height());
+    if (fits) {
+        if (m_scrollArea) {
+            QWidget *content = m_scrollArea->takeWidget();
+            content->setMinimumSize(0, 0);
+            delete takeCentralWidget();
+            m_scrollArea = nullptr;
+            setCentralWidget(content);
+            m_overlay->raise();
+        }
+        setFixedSize(fixed);
+        return;
+    }
+    if (!m_scrollArea) {
+        QWidget *content = takeCentralWidget();
+        m_scrollArea = new QScrollArea;
+        m_scrollArea->setObjectName(QStringLiteral("contentScrollArea"));
+        m_scrollArea->setFrameShape(QFrame::NoFrame);
+        m_scrollArea->setWidgetResizable(true);
+        m_scrollArea->setWidget(content);
+        setCentralWidget(m_scrollArea);
+        // Made after the overlay, the area would cover it.
+        m_overlay->raise();
+    }
+    // The content keeps the fixed size; the window takes what the screen
+    // leaves, and the room for a scroll bar across the side that still
+    // fits.
+    m_scrollArea->widget()->setMinimumSize(fixed);
+    m_scrollArea->ensurePolished();
+    QSize size = fixed;
+    if (fixed.height() > room.height())
+        size.rwidth() += m_scrollArea->verticalScrollBar()->sizeHint().width();
+    if (fixed.width() > room.width())
+        size.rheight() += m_scrollArea->horizontalScrollBar()->sizeHint().height();
+    setFixedSize(size.boundedTo(room.size()));
+    moveIntoAvailableArea(this);
 }
 
 void OrvControllerWindow::closeEvent(QCloseEvent *event)

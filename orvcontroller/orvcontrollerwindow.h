@@ -17,6 +17,7 @@ class OcTabMain;
 class OcTabOutput;
 class OcToolbar;
 class ORVDeviceConfigRepo;
+class QScrollArea;
 class QTabWidget;
 class SyncManager;
 class TreeItemAddress;
@@ -25,7 +26,10 @@ class TreeItemAddress;
 // 6501), which its synchronisation manager keeps in step with the device,
 // and shows it through the toolbar, the tabs ("Main", then the inputs and
 // outputs) and the synchronisation overlay on top. Its size is fixed at
-// 1024 by 728 pixels times the UI scale factor.
+// 1024 by 728 pixels times the UI scale factor. Where the available area of
+// the screen is smaller, the window, shown, takes the size that area leaves
+// and its content, at the fixed size, scrolls in it, so that every control
+// stays within reach.
 //
 // The tab bar holds all eleven tabs from the start, but only "Main" is built
 // then: an input or output tab builds its content the first time it comes
@@ -63,6 +67,9 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     OcTabMain *mainTab() const { return m_mainTab; }
     OcGlassOverlay *overlay() const { return m_overlay; }
+    // The scroll area the content moved into while the window is smaller
+    // than its fixed size; null while it is not.
+    QScrollArea *contentScrollArea() const { return m_scrollArea; }
 
     // The content of tab `index` (the main tab, an OcTabInput or an
     // OcTabOutput), built now if it was not yet; null for an index out of
@@ -80,8 +87,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
+    // The fixed size where the screen has room for it, else the room, with
+    // the content scrolling at the fixed size.
+    void fitToScreen();
     void onPresetValueChanged(const TreeItemAddress &address);
     void onReceivedMonitoringData(Device *device, const MonitoringData &data);
     QWidget *addPage(const QString &title);
@@ -96,6 +108,8 @@ private:
     OcToolbar *m_toolbar = nullptr;
     OcTabMain *m_mainTab = nullptr;
     OcGlassOverlay *m_overlay = nullptr;
+    QScrollArea *m_scrollArea = nullptr;
+    bool m_ownFrameFitted = false;
     // The pages in the tab bar and the tabs built into them (null until
     // built), one per input and output.
     QVector<QWidget *> m_inputPages;

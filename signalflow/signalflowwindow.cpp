@@ -3,6 +3,7 @@
 #include "devicepreset.h"
 #include "orvoutputorder.h"
 #include "routingsimulation.h"
+#include "screenroom.h"
 #include "signalflowdiagram1xn.h"
 #include "signalflowpictures.h"
 #include "treeitem.h"
@@ -116,6 +117,8 @@ void SignalFlowWindow::closeEvent(QCloseEvent *event)
 void SignalFlowWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        fitIntoScreen();
     updateAllElements();
     emit visibilityChanged(true);
 }
@@ -158,7 +161,34 @@ void SignalFlowWindow::rebuildDiagrams()
             diagram->setComponentTypeEnabled(type, false);
     }
     // Once, after the layout has taken the new diagrams.
-    QTimer::singleShot(0, this, &QWidget::adjustSize);
+    QTimer::singleShot(0, this, [this] {
+        adjustSize();
+        // A window grown by more outputs stays on the screen.
+        if (isVisible())
+            moveIntoAvailableArea(this);
+    });
+}
+
+void SignalFlowWindow::fitIntoScreen()
+{
+    // The diagrams scroll within what the screen leaves; the window keeps
+    // taking its size hint, now bounded by that room.
+    const QRect room = availableWindowRoom(this);
+    if (!room.isEmpty()) {
+        m_centralWidget->setMaximumSize(room.size());
+        layout()->activate();
+    }
+    // The first time over the middle of the designer window, as a dialog
+    // opens over its window; later where the user left it.
+    if (!m_placed) {
+        m_placed = true;
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (owner && owner->isVisible()) {
+            const QSize outer = size().grownBy(expectedFrameMargins(this));
+            move(owner->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+        }
+    }
+    moveIntoAvailableArea(this);
 }
 
 void SignalFlowWindow::rebuildWatchedCurves()

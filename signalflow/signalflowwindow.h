@@ -37,7 +37,10 @@ class TreeItemAddress;
 // output's limiter box. New results are asked for only while the window is
 // visible; showing it brings every preview up to date.
 //
-// The layout has a fixed size: the window always takes its size hint. GUI
+// The layout has a fixed size: the window always takes its size hint,
+// bounded by the available area of the screen (the diagrams scroll within
+// it). It opens over the middle of its parent window and stays inside the
+// available area, also when more outputs make it grow while shown. GUI
 // thread only; the simulation and the preset are not owned and must outlive
 // the window.
 class SignalFlowWindow : public QMainWindow
@@ -85,6 +88,9 @@ protected:
 
 private:
     void rebuildDiagrams();
+    // Bounds the window by the room its screen leaves and moves it inside;
+    // at the first showing, places it over its parent window first.
+    void fitIntoScreen();
     void rebuildWatchedCurves();
     void onResultCompleted(const FullCurveId &id);
     void onResultInvalidated(const FullCurveId &id);
@@ -103,4 +109,5 @@ private:
     SignalFlow::ComponentId m_activeComponent{SignalFlow::Speaker, 0};
     QSet<int> m_disabledComponentTypes;
     QSet<FullCurveId> m_watchedCurves;
+    bool m_placed = false;
 };

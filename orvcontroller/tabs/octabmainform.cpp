@@ -96,6 +96,11 @@ void OcTabMain::setupUi(QWidget *form)
         typeLabel[i] = new QLabel(form);
         typeLabel[i]->setObjectName(numbered("typeLabel", n));
         typeLabel[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // The input type ends an em before its column's right edge, beyond
+        // which the next strip's "In n" starts: "Analog 1" and "In 2" do
+        // not read as one label. (The tab has no width to spare for a wider
+        // spacing between all columns.)
+        typeLabel[i]->setIndent(typeLabel[i]->fontMetrics().horizontalAdvance(QLatin1Char('M')));
         labelLayout->addWidget(typeLabel[i]);
         gridLayout->addLayout(labelLayout, 3, i, 1, 1);
 

@@ -2,6 +2,7 @@
 
 #include "curvemath.h"
 #include "measurementimportcurveplot.h"
+#include "screenroom.h"
 #include "stringtablemodel.h"
 #include "textfilecurveimporter.h"
 
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -107,7 +109,10 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(TextFileCurveImporter *impo
     grid->addWidget(m_statusLabel, 1, 0);
 
     m_plot->setObjectName(QStringLiteral("plot"));
-    m_plot->setMaximumSize(1000, 200);
+    // 200 pixels suit 96 dpi; Qwt's fonts grow with the resolution, and the
+    // level axis keeps the height its title needs.
+    m_plot->setVerticalTitlesKeptWhole(true);
+    m_plot->setMaximumSize(1000, qMax(200, m_plot->heightForVerticalTitles()));
     grid->addWidget(m_plot, 2, 0);
 
     m_splitter->setObjectName(QStringLiteral("splitter"));
@@ -146,6 +151,8 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(TextFileCurveImporter *impo
     connect(m_importer, &TextFileCurveImporter::headerChanged, m_headerDisplay, &QPlainTextEdit::setPlainText);
     connect(m_importer, &TextFileCurveImporter::footerChanged, m_footerDisplay, &QPlainTextEdit::setPlainText);
     connect(m_importer, &TextFileCurveImporter::resultChanged, this, &TextFileCurveImportDialog::updateResult);
+    connect(m_tableView->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &TextFileCurveImportDialog::scheduleWidening);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -192,4 +199,44 @@ void TextFileCurveImportDialog::updateResult()
     m_statusLabel->setStyleSheet(ready ? QString()
                                        : QStringLiteral("color: ") + QColor(Qt::red).name());
     m_buttonBox->button(QDialogButtonBox::Ok)->setEnabled(ready);
+    if (ready)
+        scheduleWidening();
+}
+
+void TextFileCurveImportDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    scheduleWidening();
+}
+
+void TextFileCurveImportDialog::scheduleWidening()
+{
+    if (m_wideningScheduled)
+        return;
+    m_wideningScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_wideningScheduled = false;
+        widenForTable();
+    });
+}
+
+void TextFileCurveImportDialog::widenForTable()
+{
+    // Before the columns are identified the table may hold whole lines:
+    // the dialog grows for the columns that will be imported only.
+    if (!isVisible() || m_importer->status() != TextFileCurveImporter::Ready)
+        return;
+    // The settings' form grows with the font and the resolution, and the
+    // table's last column would end behind its scroll bar.
+    const int missing = m_tableView->horizontalHeader()->length() - m_tableView->viewport()->width();
+    if (missing <= 0)
+        return;
+    int wanted = width() + missing;
+    const QRect room = availableWindowRoom(this);
+    if (!room.isEmpty())
+        wanted = qMin(wanted, room.width());
+    if (wanted <= width())
+        return;
+    resize(wanted, height());
+    moveIntoAvailableArea(this);
 }

@@ -22,7 +22,9 @@ class TextFileCurveImporter;
 // table as split, a level preview, the recognised sample rate and line
 // count and the parse status. OK is enabled only at status Ready; the
 // caller reads the importer's result after an accepted dialog. Modal, made
-// for one import.
+// for one import. Once the table shows the columns to import (status
+// Ready), the shown dialog widens until they show whole beside the settings,
+// as far as the screen's available area allows.
 //
 // Object names (for tests and pictures): headerLinesSpinBox,
 // columnSeparatorBox, decimalMarkBox, columnsBox, sampleRateBox,
@@ -44,8 +46,14 @@ public:
     // (comma).
     static QLocale localeForIndex(int index);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void updateResult();
+    // Soon, once the table's columns have taken their widths.
+    void scheduleWidening();
+    void widenForTable();
 
     TextFileCurveImporter *m_importer;
     QSpinBox *m_headerLinesSpinBox;
@@ -62,4 +70,5 @@ private:
     QTableView *m_tableView;
     QPlainTextEdit *m_footerDisplay;
     QDialogButtonBox *m_buttonBox;
+    bool m_wideningScheduled = false;
 };

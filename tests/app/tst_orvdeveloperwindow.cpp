@@ -34,12 +34,14 @@
 #include "stylecolours.h"
 #include "stylesheet.h"
 #include "uiscalefactor.h"
+#include "windowfit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -151,7 +153,10 @@ private slots:
     void structureByDeviceType();
     void virtualOutputs();
     void sizesFollowTheViews();
+    void opensAtASizeForItsPlots_data();
+    void opensAtASizeForItsPlots();
     void pagesAndSignalFlowInStep();
+    void signalFlowClosesWithTheWindow();
     void overlayWhileBusy();
     void endsTheStartPhase();
     void picturesOfAThreeWayDesign();
@@ -516,6 +521,67 @@ void TestOrvDeveloperWindow::sizesFollowTheViews()
     QVERIFY(window->plotGroup()->isVisible());
 }
 
+// The first opening gives the plots room (1400 by 820 times the UI scale
+// factor) where the screen's available area holds that; where it holds only
+// the minimum size the window opens maximised, and where it holds not even
+// that, at its minimum size. Later openings keep the size the user gave it.
+// The headless screen is 800 by 600 pixels: the font sets the scale factor
+// that makes each case.
+void TestOrvDeveloperWindow::opensAtASizeForItsPlots_data()
+{
+    QTest::addColumn<qreal>("pointSize");
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("room for the opening size") << 4.0 << "opening size";
+    QTest::newRow("room for the minimum size") << 6.0 << "maximised";
+    QTest::newRow("no room for the minimum size") << 9.0 << "minimum size";
+}
+
+void TestOrvDeveloperWindow::opensAtASizeForItsPlots()
+{
+    QFETCH(qreal, pointSize);
+    QFETCH(QString, opening);
+    Designer designer;
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSizeF(pointSize);
+    QApplication::setFont(font);
+    const auto window = designer.makeWindow();
+    const double s = uiScaleFactor(window.get());
+    const QSize openingSize(int(1400 * s), int(820 * s));
+    QCOMPARE(window->openingSize(), openingSize);
+    const QRect area = window->screen()->availableGeometry();
+
+    window->openWindow();
+    QApplication::setFont(original);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    if (opening == QLatin1String("opening size")) {
+        QCOMPARE(window->size(), openingSize);
+        QVERIFY(!window->isMaximized());
+        const QString outside = GuiTest::outsideAvailableArea(window.get());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+    } else if (opening == QLatin1String("maximised")) {
+        QVERIFY(window->isMaximized());
+        const QString outside = GuiTest::outsideAvailableArea(window.get());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+        QVERIFY(window->width() >= window->minimumWidth() && window->height() >= window->minimumHeight());
+        QVERIFY(window->frameGeometry().width() > area.width() * 9 / 10);
+    } else {
+        QCOMPARE(window->size(), window->minimumSize());
+        QVERIFY(!window->isMaximized());
+    }
+
+    // The user's own size stays over closing and opening again.
+    window->showNormal();
+    const QSize chosen = window->minimumSize() + QSize(7, 5);
+    window->resize(chosen);
+    QTRY_COMPARE(window->size(), chosen);
+    window->close();
+    QVERIFY(!window->isVisible());
+    window->openWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->size(), chosen);
+}
+
 // The window and the signal-flow window keep the page and the box in step,
 // and the "Signal Flow" entry follows that window.
 void TestOrvDeveloperWindow::pagesAndSignalFlowInStep()
@@ -565,6 +631,33 @@ void TestOrvDeveloperWindow::pagesAndSignalFlowInStep()
     QVERIFY(signalFlow->isChecked());
     signalFlow->setChecked(false);
     QVERIFY(!flow->isVisible());
+}
+
+// The signal-flow window belongs to the designer window: closing the
+// designer closes it (its menu entry follows), and it stays closed when the
+// designer opens again. It opens inside the screen's available area.
+void TestOrvDeveloperWindow::signalFlowClosesWithTheWindow()
+{
+    Designer designer;
+    const auto window = designer.makeWindow();
+    window->openWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    SignalFlowWindow *flow = window->signalFlowWindow();
+    QAction *signalFlow = window->viewActions().at(3);
+    signalFlow->setChecked(true);
+    QVERIFY(QTest::qWaitForWindowExposed(flow));
+    const QString outside = GuiTest::outsideAvailableArea(flow);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
+
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QVERIFY(!flow->isVisible());
+    QVERIFY(!signalFlow->isChecked());
+
+    window->openWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(!flow->isVisible());
+    QVERIFY(!signalFlow->isChecked());
 }
 
 // The busy screen covers the window while the preset manager writes or

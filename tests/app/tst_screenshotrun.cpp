@@ -1,9 +1,13 @@
 // The screenshot run of the real program with the check that every text fits
-// its widget (tests/guitest/textfit.h): headless, and on an X server (Xvfb on
-// a display number it picks itself, the xcb platform, no window manager) at
-// 96, 100 and 120 dpi, with the program's own style sheet and fonts. Every
-// window and dialog the screenshot mode renders is checked; the pictures go
-// to <build>/screenshots/screenshot-run-<platform>.
+// its widget (tests/guitest/textfit.h, the plots' axis titles and scale
+// labels included): headless, and on an X server (Xvfb on a display number
+// it picks itself, the xcb platform, no window manager) at 96, 100 and 120
+// dpi, with the program's own style sheet and fonts. The X screen is 1600 by
+// 1000 pixels with a desktop panel of 40 pixels along its bottom edge, and
+// every window must also lie inside the area the panel leaves
+// (tests/guitest/windowfit.h). Every window and dialog the screenshot mode
+// renders is checked; the pictures go to
+// <build>/screenshots/screenshot-run-<platform>.
 #include "designerjourneyanswers.h"
 #include "isolatedenvironment.h"
 
@@ -15,9 +19,16 @@
 
 namespace {
 
+// The X screen and the area its panel leaves free.
+constexpr int screenWidth = 1600;
+constexpr int screenHeight = 1000;
+constexpr int panelHeight = 40;
+
 // An Xvfb server of its own for one test: it chooses a free display number
 // and reports it on standard output (-displayfd), so that parallel tests
-// never meet. Stopped on destruction.
+// never meet. Its work area leaves out a panel, as a desktop's window manager
+// announces it (tests/app/data/workarea.py); the server keeps the setting
+// after that client leaves (-noreset). Stopped on destruction.
 class XvfbServer
 {
 public:
@@ -29,8 +40,9 @@ public:
             return;
         }
         m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1600x1200x24"), QStringLiteral("-dpi"),
-                               QString::number(dpi), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight),
+                               QStringLiteral("-dpi"), QString::number(dpi), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QByteArray output;
         while (!output.contains('\n') && m_process.waitForReadyRead(20000))
             output += m_process.readAllStandardOutput();
@@ -42,6 +54,15 @@ public:
             return;
         }
         m_display = QStringLiteral(":%1").arg(display);
+        QProcess workArea;
+        workArea.setProcessChannelMode(QProcess::MergedChannels);
+        workArea.start(QStringLiteral(SORVANE_PYTHON3),
+                       {QStringLiteral(SORVANE_SOURCE_DIR "/tests/app/data/workarea.py"), m_display,
+                        QStringLiteral("0"), QStringLiteral("0"), QString::number(screenWidth),
+                        QString::number(screenHeight - panelHeight)});
+        if (!workArea.waitForFinished(20000) || workArea.exitStatus() != QProcess::NormalExit
+            || workArea.exitCode() != 0)
+            m_error = QStringLiteral("the work area was not set: %1").arg(QString::fromLocal8Bit(workArea.readAll()));
     }
     ~XvfbServer()
     {
@@ -122,19 +143,22 @@ void TestScreenshotRun::everyTextFits()
 
     // It ran where it was meant to.
     const QRegularExpressionMatch screen =
-        QRegularExpression(QStringLiteral("^SCREEN platform=(\\S+) dpi=(\\d+) font=(.*)$"),
+        QRegularExpression(QStringLiteral("^SCREEN platform=(\\S+) dpi=(\\d+) available=(\\S+ \\S+) font=(.*)$"),
                            QRegularExpression::MultilineOption)
             .match(output);
     QVERIFY2(screen.hasMatch(), qPrintable(output + errors));
     QCOMPARE(screen.captured(1), platform);
-    if (dpi > 0)
+    if (dpi > 0) {
         QCOMPARE(screen.captured(2).toInt(), dpi);
-    qInfo().noquote() << "Rendered on" << platform << "at" << screen.captured(2) << "dpi with" << screen.captured(3) << "into"
-                      << folder;
+        QCOMPARE(screen.captured(3),
+                 QStringLiteral("0,0 %1x%2").arg(screenWidth).arg(screenHeight - panelHeight));
+    }
+    qInfo().noquote() << "Rendered on" << platform << "at" << screen.captured(2) << "dpi with" << screen.captured(4)
+                      << "into" << folder;
 
     QStringList clipped;
     for (const QString &line : errors.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("TEXT CLIPPED")))
+        if (line.startsWith(QLatin1String("TEXT CLIPPED")) || line.startsWith(QLatin1String("WINDOW OUTSIDE SCREEN")))
             clipped << line;
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(QStringLiteral("\n") + clipped.join(QLatin1Char('\n'))));
@@ -146,11 +170,11 @@ void TestScreenshotRun::everyTextFits()
         if (line.startsWith(QLatin1String("PICTURE ")))
             pictures << line.mid(8);
     }
-    QVERIFY2(pictures.contains(QStringLiteral("manager-window")) && pictures.contains(QStringLiteral("device-info"))
-                 && pictures.contains(QStringLiteral("designer-project-page"))
-                 && pictures.contains(QStringLiteral("designer-page-inputs"))
-                 && pictures.contains(QStringLiteral("designer-signal-flow")),
-             qPrintable(pictures.join(QLatin1Char(' '))));
+    for (const char *name : {"manager-window", "device-info", "designer-project-page", "designer-page-inputs",
+                             "designer-signal-flow", "designer-text-import", "controller-main",
+                             "configuration-crossover-targets", "designer-journey-crossover-targets",
+                             "designer-journey-signal-flow"})
+        QVERIFY2(pictures.contains(QLatin1String(name)), qPrintable(name + QStringLiteral(" missing: ") + pictures.join(QLatin1Char(' '))));
     for (const QString &name : qAsConst(pictures))
         QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".png")), qPrintable(name));
 }

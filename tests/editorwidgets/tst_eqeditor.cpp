@@ -13,6 +13,7 @@
 #include "plotstyle.h"
 #include "roomeqfiltermodel.h"
 #include "siblinglistmodel.h"
+#include "textfit.h"
 #include "treeitem.h"
 
 #include <QAbstractItemModelTester>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <qwt_plot.h>
 #include <qwt_scale_div.h>
@@ -120,6 +122,7 @@ private slots:
     void addOnAFullListWritesNothing();
     void filterTableFollowsTheOutputsSpecialFlag();
     void widthsStayProportionalOnResize();
+    void squeezedPlotKeepsItsTitleWhole();
     void secondSetupDropsTheEarlierBinding();
     void deletedPresetLeavesTheEditorInert();
     void copyButtonRunsTheDialog();
@@ -165,6 +168,34 @@ EqEditor *TestEqEditor::showEditor(QAbstractItemModel *model, const QString &nam
     if (!GuiTest::showActive(m_host.get()))
         return nullptr;
     return editor;
+}
+
+// A page squeezes the plot down to its minimum size hint, which follows the
+// gain steps it shows, and those follow its height: squeezed until nothing
+// moves, the plot keeps the height its "gain [dB]" needs at full length (the
+// text-fit check measures the axis title's room).
+void TestEqEditor::squeezedPlotKeepsItsTitleWhole()
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *editor = new EqEditor;
+    layout->addWidget(editor);
+    host.resize(410, 600);
+    QVERIFY(GuiTest::showActive(&host));
+    EqGui *plot = editor->eqGui();
+    int height = 0;
+    for (int pass = 0; pass < 10 && plot->height() != height; ++pass) {
+        height = plot->height();
+        plot->setMaximumHeight(plot->minimumSizeHint().height());
+        QTRY_COMPARE(plot->height(), plot->maximumHeight());
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(plot->height(), plot->minimumSizeHint().height());
+    GuiTest::TextFitCheck check;
+    QStringList clipped;
+    for (const GuiTest::ClippedText &text : check.clippedTexts(plot))
+        clipped << text.toString();
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
 void TestEqEditor::formAndTableSettings()

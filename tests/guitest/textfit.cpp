@@ -19,6 +19,14 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <qwt_plot.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
+#include <qwt_text.h>
+
+#include <algorithm>
+
 namespace GuiTest {
 
 namespace {
@@ -120,6 +128,8 @@ public:
             checkHeader(header);
         else if (auto *view = qobject_cast<QAbstractItemView *>(widget))
             checkCells(view);
+        else if (auto *scale = qobject_cast<QwtScaleWidget *>(widget))
+            checkScale(scale);
     }
 
     QList<ClippedText> clipped;
@@ -287,8 +297,14 @@ private:
                 continue;
             const int position = header->sectionViewportPosition(section);
             const int size = header->sectionSize(section);
-            if (size <= 0 || position + size <= 0 || position >= extent)
+            if (size <= 0 || position + size <= 0)
                 continue;
+            // Rows run on below a view's bottom edge by nature; a column
+            // that starts beyond the right edge is out of sight behind the
+            // scroll bar, and one that ends beyond it is cut there.
+            if (position >= extent && orientation == Qt::Vertical)
+                continue;
+            const int shown = qMax(0, qMin(position + size, extent) - qMax(position, 0));
             const QString text = model->headerData(section, orientation, Qt::DisplayRole).toString();
             if (text.isEmpty())
                 continue;
@@ -307,10 +323,14 @@ private:
                                            ? QStyleOptionHeader::SortDown
                                            : QStyleOptionHeader::SortUp;
             }
-            const QSize hint = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+            // Across the section the text needs its own height: the style's
+            // hint adds margins that a compact row leaves out without
+            // cutting anything.
+            QSize hint = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+            hint.setHeight(textSize(option.fontMetrics, text).height());
             const QSize available =
-                orientation == Qt::Horizontal ? QSize(size, header->height()) : QSize(header->width(), size);
-            if (exceeds(hint, available)) {
+                orientation == Qt::Horizontal ? QSize(shown, header->height()) : QSize(header->width(), size);
+            if (exceeds(hint, available) || (orientation == Qt::Horizontal && shown < size)) {
                 report(describe(header) + QStringLiteral(" section %1").arg(section), text, hint, available);
             }
         }
@@ -391,6 +411,110 @@ private:
                            available);
                 }
             }
+        }
+    }
+
+    // The scale widget by its plot and axis where it is one of a plot's.
+    static QString describeScale(const QwtScaleWidget *scale)
+    {
+        static const char *const axisNames[QwtPlot::axisCnt] = {"left", "right", "bottom", "top"};
+        if (auto *plot = qobject_cast<const QwtPlot *>(scale->parentWidget())) {
+            for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) {
+                if (plot->axisWidget(axis) == scale)
+                    return describe(plot) + QStringLiteral(" %1 axis").arg(QLatin1String(axisNames[axis]));
+            }
+        }
+        return describe(scale);
+    }
+
+    // A Qwt scale as it paints itself: its title in what the labels and
+    // ticks leave of the widget, each label of a major tick whole inside the
+    // widget and clear of its neighbours.
+    void checkScale(QwtScaleWidget *scale)
+    {
+        const QwtScaleDraw *draw = scale->scaleDraw();
+        const QFont font = scale->font();
+        const bool vertical = draw->orientation() == Qt::Vertical;
+        const QString name = describeScale(scale);
+
+        // What QwtScaleWidget::drawTitle gets: the contents less the margin,
+        // the spacing, the colour bar and the extent of ticks and labels
+        // across the scale. The title wraps at the length it has (a wrapped
+        // axis title counts as cut: it takes room from the canvas or runs
+        // out of the widget), and a title taller than its room is cut.
+        const QwtText title = scale->title();
+        if (!title.isEmpty()) {
+            int offset = scale->margin() + scale->spacing() + qCeil(draw->extent(font));
+            if (scale->isColorBarEnabled() && scale->colorBarInterval().isValid())
+                offset += scale->colorBarWidth() + scale->spacing();
+            // Along the scale the title keeps clear of the border distances
+            // (where a plot's other axes or the canvas frame sit).
+            const QRect contents = scale->contentsRect();
+            const int borders = scale->startBorderDist() + scale->endBorderDist();
+            const QSize available = vertical ? QSize(contents.height() - borders, contents.width() - offset)
+                                             : QSize(contents.width() - borders, contents.height() - offset);
+            const QSizeF size = title.textSize(font);
+            const QSize needed(qCeil(size.width()), qCeil(size.height()));
+            if (exceeds(needed, available))
+                report(name + QStringLiteral(" title"), title.text(), needed, available);
+        }
+
+        if (!draw->hasComponent(QwtAbstractScaleDraw::Labels))
+            return;
+        struct Label
+        {
+            QString text;
+            QRect rect;
+            bool plain;
+        };
+        QList<Label> labels;
+        const QwtScaleDiv &division = draw->scaleDiv();
+        for (double value : division.ticks(QwtScaleDiv::MajorTick)) {
+            if (!division.contains(value))
+                continue;
+            const QRect rect = draw->boundingLabelRect(font, value);
+            if (rect.isEmpty())
+                continue;
+            // Qwt's automatic format, as the scale draws make their labels.
+            QString text = draw->label(value).text();
+            const bool plain = !Qt::mightBeRichText(text);
+            if (!plain) {
+                QTextDocument document;
+                document.setHtml(text);
+                text = document.toPlainText();
+            }
+            labels.append({text, rect, plain});
+            if (!scale->rect().contains(rect)) {
+                const QRect inside = rect & scale->rect();
+                report(name + QStringLiteral(" label at %1").arg(value), text, rect.size(), inside.size());
+            }
+        }
+        // Neighbours along the scale: the distance of their centres against
+        // the half lengths of both. Side by side the boxes are the labels'
+        // advance widths, which keep the glyphs' bearings apart. Stacked,
+        // Qwt cuts a plain label's box to the height of its characters
+        // (digits have no descent): two such labels need a quarter line
+        // between them, or they run together into one block. A rich-text
+        // label's box holds its whole layout, margins included.
+        std::sort(labels.begin(), labels.end(), [vertical](const Label &a, const Label &b) {
+            return vertical ? a.rect.center().y() < b.rect.center().y() : a.rect.center().x() < b.rect.center().x();
+        });
+        const int stackedGap = qCeil(QFontMetricsF(font).height() / 4);
+        for (int i = 1; i < labels.size(); ++i) {
+            const Label &first = labels.at(i - 1);
+            const Label &second = labels.at(i);
+            const int gap = vertical && first.plain && second.plain ? stackedGap : 0;
+            const int needed = vertical ? (first.rect.height() + second.rect.height() + 1) / 2 + gap
+                                        : (first.rect.width() + second.rect.width() + 1) / 2 + gap;
+            const int distance = vertical ? second.rect.center().y() - first.rect.center().y()
+                                          : second.rect.center().x() - first.rect.center().x();
+            if (distance >= needed)
+                continue;
+            const QSize neededSize = vertical ? QSize(first.rect.width(), needed) : QSize(needed, first.rect.height());
+            const QSize availableSize =
+                vertical ? QSize(first.rect.width(), distance) : QSize(distance, first.rect.height());
+            report(name + QStringLiteral(" label beside \"%1\"").arg(second.text), first.text, neededSize,
+                   availableSize);
         }
     }
 

@@ -31,7 +31,13 @@ struct ClippedText
 // combo box (its current text), header section and item view cell against
 // the room the widget gives it. Word-wrapped and rich-text labels need the
 // height their text takes at their width. A cell that shows another widget
-// (an index widget, an open editor) is left to that widget.
+// (an index widget, an open editor) is left to that widget. A column whose
+// section ends behind the right edge of its view, under the scroll bar, is
+// cut. Of a Qwt scale (QwtScaleWidget) it measures the axis title in the
+// room its ticks, labels and border distances leave it (wrapped counts as
+// cut) and the label of each major tick: whole inside the scale widget, and
+// clear of its neighbours (stacked plain labels, whose boxes Qwt cuts to the
+// characters' height, a quarter line apart).
 //
 // Some cells elide on purpose (a long device name in a stretching column):
 // allowElidedColumn() names them by the view's object name and the column.

@@ -22,6 +22,7 @@
 #include "orvmockdevice.h"
 #include "orvmockdevicefactory.h"
 #include "versionnumber.h"
+#include "windowfit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -32,6 +33,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -233,6 +236,68 @@ private slots:
         QCOMPARE(window.maximumSize(), expected);
         if (window.logicalDpiX() == 96 && qFuzzyCompare(pointSize, 8.25 * 1.25))
             QCOMPARE(expected, QSize(1280, 910));
+    }
+
+    // Shown, the window keeps its fixed size where the screen's available
+    // area holds it; where the area is smaller it takes what the area
+    // leaves, and the content, at the fixed size, scrolls in it, so that
+    // the mute buttons at the bottom and the master gain at the right stay
+    // within reach. The headless screen is 800 by 600 pixels: the font sets
+    // the scale factor that makes each case.
+    void fitsTheScreen_data()
+    {
+        QTest::addColumn<qreal>("pointSize");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("room for the fixed size") << 8.25 * 0.7 << true;
+        QTest::newRow("too small a screen") << 8.25 << false;
+        QTest::newRow("much too small a screen") << 8.25 * 1.25 << false;
+    }
+    void fitsTheScreen()
+    {
+        QFETCH(qreal, pointSize);
+        QFETCH(bool, fits);
+        const QFont original = QApplication::font();
+        QFont font = original;
+        font.setPointSizeF(pointSize);
+        QApplication::setFont(font);
+        std::unique_ptr<OrvMockDevice> device(mockDevice());
+        OrvControllerWindow window(m_registry.get(), device.get(), nullptr, false);
+        window.setStyleSheet(loadStyleSheet());
+        const double scale = uiScaleFactor(&window);
+        const QSize fixed(int(1024 * scale), int(728 * scale));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setFont(original);
+        const QString outside = GuiTest::outsideAvailableArea(&window);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        if (fits) {
+            QCOMPARE(window.size(), fixed);
+            QVERIFY(!window.contentScrollArea());
+            return;
+        }
+        QScrollArea *area = window.contentScrollArea();
+        QVERIFY(area);
+        QCOMPARE(area->widget()->size(), fixed);
+        const QRect frame = window.frameGeometry();
+        const QRect inner = window.geometry();
+        const QMargins frameMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                                    frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        QCOMPARE(window.size(), fixed.boundedTo(window.screen()->availableGeometry().size().shrunkBy(frameMargins)));
+        // The overlay still covers everything until the first synchronisation.
+        QVERIFY(window.overlay()->isVisible());
+        QCOMPARE(window.overlay()->geometry(), window.rect());
+        window.overlay()->hide();
+        QList<QWidget *> reached{window.toolbar()->masterGainBox()};
+        for (const char *name : {"outMute1", "outMute6"})
+            reached << window.mainTab()->findChild<QAbstractButton *>(QLatin1String(name));
+        for (QWidget *widget : qAsConst(reached)) {
+            QVERIFY(widget);
+            area->ensureWidgetVisible(widget, 0, 0);
+            QCoreApplication::processEvents();
+            const QRect shown(widget->mapTo(area->viewport(), QPoint()), widget->size());
+            QVERIFY2(area->viewport()->rect().contains(shown), qPrintable(widget->objectName()));
+        }
     }
 
     // The manager deletes the window when its device is destroyed, from the

@@ -15,8 +15,10 @@
 #include "signalflowpictures.h"
 #include "signalflowwindow.h"
 #include "stylesheet.h"
+#include "windowfit.h"
 
 #include <QLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -98,6 +100,7 @@ private slots:
     void previewsFromResultsAndPreset();
     void recomputationOnlyWhileShown();
     void shownRebuildResizesOnce();
+    void staysInsideTheScreen();
     void outputWithoutLimiterType();
     void crossoverWithoutCurve();
     void screenshot_data();
@@ -394,6 +397,33 @@ void TestSignalFlowWindow::shownRebuildResizesOnce()
     QCOMPARE(window.size(), window.sizeHint());
     for (const AbstractSignalFlowDiagram *diagram : window.diagrams())
         QVERIFY(diagram->isVisible());
+}
+
+// Shown low on the screen, the window moves up as more inputs make it grow,
+// and a window taller than the screen's available area takes that height,
+// its diagrams scrolling.
+void TestSignalFlowWindow::staysInsideTheScreen()
+{
+    Flow flow({0, 1}, {0, 0, 0, 1, 1, 1});
+    SignalFlowWindow window(flow.simulation.get(), flow.fixture.preset.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect area = window.screen()->availableGeometry();
+    QString outside = GuiTest::outsideAvailableArea(&window);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
+    const int heightBefore = window.frameGeometry().height();
+    QVERIFY(heightBefore < area.height());
+    window.move(window.pos().x(), area.bottom() + 1 - heightBefore);
+    QTRY_COMPARE(window.frameGeometry().bottom(), area.bottom());
+
+    flow.fixture.preset->setChildCount(deviceAddress(), QStringLiteral("input"), 4);
+    QTRY_COMPARE(window.diagrams().size(), 4);
+    QTRY_VERIFY(window.frameGeometry().height() > heightBefore);
+    QTest::qWait(20);
+    outside = GuiTest::outsideAvailableArea(&window);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
+    QCOMPARE(window.size(), window.sizeHint());
+    QVERIFY(window.frameGeometry().height() <= area.height());
 }
 
 void TestSignalFlowWindow::outputWithoutLimiterType()

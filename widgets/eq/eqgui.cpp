@@ -14,6 +14,7 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_engine.h>
+#include <qwt_scale_widget.h>
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -416,6 +417,37 @@ void EqGui::hideEvent(QHideEvent *event)
 void EqGui::resizeEvent(QResizeEvent *event)
 {
     CurvePlot::resizeEvent(event);
+    fitGainLabels();
     updateMarkers();
     updateBandCurve(activeMarker());
+}
+
+void EqGui::fitGainLabels()
+{
+    // A step of at least a line of the scale's font, which keeps its digits
+    // a quarter line clear of the next label's; at most Qwt's eight. A
+    // small plot so labels every 10 dB instead of every 5.
+    const int lineHeight = QFontMetrics(axisWidget(yLeft)->font()).height();
+    const int steps = qBound(2, canvas()->height() / qMax(1, lineHeight), maxGainSteps);
+    if (axisMaxMajor(yLeft) == steps)
+        return;
+    setAxisMaxMajor(yLeft, steps);
+    replot();
+}
+
+QSize EqGui::sizeHint() const
+{
+    // Qwt asks for 40 pixels per step of each vertical axis. The fewer
+    // steps of a small plot must not make it ask for less, or a layout that
+    // follows the hint would shrink it to fewer steps still.
+    QSize hint = CurvePlot::sizeHint();
+    const QwtScaleDiv &shown = axisScaleDiv(yLeft);
+    const QwtScaleDiv full = axisScaleEngine(yLeft)->divideScale(shown.lowerBound(), shown.upperBound(), maxGainSteps,
+                                                                 axisMaxMinor(yLeft));
+    const int minimumLength = axisWidget(yLeft)->minimumSizeHint().height();
+    const auto extra = [minimumLength](const QwtScaleDiv &division) {
+        return qMax(0, (int(division.ticks(QwtScaleDiv::MajorTick).count()) - 1) * 40 - minimumLength);
+    };
+    hint.rheight() += qMax(0, extra(full) - extra(shown));
+    return hint;
 }

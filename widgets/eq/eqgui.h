@@ -25,7 +25,9 @@ class Filter;
 // The bands live in a table model with the columns of EqTableModel (0 active,
 // 1 type position, 2 frequency in Hz, 3 gain in dB, 4 quality), read through
 // TreeTable::CurrentDataRole and written with setData; the plot keeps no band
-// values of its own, so a refused value moves the marker back.
+// values of its own, so a refused value moves the marker back. The gain axis
+// keeps its automatic step, but a small plot asks for fewer steps, so that
+// its labels stay apart.
 class EqGui : public CurvePlot
 {
     Q_OBJECT
@@ -36,6 +38,9 @@ public:
 
     explicit EqGui(QWidget *parent = nullptr);
     ~EqGui() override;
+
+    // As tall as with every gain step labelled, however many it shows.
+    QSize sizeHint() const override;
 
     // Binds the band table (not owned; held by a guarded pointer) and gives
     // every marker the EQ type names for its menu, then redraws.
@@ -109,6 +114,11 @@ protected:
     bool postponedWhileHidden();
 
 private:
+    // The most gain steps the y axis is divided into (Qwt's default).
+    static constexpr int maxGainSteps = 8;
+
+    // Divides the y axis into as many steps as its labels have room for.
+    void fitGainLabels();
     void onModelChanged();
     void onModelDestroyed();
     void updateMarkers();

@@ -6,7 +6,11 @@
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
+
+#include <QtMath>
 
 #include <QPen>
 
@@ -69,3 +73,47 @@ void CurvePlot::setCurveLayersKept(bool on)
     replot();
 }
 
+
+void CurvePlot::setVerticalTitlesKeptWhole(bool on)
+{
+    if (on == m_verticalTitlesKeptWhole)
+        return;
+    m_verticalTitlesKeptWhole = on;
+    updateGeometry();
+}
+
+int CurvePlot::heightForVerticalTitles() const
+{
+    // Along a vertical axis the title has the scale's length less its
+    // border distances, which the canvas spans: the plot around it adds
+    // the room above the canvas for the top labels, the horizontal axes
+    // below and above it, the canvas frame and the plot's margins.
+    int below = 0;
+    for (int axis : {xBottom, xTop}) {
+        if (axisEnabled(axis))
+            below += axisWidget(axis)->minimumSizeHint().height();
+    }
+    const QMargins margins = contentsMargins();
+    const auto *frame = qobject_cast<const QFrame *>(canvas());
+    const int frameWidth = frame ? frame->frameWidth() : 0;
+    int needed = 0;
+    for (int axis : {yLeft, yRight}) {
+        const QwtScaleWidget *scale = axisWidget(axis);
+        if (!axisEnabled(axis) || scale->title().isEmpty())
+            continue;
+        int start = 0;
+        int end = 0;
+        scale->getBorderDistHint(start, end);
+        const int title = qCeil(scale->title().textSize(scale->font()).width());
+        needed = qMax(needed, title + start + end + below + 2 * frameWidth + margins.top() + margins.bottom());
+    }
+    return needed;
+}
+
+QSize CurvePlot::minimumSizeHint() const
+{
+    const QSize hint = QwtPlot::minimumSizeHint();
+    if (!m_verticalTitlesKeptWhole)
+        return hint;
+    return hint.expandedTo(QSize(0, heightForVerticalTitles()));
+}

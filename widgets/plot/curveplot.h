@@ -29,6 +29,17 @@ public:
     void setCurveLayersKept(bool on);
     bool curveLayersKept() const { return m_curveLayersKept; }
 
+    // Whether the minimum size hint keeps the height that the titles of the
+    // vertical axes need at their full length: in less, Qwt wraps a title
+    // and cuts its ends. For plots that a layout may squeeze below their
+    // size hint. Off by default.
+    void setVerticalTitlesKeptWhole(bool on);
+    bool verticalTitlesKeptWhole() const { return m_verticalTitlesKeptWhole; }
+    // The least plot height at which every vertical axis title shows at
+    // its full length, from the fonts, scales and layout in use.
+    int heightForVerticalTitles() const;
+    QSize minimumSizeHint() const override;
+
     // A replot after the curves changed and nothing else: while no axis
     // scales itself to the data, the axes stay as they are and only the
     // canvas is drawn again. (QwtPlot::replot measures every axis label
@@ -37,4 +48,5 @@ public:
 
 private:
     bool m_curveLayersKept = false;
+    bool m_verticalTitlesKeptWhole = false;
 };

@@ -1,15 +1,20 @@
 // The program's screenshot run with the text-fit check on every picture: the
 // program itself (runSorvane), whose screenshot mode hands each window it
 // renders to the check. tst_screenshotrun starts it offscreen and on an X
-// server at several dpi. On standard output it names the platform, dpi and
-// font it ran with and each picture checked; on standard error one line per
-// clipped text. The exit code is the program's, or 3 when a text was clipped.
+// server at several dpi. On standard output it names the platform, dpi,
+// available screen area and font it ran with and each picture checked; on
+// standard error one line per clipped text and, on a real screen (not the
+// headless platform's nominal one), one per window that leaves the
+// available area. The exit code is the program's, or 3 when a text was
+// clipped or a window left the area.
 #include "screenshotmode.h"
 #include "startup.h"
 #include "textfit.h"
+#include "windowfit.h"
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QScreen>
 #include <QSet>
 #include <QWidget>
 
@@ -30,8 +35,10 @@ int main(int argc, char *argv[])
         if (!screenNamed) {
             screenNamed = true;
             const QFontInfo font(QApplication::font());
-            std::printf("SCREEN platform=%s dpi=%d font=%s %dpt\n", qPrintable(QApplication::platformName()),
-                        widget->logicalDpiY(), qPrintable(font.family()), font.pointSize());
+            const QRect area = widget->screen()->availableGeometry();
+            std::printf("SCREEN platform=%s dpi=%d available=%d,%d %dx%d font=%s %dpt\n",
+                        qPrintable(QApplication::platformName()), widget->logicalDpiY(), area.x(), area.y(),
+                        area.width(), area.height(), qPrintable(font.family()), font.pointSize());
             std::fflush(stdout);
         }
         std::printf("PICTURE %s\n", qPrintable(name));
@@ -45,6 +52,13 @@ int main(int argc, char *argv[])
                 continue;
             reported.insert(line);
             std::fprintf(stderr, "TEXT CLIPPED in %s: %s\n", qPrintable(name), qPrintable(line));
+        }
+        if (widget->isWindow() && QApplication::platformName() != QLatin1String("offscreen")) {
+            const QString outside = GuiTest::outsideAvailableArea(widget);
+            if (!outside.isEmpty() && !reported.contains(outside)) {
+                reported.insert(outside);
+                std::fprintf(stderr, "WINDOW OUTSIDE SCREEN in %s: %s\n", qPrintable(name), qPrintable(outside));
+            }
         }
         std::fflush(stderr);
     });

@@ -184,6 +184,7 @@ private slots:
     void inputTypeLabels_data();
     void inputTypeLabels();
     void typeLabelsFollowBasePresetAndInputSelection();
+    void inputLabelsKeepApart();
     void basePresetName();
     void linkGroups_data();
     void linkGroups();
@@ -442,6 +443,65 @@ void TestOcTabMain::typeLabelsFollowBasePresetAndInputSelection()
     emit rig.manager.userInputChanged(Orv::UserInputAnalog);
     QCOMPARE(rig.typeTexts(), (QStringList{"Analog 1", "Analog 2", "n.a.", "n.a."}));
     QCOMPARE(rig.typeMarks(), (Flags{false, true, false, false}));
+}
+
+// Along the row of input labels, a strip's type ("Analog 1", right-aligned)
+// and the next strip's "In 2" (left-aligned) are an em apart on screen, or
+// they read as one label. Measured on the rendered tab: the last inked column
+// of the one and the first of the other.
+void TestOcTabMain::inputLabelsKeepApart()
+{
+    qApp->setStyleSheet(loadStyleSheet());
+    Rig rig(*m_registry, false, Orv::UserInputAnalog);
+    rig.resync(makeBase(*m_registry, {Orv::InputAnalog1, Orv::InputAnalog2, Orv::InputAes1, Orv::InputAes2}));
+    QCOMPARE(rig.typeTexts(), (QStringList{"Analog 1", "Analog 2", "AES 1", "AES 2"}));
+    rig.tab.resize(rig.tab.sizeHint().expandedTo(QSize(965, 531)));
+    QVERIFY(GuiTest::showActive(&rig.tab));
+    const QImage picture = rig.tab.grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    // The ink of a text: the pixels that differ from the colour most of its
+    // row band shows.
+    const auto inkColumns = [&picture, ratio](const QRect &area, const QRect &band) {
+        QHash<QRgb, int> counts;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x)
+                ++counts[picture.pixel(int(x * ratio), int(y * ratio))];
+        }
+        QRgb background = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        }
+        QList<int> columns;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                if (picture.pixel(int(x * ratio), int(y * ratio)) != background) {
+                    columns << x;
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const auto *type = rig.widget<QLabel>(QStringLiteral("typeLabel%1").arg(i + 1));
+        const auto *next = rig.widget<QLabel>(QStringLiteral("label%1").arg(i + 2));
+        const QRect typeRect(type->mapTo(&rig.tab, QPoint()), type->size());
+        const QRect nextRect(next->mapTo(&rig.tab, QPoint()), next->size());
+        const QRect band = typeRect.united(nextRect);
+        const QList<int> typeInk = inkColumns(typeRect, band);
+        const QList<int> nextInk = inkColumns(nextRect, band);
+        QVERIFY2(!typeInk.isEmpty() && !nextInk.isEmpty(), qPrintable(type->text() + " / " + next->text()));
+        const int gap = nextInk.first() - typeInk.last() - 1;
+        const int em = type->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+        QVERIFY2(gap >= em, qPrintable(QStringLiteral("\"%1\" and \"%2\" %3 px apart, less than an em of %4 px")
+                                           .arg(type->text(), next->text())
+                                           .arg(gap)
+                                           .arg(em)));
+    }
 }
 
 void TestOcTabMain::basePresetName()

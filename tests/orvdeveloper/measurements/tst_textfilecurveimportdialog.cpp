@@ -1,20 +1,26 @@
 // The text-import dialog over a real importer: its form, the controls
 // driving the importer, OK only at "Ready", the status line, the displays and
-// the preview; pictures at "Ready" and at a refusal.
+// the preview; the columns and the preview whole at 96 and 120 dpi;
+// pictures at "Ready" and at a refusal.
 #include "curveplotcurve.h"
 #include "guitest.h"
 #include "measurementimportcurveplot.h"
 #include "stringtablemodel.h"
 #include "stylesheet.h"
+#include "textfit.h"
 #include "textfilecurveimportdialog.h"
 #include "textfilecurveimporter.h"
+#include "windowfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -56,6 +62,8 @@ private slots:
     void controlsDriveTheImporter();
     void okOnlyWhenReady();
     void valueOutOfRangeNamesItsRow();
+    void wholeAtEveryResolution_data();
+    void wholeAtEveryResolution();
     void pictures();
 
 private:
@@ -248,6 +256,70 @@ void TestTextFileCurveImportDialog::valueOutOfRangeNamesItsRow()
     // The same row read as Pa: a magnitude of 1e300 does not fit either.
     child<QComboBox>("columnsBox")->setCurrentIndex(1);
     QCOMPARE(status->text(), QStringLiteral("Value out of range in row 100 (line 101 of the file)"));
+}
+
+void TestTextFileCurveImportDialog::wholeAtEveryResolution_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("120 dpi") << 120;
+}
+
+// Once the columns are chosen, the shown dialog widens until the table's
+// three columns show beside the settings without a scroll bar hiding
+// "Phase", as far as the screen's available area allows (the headless
+// screen is 800 pixels wide, too narrow for that at 120 dpi: there the
+// dialog spans the area). Its preview plot shows its axis titles whole and
+// its labels apart, and it stays inside the area. A process keeps the
+// screen resolution it started with: a row for another one runs this test
+// in a child process on a screen of that resolution.
+void TestTextFileCurveImportDialog::wholeAtEveryResolution()
+{
+    QFETCH(int, dpi);
+    const char *childVariable = "SORVANE_TEST_DPI_CHILD";
+    if (QWidget().logicalDpiY() != dpi) {
+        QVERIFY2(qEnvironmentVariableIsEmpty(childVariable), "the platform ignored QT_FONT_DPI");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
+        environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("wholeAtEveryResolution:%1").arg(QLatin1String(QTest::currentDataTag()))});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        // The row ran (a data tag that matched nothing would pass too).
+        QVERIFY2(output.contains("PASS   : TestTextFileCurveImportDialog::wholeAtEveryResolution("),
+                 output.constData());
+        return;
+    }
+
+    m_dialog->setStyleSheet(loadStyleSheet());
+    chooseGermanSettings();
+    QVERIFY(okButton()->isEnabled());
+    QVERIFY(GuiTest::showActive(m_dialog.get()));
+    auto *table = child<QTableView>("tableView");
+    QCOMPARE(table->model()->columnCount(), 3);
+    const QRect area = m_dialog->screen()->availableGeometry();
+    const auto columnsShow = [table] { return table->horizontalHeader()->length() <= table->viewport()->width(); };
+    QTRY_VERIFY2(columnsShow() || m_dialog->frameGeometry().width() == area.width(),
+                 qPrintable(QStringLiteral("columns %1 px in %2 px, dialog %3 px wide")
+                                .arg(table->horizontalHeader()->length())
+                                .arg(table->viewport()->width())
+                                .arg(m_dialog->frameGeometry().width())));
+    if (dpi == 96)
+        QVERIFY(columnsShow());
+    GuiTest::TextFitCheck check;
+    QStringList clipped;
+    for (const GuiTest::ClippedText &text : check.clippedTexts(columnsShow() ? m_dialog.get() : child<QWidget>("plot")))
+        clipped << text.toString();
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    const QString outside = GuiTest::outsideAvailableArea(m_dialog.get());
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
+    QVERIFY(!GuiTest::saveScreenshot(m_dialog.get(), QStringLiteral("textfilecurveimportdialog-%1dpi").arg(dpi))
+                 .isEmpty());
 }
 
 void TestTextFileCurveImportDialog::pictures()

@@ -11,6 +11,7 @@
 #include "plotstyle.h"
 #include "pythonreference.h"
 #include "qualitydrag.h"
+#include "textfit.h"
 #include "treetableroles.h"
 #include "uistyle.h"
 
@@ -99,6 +100,8 @@ private slots:
     void overrideCursorRestoredOnEveryPath();
     void modelDestroyedAndCurvesHidden();
     void hiddenPageDrawsWhenShown();
+    void gainLabelsKeepApart_data();
+    void gainLabelsKeepApart();
     void screenshot();
 
 private:
@@ -678,6 +681,44 @@ void TestEqGui::modelDestroyedAndCurvesHidden()
     m_plot->updateBandActions();
     m_plot->setHighlightedMarker(3);
     QVERIFY(!m_plot->bandCurve()->isVisible());
+}
+
+// A small plot labels fewer gain steps, so that its labels do not run into
+// each other (the text-fit check measures the gap); a tall one keeps every
+// 5 dB. However many steps it shows, the plot asks for the same height, or a
+// layout that gives it its size hint would shrink it step by step. (Its
+// width hint follows Qwt's wrapping of the axis title.)
+void TestEqGui::gainLabelsKeepApart_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("step");
+    QTest::newRow("tall") << QSize(640, 500) << 5.0;
+    QTest::newRow("small") << QSize(380, 170) << 10.0;
+    QTest::newRow("tiny") << QSize(380, 110) << 20.0;
+}
+
+void TestEqGui::gainLabelsKeepApart()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, step);
+    showPlot(QSize(640, 500));
+    const QSize hint = m_plot->sizeHint();
+    m_plot->resize(size);
+    QTRY_COMPARE(m_plot->size(), size);
+    QCoreApplication::processEvents();
+    const QList<double> ticks = m_plot->axisScaleDiv(QwtPlot::yLeft).ticks(QwtScaleDiv::MajorTick);
+    QVERIFY(ticks.size() >= 3);
+    QCOMPARE(ticks.at(1) - ticks.at(0), step);
+    QCOMPARE(ticks.first(), -20.0);
+    QCOMPARE(ticks.last(), 20.0);
+    GuiTest::TextFitCheck check;
+    QStringList clipped;
+    for (const GuiTest::ClippedText &text : check.clippedTexts(m_plot.get())) {
+        if (text.widget.contains(QLatin1String("left axis label")))
+            clipped << text.toString();
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    QCOMPARE(m_plot->sizeHint().height(), hint.height());
 }
 
 void TestEqGui::screenshot()
