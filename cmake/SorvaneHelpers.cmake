@@ -8,6 +8,54 @@ function(sorvane_target_defaults target)
     QT_USE_QSTRINGBUILDER)
 endfunction()
 
+# Settings of test code: the tests, their fixtures and the fuzz targets'
+# replays. Test code is compiled for a quick build (SORVANE_TEST_COMPILE_OPTIONS,
+# after the build type's flags, so they win), while the layers it tests keep
+# the build type's; and the test targets share precompiled headers
+# (sorvane_precompile_test_headers).
+function(sorvane_test_code target)
+  sorvane_target_defaults(${target})
+  # Without the tests (a benchmark build adding fixtures of theirs) it is
+  # built as the program is.
+  if(SORVANE_BUILD_TESTS)
+    target_compile_options(${target} PRIVATE ${SORVANE_TEST_COMPILE_OPTIONS})
+    set_property(GLOBAL APPEND PROPERTY SORVANE_TEST_CODE_TARGETS ${target})
+  endif()
+endfunction()
+
+# Gives every target of test code the precompiled cmake/pch/tests.h. A
+# precompiled header serves only compilations with the same definitions of
+# the macros it looks at (the QT_*_LIB of the linked Qt modules among them),
+# so the targets are grouped by what they link, and one small target per
+# group precompiles the header for all of them. Called once, after every
+# target is defined and linked.
+function(sorvane_precompile_test_headers)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY SORVANE_TEST_CODE_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(NOT links)
+      set(links)
+    endif()
+    list(REMOVE_DUPLICATES links)
+    list(SORT links)
+    string(MD5 key "${links}")
+    string(SUBSTRING "${key}" 0 12 key)
+    set(donor sorvane_testpch_${key})
+    if(NOT TARGET ${donor})
+      add_library(${donor} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
+      target_link_libraries(${donor} PRIVATE ${links})
+      sorvane_target_defaults(${donor})
+      target_compile_options(${donor} PRIVATE ${SORVANE_TEST_COMPILE_OPTIONS})
+      target_precompile_headers(${donor} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/tests.h>")
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endforeach()
+endfunction()
+
 # Adds a layer folder when it has a CMakeLists.txt of its own.
 macro(sorvane_layer dir)
   if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
@@ -16,10 +64,11 @@ macro(sorvane_layer dir)
 endmacro()
 
 # sorvane_add_library(name [DIRS d1 d2 ...] [LINKS ...] [RESOURCES ...] [EXCLUDE f1 ...])
-# One static library from every .cpp/.h of the given folders (relative to the
+# One library from every .cpp/.h of the given folders (relative to the
 # current one; default "."), but the EXCLUDE files (names relative to the
 # current folder, such as an executable's main.cpp). Each folder is a public
-# include directory.
+# include directory. The library is shared with SORVANE_SHARED_LAYERS, else
+# static (see the top CMakeLists.txt).
 function(sorvane_add_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;LINKS;RESOURCES;EXCLUDE" ${ARGN})
   if(NOT ARG_DIRS)
@@ -37,10 +86,16 @@ function(sorvane_add_library name)
     get_filename_component(abs "${CMAKE_CURRENT_SOURCE_DIR}/${f}" ABSOLUTE)
     list(REMOVE_ITEM sources "${abs}")
   endforeach()
-  add_library(${name} STATIC ${sources} ${ARG_RESOURCES})
+  if(SORVANE_SHARED_LAYERS)
+    add_library(${name} SHARED ${sources} ${ARG_RESOURCES})
+  else()
+    add_library(${name} STATIC ${sources} ${ARG_RESOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${includes})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   sorvane_target_defaults(${name})
+  target_precompile_headers(${name} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/layers.h>")
   set_property(GLOBAL APPEND PROPERTY SORVANE_LIBRARIES ${name})
 endfunction()
 
@@ -78,7 +133,7 @@ function(sorvane_add_tests)
       # Time limits of tests do not hold under the sanitizers.
       target_compile_definitions(${target} PRIVATE SORVANE_SANITIZED)
     endif()
-    sorvane_target_defaults(${target})
+    sorvane_test_code(${target})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${base})
     add_test(NAME ${rel}/${base} COMMAND ${target})
     # Tests with a QApplication load Qt's platform plugin.
@@ -135,7 +190,7 @@ function(sorvane_add_fuzz_target name)
   add_executable(fuzz_${name}_replay ${source})
   target_link_libraries(fuzz_${name}_replay PRIVATE sorvane_fuzzsupport sorvane_fuzzreplay ${ARG_LINKS})
   target_compile_definitions(fuzz_${name}_replay PRIVATE SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  sorvane_target_defaults(fuzz_${name}_replay)
+  sorvane_test_code(fuzz_${name}_replay)
   add_test(NAME fuzz/${name} COMMAND fuzz_${name}_replay "${corpus}")
   sorvane_test_environment(environment)
   set_tests_properties(fuzz/${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
