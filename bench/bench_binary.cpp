@@ -5,6 +5,7 @@
 
 #include "../tests/libquennet/binary/presetfixture.h"
 
+#include "benchfixture.h"
 #include "binaryconverter.h"
 #include "builtinresources.h"
 #include "corebenchmain.h"
@@ -40,8 +41,7 @@ struct Setup
 
 Setup &setup()
 {
-    static Setup instance;
-    return instance;
+    return BenchFixture::shared<Setup>();
 }
 
 void toBinaryMaximalOrv(benchmark::State &state)

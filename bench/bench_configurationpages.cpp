@@ -6,6 +6,7 @@
 // write). Goals: refresh and each output change under 50 ms, a copy under
 // 200 ms.
 #include "basicconfigurationwidget.h"
+#include "benchfixture.h"
 #include "benchproject.h"
 #include "benchtiming.h"
 #include "cautiousdoublespinbox.h"
@@ -75,8 +76,7 @@ struct Page
 
 Page &page()
 {
-    static Page pg;
-    return pg;
+    return BenchFixture::shared<Page>();
 }
 
 void refreshInputsPage(benchmark::State &state)
@@ -154,8 +154,7 @@ struct Page
 
 Page &page()
 {
-    static Page pg;
-    return pg;
+    return BenchFixture::shared<Page>();
 }
 
 void dragLimiterImpedance(benchmark::State &state)
@@ -249,12 +248,9 @@ struct Pages
     }
 };
 
-// Never destroyed: widgets must not outlive the application object, which
-// main() destroys before the statics.
 Pages &pages()
 {
-    static Pages *instance = new Pages;
-    return *instance;
+    return BenchFixture::shared<Pages>();
 }
 
 // Mean and 95th percentile of the per-step times, ms.

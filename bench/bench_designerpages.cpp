@@ -20,6 +20,7 @@
 // the same editor and a bound gain box beside the pages; the drags on the
 // Limiter and EQ / Gain pages themselves are in bench_configurationpages.
 #include "basicconfigurationwidget.h"
+#include "benchfixture.h"
 #include "benchproject.h"
 #include "benchtiming.h"
 #include "crossoverconfigurationwidget.h"
@@ -124,8 +125,7 @@ struct Pages
 
 Pages &pages()
 {
-    static Pages pg;
-    return pg;
+    return BenchFixture::shared<Pages>();
 }
 
 void buildAndInitPages(benchmark::State &state)
@@ -287,8 +287,7 @@ struct StandIns
 
 StandIns &standIns()
 {
-    static StandIns s(pages());
-    return s;
+    return BenchFixture::shared<StandIns>([] { return new StandIns(pages()); });
 }
 
 void dragLimiterImpedance(benchmark::State &state)

@@ -15,6 +15,7 @@
 //   FIR is designed anew and the curves are redrawn (goal: under 50 ms);
 // - an output gain change until the curves of all six outputs are redrawn
 //   (reported).
+#include "benchfixture.h"
 #include "benchtiming.h"
 #include "dbmanager.h"
 #include "defaultflatmeasurementlistmodel.h"
@@ -209,8 +210,7 @@ struct Designer
 
 Designer &designer()
 {
-    static Designer d;
-    return d;
+    return BenchFixture::shared<Designer>();
 }
 
 void BM_OpenToFirstPaint(benchmark::State &state)

@@ -8,6 +8,7 @@
 #include "../tests/communication/devicelink.h"
 #include "../tests/libquennet/binary/presetfixture.h"
 
+#include "benchfixture.h"
 #include "binaryconverter.h"
 #include "devicepreset.h"
 #include "retrievepresetrequest.h"
@@ -37,8 +38,7 @@ struct Setup
 
 Setup &setup()
 {
-    static Setup instance;
-    return instance;
+    return BenchFixture::shared<Setup>();
 }
 
 // Median-free, plain mean of a few runs: the line dominates.
@@ -97,6 +97,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    setup().link.reset();
+    BenchFixture::endAll();
+    benchmark::Shutdown();
     return 0;
 }

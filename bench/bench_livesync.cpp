@@ -11,6 +11,7 @@
 //   build-release/bench/bench_livesync
 
 #include "../tests/presetlogic/userpresetfixtures.h"
+#include "benchfixture.h"
 #include "builtinresources.h"
 #include "corebenchmain.h"
 #include "devicepreset.h"
@@ -144,8 +145,7 @@ struct Setup
 
 Setup &setup()
 {
-    static Setup instance;
-    return instance;
+    return BenchFixture::shared<Setup>();
 }
 
 void reportLatencies(benchmark::State &state, std::vector<double> latencies)

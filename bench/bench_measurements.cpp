@@ -1,6 +1,7 @@
 // Measurements in the project: parsing text tables (every setting in the
 // import dialog parses again), reading stored curves and their impulse
 // starts, and importing a multi-channel .spk file into a working project.
+#include "benchfixture.h"
 #include "corebenchmain.h"
 
 #include "dbmanager.h"
@@ -67,8 +68,7 @@ struct Project
 
 Project &project()
 {
-    static Project p;
-    return p;
+    return BenchFixture::shared<Project>();
 }
 
 // A table of `rows` lines "f,re,im" up to 24 kHz, written once per size.

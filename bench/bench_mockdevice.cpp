@@ -7,6 +7,7 @@
 
 #include "../tests/communication/devicelink.h"
 #include "../tests/libquennet/binary/presetfixture.h"
+#include "benchfixture.h"
 #include "binaryconverter.h"
 #include "devicepreset.h"
 #include "livecmd.h"
@@ -62,8 +63,7 @@ struct Setup
 
 Setup &setup()
 {
-    static Setup instance;
-    return instance;
+    return BenchFixture::shared<Setup>();
 }
 
 void label(benchmark::State &state, const OrvMockDevice &device)
@@ -147,5 +147,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    BenchFixture::endAll();
+    benchmark::Shutdown();
     return 0;
 }

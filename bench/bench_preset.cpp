@@ -1,4 +1,5 @@
 #include "aescrypt.h"
+#include "benchfixture.h"
 #include "builtinresources.h"
 #include "commonconstants.h"
 #include "deviceconfigrepo.h"
@@ -55,8 +56,7 @@ private:
 
 OrvOnlyRepo &repo()
 {
-    static OrvOnlyRepo instance;
-    return instance;
+    return BenchFixture::shared<OrvOnlyRepo>();
 }
 
 const DevicePreset &maximalPreset()
@@ -210,5 +210,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    BenchFixture::endAll();
+    benchmark::Shutdown();
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "benchfixture.h"
 #include "benchproject.h"
 #include "benchtiming.h"
 #include "corebenchmain.h"
@@ -80,8 +81,7 @@ struct Manager
 
 Manager &manager()
 {
-    static Manager m;
-    return m;
+    return BenchFixture::shared<Manager>();
 }
 
 // What opening a project file does: the open dialog's summary, the read

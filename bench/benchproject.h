@@ -6,6 +6,7 @@
 // project of a temporary data folder. The presets are stored as the designer
 // stores them, consistent with the preset rules.
 
+#include "benchfixture.h"
 #include "dbmanager.h"
 #include "defaultflatmeasurementlistmodel.h"
 #include "devicepreset.h"
@@ -97,8 +98,7 @@ struct Project
 
 inline Project &project()
 {
-    static Project p;
-    return p;
+    return BenchFixture::shared<Project>();
 }
 
 } // namespace BenchProject

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "benchfixture.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -7,7 +9,8 @@
 
 // Runs the benchmarks of a program that needs an application object and its
 // event loop but no widgets. With the program's identity, the project
-// database and settings find the same folders as the program does.
+// database and settings find the same folders as the program does. Shared
+// fixtures end before the application object does.
 inline int runCoreBenchmarks(int argc, char **argv, bool programIdentity)
 {
     QCoreApplication app(argc, argv);
@@ -17,6 +20,7 @@ inline int runCoreBenchmarks(int argc, char **argv, bool programIdentity)
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    BenchFixture::endAll();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "benchfixture.h"
 #include "builtinresources.h"
 
 #include <QApplication>
@@ -7,7 +8,8 @@
 #include <benchmark/benchmark.h>
 
 // The main function of benchmarks that need a widget application but no
-// screen, with the built-in device descriptions loaded.
+// screen, with the built-in device descriptions loaded. Shared fixtures end
+// before the application object does.
 #define SORVANE_WIDGET_BENCHMARK_MAIN()                                          \
     int main(int argc, char **argv)                                               \
     {                                                                             \
@@ -19,5 +21,7 @@
         if (benchmark::ReportUnrecognizedArguments(argc, argv))                   \
             return 1;                                                             \
         benchmark::RunSpecifiedBenchmarks();                                      \
+        BenchFixture::endAll();                                                   \
+        benchmark::Shutdown();                                                    \
         return 0;                                                                 \
     }
