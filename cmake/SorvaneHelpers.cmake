@@ -11,8 +11,7 @@ endfunction()
 # Settings of test code: the tests, their fixtures and the fuzz targets'
 # replays. Test code is compiled for a quick build (SORVANE_TEST_COMPILE_OPTIONS,
 # after the build type's flags, so they win), while the layers it tests keep
-# the build type's; and the test targets share precompiled headers
-# (sorvane_precompile_test_headers).
+# the build type's.
 function(sorvane_test_code target)
   sorvane_target_defaults(${target})
   # Without the tests (a benchmark build adding fixtures of theirs) it is
@@ -23,36 +22,97 @@ function(sorvane_test_code target)
   endif()
 endfunction()
 
-# Gives every target of test code the precompiled cmake/pch/tests.h. A
-# precompiled header serves only compilations with the same definitions of
-# the macros it looks at (the QT_*_LIB of the linked Qt modules among them),
-# so the targets are grouped by what they link, and one small target per
-# group precompiles the header for all of them. Called once, after every
-# target is defined and linked.
-function(sorvane_precompile_test_headers)
-  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+# sorvane_qt_modules(out target)
+# The Qt modules whose macros decide what the headers of cmake/pch give: the
+# higher of "widgets" and "gui" (else "core") that the target reaches through
+# its links, followed by "network" and "test" where it reaches those.
+# QT_WIDGETS_LIB, QT_GUI_LIB, QT_NETWORK_LIB and Qt Test's
+# QT_TESTCASE_BUILDDIR are the only definitions of a target those headers look
+# at, and GCC refuses a precompiled header made with any of them otherwise.
+function(sorvane_qt_modules out target)
+  set(seen)
+  set(queue ${target})
+  set(level core)
+  set(extra)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item STREQUAL "Qt5::Widgets")
+      set(level widgets)
+    elseif(item STREQUAL "Qt5::Gui" AND NOT level STREQUAL "widgets")
+      set(level gui)
+    elseif(item STREQUAL "Qt5::Network")
+      list(APPEND extra network)
+    elseif(item STREQUAL "Qt5::Test")
+      list(APPEND extra test)
+    endif()
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(item STREQUAL target)
+      get_target_property(own ${item} LINK_LIBRARIES)
+      list(APPEND links ${own})
+    endif()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link AND NOT link MATCHES "NOTFOUND$" AND NOT link MATCHES "^\\$<")
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  list(SORT extra)
+  set(${out} ${level} ${extra} PARENT_SCOPE)
+endfunction()
+
+# Precompiled headers: the layers share cmake/pch/layers.h, the test code
+# cmake/pch/tests.h, each header compiled once per set of Qt modules (see
+# sorvane_qt_modules) by a small target of its own, whose flags are those of
+# the targets it serves but for definitions its headers never look at.
+# Called once, after every target is defined and linked. Only with GCC:
+# clang refuses a precompiled header made with any other definition.
+function(sorvane_precompile_headers)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
   endif()
-  get_property(targets GLOBAL PROPERTY SORVANE_TEST_CODE_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(links ${target} LINK_LIBRARIES)
-    if(NOT links)
-      set(links)
-    endif()
-    list(REMOVE_DUPLICATES links)
-    list(SORT links)
-    string(MD5 key "${links}")
-    string(SUBSTRING "${key}" 0 12 key)
-    set(donor sorvane_testpch_${key})
-    if(NOT TARGET ${donor})
-      add_library(${donor} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
-      target_link_libraries(${donor} PRIVATE ${links})
-      sorvane_target_defaults(${donor})
-      target_compile_options(${donor} PRIVATE ${SORVANE_TEST_COMPILE_OPTIONS})
-      target_precompile_headers(${donor} PRIVATE
-        "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/tests.h>")
-    endif()
-    target_precompile_headers(${target} REUSE_FROM ${donor})
+  get_property(layers GLOBAL PROPERTY SORVANE_LIBRARIES)
+  get_property(tests GLOBAL PROPERTY SORVANE_TEST_CODE_TARGETS)
+  foreach(kind layers tests)
+    foreach(target IN LISTS ${kind})
+      sorvane_qt_modules(modules ${target})
+      if(kind STREQUAL "layers")
+        # layers.h looks at none but the Qt level.
+        list(GET modules 0 modules)
+      endif()
+      list(JOIN modules "_" key)
+      set(donor sorvane_pch_${kind}_${key})
+      if(NOT TARGET ${donor})
+        add_library(${donor} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
+        set_target_properties(${donor} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+        sorvane_target_defaults(${donor})
+        if(kind STREQUAL "tests")
+          target_compile_options(${donor} PRIVATE ${SORVANE_TEST_COMPILE_OPTIONS})
+        endif()
+        foreach(module IN LISTS modules)
+          if(module STREQUAL "widgets")
+            target_link_libraries(${donor} PRIVATE Qt5::Widgets)
+          elseif(module STREQUAL "gui")
+            target_link_libraries(${donor} PRIVATE Qt5::Gui)
+          elseif(module STREQUAL "network")
+            target_link_libraries(${donor} PRIVATE Qt5::Network)
+          elseif(module STREQUAL "test")
+            target_link_libraries(${donor} PRIVATE Qt5::Test)
+          endif()
+        endforeach()
+        target_link_libraries(${donor} PRIVATE Qt5::Core)
+        target_precompile_headers(${donor} PRIVATE
+          "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
+      endif()
+      target_precompile_headers(${target} REUSE_FROM ${donor})
+    endforeach()
   endforeach()
 endfunction()
 
@@ -94,8 +154,6 @@ function(sorvane_add_library name)
   target_include_directories(${name} PUBLIC ${includes})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   sorvane_target_defaults(${name})
-  target_precompile_headers(${name} PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/layers.h>")
   set_property(GLOBAL APPEND PROPERTY SORVANE_LIBRARIES ${name})
 endfunction()
 

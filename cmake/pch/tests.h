@@ -1,6 +1,6 @@
 // Headers every test includes (Qt Test brings the whole of Qt Core), parsed
-// once per set of test links instead of once per test. The Qt modules the
-// tests link decide what they get (QT_*_LIB come from them).
+// once per set of Qt modules the test code links instead of once per test;
+// those modules decide what it gets (QT_*_LIB come from them).
 #include <QtTest/QtTest>
 #ifdef QT_WIDGETS_LIB
 #include <QAction>
