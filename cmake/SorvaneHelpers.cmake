@@ -8,6 +8,114 @@ function(sorvane_target_defaults target)
     QT_USE_QSTRINGBUILDER)
 endfunction()
 
+# Settings of test code: the tests, their fixtures and the fuzz targets'
+# replays. Test code is compiled for a quick build (SORVANE_TEST_COMPILE_OPTIONS,
+# after the build type's flags, so they win), while the layers it tests keep
+# the build type's.
+function(sorvane_test_code target)
+  sorvane_target_defaults(${target})
+  # Without the tests (a benchmark build adding fixtures of theirs) it is
+  # built as the program is.
+  if(SORVANE_BUILD_TESTS)
+    target_compile_options(${target} PRIVATE ${SORVANE_TEST_COMPILE_OPTIONS})
+    set_property(GLOBAL APPEND PROPERTY SORVANE_TEST_CODE_TARGETS ${target})
+  endif()
+endfunction()
+
+# sorvane_qt_modules(out target)
+# The Qt modules whose macros decide what the headers of cmake/pch give: the
+# higher of "widgets" and "gui" (else "core") that the target reaches through
+# its links, followed by "network" and "test" where it reaches those.
+# QT_WIDGETS_LIB, QT_GUI_LIB, QT_NETWORK_LIB and Qt Test's
+# QT_TESTCASE_BUILDDIR are the only definitions of a target those headers look
+# at, and GCC refuses a precompiled header made with any of them otherwise.
+function(sorvane_qt_modules out target)
+  set(seen)
+  set(queue ${target})
+  set(level core)
+  set(extra)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item STREQUAL "Qt5::Widgets")
+      set(level widgets)
+    elseif(item STREQUAL "Qt5::Gui" AND NOT level STREQUAL "widgets")
+      set(level gui)
+    elseif(item STREQUAL "Qt5::Network")
+      list(APPEND extra network)
+    elseif(item STREQUAL "Qt5::Test")
+      list(APPEND extra test)
+    endif()
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(item STREQUAL target)
+      get_target_property(own ${item} LINK_LIBRARIES)
+      list(APPEND links ${own})
+    endif()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link AND NOT link MATCHES "NOTFOUND$" AND NOT link MATCHES "^\\$<")
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  list(SORT extra)
+  set(${out} ${level} ${extra} PARENT_SCOPE)
+endfunction()
+
+# Precompiled headers: the layers share cmake/pch/layers.h, the test code
+# cmake/pch/tests.h, each header compiled once per set of Qt modules (see
+# sorvane_qt_modules) by a small target of its own, whose flags are those of
+# the targets it serves but for definitions its headers never look at.
+# Called once, after every target is defined and linked. Only with GCC:
+# clang refuses a precompiled header made with any other definition.
+function(sorvane_precompile_headers)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  get_property(layers GLOBAL PROPERTY SORVANE_LIBRARIES)
+  get_property(tests GLOBAL PROPERTY SORVANE_TEST_CODE_TARGETS)
+  foreach(kind layers tests)
+    foreach(target IN LISTS ${kind})
+      sorvane_qt_modules(modules ${target})
+      if(kind STREQUAL "layers")
+        # layers.h looks at none but the Qt level.
+        list(GET modules 0 modules)
+      endif()
+      list(JOIN modules "_" key)
+      set(donor sorvane_pch_${kind}_${key})
+      if(NOT TARGET ${donor})
+        add_library(${donor} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
+        set_target_properties(${donor} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+        sorvane_target_defaults(${donor})
+        if(kind STREQUAL "tests")
+          target_compile_options(${donor} PRIVATE ${SORVANE_TEST_COMPILE_OPTIONS})
+        endif()
+        foreach(module IN LISTS modules)
+          if(module STREQUAL "widgets")
+            target_link_libraries(${donor} PRIVATE Qt5::Widgets)
+          elseif(module STREQUAL "gui")
+            target_link_libraries(${donor} PRIVATE Qt5::Gui)
+          elseif(module STREQUAL "network")
+            target_link_libraries(${donor} PRIVATE Qt5::Network)
+          elseif(module STREQUAL "test")
+            target_link_libraries(${donor} PRIVATE Qt5::Test)
+          endif()
+        endforeach()
+        target_link_libraries(${donor} PRIVATE Qt5::Core)
+        target_precompile_headers(${donor} PRIVATE
+          "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
+      endif()
+      target_precompile_headers(${target} REUSE_FROM ${donor})
+    endforeach()
+  endforeach()
+endfunction()
+
 # Adds a layer folder when it has a CMakeLists.txt of its own.
 macro(sorvane_layer dir)
   if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
@@ -16,10 +124,11 @@ macro(sorvane_layer dir)
 endmacro()
 
 # sorvane_add_library(name [DIRS d1 d2 ...] [LINKS ...] [RESOURCES ...] [EXCLUDE f1 ...])
-# One static library from every .cpp/.h of the given folders (relative to the
+# One library from every .cpp/.h of the given folders (relative to the
 # current one; default "."), but the EXCLUDE files (names relative to the
 # current folder, such as an executable's main.cpp). Each folder is a public
-# include directory.
+# include directory. The library is shared with SORVANE_SHARED_LAYERS, else
+# static (see the top CMakeLists.txt).
 function(sorvane_add_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;LINKS;RESOURCES;EXCLUDE" ${ARGN})
   if(NOT ARG_DIRS)
@@ -37,7 +146,11 @@ function(sorvane_add_library name)
     get_filename_component(abs "${CMAKE_CURRENT_SOURCE_DIR}/${f}" ABSOLUTE)
     list(REMOVE_ITEM sources "${abs}")
   endforeach()
-  add_library(${name} STATIC ${sources} ${ARG_RESOURCES})
+  if(SORVANE_SHARED_LAYERS)
+    add_library(${name} SHARED ${sources} ${ARG_RESOURCES})
+  else()
+    add_library(${name} STATIC ${sources} ${ARG_RESOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${includes})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   sorvane_target_defaults(${name})
@@ -78,7 +191,7 @@ function(sorvane_add_tests)
       # Time limits of tests do not hold under the sanitizers.
       target_compile_definitions(${target} PRIVATE SORVANE_SANITIZED)
     endif()
-    sorvane_target_defaults(${target})
+    sorvane_test_code(${target})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${base})
     add_test(NAME ${rel}/${base} COMMAND ${target})
     # Tests with a QApplication load Qt's platform plugin.
@@ -135,7 +248,7 @@ function(sorvane_add_fuzz_target name)
   add_executable(fuzz_${name}_replay ${source})
   target_link_libraries(fuzz_${name}_replay PRIVATE sorvane_fuzzsupport sorvane_fuzzreplay ${ARG_LINKS})
   target_compile_definitions(fuzz_${name}_replay PRIVATE SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  sorvane_target_defaults(fuzz_${name}_replay)
+  sorvane_test_code(fuzz_${name}_replay)
   add_test(NAME fuzz/${name} COMMAND fuzz_${name}_replay "${corpus}")
   sorvane_test_environment(environment)
   set_tests_properties(fuzz/${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")

@@ -14,7 +14,13 @@ program="$build/app/sorvane"
 # CMakeLists.txt changed.
 if [ ! -f "$build/CMakeCache.txt" ] || [ -n "${SORVANE_CMAKE_ARGS:-}" ]; then
   bash scripts/install-deps.sh
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_BUILD_BENCH=OFF ${SORVANE_CMAKE_ARGS:-}
+  # As in scripts/test.sh: Ninja for a new build folder.
+  generator=()
+  if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+  fi
+  cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_BUILD_BENCH=OFF \
+      ${SORVANE_CMAKE_ARGS:-}
 fi
 # Asking the build tool whether anything is out of date takes it through
 # every library; a source file newer than the program is the quicker answer.
