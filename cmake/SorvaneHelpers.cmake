@@ -11,13 +11,17 @@ endfunction()
 # Settings of test code: the tests, their fixtures and the fuzz targets'
 # replays. Test code is compiled for a quick build (SORVANE_TEST_COMPILE_OPTIONS,
 # after the build type's flags, so they win), while the layers it tests keep
-# the build type's.
+# the build type's, and linked by gold where the toolchain has it: some 240
+# test programs each take ld.bfd about three times as long.
 function(sorvane_test_code target)
   sorvane_target_defaults(${target})
   # Without the tests (a benchmark build adding fixtures of theirs) it is
   # built as the program is.
   if(SORVANE_BUILD_TESTS)
     target_compile_options(${target} PRIVATE ${SORVANE_TEST_COMPILE_OPTIONS})
+    if(SORVANE_LINKER_GOLD)
+      target_link_options(${target} PRIVATE -fuse-ld=gold)
+    endif()
     set_property(GLOBAL APPEND PROPERTY SORVANE_TEST_CODE_TARGETS ${target})
   endif()
 endfunction()
@@ -112,6 +116,14 @@ function(sorvane_precompile_headers)
           "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
       endif()
       target_precompile_headers(${target} REUSE_FROM ${donor})
+      if(kind STREQUAL "tests")
+        # A test's moc file is mostly empty (its test class's moc output is
+        # included by the test's source): loading the precompiled header
+        # would cost it some fifty times what compiling it does.
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp"
+          TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
     endforeach()
   endforeach()
 endfunction()
