@@ -3,6 +3,7 @@
 #include "applicationmessage.h"
 #include "dbmanager.h"
 #include "demodevicecontroller.h"
+#include "device.h"
 #include "devtools.h"
 #include "fittingheaderview.h"
 #include "mockdevicedialog.h"
@@ -177,7 +178,10 @@ OrvManagerWindow::~OrvManagerWindow()
     // manager, which go before the Qt children.
     delete m_designerWindow.data();
     // The controller windows have no parent; they refer to the devices and
-    // the pulsers, Qt children that go after this.
+    // the pulsers, Qt children that go after this. Those devices must not
+    // reach back into this half-destroyed window when they go.
+    for (auto it = m_controllerWindows.cbegin(); it != m_controllerWindows.cend(); ++it)
+        disconnect(it.key(), nullptr, this, nullptr);
     qDeleteAll(m_controllerWindows);
     m_controllerWindows.clear();
     m_database.reset();

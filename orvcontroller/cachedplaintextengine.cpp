@@ -183,7 +183,9 @@ QwtText::TextFormat CachedPlainTextEngine::format()
 {
     // QwtText owns the engine from here on.
     static const QwtText::TextFormat registered = [] {
-        const auto format = static_cast<QwtText::TextFormat>(QwtText::OtherFormat + 62);
+        // Above the formats Qwt uses, and within the values the enumeration
+        // can hold (up to 127): a value beyond that is undefined behaviour.
+        const auto format = static_cast<QwtText::TextFormat>(QwtText::OtherFormat + 22);
         QwtText::setTextEngine(format, new CachedPlainTextEngine);
         return format;
     }();

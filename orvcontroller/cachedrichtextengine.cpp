@@ -96,7 +96,9 @@ QwtText::TextFormat CachedRichTextEngine::format()
 {
     // QwtText owns the engine from here on.
     static const QwtText::TextFormat registered = [] {
-        const auto format = static_cast<QwtText::TextFormat>(QwtText::OtherFormat + 61);
+        // Above the formats Qwt uses, and within the values the enumeration
+        // can hold (up to 127): a value beyond that is undefined behaviour.
+        const auto format = static_cast<QwtText::TextFormat>(QwtText::OtherFormat + 21);
         QwtText::setTextEngine(format, new CachedRichTextEngine);
         return format;
     }();
