@@ -23,6 +23,13 @@ QString saveScreenshot(QWidget *widget, const QString &name);
 // keyboard focus behaves as on a desktop. False when it never became active.
 bool showActive(QWidget *window);
 
+// A process keeps the screen resolution it started with. Where this one's
+// differs from dpi, runs the current row of the current test function in a
+// child process on a screen of dpi (QT_FONT_DPI), sets *failure to what went
+// wrong there (empty when the row ran and passed) and returns true: the test
+// returns after checking *failure. False where this process has dpi already.
+bool ranAtResolution(int dpi, QString *failure);
+
 } // namespace GuiTest
 
 // Replaces QTEST_MAIN for GUI tests.

@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QPushButton>
 #include <QSpinBox>
@@ -276,23 +275,9 @@ void TestTextFileCurveImportDialog::wholeAtEveryResolution_data()
 void TestTextFileCurveImportDialog::wholeAtEveryResolution()
 {
     QFETCH(int, dpi);
-    const char *childVariable = "SORVANE_TEST_DPI_CHILD";
-    if (QWidget().logicalDpiY() != dpi) {
-        QVERIFY2(qEnvironmentVariableIsEmpty(childVariable), "the platform ignored QT_FONT_DPI");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
-        environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("wholeAtEveryResolution:%1").arg(QLatin1String(QTest::currentDataTag()))});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        // The row ran (a data tag that matched nothing would pass too).
-        QVERIFY2(output.contains("PASS   : TestTextFileCurveImportDialog::wholeAtEveryResolution("),
-                 output.constData());
+    QString failure;
+    if (GuiTest::ranAtResolution(dpi, &failure)) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
     }
 

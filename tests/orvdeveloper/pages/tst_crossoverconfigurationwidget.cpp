@@ -883,22 +883,9 @@ void TestCrossoverConfigurationWidget::targetPlotShowsWhole_data()
 void TestCrossoverConfigurationWidget::targetPlotShowsWhole()
 {
     QFETCH(int, dpi);
-    const char *childVariable = "SORVANE_TEST_DPI_CHILD";
-    if (QWidget().logicalDpiY() != dpi) {
-        QVERIFY2(qEnvironmentVariableIsEmpty(childVariable), "the platform ignored QT_FONT_DPI");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
-        environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("targetPlotShowsWhole:%1").arg(QLatin1String(QTest::currentDataTag()))});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        // The row ran (a data tag that matched nothing would pass too).
-        QVERIFY2(output.contains("PASS   : TestCrossoverConfigurationWidget::targetPlotShowsWhole("), output.constData());
+    QString failure;
+    if (GuiTest::ranAtResolution(dpi, &failure)) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
     }
 
