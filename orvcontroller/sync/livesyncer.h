@@ -33,7 +33,9 @@ class LiveSyncer : public QObject
     Q_OBJECT
 
 public:
-    enum State {
+    // With a fixed type, a value outside the list is one that receivers ignore
+    // rather than undefined behaviour.
+    enum State : int {
         NotInSync = 0,      // nothing synchronised, or the last resync or send failed: changes are dropped
         Synchronizing = 1,  // a resync or a whole-preset upload runs: changes are dropped
         InSync = 2,         // the device holds what the preset holds

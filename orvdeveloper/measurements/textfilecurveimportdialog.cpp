@@ -159,7 +159,12 @@ TextFileCurveImportDialog::TextFileCurveImportDialog(TextFileCurveImporter *impo
     updateResult();
 }
 
-TextFileCurveImportDialog::~TextFileCurveImportDialog() = default;
+TextFileCurveImportDialog::~TextFileCurveImportDialog()
+{
+    // The table goes with the QDialog part, after this one: columns resized
+    // on the way must not call back into what is already gone.
+    disconnect(m_tableView->horizontalHeader(), nullptr, this, nullptr);
+}
 
 QRegularExpression TextFileCurveImportDialog::separatorForIndex(int index)
 {

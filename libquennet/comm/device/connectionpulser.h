@@ -18,7 +18,9 @@ class ConnectionPulser : public QObject
     Q_OBJECT
 
 public:
-    enum ConnectionState {
+    // With a fixed type, a value outside the list is one that receivers ignore
+    // rather than undefined behaviour.
+    enum ConnectionState : int {
         Off = 0,
         Pulsing = 1,   // started, no pulse answered yet
         Connected = 2, // a pulse has been answered

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 Q_DECLARE_METATYPE(QPolygonF)
@@ -213,8 +214,11 @@ void TestCurveLayer::footprintCoversTheSegments()
         for (int k = 0; k <= 200; ++k) {
             const QPointF p = a + (b - a) * (k / 200.0);
             // The pixels that a pen reaching `margin` around p touches.
-            const QRect reach = QRect(QPoint(int(std::floor(p.x() - margin)), int(std::floor(p.y() - margin))),
-                                      QPoint(int(std::floor(p.x() + margin)), int(std::floor(p.y() + margin))))
+            // Points far off the device (a curve reaching -5e9) stay far off
+            // once they fit an int.
+            const auto pixel = [](double v) { return int(std::clamp(std::floor(v), -1e6, 1e6)); };
+            const QRect reach = QRect(QPoint(pixel(p.x() - margin), pixel(p.y() - margin)),
+                                      QPoint(pixel(p.x() + margin), pixel(p.y() + margin)))
                 & device;
             if (reach.isEmpty() || std::abs(p.y()) > 1e6)
                 continue;
