@@ -135,14 +135,17 @@ macro(sorvane_layer dir)
   endif()
 endmacro()
 
-# sorvane_add_library(name [DIRS d1 d2 ...] [LINKS ...] [RESOURCES ...] [EXCLUDE f1 ...])
+# sorvane_add_library(name [DIRS d1 d2 ...] [LINKS ...] [RESOURCES ...] [EXCLUDE f1 ...]
+#                     [ON_THEIR_OWN f1 ...])
 # One library from every .cpp/.h of the given folders (relative to the
 # current one; default "."), but the EXCLUDE files (names relative to the
 # current folder, such as an executable's main.cpp). Each folder is a public
 # include directory. The library is shared with SORVANE_SHARED_LAYERS, else
-# static (see the top CMakeLists.txt).
+# static (see the top CMakeLists.txt). With SORVANE_UNITY_BUILD its sources
+# are compiled a batch at a time, but the ON_THEIR_OWN files: those whose
+# file-local names (tags, helpers) another source of the library defines too.
 function(sorvane_add_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINKS;RESOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LINKS;RESOURCES;EXCLUDE;ON_THEIR_OWN" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -162,6 +165,17 @@ function(sorvane_add_library name)
     add_library(${name} SHARED ${sources} ${ARG_RESOURCES})
   else()
     add_library(${name} STATIC ${sources} ${ARG_RESOURCES})
+  endif()
+  if(SORVANE_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # In a batch every source is an included file, for which GCC warns of
+      # file-local types inside a source's own classes.
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+    foreach(f IN LISTS ARG_ON_THEIR_OWN)
+      set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
   endif()
   target_include_directories(${name} PUBLIC ${includes})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})

@@ -1,7 +1,13 @@
 // Headers every test includes (Qt Test brings the whole of Qt Core), parsed
 // once per set of Qt modules the test code links instead of once per test;
 // those modules decide what it gets (QT_*_LIB come from them).
+#ifdef QT_TESTLIB_LIB
 #include <QtTest/QtTest>
+#else
+// Test code that does not link Qt Test (the fuzz targets' replays) must not
+// see its headers: unoptimised, code they define inline refers to the library.
+#include <QtCore/QtCore>
+#endif
 #ifdef QT_WIDGETS_LIB
 #include <QAction>
 #include <QApplication>

@@ -11,8 +11,8 @@ namespace ZevAlgo {
 
 namespace {
 
-constexpr std::streamoff headerStart = 824;
-constexpr std::streamsize headerGap = 263;  // up to the samples at 1110
+constexpr std::streamoff crpHeaderStart = 824;
+constexpr std::streamsize crpHeaderGap = 263;  // up to the samples at 1110
 
 std::string readError(const std::string &reason)
 {
@@ -26,9 +26,9 @@ ClioCrpReader::ClioCrpReader(const std::string &path)
 {
     if (!m_stream.is_open())
         throw ClioCrpReadError("Could not open " + path + ".");
-    m_stream.seekg(headerStart);
+    m_stream.seekg(crpHeaderStart);
     m_stream.read(m_header.data(), std::streamsize(m_header.size()));
-    m_stream.ignore(headerGap);
+    m_stream.ignore(crpHeaderGap);
     m_size = BinaryInput::valueAt<quint32>(m_header.data() + 4);  // at 828
     m_rate = BinaryInput::valueAt<quint32>(m_header.data() + 8);  // at 832
     checkClioHeader<ClioCrpReadError>("Failed to read CLIO CRP header: ", m_rate, m_size, m_stream);

@@ -9,9 +9,9 @@ namespace ZevAlgo {
 
 namespace {
 
-constexpr std::streamoff headerStart = 797;
+constexpr std::streamoff mlsHeaderStart = 797;
 constexpr std::streamsize headerLength = 19;
-constexpr std::streamsize headerGap = 140;  // up to the data at 956
+constexpr std::streamsize mlsHeaderGap = 140;  // up to the data at 956
 
 }
 
@@ -22,9 +22,9 @@ ClioMlsReader::ClioMlsReader(const std::string &path)
     if (!m_stream.is_open())
         throw ClioMlsReadError("Could not open " + path + ".");
     char header[headerLength] = {};
-    m_stream.seekg(headerStart);
+    m_stream.seekg(mlsHeaderStart);
     m_stream.read(header, headerLength);
-    m_stream.ignore(headerGap);
+    m_stream.ignore(mlsHeaderGap);
     const auto size = BinaryInput::valueAt<quint32>(header + 11);  // at 808
     const auto rate = BinaryInput::valueAt<quint16>(header + 15);  // at 812
     checkClioHeader<ClioMlsReadError>("Failed to read CLIO MLS header: ", rate, size, m_stream);

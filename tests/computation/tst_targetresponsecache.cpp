@@ -109,7 +109,7 @@ void TestTargetResponseCache::dragRecomputesOnlyMovedSections()
                      qPrintable(QStringLiteral("step %1, output %2: %3").arg(step).arg(n).arg(difference)));
         }
         // The low and the high pass at the new frequency, nothing else.
-        QCOMPARE(cache.sectionsEvaluated() - evaluatedBefore, decltype(evaluatedBefore)(6));
+        QCOMPARE(cache.sectionsEvaluated() - evaluatedBefore, std::decay_t<decltype(evaluatedBefore)>(6));
     }
     // What the drag left behind is dropped: about the last keptEvaluations'
     // worth of new sections stays (four evaluations a step), not every step's.
