@@ -116,7 +116,8 @@ function(sorvane_precompile_headers)
           "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
       endif()
       target_precompile_headers(${target} REUSE_FROM ${donor})
-      if(kind STREQUAL "tests")
+      get_target_property(automoc ${target} AUTOMOC)
+      if(kind STREQUAL "tests" AND automoc)
         # A test's moc file is mostly empty (its test class's moc output is
         # included by the test's source): loading the precompiled header
         # would cost it some fifty times what compiling it does.
@@ -183,6 +184,30 @@ function(sorvane_add_library name)
   set_property(GLOBAL APPEND PROPERTY SORVANE_LIBRARIES ${name})
 endfunction()
 
+# sorvane_test_moc(target source)
+# Runs moc on a test's source, which includes its output as "<name>.moc".
+# A test needs nothing else of AUTOMOC, whose per-target machinery (compiler
+# definitions, a scan of the sources, a mostly empty extra source to compile)
+# costs some 240 test programs more than moc itself.
+function(sorvane_test_moc target src)
+  get_filename_component(base "${src}" NAME_WE)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
+  set(out "${dir}/${base}.moc")
+  set(defs "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  set(incs "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND Qt5::moc "$<$<BOOL:${defs}>:-D$<JOIN:${defs},;-D>>" "$<$<BOOL:${incs}>:-I$<JOIN:${incs},;-I>>"
+            --output-dep-file --dep-file-path "${out}.d" "${src}" -o "${out}"
+    DEPENDS "${src}"
+    DEPFILE "${out}.d"
+    COMMENT "moc ${base}.cpp"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  target_sources(${target} PRIVATE "${out}")
+  set_source_files_properties("${out}" PROPERTIES HEADER_FILE_ONLY ON)
+  target_include_directories(${target} PRIVATE "${dir}")
+endfunction()
+
 # sorvane_add_tests(LINKS ... [DATA dir] [TIMEOUT seconds])
 # One Qt Test executable per tst_*.cpp of the current folder, registered with
 # CTest. Tests see SORVANE_SOURCE_DIR, SORVANE_TEST_DATA_DIR (DATA, by default
@@ -209,6 +234,7 @@ function(sorvane_add_tests)
     set(target "${prefix}_${base}")
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE Qt5::Test ${ARG_LINKS})
+    sorvane_test_moc(${target} ${src})
     target_compile_definitions(${target} PRIVATE
       SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       SORVANE_TEST_DATA_DIR="${ARG_DATA}"
@@ -272,6 +298,8 @@ function(sorvane_add_fuzz_target name)
   endif()
 
   add_executable(fuzz_${name}_replay ${source})
+  # The fuzz targets have no QObject of their own.
+  set_target_properties(fuzz_${name}_replay PROPERTIES AUTOMOC OFF)
   target_link_libraries(fuzz_${name}_replay PRIVATE sorvane_fuzzsupport sorvane_fuzzreplay ${ARG_LINKS})
   target_compile_definitions(fuzz_${name}_replay PRIVATE SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   sorvane_test_code(fuzz_${name}_replay)
