@@ -4,11 +4,18 @@
 #include <QtDebug>
 #include <QtEndian>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <memory>
 
 namespace {
+
+// OpenSSL loads its configuration on first use, and the state that loading
+// keeps in the thread that happens to come first is left unreferenced when that
+// thread ends (the sanitizer build reports it at exit). Presets are deciphered
+// in pool threads, so the thread that loads this library loads it instead.
+[[maybe_unused]] const bool openSslLoaded = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
 
 constexpr int blockSize = 16;
 
