@@ -194,12 +194,15 @@ function(sorvane_test_moc target src)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
   set(out "${dir}/${base}.moc")
   set(defs "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
-  set(incs "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+  # Without the folder of the output, which the test's own #include of it
+  # needs: moc would read its output of a build before and name it in its
+  # dependency file as its own input.
+  set(incs "$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,/${target}_moc$>")
   add_custom_command(OUTPUT "${out}"
     COMMAND Qt5::moc "$<$<BOOL:${defs}>:-D$<JOIN:${defs},;-D>>" "$<$<BOOL:${incs}>:-I$<JOIN:${incs},;-I>>"
-            --output-dep-file --dep-file-path "${out}.d" "${src}" -o "${out}"
+            --output-dep-file --dep-file-path "${dir}/${base}.d" "${src}" -o "${out}"
     DEPENDS "${src}"
-    DEPFILE "${out}.d"
+    DEPFILE "${dir}/${base}.d"
     COMMENT "moc ${base}.cpp"
     COMMAND_EXPAND_LISTS VERBATIM)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
