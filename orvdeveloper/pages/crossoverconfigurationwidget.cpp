@@ -208,6 +208,14 @@ CrossoverConfigurationWidget::CrossoverConfigurationWidget(PresetManager *preset
 CrossoverConfigurationWidget::~CrossoverConfigurationWidget()
 {
     delete m_connector;
+    // The controls join the page when it is first filled; a page that was
+    // never shown still owns them.
+    const QList<QWidget *> controls{m_typeBox,      m_warningLabel,  m_latencyLabel,     m_splLabel,
+                                    m_targetSplBox, m_splLockButton, m_targetLatencyBox, m_latencyLockButton};
+    for (QWidget *control : controls) {
+        if (!control->parent())
+            delete control;
+    }
 }
 
 UiPresetConnector *CrossoverConfigurationWidget::connector() const

@@ -40,6 +40,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -49,6 +50,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -218,6 +220,8 @@ class TestCrossoverConfigurationWidget : public QObject
 
 private slots:
     void form();
+    void controlsEndWithThePage_data();
+    void controlsEndWithThePage();
     void typeCascade_data();
     void typeCascade();
     void lockButtonsDecideWhereTargetsAreEdited();
@@ -290,6 +294,30 @@ void TestCrossoverConfigurationWidget::form()
         QVERIFY(container->findChild<QPushButton *>("invertPhaseButton")->isCheckable());
     }
     QCOMPARE(page.outputTabWidget()->count(), setup.working()->outputCount());
+}
+
+// The page's controls join it when it is first filled, which a designer
+// window does only for the pages the user opens.
+void TestCrossoverConfigurationWidget::controlsEndWithThePage_data()
+{
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("filled") << true;
+    QTest::newRow("never filled") << false;
+}
+
+void TestCrossoverConfigurationWidget::controlsEndWithThePage()
+{
+    QFETCH(bool, filled);
+    Setup setup;
+    auto page = std::make_unique<CrossoverConfigurationWidget>(setup.project.manager());
+    if (filled)
+        page->init();
+    const QList<QPointer<QWidget>> controls{page->crossoverTypeBox(), page->warningLabel(),   page->latencyLabel(),
+                                            page->splLabel(),         page->targetSplBox(),   page->splLockButton(),
+                                            page->targetLatencyBox(), page->latencyLockButton()};
+    page.reset();
+    for (const QPointer<QWidget> &control : controls)
+        QVERIFY(control.isNull());
 }
 
 void TestCrossoverConfigurationWidget::typeCascade_data()
