@@ -256,6 +256,11 @@ function(sorvane_add_tests)
     else()
       sorvane_test_environment(environment)
     endif()
+    if(SORVANE_SANITIZE)
+      # Qt Test's own limit for one test function (five minutes) grows with
+      # the test's.
+      list(APPEND environment "QTEST_FUNCTION_TIMEOUT=${ARG_TIMEOUT}000")
+    endif()
     set_tests_properties(${rel}/${base} PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
       ENVIRONMENT "${environment}")

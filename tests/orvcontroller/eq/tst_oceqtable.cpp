@@ -620,7 +620,9 @@ void TestOcEqTable::markerDragQueuesLiveChanges()
     QCOMPARE(syncer.state(), LiveSyncer::InSync);
 
     setBand(*user, input(0), 0, {4, 500.0, 0.0, 1.0, true});
-    QTRY_VERIFY(syncer.dirtyAddresses().isEmpty());
+    // The band's changes reach the device's queue a little after they leave
+    // the batch, each as a request that nothing answers here.
+    QTRY_VERIFY(syncer.dirtyAddresses().isEmpty() && dev.liveCommands().size() == syncer.pendingRequestCount());
     const int sent = dev.liveCommands().size();
     EqPage page(user.get(), input(0));
     page.show();
