@@ -198,6 +198,9 @@ function(sorvane_test_moc target src)
   # needs: moc would read its output of a build before and name it in its
   # dependency file as its own input.
   set(incs "$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,/${target}_moc$>")
+  # Ninja makes the folders of a command's outputs, make does not; moc
+  # writes into the folder and does not make it either.
+  file(MAKE_DIRECTORY "${dir}")
   add_custom_command(OUTPUT "${out}"
     COMMAND Qt5::moc "$<$<BOOL:${defs}>:-D$<JOIN:${defs},;-D>>" "$<$<BOOL:${incs}>:-I$<JOIN:${incs},;-I>>"
             --output-dep-file --dep-file-path "${dir}/${base}.d" "${src}" -o "${out}"
