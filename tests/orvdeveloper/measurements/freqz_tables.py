@@ -33,7 +33,10 @@ def columns(layout, h):
     phase = np.degrees(np.angle(h))
     if layout == 1:
         return np.abs(h), phase
-    return 20 * np.log10(np.abs(h) / 2e-5), phase
+    # A band pass is silent at 0 Hz: on some machines freqz gives exactly 0
+    # there, whose level would be written "-inf", which is no measured value.
+    # A level far below anything single precision holds stands for it.
+    return 20 * np.log10(np.maximum(np.abs(h), 1e-300) / 2e-5), phase
 
 
 def write(folder):
