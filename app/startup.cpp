@@ -24,24 +24,51 @@ namespace {
 // The parser's own answers to the version option and to faulty arguments,
 // with its texts and exit codes. QCommandLineParser::process() would call
 // exit() and so leave the single-instance segment behind; returning lets the
-// application object release it.
+// application object release it. The names are the program's own, not the
+// application object's: a start whose display platform did not come up
+// answers before the application object has its names.
 bool parseArguments(QCommandLineParser &parser, const QStringList &arguments, int *exitCode)
 {
+    const QString name = QString::fromLatin1(Sorvane::applicationName);
     if (!parser.parse(arguments)) {
-        const QString text = QCoreApplication::applicationName() + QStringLiteral(": ") + parser.errorText();
+        const QString text = name + QStringLiteral(": ") + parser.errorText();
         std::fprintf(stderr, "%s\n", qPrintable(text));
         *exitCode = 1;
         return false;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        const QString text =
-            QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+        const QString text = name + QLatin1Char(' ') + QString::fromLatin1(Sorvane::applicationVersion);
         std::printf("%s\n", qPrintable(text));
         std::fflush(stdout);
         *exitCode = 0;
         return false;
     }
     return true;
+}
+
+// What a start answers without a window, for a start whose toolkit found no
+// platform at all.
+bool answerWithoutWindow(const QStringList &arguments, int *exitCode)
+{
+    QCommandLineParser parser;
+    addStartOptions(parser);
+    return !parseArguments(parser, arguments, exitCode);
+}
+
+// The screenshot mode shows no window to a user, so handing "raise" over
+// would bring the running instance to the front and end as if the pictures
+// were made. Rendering beside it would share its settings and working
+// project.
+int refuseScreenshotsBesideRunningInstance()
+{
+    const QString name = QString::fromLatin1(Sorvane::applicationName);
+    const QString text =
+        QCoreApplication::translate("Startup",
+                                    "%1: another %1 is running for this user, and the screenshot run (%2) does not "
+                                    "render beside it: nothing was rendered. Quit the running %1 first.")
+            .arg(name, QLatin1String(ScreenshotMode::environmentVariable));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    return 1;
 }
 
 } // namespace
@@ -73,7 +100,7 @@ int runSorvane(int &argc, char **argv)
 {
     QApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QApplication::setStyle(QString::fromLatin1(Sorvane::widgetStyle));
-    PlatformFallback platform(argc, argv);
+    PlatformFallback platform(argc, argv, &answerWithoutWindow);
     ZevApplication application(QString::fromLatin1(Sorvane::organisationName),
                                QString::fromLatin1(Sorvane::applicationName), argc, argv);
     platform.finish();
@@ -86,14 +113,17 @@ int runSorvane(int &argc, char **argv)
         return exitCode;
     // Everything from here on needs a window, the hand-over included: its
     // failure is a message box.
-    if (platform.noDisplay()) {
-        std::fprintf(stderr, "%s\n", qPrintable(PlatformFallback::noDisplayMessage()));
+    if (platform.failed()) {
+        platform.explain();
         return 1;
     }
     const StartOptions options = readStartOptions(parser);
 
-    if (application.isRunning())
+    if (application.isRunning()) {
+        if (!ScreenshotMode::folderFromEnvironment().isEmpty())
+            return refuseScreenshotsBesideRunningInstance();
         return handOverToRunningInstance(application, options.startMessage);
+    }
 
     // SIGTERM, SIGINT and SIGHUP end the event loop as closing the window
     // does, so that the run's end is not lost and the lock is released.

@@ -18,8 +18,9 @@ inline constexpr int handOverTimeoutMs = 100;
 
 // The whole run of the program: toolkit, application object, command line,
 // hand-over to a running instance or the full start of the first one, event
-// loop. Returns the exit code; 1 for a start that needs a window and finds
-// no display (after the command line was answered).
+// loop. Returns the exit code; 1 for a start that needs a window and whose
+// display platform did not come up (after the command line was answered),
+// and 1 for a screenshot run while another instance runs.
 int runSorvane(int &argc, char **argv);
 
 // A later start: sends the start message to the running instance. 0 when it

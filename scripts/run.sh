@@ -2,7 +2,9 @@
 # Builds the program when needed and starts it. Arguments go to the program
 # (for example: bash scripts/run.sh --log console). Without a display the
 # program runs offscreen in screenshot mode instead: it switches the demo
-# devices on, renders its windows to PNG files in the build folder and ends.
+# devices on, renders its windows to PNG files in the build folder and ends;
+# the script fails, with the program's message, when the program fails or
+# writes no picture (another Sorvane running for this user, for one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # SORVANE_JOBS: parallel build jobs (all cores unless set).
@@ -36,8 +38,20 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "This machine has no display to show Sorvane's window (DISPLAY and WAYLAND_DISPLAY are empty)." >&2
   echo "Rendering the manager window with its demo device, the about box, the mock device manager and the demo device editor to $shots instead." >&2
   mkdir -p "$shots"
-  QT_QPA_PLATFORM=offscreen SORVANE_SCREENSHOT_DIR="$shots" "$program" "$@"
-  echo "Done: $(cd "$shots" && ls *.png | tr '\n' ' ')(device table as text: device-table.txt)" >&2
+  # Pictures of an earlier run must not pass for this run's.
+  find "$shots" -maxdepth 1 -type f \( -name '*.png' -o -name '*.txt' \) -delete
+  status=0
+  QT_QPA_PLATFORM=offscreen SORVANE_SCREENSHOT_DIR="$shots" "$program" "$@" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "Sorvane ended with exit code $status (its message is above); the pictures in $shots are not complete." >&2
+    exit "$status"
+  fi
+  pictures=$(find "$shots" -maxdepth 1 -type f -name '*.png' -printf '%f\n' | sort | tr '\n' ' ')
+  if [ -z "$pictures" ]; then
+    echo "Sorvane ended without writing a picture to $shots." >&2
+    exit 1
+  fi
+  echo "Done: ${pictures}(device table as text: device-table.txt)" >&2
   exit 0
 fi
 exec "$program" "$@"

@@ -92,6 +92,58 @@ QString readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
+// An X server that works: Xvfb on a display number it picks itself
+// (-displayfd), so that tests running side by side never meet. Stopped on
+// destruction.
+class XvfbDisplay
+{
+public:
+    XvfbDisplay()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            m_error = QStringLiteral("Xvfb is missing: run scripts/install-deps.sh");
+            return;
+        }
+        m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        QByteArray output;
+        while (!output.contains('\n') && m_process.waitForReadyRead(20000))
+            output += m_process.readAllStandardOutput();
+        bool number = false;
+        const int display = output.trimmed().toInt(&number);
+        if (number)
+            m_display = QStringLiteral(":%1").arg(display);
+        else
+            m_error = QStringLiteral("Xvfb reported no display: ") + QString::fromLocal8Bit(m_process.readAll());
+    }
+    ~XvfbDisplay()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString display() const { return m_display; }
+    QString error() const { return m_error; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+    QString m_error;
+};
+
+// A display number whose X server is not there (a stale DISPLAY).
+QString missingDisplay()
+{
+    int number = 917;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+        ++number;
+    return QStringLiteral(":%1").arg(number);
+}
+
 } // namespace
 
 class TestSorvaneProcess : public QObject
@@ -108,8 +160,8 @@ private slots:
     void socatReachesTheInstance();
     void twoStartsAtOnceLeaveOneInstance();
     void commandLineIsAnsweredBeforeHandOver();
-    void startWithoutDisplay_data();
-    void startWithoutDisplay();
+    void startWhoseDisplayPlatformFails_data();
+    void startWhoseDisplayPlatformFails();
     void secondStartWritesNoLogAndNoSettings();
     void logModesOnDisk_data();
     void logModesOnDisk();
@@ -119,6 +171,10 @@ private slots:
     void killedInstanceDoesNotBlockTheNextStart();
     void fileOnFirstStartIsAnsweredAfterStart();
     void screenshotRunEndsCleanly();
+    void screenshotRunBesideRunningInstance_data();
+    void screenshotRunBesideRunningInstance();
+    void runScriptSaysDoneOnlyWithPictures_data();
+    void runScriptSaysDoneOnlyWithPictures();
     void designerJourneyFromMeasurementsToDevice();
 
 private:
@@ -263,55 +319,150 @@ void TestSorvaneProcess::commandLineIsAnsweredBeforeHandOver()
     QCOMPARE(instance.standardError().count(received), 1);
 }
 
-void TestSorvaneProcess::startWithoutDisplay_data()
+void TestSorvaneProcess::startWhoseDisplayPlatformFails_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("displaySet");
+    QTest::addColumn<QString>("display");        // "none", "gone" (no server there), "xvfb", "wayland only"
+    QTest::addColumn<QString>("brokenLibrary");  // found before the system's, unloadable; empty: none
+    QTest::addColumn<bool>("debugPlugins");      // QT_DEBUG_PLUGINS=1
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("standardOutput");
-    QTest::addColumn<QString>("standardError");
+    QTest::addColumn<QString>("firstLine");      // of standard error; empty: standard error stays empty
+    QTest::addColumn<QStringList>("toolkitLines"); // what follows, in this order; %1 is the broken library's folder
 
     const QString noDisplay = QStringLiteral("Sorvane: no display to show the window on (DISPLAY is not set). Start "
-                                             "Sorvane in a graphical session, or set DISPLAY to a running X server.\n");
+                                             "Sorvane in a graphical session, or set DISPLAY to a running X server.");
     const QString unreachable = QStringLiteral("Sorvane: no display to show the window on (cannot connect to "
                                                "display \"%1\"). Start Sorvane in a graphical session, or set "
-                                               "DISPLAY to a running X server.\n");
-    QTest::newRow("version") << QStringList{"--version"} << false << 0 << "Sorvane 1.0.1\n" << "";
-    QTest::newRow("version, display gone") << QStringList{"--version"} << true << 0 << "Sorvane 1.0.1\n" << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << false << 1 << ""
-                                    << "Sorvane: Unknown option 'bogus'.\n";
-    QTest::newRow("plain start") << QStringList() << false << 1 << "" << noDisplay;
-    QTest::newRow("plain start, display gone") << QStringList() << true << 1 << "" << unreachable;
-    QTest::newRow("file to open") << QStringList{"room.orvp"} << false << 1 << "" << noDisplay;
+                                               "DISPLAY to a running X server.");
+    const QString failed = QStringLiteral("Sorvane: could not start the display platform \"xcb\" (the toolkit's "
+                                          "messages follow; QT_DEBUG_PLUGINS=1 makes it name the library that "
+                                          "failed to load).");
+    const QString version = QStringLiteral("Sorvane 1.0.1\n");
+    const QString unknownOption = QStringLiteral("Sorvane: Unknown option 'bogus'.");
+    // The toolkit's own words; the rows check that they reach the user
+    // unchanged, not what they say.
+    const QString xcbNotLoaded =
+        QStringLiteral("qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.");
+    const QString offscreenNotLoaded = QStringLiteral(
+        "qt.qpa.plugin: Could not load the Qt platform plugin \"offscreen\" in \"\" even though it was found.");
+    const QString noPlatform = QStringLiteral("This application failed to start because no Qt platform plugin could "
+                                              "be initialized. Reinstalling the application may fix this problem.");
+    // The xcb plugin's own library: the most common way a start fails on a
+    // fresh desktop. Both platforms need fontconfig, the program does not.
+    const QString xcbLibrary = QStringLiteral("libQt5XcbQpa.so.5");
+    const QString bothPlatformsLibrary = QStringLiteral("libfontconfig.so.1");
+    const QStringList none;
+
+    // No display to reach: what needs no window is answered, the rest ends
+    // with the program's words only.
+    QTest::newRow("version") << QStringList{"--version"} << "none" << "" << false << 0 << version << "" << none;
+    QTest::newRow("version, display gone") << QStringList{"--version"} << "gone" << "" << false << 0 << version << ""
+                                           << none;
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << "none" << "" << false << 1 << "" << unknownOption
+                                    << none;
+    QTest::newRow("plain start") << QStringList() << "none" << "" << false << 1 << "" << noDisplay << none;
+    QTest::newRow("plain start, display gone") << QStringList() << "gone" << "" << false << 1 << "" << unreachable
+                                               << none;
+    QTest::newRow("file to open") << QStringList{"room.orvp"} << "none" << "" << false << 1 << "" << noDisplay
+                                  << none;
+    QTest::newRow("plain start, no display, no platform loads")
+        << QStringList() << "none" << bothPlatformsLibrary << false << 1 << "" << noDisplay << none;
+
+    // A display that works and a platform that does not: never "no
+    // display", and the toolkit's messages follow unchanged.
+    QTest::newRow("plain start, xcb library broken")
+        << QStringList() << "xvfb" << xcbLibrary << false << 1 << "" << failed << QStringList{xcbNotLoaded};
+    QTest::newRow("plain start, xcb library broken, plugin debugging")
+        << QStringList() << "xvfb" << xcbLibrary << true << 1 << "" << failed
+        << QStringList{QStringLiteral("%1/libQt5XcbQpa.so.5"), xcbNotLoaded};
+    QTest::newRow("file to open, xcb library broken")
+        << QStringList{"room.orvp"} << "xvfb" << xcbLibrary << false << 1 << "" << failed << QStringList{xcbNotLoaded};
+    QTest::newRow("version, xcb library broken")
+        << QStringList{"--version"} << "xvfb" << xcbLibrary << false << 0 << version << "" << none;
+    QTest::newRow("unknown option, xcb library broken")
+        << QStringList{"--bogus"} << "xvfb" << xcbLibrary << false << 1 << "" << unknownOption << none;
+    QTest::newRow("plain start, Wayland display only")
+        << QStringList() << "wayland only" << "" << false << 1 << "" << failed
+        << QStringList{QStringLiteral("qt.qpa.xcb: could not connect to display"), xcbNotLoaded};
+
+    // Not even the offscreen platform loads: the toolkit would abort.
+    QTest::newRow("plain start, no platform loads")
+        << QStringList() << "xvfb" << bothPlatformsLibrary << false << 1 << "" << failed
+        << QStringList{xcbNotLoaded, offscreenNotLoaded, noPlatform};
+    QTest::newRow("version, no platform loads")
+        << QStringList{"--version"} << "xvfb" << bothPlatformsLibrary << false << 0 << version << "" << none;
+    QTest::newRow("unknown option, no platform loads")
+        << QStringList{"--bogus"} << "xvfb" << bothPlatformsLibrary << false << 1 << "" << unknownOption << none;
 }
 
-// A start over ssh without X: no display and no platform named. What needs
-// no window is answered; a start that needs one ends with a message, neither
-// aborting in the toolkit nor starting the first instance's work.
-void TestSorvaneProcess::startWithoutDisplay()
+// A start whose default platform does not come up (over ssh without X, a
+// stale DISPLAY, a broken or missing library of the platform plugin) and no
+// platform named. What needs no window is answered; a start that needs one
+// ends with exit code 1 and a message that names the cause, neither aborting
+// in the toolkit nor starting the first instance's work.
+void TestSorvaneProcess::startWhoseDisplayPlatformFails()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, displaySet);
+    QFETCH(QString, display);
+    QFETCH(QString, brokenLibrary);
+    QFETCH(bool, debugPlugins);
     QFETCH(int, exitCode);
     QFETCH(QString, standardOutput);
-    QFETCH(QString, standardError);
+    QFETCH(QString, firstLine);
+    QFETCH(QStringList, toolkitLines);
 
     QProcessEnvironment variables = loggingEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS"})
         variables.remove(QString::fromLatin1(name));
-    if (displaySet) {
-        // A display number whose X server is not there (a stale DISPLAY).
-        int number = 917;
-        while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-            ++number;
-        const QString display = QStringLiteral(":%1").arg(number);
-        variables.insert(QStringLiteral("DISPLAY"), display);
-        standardError = standardError.arg(display);
+    std::unique_ptr<XvfbDisplay> xvfb;
+    if (display == QLatin1String("xvfb")) {
+        xvfb = std::make_unique<XvfbDisplay>();
+        QVERIFY2(xvfb->error().isEmpty(), qPrintable(xvfb->error()));
+        variables.insert(QStringLiteral("DISPLAY"), xvfb->display());
+    } else if (display == QLatin1String("gone")) {
+        variables.insert(QStringLiteral("DISPLAY"), missingDisplay());
+        firstLine.replace(QStringLiteral("%1"), variables.value(QStringLiteral("DISPLAY")));
+    } else if (display == QLatin1String("wayland only")) {
+        variables.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
     }
+    // An empty file where the dynamic linker looks first: the library is
+    // there, and does not load.
+    const QString libraries = m_environment->root() + QStringLiteral("/broken-libraries");
+    if (!brokenLibrary.isEmpty()) {
+        QVERIFY(QDir().mkpath(libraries));
+        QFile library(libraries + QLatin1Char('/') + brokenLibrary);
+        QVERIFY(library.open(QIODevice::WriteOnly));
+        const QString searched = variables.value(QStringLiteral("LD_LIBRARY_PATH"));
+        variables.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                         searched.isEmpty() ? libraries : libraries + QLatin1Char(':') + searched);
+    }
+    if (debugPlugins)
+        variables.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+
     SorvaneRun start(arguments, variables);
     QCOMPARE(runToEnd(start), exitCode);
     QCOMPARE(start.standardOutput(), standardOutput);
-    QCOMPARE(start.standardError(), standardError);
+    const QString standardError = start.standardError();
+    if (firstLine.isEmpty()) {
+        QCOMPARE(standardError, QString());
+    } else {
+        QCOMPARE(standardError.section(QLatin1Char('\n'), 0, 0), firstLine);
+        const QString rest = standardError.section(QLatin1Char('\n'), 1);
+        if (toolkitLines.isEmpty())
+            QCOMPARE(rest, QString());
+        int from = 0;
+        for (QString line : toolkitLines) {
+            line.replace(QStringLiteral("%1"), libraries);
+            const int at = rest.indexOf(line, from);
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("missing, or out of order: %1\nin:\n%2").arg(line, rest)));
+            from = at + line.size();
+        }
+    }
+    // A display that works is never reported missing, not even by a second
+    // message.
+    if (display == QLatin1String("xvfb"))
+        QVERIFY2(!standardError.contains(QLatin1String("no display")), qPrintable(standardError));
     QVERIFY2(!QFileInfo::exists(logsFolder()), "a log was written");
     QVERIFY2(QDir(m_environment->configHome()).isEmpty(), "settings were written");
 }
@@ -548,6 +699,137 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
     const QStringList logs = QDir(logsFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
     QCOMPARE(logs.size(), 1);
     QVERIFY(readAll(logsFolder() + QLatin1Char('/') + logs.first()).contains(QStringLiteral("Starting")));
+}
+
+void TestSorvaneProcess::screenshotRunBesideRunningInstance_data()
+{
+    QTest::addColumn<bool>("ownHome");
+    // The instance is the user's, whatever home folder a start is given.
+    QTest::newRow("same home") << false;
+    QTest::newRow("another home folder") << true;
+}
+
+// A screenshot run shows no window to a user: beside a running instance it
+// must neither hand "raise" over (which would bring that instance to the
+// front and end as if the pictures were made) nor touch its files.
+void TestSorvaneProcess::screenshotRunBesideRunningInstance()
+{
+    QFETCH(bool, ownHome);
+
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+    QVERIFY(startInstance(instance));
+    QVERIFY(waitForText(instance, QStringLiteral("Starting")));
+
+    const QString folder = m_environment->root() + QStringLiteral("/screenshots");
+    QProcessEnvironment variables = offscreenEnvironment();
+    variables.insert(QStringLiteral("SORVANE_SCREENSHOT_DIR"), folder);
+    const QString otherHome = m_environment->root() + QStringLiteral("/other-home");
+    if (ownHome) {
+        variables.insert(QStringLiteral("HOME"), otherHome);
+        variables.insert(QStringLiteral("XDG_DATA_HOME"), otherHome + QStringLiteral("/.local/share"));
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), otherHome + QStringLiteral("/.config"));
+        variables.insert(QStringLiteral("XDG_CACHE_HOME"), otherHome + QStringLiteral("/.cache"));
+    }
+    SorvaneRun rendering({}, variables);
+    QCOMPARE(runToEnd(rendering), 1);
+    QCOMPARE(rendering.standardOutput(), QString());
+    QCOMPARE(rendering.standardError(),
+             QStringLiteral("Sorvane: another Sorvane is running for this user, and the screenshot run "
+                            "(SORVANE_SCREENSHOT_DIR) does not render beside it: nothing was rendered. Quit the "
+                            "running Sorvane first.\n"));
+    QVERIFY2(QDir(folder).entryList({QStringLiteral("*")}, QDir::Files).isEmpty(), "something was rendered");
+    QVERIFY2(!QFileInfo::exists(otherHome), "the rendering run made its home folder");
+    QVERIFY2(!QFileInfo::exists(logsFolder()), "a log was written");
+    QVERIFY2(QDir(m_environment->configHome()).isEmpty(), "settings were written");
+
+    // Nothing was handed over: the next message is the instance's first.
+    QVERIFY(instance.isRunning());
+    SorvaneRun probe({});
+    QCOMPARE(runToEnd(probe), 0);
+    QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
+    QCOMPARE(instance.standardError().count(received), 1);
+    QCOMPARE(instance.stop(), 0);
+}
+
+void TestSorvaneProcess::runScriptSaysDoneOnlyWithPictures_data()
+{
+    QTest::addColumn<QString>("program");         // the stand-in's shell commands; empty: the built program
+    QTest::addColumn<bool>("instanceRuns");
+    QTest::addColumn<bool>("earlierPicture");     // a picture of an earlier run lies in the folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("programSaid");     // on standard error; empty: nothing asked
+    QTest::addColumn<QString>("done");            // the last line; empty: no "Done"
+
+    QTest::newRow("another instance runs")
+        << QString() << true << false << 1 << "Sorvane: another Sorvane is running for this user" << "";
+    QTest::newRow("program fails") << "echo 'the program failed' >&2; exit 3" << false << false << 3
+                                   << "the program failed" << "";
+    QTest::newRow("program ends well without a picture") << "exit 0" << false << false << 1 << "" << "";
+    QTest::newRow("only an earlier run's picture") << "exit 0" << false << true << 1 << "" << "";
+    QTest::newRow("program writes pictures")
+        << "printf x > \"$SORVANE_SCREENSHOT_DIR/manager-window.png\"; printf x > \"$SORVANE_SCREENSHOT_DIR/about.png\""
+        << false << true << 0 << ""
+        << "Done: about.png manager-window.png (device table as text: device-table.txt)";
+}
+
+// scripts/run.sh without a display, on a build folder of its own whose
+// program is a stand-in (or hands over to the built one): newer than every
+// source, so that the script builds nothing.
+void TestSorvaneProcess::runScriptSaysDoneOnlyWithPictures()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, instanceRuns);
+    QFETCH(bool, earlierPicture);
+    QFETCH(int, exitCode);
+    QFETCH(QString, programSaid);
+    QFETCH(QString, done);
+
+    const QString build = m_environment->root() + QStringLiteral("/build");
+    QVERIFY(QDir().mkpath(build + QStringLiteral("/app")));
+    QFile cache(build + QStringLiteral("/CMakeCache.txt"));
+    QVERIFY(cache.open(QIODevice::WriteOnly));
+    cache.close();
+    QFile standIn(build + QStringLiteral("/app/sorvane"));
+    QVERIFY(standIn.open(QIODevice::WriteOnly));
+    standIn.write("#!/bin/sh\n");
+    standIn.write(program.isEmpty() ? QByteArray("exec \"" SORVANE_EXECUTABLE "\" \"$@\"\n") : program.toUtf8() + '\n');
+    QVERIFY(standIn.setPermissions(standIn.permissions() | QFileDevice::ExeOwner));
+    QVERIFY(standIn.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
+    standIn.close();
+    const QString pictures = build + QStringLiteral("/screenshots/sorvane-run");
+    QVERIFY(QDir().mkpath(pictures));
+    if (earlierPicture) {
+        QFile picture(pictures + QStringLiteral("/device-table.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+    }
+
+    std::unique_ptr<SorvaneRun> instance;
+    if (instanceRuns) {
+        instance = std::make_unique<SorvaneRun>(QStringList{QStringLiteral("--log"), QStringLiteral("console")});
+        QVERIFY(startInstance(*instance));
+    }
+    QProcessEnvironment variables = loggingEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SORVANE_CMAKE_ARGS"})
+        variables.remove(QString::fromLatin1(name));
+    variables.insert(QStringLiteral("SORVANE_BUILD_DIR"), build);
+    QProcess script;
+    script.setProcessEnvironment(variables);
+    script.start(QStringLiteral("bash"), {QStringLiteral(SORVANE_SOURCE_DIR "/scripts/run.sh")});
+    QVERIFY(script.waitForFinished(60000));
+    const QString standardError = QString::fromLocal8Bit(script.readAllStandardError());
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == exitCode, qPrintable(standardError));
+    QVERIFY2(standardError.contains(programSaid), qPrintable(standardError));
+    const QString lastLine = standardError.trimmed().section(QLatin1Char('\n'), -1);
+    if (done.isEmpty())
+        QVERIFY2(!standardError.contains(QLatin1String("Done")), qPrintable(standardError));
+    else
+        QCOMPARE(lastLine, done);
+    QVERIFY2(!QFileInfo::exists(pictures + QStringLiteral("/device-table.png")), "an earlier run's picture is left");
+    if (instance) {
+        QVERIFY(instance->isRunning());
+        QVERIFY2(!instance->standardError().contains(received), qPrintable(instance->standardError()));
+        QCOMPARE(instance->stop(), 0);
+    }
 }
 
 // A new user's way on the real program: three drivers measured (written by
