@@ -6,6 +6,7 @@
 #include "eventloopwait.h"
 
 #include "binaryconverter.h"
+#include "cautiouscombobox.h"
 #include "abstractsignalflowdiagram.h"
 #include "dbmanager.h"
 #include "devicepreset.h"
@@ -289,6 +290,7 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     }
 
     ok = renderTextImport() && ok;
+    ok = renderCsvImport() && ok;
 
     // The Inputs configuration page on the working preset; it only shows,
     // nothing is copied or written.
@@ -417,6 +419,8 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         QCoreApplication::processEvents();
         ok = save(flow, QStringLiteral("designer-signal-flow")) && ok;
         designer->viewActions().at(3)->setChecked(false);
+
+        ok = renderOneOutputFirCrossover() && ok;
     }
 
     ok = renderController() && ok;
@@ -473,21 +477,46 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
 namespace {
 
 // A measurement as a program exports it: a caption line, then frequency in
-// Hz, level in dB and phase in degrees, blank separated, in 1025 bins from
-// 0 Hz to 24 kHz (a 48 kHz sampling), a band pass around 1.5 kHz.
-QByteArray measurementTable()
+// Hz, level in dB and phase in degrees, separated by `separator`, in 1025
+// bins from 0 Hz to 24 kHz (a 48 kHz sampling), a band pass around 1.5 kHz.
+QByteArray measurementTable(char separator, const QByteArray &caption)
 {
     constexpr int rows = 1025;
-    QByteArray text = "Frequency Magnitude Phase\n";
+    QByteArray text = caption + '\n';
     for (int i = 0; i < rows; ++i) {
         const double f = 24000.0 * i / (rows - 1);
         const double octaves = std::log2(std::max(f, 1.0) / 1500.0);
         const double level = 90.0 + 10.0 * std::exp(-octaves * octaves / 8.0);
         const double phase = std::remainder(-f * 0.36, 360.0);
-        text += QByteArray::number(f, 'f', 4) + ' ' + QByteArray::number(level, 'f', 3) + ' '
+        text += QByteArray::number(f, 'f', 4) + separator + QByteArray::number(level, 'f', 3) + separator
                 + QByteArray::number(phase, 'f', 2) + '\n';
     }
     return text;
+}
+
+// The text import dialog widens for its table's columns once they have
+// their widths, as far as the screen allows; the headless platform's screen
+// stands for a wider one.
+void showTableWhole(TextFileCurveImportDialog *dialog)
+{
+    waitUntil([] { return false; }, 4 * pollIntervalMs);
+    if (!nominalScreen())
+        return;
+    if (auto *table = dialog->findChild<QTableView *>(QStringLiteral("tableView"))) {
+        const int missing = table->horizontalHeader()->length() - table->viewport()->width();
+        if (missing > 0)
+            dialog->resize(dialog->width() + missing, dialog->height());
+        QCoreApplication::processEvents();
+    }
+}
+
+bool writeMeasurement(const QString &path, const QByteArray &table)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(table) == table.size())
+        return true;
+    qWarning() << "Screenshot mode: could not write the text measurement" << path;
+    return false;
 }
 
 } // namespace
@@ -497,13 +526,10 @@ bool ScreenshotMode::renderTextImport()
     // The dialog as the designer's measurement import opens it for a text
     // file, set as the user sets it for this table.
     QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("Measurement.txt")));
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(measurementTable()) < 0) {
-        qWarning() << "Screenshot mode: could not write the text measurement";
+    const QString path = folder.filePath(QStringLiteral("Measurement.txt"));
+    if (!folder.isValid() || !writeMeasurement(path, measurementTable(' ', "Frequency Magnitude Phase")))
         return false;
-    }
-    file.close();
-    TextFileCurveImporter importer(file.fileName());
+    TextFileCurveImporter importer(path);
     TextFileCurveImportDialog dialog(&importer, m_window->designerWindow());
     if (auto *header = dialog.findChild<QSpinBox *>(QStringLiteral("headerLinesSpinBox")))
         header->setValue(1);
@@ -512,22 +538,89 @@ bool ScreenshotMode::renderTextImport()
     if (auto *columns = dialog.findChild<QComboBox *>(QStringLiteral("columnsBox")))
         columns->setCurrentIndex(2);
     dialog.show();
-    // It widens for its columns once they have their widths.
-    waitUntil([] { return false; }, 4 * pollIntervalMs);
-    if (nominalScreen()) {
-        if (auto *table = dialog.findChild<QTableView *>(QStringLiteral("tableView"))) {
-            const int missing = table->horizontalHeader()->length() - table->viewport()->width();
-            if (missing > 0)
-                dialog.resize(dialog.width() + missing, dialog.height());
-            QCoreApplication::processEvents();
-        }
-    }
+    showTableWhole(&dialog);
     const bool ready = importer.status() == TextFileCurveImporter::Ready;
     if (!ready)
         qWarning() << "Screenshot mode: the text measurement was not read:" << importer.status();
     const bool saved = save(&dialog, QStringLiteral("designer-text-import"));
     dialog.hide();
     return ready && saved;
+}
+
+bool ScreenshotMode::renderCsvImport()
+{
+    // A comma separated table with a caption line: at first open (header
+    // lines 0) the caption takes the first row of the three columns and the
+    // file does not read; one header line later it does.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Measurement.csv"));
+    if (!folder.isValid()
+        || !writeMeasurement(path, measurementTable(',', "Frequency [Hz],Magnitude [dB],Phase [deg]")))
+        return false;
+    TextFileCurveImporter importer(path);
+    TextFileCurveImportDialog dialog(&importer, m_window->designerWindow());
+    dialog.show();
+    showTableWhole(&dialog);
+    bool ok = importer.status() == TextFileCurveImporter::NotNumeric;
+    if (!ok)
+        qWarning() << "Screenshot mode: the caption line of the comma separated table read as numbers:"
+                   << importer.status();
+    ok = save(&dialog, QStringLiteral("designer-csv-import-first-open")) && ok;
+
+    if (auto *header = dialog.findChild<QSpinBox *>(QStringLiteral("headerLinesSpinBox")))
+        header->setValue(1);
+    if (auto *columns = dialog.findChild<QComboBox *>(QStringLiteral("columnsBox")))
+        columns->setCurrentIndex(2);
+    showTableWhole(&dialog);
+    const bool ready = importer.status() == TextFileCurveImporter::Ready;
+    if (!ready)
+        qWarning() << "Screenshot mode: the comma separated table was not read:" << importer.status();
+    ok = save(&dialog, QStringLiteral("designer-csv-import-read")) && ready && ok;
+    dialog.hide();
+    return ok;
+}
+
+// --- The Crossover page of a one-output type ----------------------------------
+
+bool ScreenshotMode::renderOneOutputFirCrossover()
+{
+    // The designer's Crossover page on the working preset as it comes (a
+    // type with one output), its crossover set as the user sets it to FIR
+    // with speaker compensation, which shows the target plot; set back
+    // after the picture.
+    OrvDeveloperWindow *designer = m_window->designerWindow();
+    auto *page =
+        qobject_cast<CrossoverConfigurationWidget *>(designer->page(OrvDeveloperWindow::CrossoverPage));
+    if (!page) {
+        qWarning() << "Screenshot mode: the designer has no Crossover page";
+        return false;
+    }
+    const int outputs = m_window->presetManager()->workingPreset()->outputCount();
+    if (outputs != 1)
+        qWarning() << "Screenshot mode: the working preset has" << outputs << "outputs, not one";
+    designer->pageTabs()->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    QComboBox *type = page->crossoverTypeBox();
+    const int previous = type->currentIndex();
+    const auto pick = [type](int row) {
+        type->setCurrentIndex(row);
+        emit type->activated(row);
+    };
+    constexpr int firWithSpeakerCompensation = 2;
+    pick(firWithSpeakerCompensation);
+    QCoreApplication::processEvents();
+    // The curves of the new design in beside it.
+    PlotGroup *plots = designer->plotGroup();
+    waitUntil([] { return false; }, 4 * pollIntervalMs);
+    if (!waitUntil([plots] { return plots->allCurvesAvailable() && !plots->isBusy(); }, curvesTimeoutMs))
+        qWarning() << "Screenshot mode: the curves of the FIR crossover did not complete";
+    page->scrollArea()->ensureWidgetVisible(page->targetPlot(0), 0, 0);
+    QCoreApplication::processEvents();
+    const bool ok = save(designer, QStringLiteral("designer-crossover-fir-one-output"));
+    pick(previous);
+    designer->pageTabs()->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    return ok;
 }
 
 // --- The controller window ---------------------------------------------------

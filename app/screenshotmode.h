@@ -14,7 +14,9 @@ class QWidget;
 // a preset, renders the manager window, the device table, the about box, the
 // mock device manager, the designer's demo device editor, the designer
 // window at its opening size and on each page tab, its text-file import
-// dialog and its signal-flow window, and the controller window of the first
+// dialog (also at first open, before the file reads), its signal-flow window
+// and its Crossover page with a FIR crossover on the working preset as it
+// comes (a device type with one output), and the controller window of the first
 // demo device to PNG files in that folder, writes the table's texts to
 // "device-table.txt" and quits by closing its windows. Nothing is added to
 // the command line.
@@ -54,6 +56,12 @@ private:
     // The designer's text-file import dialog over a measurement table, the
     // columns chosen.
     bool renderTextImport();
+    // The same dialog over a comma separated table with a caption line, at
+    // first open (header lines 0, the file not read) and once it reads.
+    bool renderCsvImport();
+    // The designer's Crossover page with a FIR crossover on the working
+    // preset as it comes, whose type has one output.
+    bool renderOneOutputFirCrossover();
 
     // The controller window on the first demo row: opened, in sync, output
     // 1's gain dragged and the master gain set, what the window and the

@@ -204,8 +204,16 @@ void TextFileCurveImportDialog::updateResult()
     m_statusLabel->setStyleSheet(ready ? QString()
                                        : QStringLiteral("color: ") + QColor(Qt::red).name());
     m_buttonBox->button(QDialogButtonBox::Ok)->setEnabled(ready);
-    if (ready)
+    if (showsImportColumns())
         scheduleWidening();
+}
+
+bool TextFileCurveImportDialog::showsImportColumns() const
+{
+    // The first row split into three fields: whatever else holds the file
+    // back (a caption line not skipped yet, a remark at its end), the table
+    // shows the columns that will be imported.
+    return m_importer->isLoaded() && m_importer->status() != TextFileCurveImporter::ColumnsNotIdentified;
 }
 
 void TextFileCurveImportDialog::showEvent(QShowEvent *event)
@@ -228,12 +236,18 @@ void TextFileCurveImportDialog::scheduleWidening()
 void TextFileCurveImportDialog::widenForTable()
 {
     // Before the columns are identified the table may hold whole lines:
-    // the dialog grows for the columns that will be imported only.
-    if (!isVisible() || m_importer->status() != TextFileCurveImporter::Ready)
+    // the dialog grows for the columns that will be imported only, from
+    // the first open on (a caption line splits into them before it is
+    // skipped).
+    if (!isVisible() || !showsImportColumns())
         return;
     // The settings' form grows with the font and the resolution, and the
-    // table's last column would end behind its scroll bar.
-    const int missing = m_tableView->horizontalHeader()->length() - m_tableView->viewport()->width();
+    // table's third column would end behind its scroll bar.
+    const QHeaderView *header = m_tableView->horizontalHeader();
+    int columnsEnd = 0;
+    for (int column = 0; column < qMin(3, header->count()); ++column)
+        columnsEnd = qMax(columnsEnd, header->sectionPosition(column) + header->sectionSize(column));
+    const int missing = columnsEnd - m_tableView->viewport()->width();
     if (missing <= 0)
         return;
     int wanted = width() + missing;

@@ -22,9 +22,10 @@ class TextFileCurveImporter;
 // table as split, a level preview, the recognised sample rate and line
 // count and the parse status. OK is enabled only at status Ready; the
 // caller reads the importer's result after an accepted dialog. Modal, made
-// for one import. Once the table shows the columns to import (status
-// Ready), the shown dialog widens until they show whole beside the settings,
-// as far as the screen's available area allows.
+// for one import. Whenever the table shows the columns to import (the first
+// row split into three fields, from the first open on, also while a caption
+// line keeps the file from reading), the shown dialog widens until they show
+// whole beside the settings, as far as the screen's available area allows.
 //
 // Object names (for tests and pictures): headerLinesSpinBox,
 // columnSeparatorBox, decimalMarkBox, columnsBox, sampleRateBox,
@@ -51,6 +52,9 @@ protected:
 
 private:
     void updateResult();
+    // The table's columns are the three to import, whether or not the
+    // file reads yet.
+    bool showsImportColumns() const;
     // Soon, once the table's columns have taken their widths.
     void scheduleWidening();
     void widenForTable();

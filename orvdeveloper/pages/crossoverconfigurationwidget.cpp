@@ -16,6 +16,7 @@
 #include "orvinputtypes.h"
 #include "orvoutputlevels.h"
 #include "orvpresetcopy.h"
+#include "panetabwidget.h"
 #include "presetaddresses.h"
 #include "presetdescription.h"
 #include "presetmanager.h"
@@ -163,7 +164,7 @@ CrossoverConfigurationWidget::CrossoverConfigurationWidget(PresetManager *preset
     , m_connector(new UiPresetConnector(workingPreset()))
     , m_typeModel(new XoverTypeListModel(this))
     , m_typeBox(new CautiousComboBox)
-    , m_inputTabWidget(new QTabWidget(this))
+    , m_inputTabWidget(new PaneTabWidget(this))
     , m_controlHolder(new QWidget(this))
     , m_warningLabel(new QLabel)
     , m_latencyLabel(new WrappedFormLabel)

@@ -170,8 +170,12 @@ void TestScreenshotRun::everyTextFits()
         if (line.startsWith(QLatin1String("PICTURE ")))
             pictures << line.mid(8);
     }
+    // Among them the Crossover page of the device type a new project comes
+    // with (one output) showing its FIR target plot, and the text import of
+    // a comma separated table at first open, before it reads, and after.
     for (const char *name : {"manager-window", "device-info", "designer-project-page", "designer-page-inputs",
-                             "designer-signal-flow", "designer-text-import", "controller-main",
+                             "designer-signal-flow", "designer-text-import", "designer-csv-import-first-open",
+                             "designer-csv-import-read", "designer-crossover-fir-one-output", "controller-main",
                              "configuration-crossover-targets", "designer-journey-crossover-targets",
                              "designer-journey-signal-flow"})
         QVERIFY2(pictures.contains(QLatin1String(name)), qPrintable(name + QStringLiteral(" missing: ") + pictures.join(QLatin1Char(' '))));

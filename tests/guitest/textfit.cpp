@@ -1,6 +1,8 @@
 #include "textfit.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -100,6 +102,35 @@ bool exceeds(const QSize &needed, const QSize &available)
     return needed.width() > available.width() || needed.height() > available.height();
 }
 
+// The part of a widget that its ancestors leave in sight, in its own
+// coordinates: a layout that gives a widget less room than its fixed or
+// minimum size lets the parent cut it. The walk ends at the window and at a
+// scroll area's viewport, whose contents are meant to run on beyond it.
+QRect visibleRect(const QWidget *widget)
+{
+    QRect visible = widget->rect();
+    QPoint offset;
+    for (const QWidget *child = widget; !child->isWindow(); child = child->parentWidget()) {
+        const QWidget *parent = child->parentWidget();
+        if (!parent)
+            break;
+        offset += child->pos();
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget())) {
+            if (area->viewport() == parent)
+                break;
+        }
+        visible &= parent->rect().translated(-offset);
+    }
+    return visible;
+}
+
+// The size of what shows of `room` (in the widget's coordinates).
+QSize shownSize(const QRect &room, const QRect &visible)
+{
+    const QRect shown = room & visible;
+    return shown.isValid() ? shown.size() : QSize(0, 0);
+}
+
 class Walker
 {
 public:
@@ -110,6 +141,10 @@ public:
 
     void visit(QWidget *widget)
     {
+        m_visible = visibleRect(widget);
+        // Wholly out of sight (parked by its owner): it shows no text.
+        if (m_visible.isEmpty())
+            return;
         if (auto *label = qobject_cast<QLabel *>(widget))
             checkLabel(label);
         else if (auto *button = qobject_cast<QPushButton *>(widget))
@@ -152,7 +187,8 @@ private:
         } else {
             needed = label->sizeHint();
         }
-        if (exceeds(needed, label->size())) {
+        const QSize available = shownSize(label->rect(), m_visible);
+        if (exceeds(needed, available)) {
             const bool rich = label->textFormat() == Qt::RichText
                               || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
             QString text = label->text();
@@ -161,7 +197,7 @@ private:
                 document.setHtml(text);
                 text = document.toPlainText();
             }
-            report(describe(label), text, needed, label->size());
+            report(describe(label), text, needed, available);
         }
     }
 
@@ -189,8 +225,9 @@ private:
             needed.rwidth() += option.iconSize.width() + 4;
         if (button->menu())
             needed.rwidth() += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
-        if (exceeds(needed, contents.size()))
-            report(describe(button), text, needed, contents.size());
+        const QSize available = shownSize(contents, m_visible);
+        if (exceeds(needed, available))
+            report(describe(button), text, needed, available);
     }
 
     void checkIndicatorButton(QAbstractButton *button, QStyle::SubElement contentsElement)
@@ -207,8 +244,9 @@ private:
         QSize needed = textSize(button->fontMetrics(), text);
         if (!option.icon.isNull())
             needed.rwidth() += option.iconSize.width() + 4;
-        if (exceeds(needed, contents.size()))
-            report(describe(button), text, needed, contents.size());
+        const QSize available = shownSize(contents, m_visible);
+        if (exceeds(needed, available))
+            report(describe(button), text, needed, available);
     }
 
     void checkToolButton(QToolButton *button)
@@ -218,8 +256,9 @@ private:
             || (button->toolButtonStyle() == Qt::ToolButtonFollowStyle && !button->icon().isNull()))
             return;
         const QSize needed = button->sizeHint();
-        if (exceeds(needed, button->size()))
-            report(describe(button), text, needed, button->size());
+        const QSize available = shownSize(button->rect(), m_visible);
+        if (exceeds(needed, available))
+            report(describe(button), text, needed, available);
     }
 
     void checkLineEdit(QLineEdit *edit)
@@ -247,6 +286,7 @@ private:
         // only the part inside the box shows.
         if (auto *box = qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
             room &= box->rect().translated(-edit->pos());
+        room &= m_visible;
         const int horizontalMargin = 2;
         const QSize available(room.width() - 2 * horizontalMargin, room.height());
         const QSize needed = textSize(edit->fontMetrics(), text);
@@ -274,7 +314,8 @@ private:
         option.subControls = QStyle::SC_All;
         option.activeSubControls = QStyle::SC_None;
         const QRect field =
-            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+            & m_visible;
         // The label is drawn one pixel in from either side of the field; the
         // text counts by its ink, as the box measures its own contents.
         QSize available(field.width() - 2, field.height());
@@ -310,6 +351,10 @@ private:
                 continue;
             QStyleOptionHeader option;
             option.initFrom(header);
+            // The view draws only the section under the mouse hovered.
+            option.state &= ~QStyle::State_MouseOver;
+            if (section == hoveredSection(header))
+                option.state |= QStyle::State_MouseOver;
             option.section = section;
             option.orientation = orientation;
             option.text = text;
@@ -334,6 +379,14 @@ private:
                 report(describe(header) + QStringLiteral(" section %1").arg(section), text, hint, available);
             }
         }
+    }
+
+    static int hoveredSection(const QHeaderView *header)
+    {
+        if (!header->viewport()->underMouse())
+            return -1;
+        const QPoint position = header->viewport()->mapFromGlobal(QCursor::pos());
+        return header->logicalIndexAt(header->orientation() == Qt::Horizontal ? position.x() : position.y());
     }
 
     bool isColumnHidden(const QAbstractItemView *view, int column) const
@@ -363,6 +416,9 @@ private:
         const QModelIndex root = view->rootIndex();
         QStyle *style = view->style();
         const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QModelIndex hovered = view->viewport()->underMouse()
+                                        ? view->indexAt(view->viewport()->mapFromGlobal(QCursor::pos()))
+                                        : QModelIndex();
         for (int row = 0; row < model->rowCount(root); ++row) {
             for (int column = 0; column < model->columnCount(root); ++column) {
                 if (isColumnHidden(view, column) || mayElide(view, column))
@@ -383,6 +439,11 @@ private:
                 // icon first, the text in what is left, inside its margins.
                 QStyleOptionViewItem option;
                 option.initFrom(view);
+                // The view draws only the cell under the mouse hovered (a
+                // style sheet may give it a border).
+                option.state &= ~QStyle::State_MouseOver;
+                if (index == hovered)
+                    option.state |= QStyle::State_MouseOver;
                 option.widget = view;
                 // A table's visual rectangle already leaves out its grid line.
                 option.rect = cell;
@@ -427,6 +488,42 @@ private:
         return describe(scale);
     }
 
+    // Where the glyphs of a one-line scale title of the given size (along,
+    // across the scale) lie in the widget: QwtScaleWidget::draw gives
+    // drawTitle the contents less the border distances along the scale,
+    // which keeps it `offset` clear of the scale's base line and puts its
+    // line against the outer edge (bottom and top scales align it there; the
+    // vertical ones turn it and align its top there), centred along the
+    // scale. Across the scale the glyphs take the part of the line between
+    // the highest and the lowest ink of the text; along it the whole line.
+    static QRect titleInk(const QwtScaleWidget *scale, const QFont &font, const QSize &size, int offset)
+    {
+        const QFontMetrics metrics(font);
+        const QRect tight = metrics.tightBoundingRect(scale->title().text());
+        // From the line's top, across the scale.
+        const int inkTop = metrics.ascent() + tight.top();
+        const int inkHeight = tight.height();
+        QRect room = scale->contentsRect();
+        const int start = scale->startBorderDist();
+        const int end = scale->endBorderDist();
+        switch (scale->scaleDraw()->alignment()) {
+        case QwtScaleDraw::BottomScale:
+            room.adjust(start, offset, -end, 0);
+            return QRect(room.center().x() - size.width() / 2, room.bottom() + 1 - size.height() + inkTop,
+                         size.width(), inkHeight);
+        case QwtScaleDraw::TopScale:
+            room.adjust(start, 0, -end, -offset);
+            return QRect(room.center().x() - size.width() / 2, room.top() + inkTop, size.width(), inkHeight);
+        case QwtScaleDraw::LeftScale:
+            room.adjust(0, start, -offset, -end);
+            return QRect(room.left() + inkTop, room.center().y() - size.width() / 2, inkHeight, size.width());
+        case QwtScaleDraw::RightScale:
+            room.adjust(offset, start, 0, -end);
+            return QRect(room.left() + inkTop, room.center().y() - size.width() / 2, inkHeight, size.width());
+        }
+        return room;
+    }
+
     // A Qwt scale as it paints itself: its title in what the labels and
     // ticks leave of the widget, each label of a major tick whole inside the
     // widget and clear of its neighbours.
@@ -455,8 +552,18 @@ private:
                                              : QSize(contents.width() - borders, contents.height() - offset);
             const QSizeF size = title.textSize(font);
             const QSize needed(qCeil(size.width()), qCeil(size.height()));
-            if (exceeds(needed, available))
+            if (exceeds(needed, available)) {
                 report(name + QStringLiteral(" title"), title.text(), needed, available);
+            } else {
+                // A parent that cuts the scale may cut the title where it is
+                // drawn: cut is what takes from its glyphs.
+                const QRect ink = titleInk(scale, title.usedFont(font), needed, offset);
+                if (!m_visible.contains(ink)) {
+                    const QSize shown = shownSize(ink, m_visible);
+                    report(name + QStringLiteral(" title"), title.text(), vertical ? ink.size().transposed() : ink.size(),
+                           vertical ? shown.transposed() : shown);
+                }
+            }
         }
 
         if (!draw->hasComponent(QwtAbstractScaleDraw::Labels))
@@ -484,10 +591,8 @@ private:
                 text = document.toPlainText();
             }
             labels.append({text, rect, plain});
-            if (!scale->rect().contains(rect)) {
-                const QRect inside = rect & scale->rect();
-                report(name + QStringLiteral(" label at %1").arg(value), text, rect.size(), inside.size());
-            }
+            if (!m_visible.contains(rect))
+                report(name + QStringLiteral(" label at %1").arg(value), text, rect.size(), shownSize(rect, m_visible));
         }
         // Neighbours along the scale: the distance of their centres against
         // the half lengths of both. Side by side the boxes are the labels'
@@ -519,6 +624,8 @@ private:
     }
 
     const QList<QPair<QString, int>> &m_elidedColumns;
+    // What the ancestors of the widget in hand leave of it.
+    QRect m_visible;
 };
 
 } // namespace

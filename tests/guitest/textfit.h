@@ -31,13 +31,21 @@ struct ClippedText
 // combo box (its current text), header section and item view cell against
 // the room the widget gives it. Word-wrapped and rich-text labels need the
 // height their text takes at their width. A cell that shows another widget
-// (an index widget, an open editor) is left to that widget. A column whose
-// section ends behind the right edge of its view, under the scroll bar, is
-// cut. Of a Qwt scale (QwtScaleWidget) it measures the axis title in the
-// room its ticks, labels and border distances leave it (wrapped counts as
-// cut) and the label of each major tick: whole inside the scale widget, and
-// clear of its neighbours (stacked plain labels, whose boxes Qwt cuts to the
-// characters' height, a quarter line apart).
+// (an index widget, an open editor) is left to that widget; only the cell
+// under the mouse is measured as hovered, as the view draws it. A column
+// whose section ends behind the right edge of its view, under the scroll
+// bar, is cut. Of a Qwt scale (QwtScaleWidget) it measures the axis title in
+// the room its ticks, labels and border distances leave it (wrapped counts
+// as cut) and the label of each major tick: whole inside the scale widget,
+// and clear of its neighbours (stacked plain labels, whose boxes Qwt cuts to
+// the characters' height, a quarter line apart).
+//
+// The room of a widget is what its ancestors leave in sight of it, up to
+// its window or the viewport of the scroll area it lies in (whose contents
+// run on beyond it by design): a layout squeezed below a widget's fixed or
+// minimum size lets a parent cut it. Of an axis title so cut, what counts is
+// its glyphs (the lowest ink, not the line's descent); a widget wholly out
+// of sight is skipped.
 //
 // Some cells elide on purpose (a long device name in a stretching column):
 // allowElidedColumn() names them by the view's object name and the column.

@@ -47,6 +47,22 @@ QByteArray germanTable(int rows)
     return lines.join(QLatin1Char('\n')).toLatin1() + '\n';
 }
 
+// The same band pass as a comma separated table with dots under a caption
+// line of three fields: at the dialog's first settings (header lines 0,
+// "Comma", "Dot") the caption is the first row of three columns, and the
+// file does not read until the header line is skipped.
+QByteArray captionedCsvTable(int rows)
+{
+    QStringList lines{QStringLiteral("Frequency [Hz],Magnitude [dB],Phase [deg]")};
+    for (int i = 0; i < rows; ++i) {
+        const double f = 24000.0 * i / (rows - 1);
+        const double level = 90.0 + 10.0 * std::exp(-std::pow(std::log10(std::max(f, 1.0) / 1500.0), 2.0));
+        lines << QStringLiteral("%1,%2,%3")
+                     .arg(QString::number(f, 'f', 4), QString::number(level, 'f', 3), QString::number(-f / 100.0, 'f', 2));
+    }
+    return lines.join(QLatin1Char('\n')).toLatin1() + '\n';
+}
+
 } // namespace
 
 class TestTextFileCurveImportDialog : public QObject
@@ -260,30 +276,50 @@ void TestTextFileCurveImportDialog::valueOutOfRangeNamesItsRow()
 void TestTextFileCurveImportDialog::wholeAtEveryResolution_data()
 {
     QTest::addColumn<int>("dpi");
-    QTest::newRow("96 dpi") << 96;
-    QTest::newRow("120 dpi") << 120;
+    QTest::addColumn<bool>("firstOpen");
+    QTest::newRow("96 dpi") << 96 << false;
+    QTest::newRow("120 dpi") << 120 << false;
+    QTest::newRow("first open, 96 dpi") << 96 << true;
+    QTest::newRow("first open, 120 dpi") << 120 << true;
 }
 
 // Once the columns are chosen, the shown dialog widens until the table's
 // three columns show beside the settings without a scroll bar hiding
 // "Phase", as far as the screen's available area allows (the headless
 // screen is 800 pixels wide, too narrow for that at 120 dpi: there the
-// dialog spans the area). Its preview plot shows its axis titles whole and
-// its labels apart, and it stays inside the area. A process keeps the
-// screen resolution it started with: a row for another one runs this test
-// in a child process on a screen of that resolution.
+// dialog spans the area). The same at first open, before anything is
+// chosen, where a caption line splits into three columns but does not read
+// as numbers. Its preview plot shows its axis titles whole and its labels
+// apart, and it stays inside the area. A process keeps the screen
+// resolution it started with: a row for another one runs this test in a
+// child process on a screen of that resolution.
 void TestTextFileCurveImportDialog::wholeAtEveryResolution()
 {
     QFETCH(int, dpi);
+    QFETCH(bool, firstOpen);
     QString failure;
     if (GuiTest::ranAtResolution(dpi, &failure)) {
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
     }
 
+    if (firstOpen) {
+        QFile file(m_dir.filePath(QStringLiteral("Measurement.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(captionedCsvTable(1025));
+        file.close();
+        m_dialog.reset();
+        m_importer = std::make_unique<TextFileCurveImporter>(file.fileName());
+        m_dialog = std::make_unique<TextFileCurveImportDialog>(m_importer.get());
+    }
     m_dialog->setStyleSheet(loadStyleSheet());
-    chooseGermanSettings();
-    QVERIFY(okButton()->isEnabled());
+    if (firstOpen) {
+        QCOMPARE(m_importer->status(), TextFileCurveImporter::NotNumeric);
+        QVERIFY(!okButton()->isEnabled());
+    } else {
+        chooseGermanSettings();
+        QVERIFY(okButton()->isEnabled());
+    }
     QVERIFY(GuiTest::showActive(m_dialog.get()));
     auto *table = child<QTableView>("tableView");
     QCOMPARE(table->model()->columnCount(), 3);
@@ -303,7 +339,9 @@ void TestTextFileCurveImportDialog::wholeAtEveryResolution()
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     const QString outside = GuiTest::outsideAvailableArea(m_dialog.get());
     QVERIFY2(outside.isEmpty(), qPrintable(outside));
-    QVERIFY(!GuiTest::saveScreenshot(m_dialog.get(), QStringLiteral("textfilecurveimportdialog-%1dpi").arg(dpi))
+    QVERIFY(!GuiTest::saveScreenshot(m_dialog.get(), QStringLiteral("textfilecurveimportdialog-%1%2dpi")
+                                                          .arg(firstOpen ? QStringLiteral("first-open-") : QString())
+                                                          .arg(dpi))
                  .isEmpty());
 }
 

@@ -24,6 +24,7 @@
 #include "storedpresets.h"
 #include "stylesheet.h"
 #include "targetfrplot.h"
+#include "textfit.h"
 #include "treeitem.h"
 #include "uiscalefactor.h"
 #include "zevexception.h"
@@ -897,39 +898,60 @@ void TestCrossoverConfigurationWidget::pictures()
 void TestCrossoverConfigurationWidget::targetPlotShowsWhole_data()
 {
     QTest::addColumn<int>("dpi");
-    QTest::newRow("96 dpi") << 96;
-    QTest::newRow("120 dpi") << 120;
+    QTest::addColumn<bool>("oneOutput");
+    QTest::newRow("three-way and subwoofer, 96 dpi") << 96 << false;
+    QTest::newRow("three-way and subwoofer, 120 dpi") << 120 << false;
+    QTest::newRow("one output, 96 dpi") << 96 << true;
+    QTest::newRow("one output, 120 dpi") << 120 << true;
 }
 
 // An input's open target plot, scrolled into view on a page of 410 x 690
 // (scaled) under the program's sheet, shows whole: its bottom scale with the
 // "frequency [Hz]" title is cut neither by the plot nor by the section, the
 // accordion, the input tabs or the page's scroll area, and the canvas keeps
-// its share of the plot as the scales grow with the resolution. A process
+// its share of the plot as the scales grow with the resolution. The same
+// where the plot is alone on its input tab: a device type with one output
+// (no crossover controls above the plot), its crossover set to FIR with
+// speaker compensation as the user sets it. The text-fit check, which
+// counts what an ancestor cuts off, finds nothing cut on the page. A process
 // keeps the screen resolution it started with: a row for another one runs
 // this test in a child process on a screen of that resolution.
 void TestCrossoverConfigurationWidget::targetPlotShowsWhole()
 {
     QFETCH(int, dpi);
+    QFETCH(bool, oneOutput);
     QString failure;
     if (GuiTest::ranAtResolution(dpi, &failure)) {
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
     }
 
-    Setup setup;
-    writeThreeWayAndSubwoofer(setup.working());
+    // "ORV 500-1", whose new preset has one output.
+    Setup setup(oneOutput ? 0x8C : 135);
+    if (oneOutput)
+        QCOMPARE(setup.working()->outputCount(), 1);
+    else
+        writeThreeWayAndSubwoofer(setup.working());
     CrossoverConfigurationWidget page(setup.project.manager());
     page.setStyleSheet(loadStyleSheet());
     const double s = uiScaleFactor(&page);
     page.resize(qRound(410 * s), qRound(690 * s));
     page.init();
+    if (oneOutput) {
+        page.crossoverTypeBox()->setCurrentIndex(2);
+        emit page.crossoverTypeBox()->activated(2);
+        QCOMPARE(setup.working()->value(xoverType).toInt(), 2);
+    }
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     TargetFrPlot *plot = page.targetPlot(0);
     page.scrollArea()->ensureWidgetVisible(plot, 0, 0);
     QCoreApplication::processEvents();
 
+    QStringList clipped;
+    for (const GuiTest::ClippedText &text : GuiTest::TextFitCheck().clippedTexts(&page))
+        clipped << text.toString();
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     const QwtScaleWidget *scale = plot->axisWidget(QwtPlot::xBottom);
     QCOMPARE(scale->title().text(), QStringLiteral("frequency [Hz]"));
     // The labels and the title fit the scale's height ...
@@ -942,7 +964,10 @@ void TestCrossoverConfigurationWidget::targetPlotShowsWhole()
     // Two thirds of the plot's 220 pixels at 96 dpi, at this resolution.
     QVERIFY2(canvas->height() >= qRound(2.0 / 3.0 * 220 * dpi / 96),
              qPrintable(QStringLiteral("canvas %1 of %2").arg(canvas->height()).arg(plot->height())));
-    QVERIFY(!GuiTest::saveScreenshot(&page, QStringLiteral("crossover-page-target-plot-%1dpi").arg(dpi)).isEmpty());
+    QVERIFY(!GuiTest::saveScreenshot(&page, QStringLiteral("crossover-page-target-plot-%1%2dpi")
+                                                .arg(oneOutput ? QStringLiteral("one-output-") : QString())
+                                                .arg(dpi))
+                 .isEmpty());
 }
 
 SORVANE_GUITEST_MAIN(TestCrossoverConfigurationWidget)
