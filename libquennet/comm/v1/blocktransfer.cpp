@@ -145,6 +145,16 @@ BlockTransfer::BlockFit BlockTransfer::fitOf(int index, const QByteArray &packet
     return same ? BlockFit::Same : BlockFit::Other;
 }
 
+void BlockTransfer::distrustBlock(BlockFit fit, int index)
+{
+    if (fit == BlockFit::Beyond) {
+        distrust(m_blockCount ? QStringLiteral("block %1 came beyond its %2 announced blocks").arg(index).arg(m_blockCount)
+                              : QStringLiteral("block %1 came after it was announced empty").arg(index));
+    } else if (fit == BlockFit::Other) {
+        distrust(QStringLiteral("block %1 came again with other bytes").arg(index));
+    }
+}
+
 void BlockTransfer::checkLateBlock(const QByteArray &packet)
 {
     // A copy of a block that came is harmless; any other block cannot be
@@ -152,19 +162,7 @@ void BlockTransfer::checkLateBlock(const QByteArray &packet)
     if (!m_download)
         return;
     const int index = V1Datagram::blockIndex(packet);
-    switch (fitOf(index, packet)) {
-    case BlockFit::Beyond:
-        distrust(m_blockCount ? QStringLiteral("block %1 came beyond its %2 announced blocks").arg(index).arg(m_blockCount)
-                              : QStringLiteral("block %1 came after it was announced empty").arg(index));
-        break;
-    case BlockFit::Other:
-        distrust(QStringLiteral("block %1 came again with other bytes").arg(index));
-        break;
-    case BlockFit::Wanted:
-    case BlockFit::Same:
-    case BlockFit::Oversized:
-        break;
-    }
+    distrustBlock(fitOf(index, packet), index);
 }
 
 double BlockTransfer::progress() const
@@ -281,18 +279,18 @@ void BlockTransfer::ReceivingTransferState::handleBlockData(const QByteArray &pa
     const int index = V1Datagram::blockIndex(packet);
     const int size = packet.size() - V1Datagram::blockHeadSize;
     const int count = transfer->m_blockCount;
-    switch (transfer->fitOf(index, packet)) {
+    const BlockFit fit = transfer->fitOf(index, packet);
+    switch (fit) {
     case BlockFit::Beyond:
     case BlockFit::Oversized:
         qWarning().noquote() << "Dropping block" << index << "of" << size << "bytes from" << transfer->addressText()
                              << ": the transfer has" << count << "blocks of at most" << blockDataSize << "bytes.";
-        if (index >= count)
-            transfer->distrust(QStringLiteral("block %1 came beyond its %2 announced blocks").arg(index).arg(count));
+        transfer->distrustBlock(fit, index);
         return;
     case BlockFit::Other:
         // Either copy may be the stale one; the first stays, and the
         // download will not be handed on.
-        transfer->distrust(QStringLiteral("block %1 came again with other bytes").arg(index));
+        transfer->distrustBlock(fit, index);
         return;
     case BlockFit::Wanted:
     case BlockFit::Same:

@@ -89,6 +89,9 @@ private:
         Oversized, // more than 504 bytes of data
     };
     BlockFit fitOf(int index, const QByteArray &packet) const;
+    // Distrusts the download for a block beyond its announced ones or one
+    // that came again with other bytes; any other fit is no sign.
+    void distrustBlock(BlockFit fit, int index);
     // A block that reached a download after it was finished.
     void checkLateBlock(const QByteArray &packet);
     // A mask that reached a download after its announcement was taken.
