@@ -7,6 +7,8 @@
 
 #include <QDebug>
 
+#include <cstring>
+
 using V1Datagram::blockDataSize;
 using V1Datagram::maxBlocks;
 
@@ -89,37 +91,78 @@ bool BlockTransfer::isTrustworthy(QString *why) const
 {
     if (!m_download || dynamic_cast<const InitialTransferState *>(m_state.get()))
         return true;
-    QString reason;
-    if (m_contradictingBlockCount >= 0) {
-        reason = QStringLiteral("its announcement of %1 blocks was contradicted by one of %2 blocks")
-                     .arg(m_blockCount)
-                     .arg(m_contradictingBlockCount);
-    } else if (!isFinished()) {
+    QString reason = m_doubt;
+    if (reason.isEmpty() && !isFinished()) {
         reason = QStringLiteral("it received %1 of its %2 announced blocks")
                      .arg(m_blockCount - qPopulationCount(m_pendingMask))
                      .arg(m_blockCount);
-    } else {
-        return true;
     }
+    if (reason.isEmpty())
+        return true;
     if (why)
         *why = reason;
     return false;
 }
 
+void BlockTransfer::distrust(const QString &reason)
+{
+    qWarning().noquote() << "Download from" << addressText() << "cannot be trusted:" << reason
+                         << "(traffic of another transfer).";
+    if (m_doubt.isEmpty())
+        m_doubt = reason;
+}
+
 void BlockTransfer::checkLaterAnnouncement(quint64 mask)
 {
-    // Once a block has come, the device's announcement came before it; a
-    // mask after that is another transfer's. The empty mask takes nothing
-    // back that arrived.
-    if (!m_download || m_blockArrived || !mask || !isAnnouncement(mask))
+    // The device announces once and before its blocks, so two announcements
+    // of different lengths cannot both be this download's, whichever came
+    // first and whether or not blocks came between. The same one again is a
+    // copy and harmless.
+    if (!m_download || !isAnnouncement(mask))
         return;
     const int blocks = announcedBlockCount(mask);
-    if (blocks == m_blockCount || m_contradictingBlockCount >= 0)
+    if (blocks == m_blockCount)
         return;
-    m_contradictingBlockCount = blocks;
-    qWarning().noquote() << "BlockTxResponse from" << addressText() << "announces" << blocks
-                         << "blocks, but the download took an announcement of" << m_blockCount
-                         << "blocks: one of them belongs to another transfer, so the download cannot be trusted.";
+    distrust(QStringLiteral("its announcement of %1 blocks was contradicted by one of %2 blocks")
+                 .arg(m_blockCount)
+                 .arg(blocks));
+}
+
+BlockTransfer::BlockFit BlockTransfer::fitOf(int index, const QByteArray &packet) const
+{
+    const int size = packet.size() - V1Datagram::blockHeadSize;
+    if (index >= m_blockCount)
+        return BlockFit::Beyond;
+    if (size > blockDataSize)
+        return BlockFit::Oversized;
+    const int arrived = m_blockSizes.value(index, -1);
+    if (arrived < 0)
+        return BlockFit::Wanted;
+    const bool same = arrived == size
+                      && std::memcmp(m_data.constData() + index * blockDataSize,
+                                     packet.constData() + V1Datagram::blockHeadSize, size_t(size))
+                             == 0;
+    return same ? BlockFit::Same : BlockFit::Other;
+}
+
+void BlockTransfer::distrustBlock(BlockFit fit, int index)
+{
+    if (fit == BlockFit::Beyond) {
+        distrust(m_blockCount ? QStringLiteral("block %1 came beyond its %2 announced blocks").arg(index).arg(m_blockCount)
+                              : QStringLiteral("block %1 came after it was announced empty").arg(index));
+    } else if (fit == BlockFit::Other) {
+        distrust(QStringLiteral("block %1 came again with other bytes").arg(index));
+    }
+}
+
+void BlockTransfer::checkLateBlock(const QByteArray &packet)
+{
+    // A copy of a block that came is harmless; any other block cannot be
+    // this download's, since the device sends only the blocks it announced.
+    if (!m_download)
+        return;
+    const int index = V1Datagram::blockIndex(packet);
+    distrustBlock(fitOf(index, packet), index);
 }
 
 double BlockTransfer::progress() const
@@ -182,6 +225,7 @@ void BlockTransfer::InitialTransferState::onBlockTxResponse(quint64 mask)
     }
     transfer->m_pendingMask = mask;
     transfer->m_blockCount = announcedBlockCount(mask);
+    transfer->m_blockSizes = QVector<int>(transfer->m_blockCount, -1);
     if (mask) {
         transfer->m_data = QByteArray(transfer->m_blockCount * blockDataSize, '\0');
         transfer->setState(std::make_unique<ReceivingTransferState>(transfer));
@@ -235,10 +279,22 @@ void BlockTransfer::ReceivingTransferState::handleBlockData(const QByteArray &pa
     const int index = V1Datagram::blockIndex(packet);
     const int size = packet.size() - V1Datagram::blockHeadSize;
     const int count = transfer->m_blockCount;
-    if (index < 0 || index >= count || size > blockDataSize) {
+    const BlockFit fit = transfer->fitOf(index, packet);
+    switch (fit) {
+    case BlockFit::Beyond:
+    case BlockFit::Oversized:
         qWarning().noquote() << "Dropping block" << index << "of" << size << "bytes from" << transfer->addressText()
                              << ": the transfer has" << count << "blocks of at most" << blockDataSize << "bytes.";
+        transfer->distrustBlock(fit, index);
         return;
+    case BlockFit::Other:
+        // Either copy may be the stale one; the first stays, and the
+        // download will not be handed on.
+        transfer->distrustBlock(fit, index);
+        return;
+    case BlockFit::Wanted:
+    case BlockFit::Same:
+        break;
     }
     if (index == count - 1)
         transfer->m_data.resize((count - 1) * blockDataSize + size);
@@ -247,7 +303,7 @@ void BlockTransfer::ReceivingTransferState::handleBlockData(const QByteArray &pa
     // Every block but the last ends at or before (count - 1) x 504, which the
     // buffer always holds; the last one has just sized it.
     transfer->m_data.replace(index * blockDataSize, size, packet.constData() + V1Datagram::blockHeadSize, size);
-    transfer->m_blockArrived = true;
+    transfer->m_blockSizes[index] = size;
     transfer->m_pendingMask &= ~(quint64(1) << index);
     const quint64 remaining = transfer->m_pendingMask;
     if (!remaining)
@@ -261,12 +317,12 @@ void BlockTransfer::FinishedTransferState::onBlockTxResponse(quint64 mask)
 {
     qWarning().noquote() << "Received BlockTxResponse from" << m_transfer->addressText()
                          << "in FinishedTransferState. Ignoring.";
-    // A download finished by an empty announcement has had no block yet.
     m_transfer->checkLaterAnnouncement(mask);
 }
 
-void BlockTransfer::FinishedTransferState::handleBlockData(const QByteArray &)
+void BlockTransfer::FinishedTransferState::handleBlockData(const QByteArray &packet)
 {
     qWarning().noquote() << "Received BlockData from" << m_transfer->addressText()
                          << "in FinishedTransferState. Ignoring.";
+    m_transfer->checkLateBlock(packet);
 }

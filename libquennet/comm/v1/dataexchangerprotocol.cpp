@@ -110,9 +110,9 @@ bool DataExchangerProtocol::acceptResponse(const AbstractHeaderPtr &header)
     if (!header->isFinalResponse())
         return false;
     // The device's final answer does not make a download whole: one that
-    // lacks announced blocks, or that may have taken another transfer's
-    // announcement, fails rather than hand on cut or foreign data. A
-    // rejection is reported as it is.
+    // lacks announced blocks, or that has seen traffic of another transfer,
+    // fails rather than hand on cut or foreign data. A rejection is reported
+    // as it is.
     QString why;
     if (m_transfer && isBusy() && !header->isError() && int(header->seqNo()) == m_transfer->command().seqNo()
         && !m_transfer->isTrustworthy(&why)) {

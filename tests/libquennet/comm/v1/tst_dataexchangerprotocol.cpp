@@ -22,11 +22,12 @@ constexpr int blockSize = V1Datagram::blockDataSize;
 constexpr quint32 uniqueId = 0x0BADC0DE;
 const DeviceAddress address(QHostAddress(QStringLiteral("127.0.0.5")));
 
-QByteArray patternBytes(int size)
+// Patterns of different seeds differ in every byte.
+QByteArray patternBytes(int size, int seed = 0)
 {
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i)
-        bytes[i] = char(i * 7 + 3);
+        bytes[i] = char(i * 7 + 3 + 31 * seed);
     return bytes;
 }
 
@@ -95,6 +96,14 @@ struct Fixture
         }
         return QByteArray();
     }
+    bool reported(const DeviceCommand &command) const
+    {
+        for (const QList<QVariant> &arguments : responses) {
+            if (arguments.at(0).value<DeviceCommand>() == command)
+                return true;
+        }
+        return false;
+    }
 
     // The device's side of a download once it has announced it, as a device
     // of the first generation plays it: every mask the engine sends back is
@@ -149,6 +158,8 @@ private slots:
     void strayMaskDoesNotEndADownload();
     void maskOfAnotherTransfer_data();
     void maskOfAnotherTransfer();
+    void trafficOfAnotherTransfer_data();
+    void trafficOfAnotherTransfer();
     void answerBeforeTheLastBlockFails();
     void packetsInTheWrongState_data();
     void packetsInTheWrongState();
@@ -428,8 +439,16 @@ void TestDataExchangerProtocol::strayMaskDoesNotEndADownload()
     QVERIFY(!f.protocol.blockTransfer()->isFinished());
     QCOMPARE(f.lastSent(), V1Datagram::blockTxResponse(maskOf({1})));
     f.protocol.processIncomingData(V1Datagram::blockData(1, QByteArray(3, 'b')));
+    QVERIFY(f.protocol.blockTransfer()->isFinished());
+    // Yet the device announces once: the empty mask was another transfer's,
+    // or the taken announcement was, and the download is not handed on.
     f.protocol.processIncomingData(response(command));
-    QCOMPARE(f.responseData(), QByteArray(504, 'a') + "bbb");
+    QTRY_COMPARE(f.exchanger.timedOut, QList<DeviceCommand>{command});
+    QVERIFY(f.responses.isEmpty());
+    QCOMPARE(log.linesStartingWith(QStringLiteral("Giving up"))
+                 .filter(QStringLiteral("its announcement of 2 blocks was contradicted by one of 0 blocks"))
+                 .size(),
+             1);
 }
 
 void TestDataExchangerProtocol::maskOfAnotherTransfer_data()
@@ -449,7 +468,7 @@ void TestDataExchangerProtocol::maskOfAnotherTransfer_data()
     QTest::newRow("late announcement of a shorter timed-out download") << 0 << one << false << 1512 << false;
     QTest::newRow("late announcement of a longer timed-out download") << 0 << three << false << 100 << false;
     QTest::newRow("late announcement of a download as long") << 0 << three << false << 1400 << true;
-    QTest::newRow("late announcement after the first block") << 0 << one << true << 1512 << true;
+    QTest::newRow("late announcement after the first block") << 0 << one << true << 1512 << false;
 }
 
 // A mask from another transfer (a copy of an upload's mask that the network
@@ -510,6 +529,163 @@ void TestDataExchangerProtocol::maskOfAnotherTransfer()
     f.serveDownload(good, goodData);
     QCOMPARE(f.dataReportedFor(good), goodData);
     QCOMPARE(f.exchanger.timedOut.size(), (uploadBlocks ? 0 : 1) + (whole ? 0 : 1));
+    QVERIFY(!f.protocol.isBusy());
+}
+
+namespace {
+
+// What the caller of the engine gets for the download in flight.
+enum Outcome {
+    Whole, // its answer with the device's data
+    Empty, // its answer with no data: the device announced nothing to send
+    Fails, // a time-out, and never an answer
+};
+
+// Stand-ins in a row for the device's final answers, which carry sequence
+// numbers known only once the commands are built.
+const QByteArray answerToCurrent("<answer>");
+const QByteArray answerToPrevious("<answer to the previous download>");
+
+} // namespace
+
+void TestDataExchangerProtocol::trafficOfAnotherTransfer_data()
+{
+    QTest::addColumn<QList<QByteArray>>("datagrams"); // after the download's request went out
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("logged"); // a message logged `times` times
+    QTest::addColumn<int>("times");
+
+    // The previous download (1000 bytes: blocks of 504 and 496) and the one
+    // in flight (2100 bytes: four of 504 and one of 84), as the device sent
+    // them; the network may deliver any of them again, late or twice.
+    const QByteArray previous = patternBytes(1000, 1);
+    const QByteArray current = patternBytes(2100, 2);
+    const auto p = [&](int i) { return V1Datagram::blockData(i, previous.mid(i * blockSize, blockSize)); };
+    const auto c = [&](int i) { return V1Datagram::blockData(i, current.mid(i * blockSize, blockSize)); };
+    const QByteArray announcePrevious = V1Datagram::blockTxResponse(maskOf({0, 1}));
+    const QByteArray announceCurrent = V1Datagram::blockTxResponse(maskOf({0, 1, 2, 3, 4}));
+    const QByteArray announceNothing = V1Datagram::blockTxResponse(0);
+    const QByteArray fromALongerTransfer = V1Datagram::blockData(5, patternBytes(504, 3));
+    const QList<QByteArray> allOfCurrent{c(0), c(1), c(2), c(3), c(4)};
+    const QString none;
+
+    QTest::newRow("previous announcement and block taken first, the device's announcement after them")
+        << QList<QByteArray>{announcePrevious, p(0), announceCurrent, c(1), answerToCurrent} << int(Fails) << none << 0;
+    QTest::newRow("shorter announcement after the first block")
+        << QList<QByteArray>{announceCurrent, c(0), announcePrevious, c(1), c(2), c(3), c(4), answerToCurrent}
+        << int(Fails) << none << 0;
+    QTest::newRow("previous announcement after the download was whole")
+        << QList<QByteArray>{announceCurrent} + allOfCurrent + QList<QByteArray>{announcePrevious, answerToCurrent}
+        << int(Fails) << QStringLiteral("Received BlockTxResponse from 127.0.0.5 in FinishedTransferState. Ignoring.") << 1;
+    QTest::newRow("empty mask while receiving")
+        << QList<QByteArray>{announceCurrent, c(0), announceNothing, c(1), c(2), c(3), c(4), answerToCurrent}
+        << int(Fails) << QStringLiteral("Received BlockTxResponse from 127.0.0.5 in ReceivingTransferState. Ignoring.") << 1;
+    QTest::newRow("empty download filled by the previous announcement and blocks before its own")
+        << QList<QByteArray>{announcePrevious, p(0), p(1), announceNothing, answerToCurrent} << int(Fails) << none << 0;
+    QTest::newRow("empty download, then a block of the previous one")
+        << QList<QByteArray>{announceNothing, p(0), answerToCurrent} << int(Fails)
+        << QStringLiteral("Received BlockData from 127.0.0.5 in FinishedTransferState. Ignoring.") << 1;
+    QTest::newRow("previous block after the device's of its index: right length, other bytes")
+        << QList<QByteArray>{announceCurrent, c(0), p(0), c(1), c(2), c(3), c(4), answerToCurrent} << int(Fails) << none << 0;
+    QTest::newRow("previous block before the device's of its index")
+        << QList<QByteArray>{announceCurrent, p(0), c(0), c(1), c(2), c(3), c(4), answerToCurrent} << int(Fails) << none << 0;
+    QTest::newRow("previous block after the download was whole")
+        << QList<QByteArray>{announceCurrent} + allOfCurrent + QList<QByteArray>{p(1), answerToCurrent} << int(Fails)
+        << QStringLiteral("Received BlockData from 127.0.0.5 in FinishedTransferState. Ignoring.") << 1;
+    QTest::newRow("block beyond the announced ones")
+        << QList<QByteArray>{announceCurrent, c(0), fromALongerTransfer, c(1), c(2), c(3), c(4), answerToCurrent}
+        << int(Fails) << none << 0;
+    QTest::newRow("last block again, longer")
+        << QList<QByteArray>{announceCurrent} + allOfCurrent
+               + QList<QByteArray>{V1Datagram::blockData(4, current.mid(2016) + 'x'), answerToCurrent}
+        << int(Fails) << none << 0;
+
+    QTest::newRow("the device's traffic alone")
+        << QList<QByteArray>{announceCurrent} + allOfCurrent + QList<QByteArray>{answerToCurrent} << int(Whole) << none << 0;
+    QTest::newRow("every block twice")
+        << QList<QByteArray>{announceCurrent, c(0), c(0), c(1), c(1), c(2), c(2), c(3), c(3), c(4), c(4), answerToCurrent}
+        << int(Whole) << QStringLiteral("Received BlockData from 127.0.0.5 in FinishedTransferState. Ignoring.") << 1;
+    QTest::newRow("the announcement again, while receiving and after")
+        << QList<QByteArray>{announceCurrent, announceCurrent, c(0), announceCurrent, c(1), c(2), c(3), c(4),
+                             announceCurrent, answerToCurrent}
+        << int(Whole) << QStringLiteral("Received BlockTxResponse from 127.0.0.5 in ReceivingTransferState. Ignoring.") << 2;
+    QTest::newRow("blocks out of order, some twice")
+        << QList<QByteArray>{announceCurrent, c(3), c(0), c(4), c(3), c(2), c(1), c(0), answerToCurrent} << int(Whole)
+        << none << 0;
+    QTest::newRow("previous block before the announcement")
+        << QList<QByteArray>{p(0), announceCurrent} + allOfCurrent + QList<QByteArray>{answerToCurrent} << int(Whole)
+        << QStringLiteral("Received BlockData from 127.0.0.5 in InitialTransferState. Ignoring.") << 1;
+    QTest::newRow("mask of an upload half sent: no announcement")
+        << QList<QByteArray>{announceCurrent, c(0), V1Datagram::blockTxResponse(maskOf({1, 2})), c(1), c(2), c(3), c(4),
+                             answerToCurrent}
+        << int(Whole) << none << 0;
+    QTest::newRow("previous answer, late")
+        << QList<QByteArray>{answerToPrevious, announceCurrent} + allOfCurrent + QList<QByteArray>{answerToCurrent}
+        << int(Whole) << none << 0;
+    QTest::newRow("previous announcement and block after the answer")
+        << QList<QByteArray>{announceCurrent} + allOfCurrent + QList<QByteArray>{answerToCurrent, announcePrevious, p(0)}
+        << int(Whole) << QStringLiteral("Received BlockTxResponse, but no BlockTransfer going on here.") << 1;
+    QTest::newRow("empty announcement twice")
+        << QList<QByteArray>{announceNothing, announceNothing, answerToCurrent} << int(Empty)
+        << QStringLiteral("Received BlockTxResponse from 127.0.0.5 in FinishedTransferState. Ignoring.") << 1;
+}
+
+// The engine, fed datagram by datagram while a download is in flight just
+// after a good one: copies and late datagrams of the previous download, and
+// of the download itself, arrive among the device's own. The download ends
+// whole (or empty, as announced) only when everything it saw can be its own;
+// otherwise it fails, and is never reported with another transfer's bytes.
+// A good download afterwards is whole.
+void TestDataExchangerProtocol::trafficOfAnotherTransfer()
+{
+    QFETCH(QList<QByteArray>, datagrams);
+    QFETCH(int, outcome);
+    QFETCH(QString, logged);
+    QFETCH(int, times);
+
+    Fixture f;
+    const DeviceCommand previous = f.slow(f.factory.retrievePresetCmd(1, 0, false));
+    const DeviceCommand current = f.slow(f.factory.retrievePresetCmd(2, 0, false));
+    const DeviceCommand next = f.slow(f.factory.retrievePresetCmd(3, 0, false));
+    f.protocol.queueCmd(previous);
+    f.protocol.processIncomingData(V1Datagram::blockTxResponse(maskOf({0, 1})));
+    f.serveDownload(previous, patternBytes(1000, 1));
+    QCOMPARE(f.dataReportedFor(previous), patternBytes(1000, 1));
+
+    f.protocol.queueCmd(current);
+    QCOMPARE(f.lastSent(), current.header()->bytes());
+    LogCapture log;
+    for (const QByteArray &datagram : datagrams) {
+        if (datagram == answerToCurrent)
+            f.protocol.processIncomingData(response(current));
+        else if (datagram == answerToPrevious)
+            f.protocol.processIncomingData(response(previous));
+        else
+            f.protocol.processIncomingData(datagram);
+    }
+
+    switch (Outcome(outcome)) {
+    case Whole:
+    case Empty:
+        QVERIFY(f.reported(current));
+        QCOMPARE(f.dataReportedFor(current), outcome == Whole ? patternBytes(2100, 2) : QByteArray());
+        QVERIFY(f.exchanger.timedOut.isEmpty());
+        QCOMPARE(log.lines().filter(QStringLiteral("cannot be trusted")).size(), 0);
+        break;
+    case Fails:
+        QVERIFY2(!f.reported(current), qPrintable(QStringLiteral("reported with %1 bytes").arg(f.dataReportedFor(current).size())));
+        QTRY_COMPARE(f.exchanger.timedOut, QList<DeviceCommand>{current});
+        QVERIFY(!log.lines().filter(QStringLiteral("cannot be trusted")).isEmpty());
+        break;
+    }
+    if (!logged.isEmpty())
+        QCOMPARE(log.lines().count(logged), times);
+
+    f.protocol.queueCmd(next);
+    const QByteArray nextData = patternBytes(700, 4);
+    f.protocol.processIncomingData(V1Datagram::blockTxResponse(maskOf({0, 1})));
+    f.serveDownload(next, nextData);
+    QCOMPARE(f.dataReportedFor(next), nextData);
     QVERIFY(!f.protocol.isBusy());
 }
 
