@@ -263,7 +263,9 @@ void FirCurveCalculator::design()
 void FirCurveCalculator::onDesignFinished()
 {
     const DesignOutcome outcome = m_designWatcher->result();
-    // Overtaken: something the design read changed after it read it.
+    // Overtaken: something the design read changed after it read it. Only
+    // after a design this long does waiting for a pause cost less than
+    // designing settings that the changes are leaving behind.
     m_longDesignOvertaken = m_changes != m_designedChanges && m_designClock.elapsed() >= m_quietPeriodMs;
     if (outcome.filter) {
         m_filter = outcome.filter;
