@@ -14,7 +14,12 @@
 // - a FIR redesign: one output's upper crossover frequency moved, until the
 //   FIR is designed anew and the curves are redrawn (goal: under 50 ms);
 // - an output gain change until the curves of all six outputs are redrawn
-//   (reported).
+//   (reported);
+// - the same FIR edit at the paces of a user, in a real event loop that
+//   sleeps between events: the time from the last change until the curves
+//   show the FIR designed from the last settings (goal: under 50 ms at every
+//   pace), and, for a held spin button, how many new curves came while it
+//   was held ("curves_while_held", per hold).
 #include "benchfixture.h"
 #include "benchtiming.h"
 #include "dbmanager.h"
@@ -29,16 +34,19 @@
 #include "presetaddresses.h"
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
+#include "routingsimulation.h"
 #include "treeitem.h"
 #include "widgetbenchmain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -363,11 +371,147 @@ void BM_OutputGainChange(benchmark::State &state)
     BenchTiming::setTimingCounters(state, steps);
 }
 
+// A user's pace of edits: the first edit leadMs after the previous curve was
+// drawn, then edits - 1 more, one every stepMs (a double click on a spin
+// arrow, key steps, a held spin button's repeat).
+struct EditPace
+{
+    int leadMs;
+    int edits;
+    int stepMs;
+};
+
+// One round of a pace on output 2's upper crossover frequency, each edit a
+// spin step of 10 Hz away from the last (up in one round, down in the next).
+// A curve counts when the plot group completes while every FIR is complete:
+// a FIR still waiting for or designing older settings is not, so a
+// superseded design's curves do not count. The final curve is the first
+// after the last change.
+class PaceRound : public QObject
+{
+public:
+    PaceRound(Designer &d, PlotGroup *plots, const EditPace &pace, double base, double direction)
+        : m_preset(d.manager->workingPreset())
+        , m_simulation(d.manager->routingSimulation())
+        , m_pace(pace)
+        , m_base(base)
+        , m_direction(direction)
+        , m_frequency(outputAddress(2) + TreeItemAddress{"crossover-fir", "frequency", 1})
+    {
+        connect(plots, &PlotGroup::curveComputationCompleted, this, &PaceRound::onCompleted);
+        connect(&m_steps, &QTimer::timeout, this, &PaceRound::edit);
+        m_steps.setTimerType(Qt::PreciseTimer);
+        m_limit.setSingleShot(true);
+        connect(&m_limit, &QTimer::timeout, &m_loop, [this] { m_loop.exit(1); });
+    }
+
+    // False when the final curve did not come.
+    bool run()
+    {
+        m_limit.start(waitLimitMs);
+        QTimer::singleShot(m_pace.leadMs, Qt::PreciseTimer, this, [this] {
+            edit();
+            if (m_pace.edits > 1)
+                m_steps.start(m_pace.stepMs);
+        });
+        if (m_loop.exec() != 0)
+            return false;
+        // The repaint the completion asked for.
+        QCoreApplication::processEvents();
+        m_toFinalMs = BenchTiming::millisecondsSince(m_lastChange);
+        return true;
+    }
+
+    double toFinalCurveMs() const { return m_toFinalMs; }
+    int curvesWhileEditing() const { return m_curvesWhileEditing; }
+
+private:
+    void edit()
+    {
+        ++m_made;
+        m_preset->setValue(m_frequency, m_base + m_direction * 10.0 * m_made);
+        m_lastChange = BenchTiming::Clock::now();
+        if (m_made == m_pace.edits)
+            m_steps.stop();
+    }
+
+    void onCompleted()
+    {
+        if (m_made == 0 || !m_simulation->areAllFirsComplete())
+            return;
+        if (m_made < m_pace.edits) {
+            // One curve per edit, however often the plots complete.
+            if (m_counted != m_made) {
+                m_counted = m_made;
+                ++m_curvesWhileEditing;
+            }
+            return;
+        }
+        m_loop.exit(0);
+    }
+
+    DevicePreset *m_preset;
+    RoutingSimulation *m_simulation;
+    EditPace m_pace;
+    double m_base;
+    double m_direction;
+    TreeItemAddress m_frequency;
+    QEventLoop m_loop;
+    QTimer m_steps;
+    QTimer m_limit;
+    int m_made = 0;
+    int m_counted = 0;
+    BenchTiming::Clock::time_point m_lastChange;
+    double m_toFinalMs = 0;
+    int m_curvesWhileEditing = 0;
+};
+
+void BM_FirEditPace(benchmark::State &state, EditPace pace)
+{
+    Designer &d = designer();
+    if (!d.ready) {
+        state.SkipWithError("the designs did not complete");
+        return;
+    }
+    const auto window = d.open();
+    if (!window) {
+        state.SkipWithError("the curves did not complete");
+        return;
+    }
+    const TreeItemAddress frequency = outputAddress(2) + TreeItemAddress{"crossover-fir", "frequency", 1};
+    double value = d.manager->workingPreset()->value(frequency).toDouble();
+    std::vector<double> toFinal;
+    double curvesWhileEditing = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const double direction = round++ % 2 ? -1.0 : 1.0;
+        PaceRound paceRound(d, window->plotGroup(), pace, value, direction);
+        if (!paceRound.run()) {
+            state.SkipWithError("the final curve did not come");
+            break;
+        }
+        value += direction * 10.0 * pace.edits;
+        toFinal.push_back(paceRound.toFinalCurveMs());
+        curvesWhileEditing += paceRound.curvesWhileEditing();
+    }
+    BenchTiming::setTimingCounters(state, toFinal);
+    if (pace.edits > 2 && !toFinal.empty())
+        state.counters["curves_while_held"] = curvesWhileEditing / toFinal.size();
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FirstShowOfEachPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirRedesign)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OutputGainChange)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_FirEditPace, one_edit_0ms_after_curve, EditPace{0, 1, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_FirEditPace, one_edit_300ms_after_curve, EditPace{300, 1, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_FirEditPace, two_edits_100ms_apart, EditPace{0, 2, 100})
+    ->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_FirEditPace, held_button_40ms_steps_1s, EditPace{0, 25, 40})
+    ->Unit(benchmark::kMillisecond)->Iterations(6);
 
 SORVANE_WIDGET_BENCHMARK_MAIN();

@@ -145,6 +145,7 @@ void FirCurveCalculator::cancelComputation()
 void FirCurveCalculator::actuallyCompute()
 {
     m_quietTimer->stop();
+    const bool followsLongOvertaken = std::exchange(m_longDesignOvertaken, false);
     const bool waitedForQuiet = std::exchange(m_waitingForQuiet, false);
     const TreeItem *output = presetItem(m_outputAddress);
     const TreeItem *crossoverFir = output && output->hasChild(crossoverFirTag) ? output->child(crossoverFirTag) : nullptr;
@@ -182,17 +183,16 @@ void FirCurveCalculator::actuallyCompute()
         return;
     }
 
-    if (deferDesign(waitedForQuiet))
+    if (deferDesign(followsLongOvertaken, waitedForQuiet))
         return;
     design();
 }
 
-bool FirCurveCalculator::deferDesign(bool waitedForQuiet)
+bool FirCurveCalculator::deferDesign(bool followsLongOvertaken, bool waitedForQuiet)
 {
-    // Changes are still coming after an overtaken design: wait for a pause.
-    const bool followsDesign = m_sinceDesignEnded.isValid() && m_sinceDesignEnded.elapsed() < m_quietPeriodMs;
+    // Changes are still coming after a long overtaken design: wait for a pause.
     const qint64 sinceChange = m_sinceChange.isValid() ? m_sinceChange.elapsed() : m_quietPeriodMs;
-    if ((followsDesign || waitedForQuiet) && sinceChange < m_quietPeriodMs) {
+    if ((followsLongOvertaken || waitedForQuiet) && sinceChange < m_quietPeriodMs) {
         m_waitingForQuiet = true;
         m_quietTimer->start(int(m_quietPeriodMs - sinceChange));
         return true;
@@ -238,6 +238,7 @@ void FirCurveCalculator::design()
     }
 
     qDebug().noquote() << "FIR design started for" << curveId().toString();
+    m_designClock.start();
     // The task reads only its own copies; an exception never leaves it.
     const QVector<std::complex<float>> measurement = src.first;
     const SamplingMetaData measurementSampling = src.second;
@@ -262,7 +263,10 @@ void FirCurveCalculator::design()
 void FirCurveCalculator::onDesignFinished()
 {
     const DesignOutcome outcome = m_designWatcher->result();
-    m_sinceDesignEnded.start();
+    // Overtaken: something the design read changed after it read it. Only
+    // after a design this long does waiting for a pause cost less than
+    // designing settings that the changes are leaving behind.
+    m_longDesignOvertaken = m_changes != m_designedChanges && m_designClock.elapsed() >= m_quietPeriodMs;
     if (outcome.filter) {
         m_filter = outcome.filter;
         m_designed = true;

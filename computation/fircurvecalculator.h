@@ -29,13 +29,19 @@ class FirFilter;
 // leaves the identity FIR in place (with a warning) and still completes, so
 // that everything waiting for the curve carries on.
 //
-// While values keep changing (a spin box dragged), designs do not run back
-// to back: a design that was overtaken by changes is followed by the next
-// one only once the changes have paused for quietPeriodMs(), and that one
-// takes the latest settings. A single edit after a pause is designed at
-// once. The result at the end is the design of the last settings, as
-// before; between, the curve keeps the first design of the drag (busy)
-// instead of a series of designs of settings already left behind.
+// Edits are designed at once, whenever they come: while designs keep up
+// with the changes (a held spin button), the curve follows them. A design
+// that changes overtook (a relevant change, or a dependency invalidated,
+// while it ran in the pool) is followed at once by the design of the latest
+// settings too, unless it took quietPeriodMs() or longer: then the next
+// design waits until the changes have paused for quietPeriodMs() and takes
+// the settings of then. Waiting out the pause delays the last curve by at
+// most that pause, while a design of settings already left behind delays it
+// by up to its own duration, so only designs that long wait; between, the
+// curve keeps the design it has (busy) instead of a series of long designs
+// of settings already left behind. Either way at most one design of a
+// calculator is in the pool, and the result at the end is the design of the
+// last settings.
 //
 // Results: the filter, its response on the simulation's grid with the
 // output's pre-FIR delay, and that response on any sampling.
@@ -49,7 +55,8 @@ public:
     // The sampling of stored and designed filters: 48000 Hz, 32769 points.
     static ZevAlgo::SamplingMetaData designSampling();
     // How long changes must pause before a design that follows an overtaken
-    // one starts (longer than a held spin button's repeat).
+    // one starts (longer than a held spin button's repeat), and how long an
+    // overtaken design must have taken for its follower to wait at all.
     static constexpr int defaultQuietPeriodMs = 250;
     int quietPeriodMs() const { return m_quietPeriodMs; }
     // Tests on a loaded machine take a longer pause, so a late timer does
@@ -97,9 +104,10 @@ private:
     // finishes at once when nothing it reads changed since the last one.
     void design();
     void onDesignFinished();
-    // Whether the design waits for changes to pause (and the timer is set);
-    // waitedForQuiet: this computation already waited.
-    bool deferDesign(bool waitedForQuiet);
+    // Whether the design waits for changes to pause (and the timer is set):
+    // it follows a long design that changes overtook, or it waited already
+    // and the changes have not paused yet.
+    bool deferDesign(bool followsLongOvertaken, bool waitedForQuiet);
     // Warns and installs the identity FIR of the design sampling.
     void installIdentityAfterFailure(const QString &reason);
     void updateGridResponse();
@@ -116,9 +124,12 @@ private:
     // reported, and for a dependency that changed under a computation).
     mutable quint64 m_changes = 0;
     mutable QElapsedTimer m_sinceChange;
-    QElapsedTimer m_sinceDesignEnded;
+    // From the start of the running design (queued in the pool included).
+    QElapsedTimer m_designClock;
     QTimer *m_quietTimer;
     int m_quietPeriodMs = defaultQuietPeriodMs;
+    // The last design took quietPeriodMs or longer and was overtaken.
+    bool m_longDesignOvertaken = false;
     bool m_waitingForQuiet = false;
     // What the last design read: the change count and the measurement.
     bool m_designed = false;

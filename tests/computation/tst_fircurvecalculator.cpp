@@ -1,6 +1,7 @@
 // The FIR curve of an output on an ORV preset: bypass, stored taps, the
 // design in the global thread pool (superseded, failing, outliving its
-// calculator) and what invalidates it.
+// calculator), how designs follow the pace of edits, and what invalidates
+// it.
 #include "../libquennet/algo/firdesignfixtures.h"
 #include "calculatorfixtures.h"
 #include "firdesign.h"
@@ -137,6 +138,17 @@ void checkGridResponse(const FirCurveCalculator &fir, double tau)
     }
 }
 
+// Asks for the FIR curve again whenever it is invalidated, as the routing
+// simulation does.
+void redesignOnInvalidation(FirCurveCalculator &fir)
+{
+    QObject::connect(&fir, &CurveCalculator::resultInvalidated, &fir, [&fir] { fir.compute(); });
+}
+
+// A quiet period no test outlasts: a design that waits for it never
+// completes within the test's time.
+constexpr int endlessQuietMs = 600000;
+
 }
 
 class TestFirCurveCalculator : public QObject
@@ -158,6 +170,11 @@ private slots:
     void lockAndNeighbourInvalidate();
     void supersededDesignCompletesOnce();
     void dragDesignsOnlyItsLastSettings();
+    void designsFollowTheEdits_data();
+    void designsFollowTheEdits();
+    void overtakenDesignFollowedAtOnce_data();
+    void overtakenDesignFollowedAtOnce();
+    void editAfterLongDesignStartsAtOnce();
     void failedDesignInstallsIdentity_data();
     void failedDesignInstallsIdentity();
     void destroyedWhileDesignRuns();
@@ -410,10 +427,11 @@ void TestFirCurveCalculator::supersededDesignCompletesOnce()
     QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(), directDesign(fixture, chain, 0.008)->coefficients()));
 }
 
-// A spin box dragged while a design runs: the design that follows the
-// overtaken one waits until the changes pause, designs the last settings
-// once (no design of settings left behind, none repeated), and an edit
-// after a pause is designed at once.
+// A spin box dragged while a long design runs (held in the pool for longer
+// than the quiet period, as on a busy pool or with a slow design): the
+// design that follows the overtaken one waits until the changes pause,
+// designs the last settings once (no design of settings left behind, none
+// repeated), and an edit after a pause is designed at once.
 void TestFirCurveCalculator::dragDesignsOnlyItsLastSettings()
 {
     FirFixture fixture(1);
@@ -431,22 +449,28 @@ void TestFirCurveCalculator::dragDesignsOnlyItsLastSettings()
     chain.fir->compute();
     QTRY_COMPARE(chain.fir->stateName(), QStringLiteral("ActuallyComputing"));
     QCOMPARE(log.count(QStringLiteral("FIR design started")), 1);
-    blocker.release();
-    // Steps every 20 ms, well past the end of the first design and for
-    // longer than the quiet period.
+    // Steps every 20 ms; the first design is let go once it has been in the
+    // pool for the quiet period, and the steps go on for longer than that
+    // period after its end.
     QElapsedTimer drag;
     drag.start();
+    QElapsedTimer sinceLastChange;
     double delay = 5.0;
-    for (int step = 1; drag.elapsed() < 3 * quiet; ++step) {
+    for (int step = 1; drag.elapsed() < 4 * quiet; ++step) {
         // Up and down within the setting's range, a new value every step.
         delay = 5.0 + 0.1 * (step % 40);
+        sinceLastChange.start();
         fixture.set(fixture.crossoverFir(0, "target-delay"), delay);
+        if (drag.elapsed() > quiet)
+            blocker.release();
         QTest::qWait(20);
     }
     QCOMPARE(completed.count(), 0);
     QCOMPARE(log.count(QStringLiteral("FIR design started")), 1);
 
     QVERIFY(completed.wait(20000));
+    // Not before the changes had paused for the quiet period.
+    QVERIFY2(sinceLastChange.elapsed() >= quiet, qPrintable(QString::number(sinceLastChange.elapsed())));
     deliverQueued();
     QCOMPARE(completed.count(), 1);
     QCOMPARE(log.count(QStringLiteral("FIR design started")), 2);
@@ -465,6 +489,143 @@ void TestFirCurveCalculator::dragDesignsOnlyItsLastSettings()
                               quiet / 2);
     QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 20000);
     QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(), directDesign(fixture, chain, 0.004)->coefficients()));
+}
+
+void TestFirCurveCalculator::designsFollowTheEdits_data()
+{
+    // An edit leadMs after the previous curve, then edits - 1 more, one
+    // every stepMs; a held spin button's step (0 here) is four times the
+    // first design's time, at least 40 ms, so that designs keep up with it
+    // on any machine.
+    QTest::addColumn<int>("leadMs");
+    QTest::addColumn<int>("edits");
+    QTest::addColumn<int>("stepMs");
+    QTest::newRow("one edit right after the curve") << 0 << 1 << 0;
+    QTest::newRow("one edit 300 ms after the curve") << 300 << 1 << 0;
+    QTest::newRow("two edits 100 ms apart") << 0 << 2 << 100;
+    QTest::newRow("held spin button") << 0 << 8 << 0;
+}
+
+// Edits at the paces of a user, the routing simulation asking for every
+// invalidated curve: each round's last settings are designed without any
+// quiet period (it outlasts the test), and while designs keep up with a held
+// button its curves come while it is held.
+void TestFirCurveCalculator::designsFollowTheEdits()
+{
+    QFETCH(int, leadMs);
+    QFETCH(int, edits);
+    QFETCH(int, stepMs);
+    FirFixture fixture(1);
+    fixture.set(fixture.crossoverFir(0, "equalize-measurement"), false);
+    fixture.set(fixture.crossoverFir(0, "target-delay"), 5.0);
+    OutputChain chain(fixture, 0);
+    chain.fir->setQuietPeriodMs(endlessQuietMs);
+    QSignalSpy completed(chain.fir.get(), &CurveCalculator::resultCompleted);
+    LogCapture log;
+    QElapsedTimer firstDesign;
+    firstDesign.start();
+    redesignOnInvalidation(*chain.fir);
+    QVERIFY(completed.wait(20000));
+    if (stepMs == 0)
+        stepMs = std::max<int>(40, 4 * firstDesign.elapsed());
+
+    const int rounds = 3;
+    double delay = 5.0;
+    for (int round = 0; round < rounds; ++round) {
+        QTest::qWait(leadMs);
+        const int before = completed.count();
+        for (int edit = 0; edit < edits; ++edit) {
+            if (edit > 0)
+                QTest::qWait(stepMs);
+            delay += 0.1;
+            fixture.set(fixture.crossoverFir(0, "target-delay"), delay);
+        }
+        const int whileEditing = completed.count() - before;
+        QTRY_VERIFY_WITH_TIMEOUT(completed.count() > before + whileEditing
+                                     && chain.fir->stateName() == QLatin1String("Complete"),
+                                 20000);
+        if (edits > 2)
+            QVERIFY2(whileEditing >= (edits - 1) / 2,
+                     qPrintable(QStringLiteral("%1 curves while held").arg(whileEditing)));
+        QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(),
+                         directDesign(fixture, chain, delay / 1000.0)->coefficients()));
+    }
+    // No settings designed twice.
+    QVERIFY(log.count(QStringLiteral("FIR design started")) <= 1 + rounds * edits);
+}
+
+void TestFirCurveCalculator::overtakenDesignFollowedAtOnce_data()
+{
+    QTest::addColumn<bool>("measurementChanges");
+    QTest::newRow("a crossover setting changes") << false;
+    QTest::newRow("the pre-FIR curve is invalidated") << true;
+}
+
+// A short design that a change overtakes is followed at once by the design
+// of the current settings (the quiet period outlasts the test).
+void TestFirCurveCalculator::overtakenDesignFollowedAtOnce()
+{
+    QFETCH(bool, measurementChanges);
+    FirFixture fixture(1);
+    fixture.set(fixture.crossoverFir(0, "equalize-measurement"), false);
+    fixture.set(fixture.crossoverFir(0, "target-delay"), 5.0);
+    OutputChain chain(fixture, 0);
+    chain.fir->setQuietPeriodMs(endlessQuietMs);
+    deliverQueued();
+    QSignalSpy completed(chain.fir.get(), &CurveCalculator::resultCompleted);
+    LogCapture log;
+
+    PoolBlocker blocker;
+    chain.fir->compute();
+    QTRY_COMPARE(chain.fir->stateName(), QStringLiteral("ActuallyComputing"));
+    if (measurementChanges)
+        fixture.measurements.setVoltage(speakerId, 4.0);
+    else
+        fixture.set(fixture.crossoverFir(0, "target-delay"), 8.0);
+    // The pre-FIR curve's invalidation arrives queued.
+    QTRY_COMPARE(chain.fir->stateName(), QStringLiteral("ScheduledForRecomputation"));
+    blocker.release();
+
+    QVERIFY(completed.wait(20000));
+    deliverQueued();
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(log.count(QStringLiteral("FIR design started")), 2);
+    QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(),
+                     directDesign(fixture, chain, measurementChanges ? 0.005 : 0.008)->coefficients()));
+}
+
+// A design that took longer than the quiet period but that nothing
+// overtook is no reason to wait: the next edit's design starts in the same
+// computation (the calculator busy with no design started means it waits).
+void TestFirCurveCalculator::editAfterLongDesignStartsAtOnce()
+{
+    FirFixture fixture(1);
+    fixture.set(fixture.crossoverFir(0, "equalize-measurement"), false);
+    OutputChain chain(fixture, 0);
+    // Far longer than the scheduling delays of the check below, so that a
+    // design that waits is seen not to have started.
+    chain.fir->setQuietPeriodMs(2000);
+    const int quiet = chain.fir->quietPeriodMs();
+    deliverQueued();
+    QSignalSpy completed(chain.fir.get(), &CurveCalculator::resultCompleted);
+    LogCapture log;
+    {
+        PoolBlocker blocker;
+        chain.fir->compute();
+        QTRY_COMPARE(chain.fir->stateName(), QStringLiteral("ActuallyComputing"));
+        QTest::qWait(quiet + 100);
+    }
+    QVERIFY(completed.wait(20000));
+    QCOMPARE(log.count(QStringLiteral("FIR design started")), 1);
+
+    fixture.set(fixture.crossoverFir(0, "target-delay"), 7.0);
+    PoolBlocker blocker;
+    chain.fir->compute();
+    QTRY_COMPARE_WITH_TIMEOUT(chain.fir->stateName(), QStringLiteral("ActuallyComputing"), quiet / 2);
+    QCOMPARE(log.count(QStringLiteral("FIR design started")), 2);
+    blocker.release();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 20000);
+    QVERIFY(sameTaps(chain.fir->firFilter()->coefficients(), directDesign(fixture, chain, 0.007)->coefficients()));
 }
 
 void TestFirCurveCalculator::failedDesignInstallsIdentity_data()
