@@ -10,6 +10,7 @@
 // <build>/screenshots/screenshot-run-<platform>.
 #include "designerjourneyanswers.h"
 #include "isolatedenvironment.h"
+#include "xvfbserver.h"
 
 #include <QDir>
 #include <QProcess>
@@ -24,62 +25,30 @@ constexpr int screenWidth = 1600;
 constexpr int screenHeight = 1000;
 constexpr int panelHeight = 40;
 
-// An Xvfb server of its own for one test: it chooses a free display number
-// and reports it on standard output (-displayfd), so that parallel tests
-// never meet. Its work area leaves out a panel, as a desktop's window manager
-// announces it (tests/app/data/workarea.py); the server keeps the setting
-// after that client leaves (-noreset). Stopped on destruction.
-class XvfbServer
+// An X server for one test (xvfbserver.h) at the screen size above. Its
+// work area leaves out a panel, as a desktop's window manager announces it
+// (tests/app/data/workarea.py); the server keeps the setting after that
+// client leaves (-noreset).
+class PanelledXvfbServer : public XvfbServer
 {
 public:
-    XvfbServer(int dpi)
+    explicit PanelledXvfbServer(int dpi)
+        : XvfbServer({QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), QStringLiteral("-dpi"),
+                      QString::number(dpi), QStringLiteral("-noreset")})
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            m_error = QStringLiteral("Xvfb is missing: run scripts/install-deps.sh");
+        if (display().isEmpty())
             return;
-        }
-        m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight),
-                               QStringLiteral("-dpi"), QString::number(dpi), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        QByteArray output;
-        while (!output.contains('\n') && m_process.waitForReadyRead(20000))
-            output += m_process.readAllStandardOutput();
-        bool number = false;
-        const int display = output.trimmed().toInt(&number);
-        if (!number) {
-            m_error = QStringLiteral("Xvfb reported no display: %1 %2")
-                          .arg(QString::fromLocal8Bit(output), QString::fromLocal8Bit(m_process.readAllStandardError()));
-            return;
-        }
-        m_display = QStringLiteral(":%1").arg(display);
         QProcess workArea;
         workArea.setProcessChannelMode(QProcess::MergedChannels);
         workArea.start(QStringLiteral(SORVANE_PYTHON3),
-                       {QStringLiteral(SORVANE_SOURCE_DIR "/tests/app/data/workarea.py"), m_display,
+                       {QStringLiteral(SORVANE_SOURCE_DIR "/tests/app/data/workarea.py"), display(),
                         QStringLiteral("0"), QStringLiteral("0"), QString::number(screenWidth),
                         QString::number(screenHeight - panelHeight)});
         if (!workArea.waitForFinished(20000) || workArea.exitStatus() != QProcess::NormalExit
             || workArea.exitCode() != 0)
-            m_error = QStringLiteral("the work area was not set: %1").arg(QString::fromLocal8Bit(workArea.readAll()));
+            setError(QStringLiteral("the work area was not set: %1").arg(QString::fromLocal8Bit(workArea.readAll())));
     }
-    ~XvfbServer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QString display() const { return m_display; }
-    QString error() const { return m_error; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-    QString m_error;
 };
 
 } // namespace
@@ -111,9 +80,9 @@ void TestScreenshotRun::everyTextFits()
     // The working project, settings and single-instance key of this run only.
     IsolatedEnvironment environment;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<PanelledXvfbServer> server;
     if (platform == QLatin1String("xcb")) {
-        server = std::make_unique<XvfbServer>(dpi);
+        server = std::make_unique<PanelledXvfbServer>(dpi);
         QVERIFY2(server->error().isEmpty(), qPrintable(server->error()));
         variables.insert(QStringLiteral("DISPLAY"), server->display());
         variables.remove(QStringLiteral("WAYLAND_DISPLAY"));

@@ -1,6 +1,7 @@
 #include "designerjourneyanswers.h"
 #include "isolatedenvironment.h"
 #include "logchecker.h"
+#include "xvfbserver.h"
 #include "zevapplication.h"
 
 #include <QtTest>
@@ -91,49 +92,6 @@ QString readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
-
-// An X server that works: Xvfb on a display number it picks itself
-// (-displayfd), so that tests running side by side never meet. Stopped on
-// destruction.
-class XvfbDisplay
-{
-public:
-    XvfbDisplay()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            m_error = QStringLiteral("Xvfb is missing: run scripts/install-deps.sh");
-            return;
-        }
-        m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        QByteArray output;
-        while (!output.contains('\n') && m_process.waitForReadyRead(20000))
-            output += m_process.readAllStandardOutput();
-        bool number = false;
-        const int display = output.trimmed().toInt(&number);
-        if (number)
-            m_display = QStringLiteral(":%1").arg(display);
-        else
-            m_error = QStringLiteral("Xvfb reported no display: ") + QString::fromLocal8Bit(m_process.readAll());
-    }
-    ~XvfbDisplay()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QString display() const { return m_display; }
-    QString error() const { return m_error; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-    QString m_error;
-};
 
 // A display number whose X server is not there (a stale DISPLAY).
 QString missingDisplay()
@@ -415,9 +373,9 @@ void TestSorvaneProcess::startWhoseDisplayPlatformFails()
     QProcessEnvironment variables = loggingEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS"})
         variables.remove(QString::fromLatin1(name));
-    std::unique_ptr<XvfbDisplay> xvfb;
+    std::unique_ptr<XvfbServer> xvfb;
     if (display == QLatin1String("xvfb")) {
-        xvfb = std::make_unique<XvfbDisplay>();
+        xvfb = std::make_unique<XvfbServer>();
         QVERIFY2(xvfb->error().isEmpty(), qPrintable(xvfb->error()));
         variables.insert(QStringLiteral("DISPLAY"), xvfb->display());
     } else if (display == QLatin1String("gone")) {
