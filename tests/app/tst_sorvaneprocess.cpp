@@ -752,6 +752,10 @@ void TestSorvaneProcess::runScriptSaysDoneOnlyWithPictures()
     standIn.write("#!/bin/sh\n");
     standIn.write(program.isEmpty() ? QByteArray("exec \"" SORVANE_EXECUTABLE "\" \"$@\"\n") : program.toUtf8() + '\n');
     QVERIFY(standIn.setPermissions(standIn.permissions() | QFileDevice::ExeOwner));
+    // Written out first: a write at close() would date it now, and a file
+    // that a test running beside this one writes below the sources would be
+    // newer and start a build.
+    QVERIFY(standIn.flush());
     QVERIFY(standIn.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
     standIn.close();
     const QString pictures = build + QStringLiteral("/screenshots/sorvane-run");
