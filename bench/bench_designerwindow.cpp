@@ -298,6 +298,20 @@ void BM_FirstShowOfEachPage(benchmark::State &state)
     }
 }
 
+// The designer window with its curves in; null, the benchmark skipped with
+// the reason, when the designs or the curves did not complete.
+std::unique_ptr<OrvDeveloperWindow> openForBenchmark(Designer &d, benchmark::State &state)
+{
+    if (!d.ready) {
+        state.SkipWithError("the designs did not complete");
+        return nullptr;
+    }
+    auto window = d.open();
+    if (!window)
+        state.SkipWithError("the curves did not complete");
+    return window;
+}
+
 // Waits for the plot group's next completion and the repaint after it.
 bool untilRedrawn(bool &completed)
 {
@@ -309,15 +323,9 @@ bool untilRedrawn(bool &completed)
 void BM_FirRedesign(benchmark::State &state)
 {
     Designer &d = designer();
-    if (!d.ready) {
-        state.SkipWithError("the designs did not complete");
+    const auto window = openForBenchmark(d, state);
+    if (!window)
         return;
-    }
-    const auto window = d.open();
-    if (!window) {
-        state.SkipWithError("the curves did not complete");
-        return;
-    }
     PlotGroup *plots = window->plotGroup();
     bool completed = false;
     QObject::connect(plots, &PlotGroup::curveComputationCompleted, plots, [&completed] { completed = true; });
@@ -342,15 +350,9 @@ void BM_FirRedesign(benchmark::State &state)
 void BM_OutputGainChange(benchmark::State &state)
 {
     Designer &d = designer();
-    if (!d.ready) {
-        state.SkipWithError("the designs did not complete");
+    const auto window = openForBenchmark(d, state);
+    if (!window)
         return;
-    }
-    const auto window = d.open();
-    if (!window) {
-        state.SkipWithError("the curves did not complete");
-        return;
-    }
     PlotGroup *plots = window->plotGroup();
     bool completed = false;
     QObject::connect(plots, &PlotGroup::curveComputationCompleted, plots, [&completed] { completed = true; });
@@ -390,13 +392,14 @@ struct EditPace
 class PaceRound : public QObject
 {
 public:
-    PaceRound(Designer &d, PlotGroup *plots, const EditPace &pace, double base, double direction)
+    PaceRound(Designer &d, PlotGroup *plots, const TreeItemAddress &frequency, const EditPace &pace, double base,
+              double direction)
         : m_preset(d.manager->workingPreset())
         , m_simulation(d.manager->routingSimulation())
         , m_pace(pace)
         , m_base(base)
         , m_direction(direction)
-        , m_frequency(outputAddress(2) + TreeItemAddress{"crossover-fir", "frequency", 1})
+        , m_frequency(frequency)
     {
         connect(plots, &PlotGroup::curveComputationCompleted, this, &PaceRound::onCompleted);
         connect(&m_steps, &QTimer::timeout, this, &PaceRound::edit);
@@ -469,15 +472,9 @@ private:
 void BM_FirEditPace(benchmark::State &state, EditPace pace)
 {
     Designer &d = designer();
-    if (!d.ready) {
-        state.SkipWithError("the designs did not complete");
+    const auto window = openForBenchmark(d, state);
+    if (!window)
         return;
-    }
-    const auto window = d.open();
-    if (!window) {
-        state.SkipWithError("the curves did not complete");
-        return;
-    }
     const TreeItemAddress frequency = outputAddress(2) + TreeItemAddress{"crossover-fir", "frequency", 1};
     double value = d.manager->workingPreset()->value(frequency).toDouble();
     std::vector<double> toFinal;
@@ -485,7 +482,7 @@ void BM_FirEditPace(benchmark::State &state, EditPace pace)
     int round = 0;
     for (auto _ : state) {
         const double direction = round++ % 2 ? -1.0 : 1.0;
-        PaceRound paceRound(d, window->plotGroup(), pace, value, direction);
+        PaceRound paceRound(d, window->plotGroup(), frequency, pace, value, direction);
         if (!paceRound.run()) {
             state.SkipWithError("the final curve did not come");
             break;
