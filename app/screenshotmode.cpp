@@ -1,4 +1,5 @@
 #include "screenshotmode.h"
+#include "screenshothome.h"
 
 #include "basicconfigurationwidget.h"
 #include "crossoverconfigurationwidget.h"
@@ -67,6 +68,7 @@
 #include <QTabWidget>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -77,16 +79,21 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QTextDocument>
+
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 
 namespace {
 constexpr int pollIntervalMs = 50;
 
-// The Crossover page as a window of its own, at the size the pictures of the
-// configuration pages have, with the program's sheet.
-void showCrossoverPage(CrossoverConfigurationWidget *page, double scale)
+// A configuration page on the working preset as a window of its own, at the
+// size the pictures of the configuration pages have, with the program's
+// sheet (in the designer it has the window's, which `extraSheet` adds).
+void showPage(AbstractConfigurationWidget *page, double scale, const QString &extraSheet = QString())
 {
-    page->setStyleSheet(loadStyleSheet());
+    page->setStyleSheet(loadStyleSheet() + extraSheet);
     page->init();
     page->resize(qRound(410 * scale), qRound(690 * scale));
     page->show();
@@ -118,12 +125,150 @@ QString ScreenshotMode::folderFromEnvironment()
     return qEnvironmentVariable(environmentVariable);
 }
 
-ScreenshotMode::ScreenshotMode(OrvManagerWindow *window, const QString &folder, QObject *parent)
+namespace {
+
+// The box's text as the user would read it.
+QString plainText(const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text.simplified();
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText().simplified();
+}
+
+// Stands for the user at every message box and file dialog the run does not
+// answer on purpose (the designer journey installs its own answers over it):
+// nobody can answer, so each one ends the run with what it said. A box is
+// closed without a button, a file dialog cancelled.
+class RunEndingPrompter : public Prompter
+{
+public:
+    using EndRun = std::function<void(const QString &reason)>;
+    explicit RunEndingPrompter(EndRun endRun)
+        : m_endRun(std::move(endRun))
+    {
+    }
+
+    int ask(QWidget *, const PromptMessage &message) override
+    {
+        m_endRun(QStringLiteral("a box waits for an answer, which nobody gives in this run: \"%1\": %2")
+                     .arg(message.title, plainText(message.text, message.textFormat)));
+        return -1;
+    }
+
+    QString openFileName(QWidget *, const QString &caption, const QString &, const QString &) override
+    {
+        endAtFileDialog(caption);
+        return QString();
+    }
+
+protected:
+    QString chooseSaveFileName(QWidget *, const QString &caption, const QString &directory, const QString &,
+                               QString *, QString *shownFolder) override
+    {
+        *shownFolder = QFileInfo(directory).absolutePath();
+        endAtFileDialog(caption);
+        return QString();
+    }
+
+private:
+    void endAtFileDialog(const QString &caption)
+    {
+        m_endRun(QStringLiteral("a file dialog waits for a file, which nobody chooses in this run: \"%1\"")
+                     .arg(caption));
+    }
+
+    EndRun m_endRun;
+};
+
+} // namespace
+
+ScreenshotMode::ScreenshotMode(const QString &folder, QObject *parent)
     : QObject(parent)
-    , m_window(window)
+    , m_home(std::make_unique<ScreenshotHome>())
     , m_folder(QDir(folder).absolutePath())
 {
+    if (!m_home->isValid())
+        return;
+    m_prompter = std::make_unique<RunEndingPrompter>([this](const QString &reason) { stop(reason, 1); });
+    Prompter::install(m_prompter.get());
+    qInfo().noquote() << "Screenshot mode: settings and data of the run's own in" << m_home->path();
+}
+
+ScreenshotMode::~ScreenshotMode()
+{
+    if (m_prompter)
+        Prompter::install(nullptr);
+}
+
+bool ScreenshotMode::isReady() const
+{
+    return m_home->isValid();
+}
+
+QString ScreenshotMode::errorString() const
+{
+    return m_home->errorString();
+}
+
+void ScreenshotMode::start(OrvManagerWindow *window)
+{
+    m_window = window;
+    // A box during the window's construction, before the event loop ran,
+    // asked for an end that the event loop's start would undo.
+    if (isStopped()) {
+        QTimer::singleShot(0, this, [this] { QCoreApplication::exit(m_stopExitCode); });
+        return;
+    }
     QTimer::singleShot(0, this, &ScreenshotMode::switchDemoDevicesOn);
+}
+
+void ScreenshotMode::stop(const QString &reason, int exitCode)
+{
+    if (isStopped())
+        return;
+    m_stopExitCode = exitCode;
+    const QString text = QStringLiteral("%1: the screenshot run ends: %2")
+                             .arg(QCoreApplication::applicationName(), reason);
+    qWarning().noquote() << "Screenshot mode: the run ends:" << reason;
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+    // Every wait of the run returns once the event loops are told to end,
+    // and no further picture is taken.
+    QCoreApplication::exit(exitCode);
+}
+
+void ScreenshotMode::stopOnSignal(int signalNumber)
+{
+    QString name = QStringLiteral("signal %1").arg(signalNumber);
+    switch (signalNumber) {
+    case SIGTERM:
+        name = QStringLiteral("SIGTERM");
+        break;
+    case SIGINT:
+        name = QStringLiteral("SIGINT");
+        break;
+    case SIGHUP:
+        name = QStringLiteral("SIGHUP");
+        break;
+    }
+    // As a shell reports a command that a signal ended.
+    stop(QStringLiteral("stopped by %1 before its last picture").arg(name), 128 + signalNumber);
+}
+
+int ScreenshotMode::finish()
+{
+    if (isStopped())
+        return m_stopExitCode;
+    if (!m_finished) {
+        const QString text = QStringLiteral("%1: the screenshot run ended before its last picture")
+                                 .arg(QCoreApplication::applicationName());
+        qWarning() << "Screenshot mode: the event loop ended before the last picture";
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return 1;
+    }
+    return m_ok ? 0 : 1;
 }
 
 void ScreenshotMode::switchDemoDevicesOn()
@@ -172,7 +317,9 @@ bool ScreenshotMode::save(QWidget *widget, const QString &name)
 {
     const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
     const bool saved = widget->grab().save(path);
-    if (!saved)
+    if (saved)
+        qDebug().noquote() << "Screenshot mode: wrote" << name + QStringLiteral(".png");
+    else
         qWarning() << "Screenshot mode: could not write" << path;
     if (renderedHook())
         renderedHook()(widget, name);
@@ -205,8 +352,34 @@ bool ScreenshotMode::writeTableText()
 
 void ScreenshotMode::renderAndQuit(bool demoRowsShown)
 {
+    using Step = bool (ScreenshotMode::*)();
+    // The controller comes after the designer's pictures, the journey last,
+    // since it puts a new project onto the first demo device.
+    static constexpr Step steps[] = {&ScreenshotMode::renderManager,         &ScreenshotMode::renderDesignerDialogs,
+                                     &ScreenshotMode::renderTextImport,      &ScreenshotMode::renderCsvImport,
+                                     &ScreenshotMode::renderInputsPage,      &ScreenshotMode::renderFlashing,
+                                     &ScreenshotMode::renderLimiterPage,     &ScreenshotMode::renderEqAndSpeakersPages,
+                                     &ScreenshotMode::renderCrossoverPage,   &ScreenshotMode::renderDesignerTabs,
+                                     &ScreenshotMode::renderController,      &ScreenshotMode::renderJourney};
     bool ok = demoRowsShown && QDir().mkpath(m_folder);
-    ok = save(m_window, QStringLiteral("manager-window")) && ok;
+    for (const Step step : steps) {
+        if (isStopped())
+            break;
+        ok = (this->*step)() && ok;
+    }
+    m_ok = ok;
+    m_finished = !isStopped();
+    if (m_finished && !ok)
+        qWarning() << "Screenshot mode: not every picture or text was written";
+    // The normal way out: the last window closes and the event loop ends.
+    QApplication::closeAllWindows();
+    if (!ok)
+        QCoreApplication::exit(1);
+}
+
+bool ScreenshotMode::renderManager()
+{
+    bool ok = save(m_window, QStringLiteral("manager-window"));
     ok = save(m_window->deviceTableView(), QStringLiteral("device-table")) && ok;
     ok = writeTableText() && ok;
 
@@ -252,14 +425,18 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
     driveUpdate.show();
     ok = save(&driveUpdate, QStringLiteral("usb-firmware-update")) && ok;
     driveUpdate.hide();
+    return ok;
+}
 
+bool ScreenshotMode::renderDesignerDialogs()
+{
     // Through the designer window, which ends its own start phase.
     m_window->openDesignerWindow();
     if (nominalScreen())
         m_window->designerWindow()->resize(m_window->designerWindow()->openingSize());
     DemoDeviceEditorDialog *editor = m_window->designerWindow()->demoDeviceDialog();
     editor->open();
-    ok = save(editor, QStringLiteral("demo-device-editor")) && ok;
+    bool ok = save(editor, QStringLiteral("demo-device-editor"));
     editor->reject();
 
     // The designer's project page, and its preset import dialog over a copy
@@ -288,188 +465,177 @@ void ScreenshotMode::renderAndQuit(bool demoRowsShown)
         ok = copied && save(&import, QStringLiteral("designer-preset-import")) && ok;
         import.hide();
     }
+    return ok;
+}
 
-    ok = renderTextImport() && ok;
-    ok = renderCsvImport() && ok;
-
+bool ScreenshotMode::renderInputsPage()
+{
     // The Inputs configuration page on the working preset; it only shows,
     // nothing is copied or written.
-    {
-        const double scale = uiScaleFactor(m_window);
-        InputConfigurationWidget inputs(m_window->presetManager());
-        // A window of its own here; in the designer it has the window's sheet.
-        inputs.setStyleSheet(loadStyleSheet());
-        inputs.init();
-        inputs.resize(qRound(410 * scale), qRound(690 * scale));
-        inputs.show();
-        QCoreApplication::processEvents();
-        ok = save(&inputs, QStringLiteral("configuration-inputs")) && ok;
-        inputs.hide();
-    }
+    InputConfigurationWidget inputs(m_window->presetManager());
+    showPage(&inputs, uiScaleFactor(m_window));
+    const bool ok = save(&inputs, QStringLiteral("configuration-inputs"));
+    inputs.hide();
+    return ok;
+}
 
+bool ScreenshotMode::renderFlashing()
+{
     // The designer's flashing box on a simulated module: the image built for
     // real, the write held open for the picture of the flashing, then let
     // finish; the module must end up holding the image.
-    {
-        PresetManager *presets = m_window->presetManager();
-        const QString tools = presets->toolDirectory();
-        SimulatedFlashModule module;
-        presets->setToolDirectory(module.toolFolder());
-        FlashLogBox box(presets, m_window->designerWindow());
-        box.show();
-        int exitCode = -1;
-        const QMetaObject::Connection finished =
-            connect(presets, &PresetManager::flashProjectFinished, this, [&exitCode](int code) { exitCode = code; });
-        // The flashing first waits for the working preset's pending write.
-        presets->flashProject();
-        const bool writing = waitUntil(
-            [&box] {
-                return !box.isFlashing()
-                       || box.log()->toPlainText().contains(QStringLiteral("Erasing and writing"));
-            },
-            30000, pollIntervalMs);
-        ok = module.isValid() && writing && box.isFlashing() && ok;
-        ok = save(&box, QStringLiteral("flash-log-flashing")) && ok;
-        module.release();
-        waitUntil([&box] { return !box.isFlashing(); }, 30000, pollIntervalMs);
-        disconnect(finished);
-        if (exitCode != 0 || module.flashContent().isEmpty())
-            qWarning() << "Screenshot mode: the simulated module was not flashed; exit code" << exitCode;
-        ok = exitCode == 0 && !module.flashContent().isEmpty() && ok;
-        ok = !box.isFlashing() && save(&box, QStringLiteral("flash-log-finished")) && ok;
-        box.hide();
-        presets->setToolDirectory(tools);
-    }
+    PresetManager *presets = m_window->presetManager();
+    const QString tools = presets->toolDirectory();
+    SimulatedFlashModule module;
+    presets->setToolDirectory(module.toolFolder());
+    FlashLogBox box(presets, m_window->designerWindow());
+    box.show();
+    int exitCode = -1;
+    const QMetaObject::Connection finished =
+        connect(presets, &PresetManager::flashProjectFinished, this, [&exitCode](int code) { exitCode = code; });
+    // The flashing first waits for the working preset's pending write.
+    presets->flashProject();
+    const bool writing = waitUntil(
+        [&box] {
+            return !box.isFlashing()
+                   || box.log()->toPlainText().contains(QStringLiteral("Erasing and writing"));
+        },
+        30000, pollIntervalMs);
+    bool ok = module.isValid() && writing && box.isFlashing();
+    ok = save(&box, QStringLiteral("flash-log-flashing")) && ok;
+    module.release();
+    waitUntil([&box] { return !box.isFlashing(); }, 30000, pollIntervalMs);
+    // A run that is ending leaves no tool writing into the module's folder,
+    // which goes with the module.
+    if (box.isFlashing())
+        presets->cancelFlashing();
+    disconnect(finished);
+    if (exitCode != 0 || module.flashContent().isEmpty())
+        qWarning() << "Screenshot mode: the simulated module was not flashed; exit code" << exitCode;
+    ok = exitCode == 0 && !module.flashContent().isEmpty() && ok;
+    ok = !box.isFlashing() && save(&box, QStringLiteral("flash-log-finished")) && ok;
+    box.hide();
+    presets->setToolDirectory(tools);
+    return ok;
+}
 
+bool ScreenshotMode::renderLimiterPage()
+{
     // The Limiter page on the working preset, its first output's panel; it
     // only shows, nothing is copied or written.
-    {
-        const double scale = uiScaleFactor(m_window);
-        LimiterConfigurationWidget limiter(m_window->presetManager());
-        limiter.setStyleSheet(loadStyleSheet());
-        limiter.init();
-        limiter.resize(qRound(410 * scale), qRound(690 * scale));
-        limiter.show();
-        QCoreApplication::processEvents();
-        ok = save(&limiter, QStringLiteral("configuration-limiter")) && ok;
-        limiter.hide();
-    }
+    LimiterConfigurationWidget limiter(m_window->presetManager());
+    showPage(&limiter, uiScaleFactor(m_window));
+    const bool ok = save(&limiter, QStringLiteral("configuration-limiter"));
+    limiter.hide();
+    return ok;
+}
 
+bool ScreenshotMode::renderEqAndSpeakersPages()
+{
     // The EQ / Gain and Speakers pages on the working preset, with the
     // designer window's sheet (which marks values out of range); they only
     // show, nothing is copied, imported or written.
-    {
-        const double scale = uiScaleFactor(m_window);
-        const QSize size(qRound(410 * scale), qRound(690 * scale));
-        EqConfigurationWidget eq(m_window->presetManager());
-        eq.setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
-        eq.init();
-        eq.resize(size);
-        eq.show();
-        QCoreApplication::processEvents();
-        ok = save(&eq, QStringLiteral("configuration-eq-gain")) && ok;
-        eq.hide();
+    const double scale = uiScaleFactor(m_window);
+    EqConfigurationWidget eq(m_window->presetManager());
+    showPage(&eq, scale, developerWindowStyleSheet);
+    bool ok = save(&eq, QStringLiteral("configuration-eq-gain"));
+    eq.hide();
 
-        BasicConfigurationWidget speakers(m_window->presetManager(), m_window->database()->projectSettings());
-        speakers.setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
-        speakers.init();
-        speakers.resize(size);
-        speakers.show();
-        QCoreApplication::processEvents();
-        ok = save(&speakers, QStringLiteral("configuration-speakers")) && ok;
-        speakers.hide();
-    }
+    BasicConfigurationWidget speakers(m_window->presetManager(), m_window->database()->projectSettings());
+    showPage(&speakers, scale, developerWindowStyleSheet);
+    ok = save(&speakers, QStringLiteral("configuration-speakers")) && ok;
+    speakers.hide();
+    return ok;
+}
 
+bool ScreenshotMode::renderCrossoverPage()
+{
     // The Crossover configuration page on the working preset, likewise only
     // shown.
-    {
-        CrossoverConfigurationWidget crossover(m_window->presetManager());
-        showCrossoverPage(&crossover, uiScaleFactor(m_window));
-        ok = save(&crossover, QStringLiteral("configuration-crossover")) && ok;
-        crossover.hide();
-    }
+    CrossoverConfigurationWidget crossover(m_window->presetManager());
+    showPage(&crossover, uiScaleFactor(m_window));
+    const bool ok = save(&crossover, QStringLiteral("configuration-crossover"));
+    crossover.hide();
+    return ok;
+}
 
+bool ScreenshotMode::renderDesignerTabs()
+{
     // The designer window on each of its page tabs, once the curves of the
     // working preset are in, and its signal-flow window.
-    {
-        OrvDeveloperWindow *designer = m_window->designerWindow();
-        designer->show();
-        PlotGroup *plots = designer->plotGroup();
-        if (!plots->allCurvesAvailable() || plots->isBusy()) {
-            QEventLoop computing;
-            connect(plots, &PlotGroup::curveComputationCompleted, &computing, &QEventLoop::quit);
-            QTimer::singleShot(curvesTimeoutMs, &computing, &QEventLoop::quit);
-            computing.exec();
-        }
-        if (!plots->allCurvesAvailable())
-            qWarning() << "Screenshot mode: the designer's curves did not complete";
-        ok = DesignerJourney::savePageTabs(designer, QStringLiteral("designer-page-"),
-                                           [this](QWidget *widget, const QString &name) { return save(widget, name); })
-            && ok;
-        designer->pageTabs()->setCurrentIndex(0);
-
-        SignalFlowWindow *flow = designer->signalFlowWindow();
-        // A view's size hint is bounded by three quarters of the screen; the
-        // picture shows the whole diagrams whatever screen it is taken on.
-        for (AbstractSignalFlowDiagram *diagram : flow->diagrams()) {
-            const int frame = 2 * diagram->frameWidth();
-            diagram->setMinimumSize(diagram->sceneRect().size().toSize() + QSize(15 + frame, 15 + frame));
-        }
-        designer->viewActions().at(3)->setChecked(true);
-        QCoreApplication::processEvents();
-        ok = save(flow, QStringLiteral("designer-signal-flow")) && ok;
-        designer->viewActions().at(3)->setChecked(false);
-
-        ok = renderOneOutputFirCrossover() && ok;
+    OrvDeveloperWindow *designer = m_window->designerWindow();
+    designer->show();
+    PlotGroup *plots = designer->plotGroup();
+    if (!plots->allCurvesAvailable() || plots->isBusy()) {
+        QEventLoop computing;
+        connect(plots, &PlotGroup::curveComputationCompleted, &computing, &QEventLoop::quit);
+        QTimer::singleShot(curvesTimeoutMs, &computing, &QEventLoop::quit);
+        computing.exec();
     }
+    if (!plots->allCurvesAvailable())
+        qWarning() << "Screenshot mode: the designer's curves did not complete";
+    bool ok = DesignerJourney::savePageTabs(designer, QStringLiteral("designer-page-"),
+                                            [this](QWidget *widget, const QString &name) { return save(widget, name); });
+    designer->pageTabs()->setCurrentIndex(0);
 
-    ok = renderController() && ok;
+    SignalFlowWindow *flow = designer->signalFlowWindow();
+    // A view's size hint is bounded by three quarters of the screen; the
+    // picture shows the whole diagrams whatever screen it is taken on.
+    for (AbstractSignalFlowDiagram *diagram : flow->diagrams()) {
+        const int frame = 2 * diagram->frameWidth();
+        diagram->setMinimumSize(diagram->sceneRect().size().toSize() + QSize(15 + frame, 15 + frame));
+    }
+    designer->viewActions().at(3)->setChecked(true);
+    QCoreApplication::processEvents();
+    ok = save(flow, QStringLiteral("designer-signal-flow")) && ok;
+    designer->viewActions().at(3)->setChecked(false);
 
-    // Last, since it puts a new project onto the first demo device.
+    ok = renderOneOutputFirCrossover() && ok;
+    return ok;
+}
+
+bool ScreenshotMode::renderJourney()
+{
     const QStringList journeyAnswers = DesignerJourney::answersFromEnvironment();
-    if (!journeyAnswers.isEmpty()) {
-        DesignerJourney journey(m_window, m_folder, journeyAnswers,
-                                [this](QWidget *widget, const QString &name) { return save(widget, name); });
-        ok = journey.run() && ok;
-        // The Crossover page on the journey's design, whose FIR crossover
-        // shows the target plots: scrolled to the first input's plot, which
-        // is meant to show whole, its axis titles included.
-        CrossoverConfigurationWidget crossover(m_window->presetManager());
-        showCrossoverPage(&crossover, uiScaleFactor(m_window));
-        crossover.scrollArea()->ensureWidgetVisible(crossover.targetPlot(0), 0, 0);
+    if (journeyAnswers.isEmpty())
+        return true;
+    DesignerJourney journey(m_window, m_folder, journeyAnswers,
+                            [this](QWidget *widget, const QString &name) { return save(widget, name); });
+    bool ok = journey.run();
+    if (isStopped())
+        return false;
+    // The Crossover page on the journey's design, whose FIR crossover
+    // shows the target plots: scrolled to the first input's plot, which
+    // is meant to show whole, its axis titles included.
+    CrossoverConfigurationWidget crossover(m_window->presetManager());
+    showPage(&crossover, uiScaleFactor(m_window));
+    crossover.scrollArea()->ensureWidgetVisible(crossover.targetPlot(0), 0, 0);
+    QCoreApplication::processEvents();
+    ok = save(&crossover, QStringLiteral("configuration-crossover-targets")) && ok;
+    crossover.hide();
+    // The same in the designer window, opened again as the user opens it
+    // after the journey closed it.
+    m_window->openDesignerWindow();
+    OrvDeveloperWindow *designer = m_window->designerWindow();
+    if (auto *page = qobject_cast<CrossoverConfigurationWidget *>(
+            designer->page(OrvDeveloperWindow::CrossoverPage))) {
+        designer->pageTabs()->setCurrentWidget(page);
         QCoreApplication::processEvents();
-        ok = save(&crossover, QStringLiteral("configuration-crossover-targets")) && ok;
-        crossover.hide();
-        // The same in the designer window, opened again as the user opens it
-        // after the journey closed it.
-        m_window->openDesignerWindow();
-        OrvDeveloperWindow *designer = m_window->designerWindow();
-        if (auto *page = qobject_cast<CrossoverConfigurationWidget *>(
-                designer->page(OrvDeveloperWindow::CrossoverPage))) {
-            designer->pageTabs()->setCurrentWidget(page);
-            QCoreApplication::processEvents();
-            page->scrollArea()->ensureWidgetVisible(page->targetPlot(0), 0, 0);
-            QCoreApplication::processEvents();
-            ok = save(designer, QStringLiteral("designer-journey-crossover-targets")) && ok;
-            designer->pageTabs()->setCurrentIndex(0);
-        } else {
-            ok = false;
-        }
-        // The signal-flow window of the journey's design, opened as the user
-        // opens it, from the Window menu.
-        QAction *signalFlow = designer->viewActions().at(3);
-        signalFlow->setChecked(true);
-        waitUntil([] { return false; }, 4 * pollIntervalMs);
-        ok = save(designer->signalFlowWindow(), QStringLiteral("designer-journey-signal-flow")) && ok;
-        signalFlow->setChecked(false);
+        page->scrollArea()->ensureWidgetVisible(page->targetPlot(0), 0, 0);
+        QCoreApplication::processEvents();
+        ok = save(designer, QStringLiteral("designer-journey-crossover-targets")) && ok;
+        designer->pageTabs()->setCurrentIndex(0);
+    } else {
+        ok = false;
     }
-
-    if (!ok)
-        qWarning() << "Screenshot mode: not every picture or text was written";
-    // The normal way out: the last window closes and the event loop ends.
-    QApplication::closeAllWindows();
-    if (!ok)
-        QCoreApplication::exit(1);
+    // The signal-flow window of the journey's design, opened as the user
+    // opens it, from the Window menu.
+    QAction *signalFlow = designer->viewActions().at(3);
+    signalFlow->setChecked(true);
+    waitUntil([] { return false; }, 4 * pollIntervalMs);
+    ok = save(designer->signalFlowWindow(), QStringLiteral("designer-journey-signal-flow")) && ok;
+    signalFlow->setChecked(false);
+    return ok;
 }
 
 // --- The text-file import ----------------------------------------------------
@@ -586,8 +752,10 @@ bool ScreenshotMode::renderOneOutputFirCrossover()
 {
     // The designer's Crossover page on the working preset as it comes (a
     // type with one output), its crossover set as the user sets it to FIR
-    // with speaker compensation, which shows the target plot; set back
-    // after the picture.
+    // with speaker compensation, which shows the target plot; the type is
+    // set back after the picture. What the FIR rules changed beside it (the
+    // locks, windowing, filters) stays in the run's own project, where the
+    // journey's new project replaces it.
     OrvDeveloperWindow *designer = m_window->designerWindow();
     auto *page =
         qobject_cast<CrossoverConfigurationWidget *>(designer->page(OrvDeveloperWindow::CrossoverPage));

@@ -57,8 +57,7 @@ bool answerWithoutWindow(const QStringList &arguments, int *exitCode)
 
 // The screenshot mode shows no window to a user, so handing "raise" over
 // would bring the running instance to the front and end as if the pictures
-// were made. Rendering beside it would share its settings and working
-// project.
+// were made. The run keeps to one instance per user, as every start does.
 int refuseScreenshotsBesideRunningInstance()
 {
     const QString name = QString::fromLatin1(Sorvane::applicationName);
@@ -130,6 +129,24 @@ int runSorvane(int &argc, char **argv)
     TerminationSignalWatcher terminationWatcher;
 
     prepareFirstInstance(options);
+    // The screenshot run's own home comes before anything reads settings or
+    // data, and outlives the window and its working project; the run's log
+    // goes where the user's logs go.
+    std::unique_ptr<ScreenshotMode> screenshots;
+    const QString screenshotFolder = ScreenshotMode::folderFromEnvironment();
+    if (!screenshotFolder.isEmpty()) {
+        screenshots = std::make_unique<ScreenshotMode>(screenshotFolder);
+        if (!screenshots->isReady()) {
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(QCoreApplication::translate(
+                                        "Startup", "%1: the screenshot run cannot make its own settings and data "
+                                                   "folders (%2): nothing was rendered.")
+                                        .arg(QCoreApplication::applicationName(), screenshots->errorString())));
+            return 1;
+        }
+        QObject::connect(&terminationWatcher, &TerminationSignalWatcher::received, screenshots.get(),
+                         &ScreenshotMode::stopOnSignal);
+    }
     ORVDeviceConfigRepo registry(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
                                  QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
                                  QStringLiteral(":/vmconfig"));
@@ -146,9 +163,8 @@ int runSorvane(int &argc, char **argv)
     }
     window->show();
 
-    std::unique_ptr<ScreenshotMode> screenshots;
-    if (!ScreenshotMode::folderFromEnvironment().isEmpty())
-        screenshots = std::make_unique<ScreenshotMode>(window.get(), ScreenshotMode::folderFromEnvironment());
+    if (screenshots)
+        screenshots->start(window.get());
 
     // A file on the first instance's own command line is answered like one
     // sent by a later start, once the window is up.
@@ -158,5 +174,6 @@ int runSorvane(int &argc, char **argv)
         QTimer::singleShot(0, target, [target, message] { target->processApplicationMessage(message); });
     }
 
-    return application.exec();
+    const int loopExitCode = application.exec();
+    return screenshots ? screenshots->finish() : loopExitCode;
 }

@@ -13,9 +13,9 @@ int signalSockets[2] = {-1, -1};
 const int watchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction previousActions[3];
 
-extern "C" void writeSignalByte(int)
+extern "C" void writeSignalByte(int signalNumber)
 {
-    const char byte = 1;
+    const char byte = char(signalNumber);
     // Async-signal-safe; a full socket only means a quit is pending already.
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
 }
@@ -55,6 +55,7 @@ TerminationSignalWatcher::~TerminationSignalWatcher()
 void TerminationSignalWatcher::onSignal()
 {
     char byte = 0;
-    [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, 1);
+    if (::read(signalSockets[1], &byte, 1) == 1)
+        emit received(byte);
     QCoreApplication::quit();
 }

@@ -10,6 +10,8 @@ class QSocketNotifier;
 // instead of being left to the next start. The signal handler only writes a
 // byte into a socket pair; the GUI thread reads it through a notifier. One
 // watcher at a time; the previous handlers return when it is destroyed.
+// A run that must end otherwise (the screenshot run, with an exit code of
+// its own) hears of the signal first.
 class TerminationSignalWatcher : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,10 @@ class TerminationSignalWatcher : public QObject
 public:
     explicit TerminationSignalWatcher(QObject *parent = nullptr);
     ~TerminationSignalWatcher() override;
+
+signals:
+    // Emitted before the event loop is told to end.
+    void received(int signalNumber);
 
 private:
     void onSignal();

@@ -1,16 +1,29 @@
+#include "dbmanager.h"
 #include "designerjourneyanswers.h"
+#include "devicepreset.h"
 #include "isolatedenvironment.h"
 #include "logchecker.h"
+#include "orvdeviceconfigrepo.h"
+#include "orvpresetcontext.h"
+#include "orvpresetrepairs.h"
+#include "presetlistsqlmodel.h"
+#include "presetmanager.h"
+#include "treeitemaddress.h"
 #include "xvfbserver.h"
 #include "zevapplication.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
+#include <csignal>
+#include <functional>
 #include <memory>
 
 namespace {
 
 const QString received = QStringLiteral("Received application message: ");
+// "ORV 500-1", the device type a new project comes with (one output).
+constexpr int oneOutputType = 0x8C;
 
 // The test's isolated environment with debug lines on.
 QProcessEnvironment loggingEnvironment()
@@ -93,6 +106,70 @@ QString readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
+// Every file below the folder, by its path relative to it, with its bytes;
+// the folders named are left out.
+QMap<QString, QByteArray> filesBelow(const QString &folder, const QStringList &leftOut = {})
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (std::any_of(leftOut.cbegin(), leftOut.cend(),
+                        [&relative](const QString &skipped) { return relative.startsWith(skipped + QLatin1Char('/')); }))
+            continue;
+        QFile file(path);
+        files.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)"));
+    }
+    return files;
+}
+
+// What differs between two listings of filesBelow(), one line a file.
+QString differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
+{
+    QStringList lines;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            lines << QStringLiteral("removed: ") + it.key();
+        else if (after.value(it.key()) != it.value())
+            lines << QStringLiteral("changed: ") + it.key();
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()))
+            lines << QStringLiteral("added: ") + it.key();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The user's working project as the designer stores it (in the places the
+// environment names): a project of the type a new one comes with, its
+// working preset changed by `change`, and whatever `addToList` stores
+// beside it. Empty when written, else what went wrong.
+QString writeWorkingProject(const std::function<void(DevicePreset *)> &change,
+                            const std::function<bool(ORVDeviceConfigRepo *, DbManager *)> &addToList = nullptr)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    ORVDeviceConfigRepo registry(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
+                                 QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
+                                 QStringLiteral(":/vmconfig"));
+    std::unique_ptr<DbManager> db = DbManager::openWorkingProject(&registry);
+    if (db->fileState() != DbManager::Valid)
+        return QStringLiteral("the working project cannot be made");
+    {
+        PresetManager manager(&registry, db.get(), 16);
+        manager.setCurrentDeviceTypeId(oneOutputType);
+        change(manager.workingPreset());
+        bool written = false;
+        manager.writeWorkingPresetChangesToDb([&written] { written = true; });
+        if (!QTest::qWaitFor([&written] { return written; }, 20000))
+            return QStringLiteral("the working preset was not written");
+    }
+    if (addToList && !addToList(&registry, db.get()))
+        return QStringLiteral("the further preset was not stored");
+    return QString();
+}
+
 // A display number whose X server is not there (a stale DISPLAY).
 QString missingDisplay()
 {
@@ -131,6 +208,11 @@ private slots:
     void screenshotRunEndsCleanly();
     void screenshotRunBesideRunningInstance_data();
     void screenshotRunBesideRunningInstance();
+    void screenshotRunLeavesTheUsersFilesAlone_data();
+    void screenshotRunLeavesTheUsersFilesAlone();
+    void screenshotRunEndsOnSignal_data();
+    void screenshotRunEndsOnSignal();
+    void screenshotRunEndsAtABoxNobodyAnswers();
     void runScriptSaysDoneOnlyWithPictures_data();
     void runScriptSaysDoneOnlyWithPictures();
     void designerJourneyFromMeasurementsToDevice();
@@ -138,6 +220,28 @@ private slots:
 private:
     QString socketPath() const;
     QString logsFolder() const { return m_environment->appLocalData() + QStringLiteral("/logs"); }
+    // The user's home as a row of the screenshot tests describes it.
+    QString prepareHome(const QString &home);
+    // Every file of the user's home but the logs.
+    QMap<QString, QByteArray> usersFiles() const
+    {
+        return filesBelow(m_environment->home(), {QStringLiteral(".local/share/TELV/Sorvane/logs")});
+    }
+    // The homes of their own that screenshot runs left in the temporary folder.
+    QStringList runHomesLeft() const
+    {
+        return QDir(m_environment->tmp()).entryList({QStringLiteral("sorvane-screenshot-home-*")},
+                                                    QDir::AllEntries | QDir::Hidden);
+    }
+    // A screenshot run on the real program, its pictures below the test's
+    // folder, outside the home.
+    QProcessEnvironment screenshotEnvironment() const
+    {
+        QProcessEnvironment variables = offscreenEnvironment();
+        variables.insert(QStringLiteral("SORVANE_SCREENSHOT_DIR"), screenshotFolder());
+        return variables;
+    }
+    QString screenshotFolder() const { return m_environment->root() + QStringLiteral("/screenshots"); }
     // Starts an instance and waits until it listens for later starts.
     bool startInstance(SorvaneRun &run);
     bool waitForText(SorvaneRun &run, const QString &text);
@@ -644,16 +748,10 @@ void TestSorvaneProcess::screenshotRunEndsCleanly()
         QCOMPARE(deviceValues, windowValues);
     }
 
-    // The working project is whole, the start marker gone, the log where the
-    // user's data lie.
-    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    QVERIFY2(!sqlite3.isEmpty(), "sqlite3 is missing: run scripts/install-deps.sh");
-    QProcess integrity;
-    integrity.start(sqlite3, {m_environment->appLocalData() + QStringLiteral("/project"),
-                              QStringLiteral("PRAGMA integrity_check;")});
-    QVERIFY(integrity.waitForFinished(20000));
-    QCOMPARE(integrity.readAllStandardOutput().trimmed(), QByteArray("ok"));
-    QVERIFY(!QFileInfo::exists(m_environment->appLocalData() + QStringLiteral("/STARTUPdev")));
+    // The run worked in a home of its own, which is gone: of the user's
+    // home it wrote its log only, where the user's logs lie.
+    QCOMPARE(usersFiles().keys(), QStringList());
+    QCOMPARE(runHomesLeft(), QStringList());
     const QStringList logs = QDir(logsFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
     QCOMPARE(logs.size(), 1);
     QVERIFY(readAll(logsFolder() + QLatin1Char('/') + logs.first()).contains(QStringLiteral("Starting")));
@@ -707,6 +805,159 @@ void TestSorvaneProcess::screenshotRunBesideRunningInstance()
     QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
     QCOMPARE(instance.standardError().count(received), 1);
     QCOMPARE(instance.stop(), 0);
+}
+
+QString TestSorvaneProcess::prepareHome(const QString &home)
+{
+    QString error;
+    if (home == QLatin1String("normal starts")) {
+        // As a new user starts and quits the program (twice: the second
+        // start finds what the first left).
+        for (int start = 0; start < 2 && error.isEmpty(); ++start) {
+            SorvaneRun instance({});
+            if (!startInstance(instance) || instance.stop() != 0)
+                error = QStringLiteral("a normal start failed: ") + instance.standardError();
+        }
+    } else if (home == QLatin1String("IIR crossover, locks off")) {
+        // The user's crossover of IIR filters, with the locks, the impulse
+        // response windowing and the measurement's equalisation off, which
+        // a FIR crossover would switch on.
+        error = writeWorkingProject([](DevicePreset *preset) {
+            preset->setValue(TreeItemAddress{"device", "xover-type"}, 3);
+            for (const char *tag : {"spl-locked", "delay-locked"})
+                preset->setValue(TreeItemAddress{"device", QLatin1String(tag)}, false);
+            for (const char *tag : {"ir-windowing", "equalize-measurement"})
+                preset->setValue(TreeItemAddress{"device", "output", 0, "crossover-fir", QLatin1String(tag)}, false);
+        });
+    } else if (home == QLatin1String("needs a repair")) {
+        // Beside the working preset one written elsewhere, which names a
+        // measurement the project does not hold: the designer repairs it
+        // when it opens, and says so in a box.
+        error = writeWorkingProject([](DevicePreset *) {}, [](ORVDeviceConfigRepo *registry, DbManager *db) {
+            std::unique_ptr<DevicePreset> preset(
+                registry->createPreset(registry->presetTypeForDeviceType(oneOutputType)));
+            preset->setContext(db->presetContext());
+            Orv::fixPresetIssues(preset.get(), preset->findIssues());
+            preset->setValue(TreeItemAddress{"device", "output", 0, "measurement-id"}, 40);
+            return db->presetList()->appendEmptyRow()
+                   && db->presetList()->savePresetToNewRow(QStringLiteral("Written Elsewhere"), preset.get());
+        });
+    }
+    if (!error.isEmpty())
+        return error;
+    // The user's own settings and the toolkit's file-dialog history.
+    const QString documents = m_environment->home() + QStringLiteral("/Documents");
+    const QList<QPair<QString, QByteArray>> settings = {
+        {QStringLiteral("/TELV/Sorvane.ini"),
+         "[General]\nisProjectDirty=false\nprojectFnam=" + QFile::encodeName(documents) + "/Venue.orvp\n"},
+        {QStringLiteral("/QtProject.conf"),
+         "[FileDialog]\nhistory=file://" + QFile::encodeName(documents) + "\nlastVisited=file://"
+             + QFile::encodeName(documents) + "\n"}};
+    for (const auto &file : settings) {
+        QFile out(m_environment->configHome() + file.first);
+        if (!QDir().mkpath(QFileInfo(out).absolutePath()) || !out.open(QIODevice::WriteOnly)
+            || out.write(file.second) != file.second.size())
+            return QStringLiteral("cannot write ") + out.fileName();
+    }
+    return QString();
+}
+
+void TestSorvaneProcess::screenshotRunLeavesTheUsersFilesAlone_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::newRow("a home of normal starts") << "normal starts";
+    QTest::newRow("an IIR crossover with its locks off") << "IIR crossover, locks off";
+    QTest::newRow("a project that needs a repair") << "needs a repair";
+}
+
+// The screenshot run is a demonstration that nobody watches: whatever the
+// user's home holds, it renders what a new user sees, ends on its own and
+// leaves every file of the user's settings and data as it was (its log
+// aside), and no home of its own behind.
+void TestSorvaneProcess::screenshotRunLeavesTheUsersFilesAlone()
+{
+    QFETCH(QString, home);
+    const QString error = prepareHome(home);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QMap<QString, QByteArray> before = usersFiles();
+    QVERIFY2(before.contains(QStringLiteral(".local/share/TELV/Sorvane/project")), qPrintable(before.keys().join(' ')));
+
+    SorvaneRun run({}, screenshotEnvironment());
+    QVERIFY2(runToEnd(run, 180000) == 0, qPrintable(run.standardError().right(3000)));
+    for (const char *name : {"manager-window", "designer-page-crossover", "designer-crossover-fir-one-output",
+                             "flash-log-finished", "controller-main"})
+        QVERIFY2(QFileInfo::exists(screenshotFolder() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")),
+                 name);
+    QCOMPARE(differences(before, usersFiles()), QString());
+    QCOMPARE(runHomesLeft(), QStringList());
+}
+
+void TestSorvaneProcess::screenshotRunEndsOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("when"); // a text of the run's log; empty: 3 s into the run
+
+    QTest::newRow("SIGTERM 3 s into the run") << int(SIGTERM) << "normal starts" << "";
+    QTest::newRow("SIGINT 3 s into the run") << int(SIGINT) << "normal starts" << "";
+    // Once the designer opened, where on the user's project its repair box
+    // would wait.
+    QTest::newRow("SIGTERM where the repair box waited")
+        << int(SIGTERM) << "needs a repair" << "Screenshot mode: wrote demo-device-editor.png";
+    QTest::newRow("SIGINT where the repair box waited")
+        << int(SIGINT) << "needs a repair" << "Screenshot mode: wrote demo-device-editor.png";
+}
+
+// A CI time-out or a user's Ctrl+C ends the run promptly, with the signal's
+// exit code and nothing of the user's written: the run's waits honour the
+// quit under way instead of spinning.
+void TestSorvaneProcess::screenshotRunEndsOnSignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, home);
+    QFETCH(QString, when);
+    const QString error = prepareHome(home);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QMap<QString, QByteArray> before = usersFiles();
+
+    SorvaneRun run({QStringLiteral("--log"), QStringLiteral("console")}, screenshotEnvironment());
+    if (when.isEmpty()) {
+        QTest::qWait(3000);
+    } else {
+        QVERIFY2(QTest::qWaitFor([&] { return run.standardError().contains(when) || !run.isRunning(); }, 60000),
+                 qPrintable(run.standardError().right(3000)));
+    }
+    QVERIFY2(run.isRunning(), qPrintable(run.standardError().right(3000)));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(pid_t(run.process().processId()), signalNumber), 0);
+    QVERIFY2(run.waitForEnd(5000), "the run went on after the signal");
+    qInfo() << "Ended" << clock.elapsed() << "ms after the signal";
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), 128 + signalNumber);
+    const QString name = signalNumber == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT");
+    QVERIFY2(run.standardError().contains(QStringLiteral("\nSorvane: the screenshot run ends: stopped by %1 before its "
+                                                         "last picture\n")
+                                              .arg(name)),
+             qPrintable(run.standardError().right(3000)));
+    QCOMPARE(differences(before, usersFiles()), QString());
+    QCOMPARE(runHomesLeft(), QStringList());
+}
+
+// A box the run does not answer on purpose would wait for ever: here the
+// box a file on the command line gets. The run ends at once with its text.
+void TestSorvaneProcess::screenshotRunEndsAtABoxNobodyAnswers()
+{
+    QVERIFY(prepareHome(QStringLiteral("normal starts")).isEmpty());
+    const QMap<QString, QByteArray> before = usersFiles();
+    SorvaneRun run({m_environment->root() + QStringLiteral("/Venue.txt")}, screenshotEnvironment());
+    QCOMPARE(runToEnd(run, 30000), 1);
+    QVERIFY2(run.standardError().contains(
+                 QStringLiteral("Sorvane: the screenshot run ends: a box waits for an answer, which nobody gives in "
+                                "this run: \"Unknown Filetype\": Sorry, I don't know what to do with TXT-files.\n")),
+             qPrintable(run.standardError()));
+    QCOMPARE(differences(before, usersFiles()), QString());
+    QCOMPARE(runHomesLeft(), QStringList());
 }
 
 void TestSorvaneProcess::runScriptSaysDoneOnlyWithPictures_data()
