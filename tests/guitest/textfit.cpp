@@ -142,9 +142,6 @@ public:
     void visit(QWidget *widget)
     {
         m_visible = visibleRect(widget);
-        // Wholly out of sight (parked by its owner): it shows no text.
-        if (m_visible.isEmpty())
-            return;
         if (auto *label = qobject_cast<QLabel *>(widget))
             checkLabel(label);
         else if (auto *button = qobject_cast<QPushButton *>(widget))
@@ -673,8 +670,7 @@ QList<ClippedText> TextFitCheck::clippedTexts(QWidget *widget) const
     for (QWidget *candidate : qAsConst(widgets)) {
         // Hidden widgets and those of other windows (dialogs owned by this
         // one) show nothing here.
-        if (!candidate->isVisible() || candidate->window() != widget->window() || candidate->size().isEmpty()
-            || mayElide(candidate))
+        if (!candidate->isVisible() || candidate->window() != widget->window() || mayElide(candidate))
             continue;
         walker.visit(candidate);
     }

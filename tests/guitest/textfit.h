@@ -44,8 +44,9 @@ struct ClippedText
 // its window or the viewport of the scroll area it lies in (whose contents
 // run on beyond it by design): a layout squeezed below a widget's fixed or
 // minimum size lets a parent cut it. Of an axis title so cut, what counts is
-// its glyphs (the lowest ink, not the line's descent); a widget wholly out
-// of sight is skipped.
+// its glyphs (the lowest ink, not the line's descent). A text that gets no
+// room at all (a widget squeezed to nothing, or cut away wholly) is cut;
+// only hidden widgets are left out.
 //
 // Some cells elide on purpose (a long device name in a stretching column):
 // allowElidedColumn() names them by the view's object name and the column.
