@@ -251,7 +251,6 @@ function(sorvane_add_tests)
     endif()
     sorvane_test_code(${target})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${base})
-    add_test(NAME ${rel}/${base} COMMAND ${target})
     # Tests with a QApplication load Qt's platform plugin.
     file(STRINGS "${src}" gui REGEX "QTEST_MAIN|SORVANE_GUITEST_MAIN")
     if(gui)
@@ -264,11 +263,35 @@ function(sorvane_add_tests)
       # the test's.
       list(APPEND environment "QTEST_FUNCTION_TIMEOUT=${ARG_TIMEOUT}000")
     endif()
-    set_tests_properties(${rel}/${base} PROPERTIES
-      TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "${environment}")
+    sorvane_add_test(${rel}/${base} COMMAND $<TARGET_FILE:${target}>
+      TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
+
+# sorvane_add_test(name COMMAND command... [TIMEOUT seconds] [ENVIRONMENT ...]
+#                  [LABELS ...])
+# A CTest test that runs in a home of its own, made anew and empty for each
+# run (cmake/testhome.sh): HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and
+# XDG_CACHE_HOME point at <build>/test-homes/<name>, where whatever it wrote
+# stays until its next run. A test that leaves files in the home of whoever
+# runs the suite (the toolkit's file-dialog history, settings of its own)
+# would overwrite theirs.
+function(sorvane_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND;ENVIRONMENT;LABELS" ${ARGN})
+  string(REPLACE "/" "_" folder "${name}")
+  set(home "${CMAKE_BINARY_DIR}/test-homes/${folder}")
+  add_test(NAME ${name} COMMAND sh "${SORVANE_TEST_HOME_SCRIPT}" "${home}" ${ARG_COMMAND})
+  set(environment ${ARG_ENVIRONMENT} "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
+    "XDG_DATA_HOME=${home}/.local/share" "XDG_CACHE_HOME=${home}/.cache")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  if(ARG_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+set(SORVANE_TEST_HOME_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/testhome.sh")
 
 # sorvane_test_environment(out [GUI])
 # The environment every test runs in: headless, without debug logs, and in
@@ -314,9 +337,9 @@ function(sorvane_add_fuzz_target name)
   target_link_libraries(fuzz_${name}_replay PRIVATE sorvane_fuzzsupport sorvane_fuzzreplay ${ARG_LINKS})
   target_compile_definitions(fuzz_${name}_replay PRIVATE SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   sorvane_test_code(fuzz_${name}_replay)
-  add_test(NAME fuzz/${name} COMMAND fuzz_${name}_replay "${corpus}")
   sorvane_test_environment(environment)
-  set_tests_properties(fuzz/${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+  sorvane_add_test(fuzz/${name} COMMAND $<TARGET_FILE:fuzz_${name}_replay> "${corpus}"
+    TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
 
   if(SORVANE_FUZZ)
     add_executable(fuzz_${name} ${source})

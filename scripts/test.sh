@@ -16,4 +16,18 @@ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOR
     ${SORVANE_CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# Every test runs in a home of its own (cmake/testhome.sh); the suite runs
+# in an empty home as well and must leave it empty, so that it never writes
+# into the home of whoever runs it.
+suite_home=$(mktemp -d)
+status=0
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$suite_home" \
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
+left=$(cd "$suite_home" && find . -mindepth 1 | head -n 20)
+rm -rf "$suite_home"
+if [ -n "$left" ]; then
+  echo "The tests wrote into the home folder they were run with:" >&2
+  echo "$left" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"

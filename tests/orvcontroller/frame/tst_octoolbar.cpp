@@ -7,6 +7,7 @@
 // that adds nothing to the list, nothing listed at the running preset's slot,
 // and its picture under the application style sheet.
 
+#include "isolatedenvironment.h"
 #include "commonconstants.h"
 #include "guitest.h"
 #include "inputselectormodel.h"
@@ -116,6 +117,9 @@ private:
     QStringList itemTexts() const;
     bool noPresetActionEnabled() const;
 
+    // The toolbar keeps its last folders in the settings: this test's own,
+    // not those of whoever runs it.
+    IsolatedEnvironment m_environment;
     std::unique_ptr<Setup> m_setup;
     std::unique_ptr<OcToolbar> m_toolbar;
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -51,6 +51,10 @@ private slots:
 private:
     // Runs `inspect` on the modal box once it is shown; returns what ask() returned.
     int askAndInspect(const PromptMessage &message, const std::function<void(QMessageBox *)> &inspect);
+
+    // The file dialogs keep their history in the toolkit's settings: those
+    // of this test, not of whoever runs it.
+    IsolatedEnvironment m_environment;
 };
 
 int TestWidgetPrompter::askAndInspect(const PromptMessage &message,
