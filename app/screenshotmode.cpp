@@ -468,15 +468,20 @@ bool ScreenshotMode::renderDesignerDialogs()
     return ok;
 }
 
+bool ScreenshotMode::savePage(AbstractConfigurationWidget *page, const QString &name, const QString &extraSheet)
+{
+    showPage(page, uiScaleFactor(m_window), extraSheet);
+    const bool ok = save(page, name);
+    page->hide();
+    return ok;
+}
+
 bool ScreenshotMode::renderInputsPage()
 {
     // The Inputs configuration page on the working preset; it only shows,
     // nothing is copied or written.
     InputConfigurationWidget inputs(m_window->presetManager());
-    showPage(&inputs, uiScaleFactor(m_window));
-    const bool ok = save(&inputs, QStringLiteral("configuration-inputs"));
-    inputs.hide();
-    return ok;
+    return savePage(&inputs, QStringLiteral("configuration-inputs"));
 }
 
 bool ScreenshotMode::renderFlashing()
@@ -524,10 +529,7 @@ bool ScreenshotMode::renderLimiterPage()
     // The Limiter page on the working preset, its first output's panel; it
     // only shows, nothing is copied or written.
     LimiterConfigurationWidget limiter(m_window->presetManager());
-    showPage(&limiter, uiScaleFactor(m_window));
-    const bool ok = save(&limiter, QStringLiteral("configuration-limiter"));
-    limiter.hide();
-    return ok;
+    return savePage(&limiter, QStringLiteral("configuration-limiter"));
 }
 
 bool ScreenshotMode::renderEqAndSpeakersPages()
@@ -535,17 +537,10 @@ bool ScreenshotMode::renderEqAndSpeakersPages()
     // The EQ / Gain and Speakers pages on the working preset, with the
     // designer window's sheet (which marks values out of range); they only
     // show, nothing is copied, imported or written.
-    const double scale = uiScaleFactor(m_window);
     EqConfigurationWidget eq(m_window->presetManager());
-    showPage(&eq, scale, developerWindowStyleSheet);
-    bool ok = save(&eq, QStringLiteral("configuration-eq-gain"));
-    eq.hide();
-
+    const bool ok = savePage(&eq, QStringLiteral("configuration-eq-gain"), developerWindowStyleSheet);
     BasicConfigurationWidget speakers(m_window->presetManager(), m_window->database()->projectSettings());
-    showPage(&speakers, scale, developerWindowStyleSheet);
-    ok = save(&speakers, QStringLiteral("configuration-speakers")) && ok;
-    speakers.hide();
-    return ok;
+    return savePage(&speakers, QStringLiteral("configuration-speakers"), developerWindowStyleSheet) && ok;
 }
 
 bool ScreenshotMode::renderCrossoverPage()
@@ -553,10 +548,7 @@ bool ScreenshotMode::renderCrossoverPage()
     // The Crossover configuration page on the working preset, likewise only
     // shown.
     CrossoverConfigurationWidget crossover(m_window->presetManager());
-    showPage(&crossover, uiScaleFactor(m_window));
-    const bool ok = save(&crossover, QStringLiteral("configuration-crossover"));
-    crossover.hide();
-    return ok;
+    return savePage(&crossover, QStringLiteral("configuration-crossover"));
 }
 
 bool ScreenshotMode::renderDesignerTabs()

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class AbstractConfigurationWidget;
 class OrvManagerWindow;
 class Prompter;
 class QWidget;
@@ -86,6 +87,9 @@ private:
     bool demoRowsComplete() const;
     void renderAndQuit(bool demoRowsShown);
     bool save(QWidget *widget, const QString &name);
+    // A configuration page on the working preset, shown on its own (see
+    // showPage in the source), saved and hidden again.
+    bool savePage(AbstractConfigurationWidget *page, const QString &name, const QString &extraSheet = QString());
     bool writeTableText();
     // The manager window, its device table and the dialogs it opens.
     bool renderManager();
