@@ -814,9 +814,17 @@ QString TestSorvaneProcess::prepareHome(const QString &home)
         // As a new user starts and quits the program (twice: the second
         // start finds what the first left).
         for (int start = 0; start < 2 && error.isEmpty(); ++start) {
-            SorvaneRun instance({});
-            if (!startInstance(instance) || instance.stop() != 0)
-                error = QStringLiteral("a normal start failed: ") + instance.standardError();
+            // Stopped once it watches for the signal (it says "Starting"
+            // after that), as a session's end finds a running program.
+            SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+            const bool started = startInstance(instance);
+            const bool watching = started && waitForText(instance, QStringLiteral("Starting"));
+            const int exitCode = watching ? instance.stop() : -3;
+            if (exitCode != 0)
+                error = QStringLiteral("a normal start failed (started %1, exit code %2): %3")
+                            .arg(started)
+                            .arg(exitCode)
+                            .arg(instance.standardError());
         }
     } else if (home == QLatin1String("IIR crossover, locks off")) {
         // The user's crossover of IIR filters, with the locks, the impulse
