@@ -15,6 +15,7 @@
 #include "orvdeviceoverviewdelegate.h"
 #include "orvdeviceoverviewmodel.h"
 #include "orvfirmwarerepository.h"
+#include "plaintextprompt.h"
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
 #include "projectsettings.h"
@@ -453,7 +454,6 @@ void OrvManagerWindow::processApplicationMessage(const QByteArray &message)
 void OrvManagerWindow::openFile(const QString &path)
 {
     activateWindow();
-    Prompter::current().critical(this, tr("Unknown Filetype"),
-                                 tr("Sorry, I don't know what to do with %1-files.")
-                                     .arg(QFileInfo(path).suffix().toUpper()));
+    askPlainText(this, QMessageBox::Critical, tr("Unknown Filetype"),
+                 tr("Sorry, I don't know what to do with %1-files.").arg(QFileInfo(path).suffix().toUpper()));
 }

@@ -46,14 +46,14 @@ void reportFailure(QWidget *parent, const FailureBoxes &boxes, const QString &de
     switch (reason) {
     case BasicRequest::Rejected:
         askPlainText(parent, QMessageBox::Warning, boxes.rejectedTitle,
-                     boxes.rejected.arg(deviceName).arg(errorCode));
+                     boxes.rejected.arg(deviceName, QString::number(errorCode)));
         break;
     case BasicRequest::TimedOut:
         askPlainText(parent, QMessageBox::Warning, boxes.timedOutTitle, boxes.timedOut.arg(deviceName));
         break;
     default:
         askPlainText(parent, QMessageBox::Critical, boxes.otherTitle,
-                     boxes.other.arg(deviceName).arg(int(reason)));
+                     boxes.other.arg(deviceName, QString::number(int(reason))));
         break;
     }
 }

@@ -11,6 +11,7 @@
 #include "orvcontrollerwindow.h"
 #include "orvdeviceoverviewmodel.h"
 #include "orvfirmwarerepository.h"
+#include "plaintextprompt.h"
 #include "prompter.h"
 #include "serialdrivefwudialog.h"
 #include "versionnumber.h"
@@ -104,7 +105,8 @@ bool OrvManagerWindow::passesFirmwareGuard(FirmwarePrompt prompt, int row)
 
 bool OrvManagerWindow::refuseFirmwareUpdate(const QString &title, const QString &text)
 {
-    Prompter::current().critical(this, title, text);
+    // The texts name files and devices, which may hold anything, markup included.
+    askPlainText(this, QMessageBox::Critical, title, text);
     return false;
 }
 

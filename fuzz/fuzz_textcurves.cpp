@@ -1,12 +1,13 @@
 // Text tables of frequency responses, as the measurement import reads them
 // (TextFileCurveImporter from a file). The first input byte chooses the
 // settings the user would choose in the dialog (header lines, separator,
-// decimal mark, column layout, footer); the rest is the file. A table the
-// importer calls Ready must be a sampled spectrum of 2^N + 1 bins at one of
-// the known rates, of finite values with an impulse response that the
-// measurement list can take its offset from; anything else leaves no
-// result. The fast splitting of the dialog's separators must split as the
-// regular expression does.
+// decimal mark, column layout, footer); the rest is the file, with or
+// without a byte order mark (UTF-8, UTF-16, UTF-32). A table the importer
+// calls Ready must be a sampled spectrum of 2^N + 1 bins at one of the known
+// rates, of finite values with an impulse response that the measurement
+// list can take its offset from; anything else leaves no result. The fast
+// splitting of the dialog's separators must split as the regular expression
+// does.
 
 #include "fuzzsupport.h"
 
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QTextCodec>
 
 #include <cmath>
 
@@ -73,7 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray content = input.rest();
 
     TextFileCurveImporter importer(asFile(content));
-    FUZZ_CHECK(importer.isLoaded() == content.contains('\n'));
+    // Without a mark every byte is a character; with one, a line feed byte
+    // may be half of another character, but a file without any is one line.
+    if (!QTextCodec::codecForUtfText(content, nullptr))
+        FUZZ_CHECK(importer.isLoaded() == content.contains('\n'));
+    else if (!content.contains('\n'))
+        FUZZ_CHECK(!importer.isLoaded());
     if (!importer.isLoaded())
         return 0;
     checkOutcome(importer);
@@ -111,8 +118,33 @@ QList<Fuzz::Seed> sorvaneFuzzSeeds()
         }
         return text;
     };
+    // Every value with three decimals: read with the other mark, each would
+    // be a number with a thousands separator.
+    const auto threeDecimals = [](const char *separator, bool comma) {
+        QByteArray text;
+        for (int i = 0; i < 17; ++i) {
+            QByteArray line = QByteArray::number(24.0 * i / 16, 'f', 3) + separator
+                + QByteArray::number(0.5 + i * 0.125, 'f', 3) + separator + "-0.004";
+            if (comma)
+                line.replace('.', ',');
+            text += line + '\n';
+        }
+        return text;
+    };
+    const auto utf16 = [](const QByteArray &latin1, bool bigEndian) {
+        QByteArray bytes = bigEndian ? QByteArray("\xfe\xff") : QByteArray("\xff\xfe");
+        for (const char c : latin1)
+            bytes += bigEndian ? QByteArray(1, '\0') + c : QByteArray(1, c) + '\0';
+        return bytes;
+    };
+    const QByteArray crlfTable = table(9, 24000, ",", false).replace("\n", "\r\n");
     return {
         {QStringLiteral("hz-comma"), QByteArray(1, char(0x00)) + table(9, 24000, ",", false)},
+        {QStringLiteral("comma-table-read-with-dot"), QByteArray(1, char(0x08)) + threeDecimals(";", true)},
+        {QStringLiteral("dot-table-read-with-comma"), QByteArray(1, char(0x08 | 0x20)) + threeDecimals(";", false)},
+        {QStringLiteral("utf8-mark"), QByteArray(1, char(0x00)) + "\xef\xbb\xbf" + table(9, 24000, ",", false)},
+        {QStringLiteral("utf16le-mark-crlf"), QByteArray(1, char(0x01)) + utf16("f,re,im\r\n" + crlfTable, false)},
+        {QStringLiteral("utf16be-mark"), QByteArray(1, char(0x00)) + utf16(table(9, 24, ",", false), true)},
         {QStringLiteral("khz-semicolon-german-db"),
          QByteArray(1, char(0x01 | 0x08 | 0x20 | 0x80)) + "Frequenz;Pegel;Phase\n" + table(17, 22.05, ";", true)},
         {QStringLiteral("blanks-footer"),

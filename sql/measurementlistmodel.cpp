@@ -348,7 +348,7 @@ qint64 MeasurementListModel::importSpkInternal(const QString &name, const QByteA
             return lastId;
         }
         const qint64 id = channels > 1
-            ? insertRow(tr("%1 (Ch. %2)").arg(name).arg(k), oneChannelSpk(sampling, values), offset,
+            ? insertRow(tr("%1 (Ch. %2)").arg(name, QString::number(k)), oneChannelSpk(sampling, values), offset,
                         ProjectSchema::DefaultMeasurementVoltage)
             : insertRow(name, spk, offset, ProjectSchema::DefaultMeasurementVoltage);
         if (id < 0) {

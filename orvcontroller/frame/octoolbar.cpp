@@ -9,6 +9,7 @@
 #include "monochromeicon.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvpresethelpers.h"
+#include "plaintextprompt.h"
 #include "presetxmlreader.h"
 #include "presetxmlwriter.h"
 #include "prompter.h"
@@ -434,8 +435,8 @@ void OcToolbar::deleteCurrentPreset()
     SimpleCommandRequest *request = m_device->deletePreset(*m_device->activePosition());
     const QString name = m_device->name();
     connect(request, &BasicRequest::failed, this, [this, name] {
-        Prompter::current().critical(this, tr("Failed Deleting User Preset"),
-                                     tr("The preset could not be deleted from %1.").arg(name));
+        askPlainText(this, QMessageBox::Critical, tr("Failed Deleting User Preset"),
+                     tr("The preset could not be deleted from %1.").arg(name));
     });
 }
 
@@ -503,7 +504,8 @@ void OcToolbar::exportUserPreset()
     copy->setName(DevicePreset::isValidName(name) ? name : DevicePreset::sanitizeName(name));
 
     bool written = false;
-    if (m_developerMode && fileName.endsWith(QLatin1String(".bin"))) {
+    // The save dialog keeps an ending typed in capitals.
+    if (m_developerMode && fileName.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive)) {
         try {
             written = BinaryPresetExporter(m_repo).exportBinary(*copy, fileName);
         } catch (const std::exception &error) {
@@ -524,13 +526,14 @@ void OcToolbar::exportUserPreset()
     }
     QSettings().setValue(QLatin1String(userPresetPathKey), fileName);
     if (!written)
-        Prompter::current().critical(this, tr("Error Exporting Preset"),
-                                     tr("The preset could not be exported to %1.").arg(fileName));
+        askPlainText(this, QMessageBox::Critical, tr("Error Exporting Preset"),
+                     tr("The preset could not be exported to %1.").arg(fileName));
 }
 
 void OcToolbar::refuseImport(const QString &text)
 {
-    Prompter::current().critical(this, tr("Error Importing Preset"), text);
+    // Names of files, presets and devices may hold anything, markup included.
+    askPlainText(this, QMessageBox::Critical, tr("Error Importing Preset"), text);
 }
 
 void OcToolbar::importUserPreset()

@@ -4,7 +4,7 @@
 #include "devicedataextension.h"
 #include "devicepreset.h"
 #include "directlyconnecteddevice.h"
-#include "prompter.h"
+#include "plaintextprompt.h"
 #include "retrievepresetrequest.h"
 #include "simplecommandrequest.h"
 #include "submitdevicedatarequest.h"
@@ -125,7 +125,8 @@ QString SyncManager::deviceName() const
 
 void SyncManager::reportFailure(const QString &title, const QString &text) const
 {
-    Prompter::current().critical(nullptr, title, text);
+    // The texts name the device, whose name may hold anything, markup included.
+    askPlainText(nullptr, QMessageBox::Critical, title, text);
 }
 
 void SyncManager::resync()

@@ -4,6 +4,7 @@
 #include "cliomlsreader.h"
 #include "measurementlistmodel.h"
 #include "mlssareader.h"
+#include "plaintextprompt.h"
 #include "prompter.h"
 #include "textfilecurveimportdialog.h"
 #include "textfilecurveimporter.h"
@@ -27,9 +28,10 @@ struct Texts
     Q_DECLARE_TR_FUNCTIONS(MeasurementImportUI)
 };
 
+// Plain text: a file name may hold anything, markup included.
 void showImportError(QWidget *parent, const QString &text)
 {
-    Prompter::current().critical(parent, Texts::tr("Import Error"), text);
+    askPlainText(parent, QMessageBox::Critical, Texts::tr("Import Error"), text);
 }
 
 // The file name without folder and without the ending (".frq" ...), which

@@ -4,6 +4,7 @@
 #include "stringtablemodel.h"
 
 #include <QFile>
+#include <QTextCodec>
 
 #include <cmath>
 
@@ -70,17 +71,40 @@ std::complex<float> polarValue(double magnitude, double phaseDegrees)
     return {float(std::cos(angle)) * float(magnitude), float(std::sin(angle)) * float(magnitude)};
 }
 
+// The file's text. A byte order mark says how it is encoded: spreadsheets
+// write one before UTF-8 ("CSV UTF-8") and UTF-16 ("Unicode text"); such a
+// file is decoded by it, the mark itself dropped. Any other file is Latin-1,
+// every byte one character (fromLatin1(QByteArray) would stop at a NUL).
+// Carriage returns go, as reading in text mode drops them.
+QString decodedText(const QByteArray &bytes)
+{
+    const QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr);
+    QString text = codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes.constData(), bytes.size());
+    text.remove(QLatin1Char('\r'));
+    return text;
+}
+
+// The locale reads a number with its decimal mark only: a thousands
+// separator would read the other mark's "46,875" as 46875.
+QLocale withoutGroupSeparators(QLocale locale)
+{
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
 } // namespace
 
 TextFileCurveImporter::TextFileCurveImporter(const QString &path, QObject *parent)
     : QObject(parent)
     , m_model(new StringTableModel(this))
     , m_separator(QStringLiteral("\\,"))
-    , m_locale(QLocale::c())
+    , m_locale(withoutGroupSeparators(QLocale::c()))
     , m_result(emptySampledResult())
 {
+    // Not in text mode: that drops every carriage-return byte, also the
+    // halves of UTF-16 characters; line ends are normalised once decoded.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         m_status = FileOpenFailed;
         return;
     }
@@ -90,9 +114,7 @@ TextFileCurveImporter::TextFileCurveImporter(const QString &path, QObject *paren
         m_status = FileReadFailed;
         return;
     }
-    // Every byte is a character: fromLatin1(QByteArray) would stop at a NUL.
-    const QByteArray bytes = file.readAll();
-    m_lines = QString::fromLatin1(bytes.constData(), bytes.size()).split(QLatin1Char('\n'));
+    m_lines = decodedText(file.readAll()).split(QLatin1Char('\n'));
     if (m_lines.size() < 2) {
         m_lines.clear();
         m_status = FileReadFailed;
@@ -190,9 +212,10 @@ void TextFileCurveImporter::setColumnSeparator(const QRegularExpression &separat
 
 void TextFileCurveImporter::setLocale(const QLocale &locale)
 {
-    if (locale == m_locale)
+    const QLocale strict = withoutGroupSeparators(locale);
+    if (strict == m_locale)
         return;
-    m_locale = locale;
+    m_locale = strict;
     reparse();
 }
 

@@ -16,8 +16,9 @@ class StringTableModel;
 // form, never resampled, and its values against what the measurement list
 // can store: a Ready result is finite and has an impulse response.
 //
-// The file is read once, as Latin-1 text split at line feeds; every setting
-// parses the kept lines again and tells the outcome through status() and
+// The file is read once and split at line feeds: as Latin-1 text, or by its
+// byte order mark as UTF-8, UTF-16 or UTF-32 (the mark dropped); carriage
+// returns are dropped. Every setting parses the kept lines again and tells the outcome through status() and
 // resultChanged(). TextFileCurveImportDialog lets the user tune the settings.
 // Column 1 is the frequency; columns 2 and 3 mean what columns() says.
 // GUI thread only.
@@ -103,7 +104,9 @@ public slots:
     void setHeaderLines(int n);
     void setColumnSeparator(const QRegularExpression &separator);
     // The number format: the C locale for a decimal dot, a German one for a
-    // decimal comma. Infinities and NaN count as no number.
+    // decimal comma. Only the locale's decimal mark is read, never a
+    // thousands separator: a field written with the other mark ("46,875"
+    // read with a dot) is no number. Infinities and NaN count as no number.
     void setLocale(const QLocale &locale);
     // A Columns value; the table takes its caption set.
     void setColumns(int layout);

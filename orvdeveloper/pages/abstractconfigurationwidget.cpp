@@ -2,12 +2,13 @@
 
 #include "configurationglassoverlay.h"
 #include "devicepreset.h"
+#include "menutext.h"
 #include "orvoutputorder.h"
 #include "orvpresetcontext.h"
+#include "plaintextprompt.h"
 #include "plusminuswidget.h"
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
-#include "prompter.h"
 #include "treeitem.h"
 #include "zevexception.h"
 
@@ -301,7 +302,7 @@ void AbstractConfigurationWidget::buildCopyMenu()
     for (int row = 0; row < rows; ++row) {
         if (!working.device && row == working.row)
             continue;
-        QAction *action = m_copyMenu->addAction(list->presetName(row));
+        QAction *action = m_copyMenu->addAction(menuText(list->presetName(row)));
         action->setData(row);
         // A row that does not read is listed, but cannot take a copy.
         const DevicePreset *preset = list->presetAt(row);
@@ -342,8 +343,9 @@ void AbstractConfigurationWidget::onCopyRequested()
     }
     if (!failure.isEmpty()) {
         qCritical() << "Copying into preset row" << row << "failed:" << failure;
-        Prompter::current().critical(this, tr("Copy Failed"),
-                                     tr("The settings could not be copied to \"%1\":\n%2").arg(name, failure));
+        // A preset's name may hold anything, markup included.
+        askPlainText(this, QMessageBox::Critical, tr("Copy Failed"),
+                     tr("The settings could not be copied to \"%1\":\n%2").arg(name, failure));
         return;
     }
     // Only edits of the working preset mark the project otherwise.

@@ -1,5 +1,7 @@
 #include "orvpresetlistview.h"
 
+#include "menutext.h"
+
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QMenu>
@@ -21,7 +23,8 @@ std::unique_ptr<QMenu> OrvPresetListView::contextMenuFor(const QModelIndex &inde
         return nullptr;
     const int row = index.row();
     const int rows = model()->rowCount();
-    const QString name = index.data(Qt::DisplayRole).toString();
+    // Shown in menu entries, where an & would become a shortcut.
+    const QString name = menuText(index.data(Qt::DisplayRole).toString());
     auto menu = std::make_unique<QMenu>(this);
     QAction *up = menu->addAction(QIcon(QStringLiteral("://resources/arrowup.png")),
                                   tr("Move \"%1\" up in list").arg(name));

@@ -175,7 +175,8 @@ void PresetImportDialog::onCurrentFileChanged(const QString &path)
     // At most one file is open: the list lets go of the old one first.
     m_presetList->setModel(nullptr);
     m_database.reset();
-    if (path.endsWith(projectFileSuffix))
+    // In any letter case: a project saved as "Gross.ORVP" keeps that name.
+    if (path.endsWith(projectFileSuffix, Qt::CaseInsensitive))
         m_database = DbManager::openReadOnly(m_registry, path);
     updateState();
 }

@@ -2,6 +2,8 @@
 
 #include "commonconstants.h"
 #include "dbmanager.h"
+#include "menutext.h"
+#include "plaintextprompt.h"
 #include "presetimportdialog.h"
 #include "presetmanager.h"
 #include "projectfiles.h"
@@ -64,8 +66,9 @@ QString ProjectManagementUI::projectName() const
     if (m_projectFileName.isEmpty())
         return {};
     const QString name = QFileInfo(m_projectFileName).fileName();
-    // A file chosen without the suffix keeps its whole name.
-    if (!name.endsWith(projectFileSuffix))
+    // A file chosen without the suffix keeps its whole name; one typed with
+    // the suffix in capitals keeps it so (Prompter::withFilterEnding).
+    if (!name.endsWith(projectFileSuffix, Qt::CaseInsensitive))
         return name;
     return name.left(name.size() - projectFileSuffix.size());
 }
@@ -94,6 +97,8 @@ bool ProjectManagementUI::askSaveCurrentProject()
     message.icon = QMessageBox::Question;
     message.title = tr("Save current project?");
     message.text = text;
+    // The project's name may hold anything, markup included.
+    message.textFormat = Qt::PlainText;
     message.buttons = {PromptButton::standard(QMessageBox::Save), PromptButton::standard(QMessageBox::Discard),
                        PromptButton::standard(QMessageBox::Cancel)};
     const int answer = Prompter::current().ask(m_parentWidget, message);
@@ -151,8 +156,8 @@ void ProjectManagementUI::saveInto(const std::shared_ptr<bool> &saveFailed)
             if (!self)
                 return;
             qWarning() << "Failed to save project to" << fileName;
-            Prompter::current().critical(self->m_parentWidget, tr("Error saving project"),
-                                         tr("Sorry, but the project \"%1\" could not be saved.").arg(fileName));
+            askPlainText(self->m_parentWidget, QMessageBox::Critical, tr("Error saving project"),
+                         tr("Sorry, but the project \"%1\" could not be saved.").arg(fileName));
             // Treated as never saved: the next save asks for a name.
             self->m_projectFileName.clear();
             emit self->projectStateChanged();
@@ -187,9 +192,8 @@ bool ProjectManagementUI::chooseFileAndSaveAs(const std::shared_ptr<bool> &saveF
             if (!self)
                 return;
             qWarning() << "Failed to save project" << chosen;
-            Prompter::current().critical(
-                self->m_parentWidget, tr("Error saving project"),
-                tr("Sorry, but the selected project file \"%1\" could not be written.").arg(chosen));
+            askPlainText(self->m_parentWidget, QMessageBox::Critical, tr("Error saving project"),
+                         tr("Sorry, but the selected project file \"%1\" could not be written.").arg(chosen));
         });
     return true;
 }
@@ -216,9 +220,14 @@ ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &
     m_recentlyUsedPath.setPath(path);
     // The next dialog opens where the user went, but does not offer again
     // a file that could not be opened.
-    const auto failed = [this, &path](const QString &title, const QString &text) {
+    // The texts name the file, whose name may hold anything, markup
+    // included: plain text, but for the one box whose own text is marked up.
+    const auto failed = [this, &path](const QString &title, const QString &text,
+                                      Qt::TextFormat format = Qt::PlainText) {
         m_recentlyUsedPath.setPath(QFileInfo(path).absolutePath());
-        Prompter::current().critical(m_parentWidget, title, text);
+        PromptMessage message = PromptMessage::withButtons(QMessageBox::Critical, title, text);
+        message.textFormat = format;
+        Prompter::current().ask(m_parentWidget, message);
         return Failed;
     };
     const ProjectFileInfo info = DbManager::readProjectFileInfo(m_presetManager->registry(), path);
@@ -241,7 +250,8 @@ ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &
     if (genericModelVendorIds.contains(info.vendorId) && info.modelId != 0xFFFF) {
         return failed(tr("Model Not Supported"),
                       tr("This software version does not support the vendor/model assigned to this "
-                         "project. However, you may choose to <i>import presets</i> instead."));
+                         "project. However, you may choose to <i>import presets</i> instead."),
+                      Qt::RichText);
     }
     const auto notOpened = [&failed, &path] {
         return failed(tr("Error opening project"),
@@ -356,7 +366,7 @@ void ProjectManagementUI::addRecentProject(const QString &file, bool append)
         }
     }
     if (!entry) {
-        entry = new QAction(QStringLiteral("%1 [%2]").arg(info.fileName(), info.canonicalPath()),
+        entry = new QAction(menuText(QStringLiteral("%1 [%2]").arg(info.fileName(), info.canonicalPath())),
                             m_recentProjectsMenu);
         entry->setProperty(recentFileProperty, canonical);
         connect(entry, &QAction::triggered, this, [this, entry] { openRecentProject(entry); });

@@ -1,6 +1,7 @@
 #include "vt3fileexport.h"
 
 #include "devicepreset.h"
+#include "plaintextprompt.h"
 #include "presetmanager.h"
 #include "prompter.h"
 #include "vt3firxmlexport.h"
@@ -48,7 +49,8 @@ bool Vt3FileExport::exportStoredWorkingPreset(const Vt3FirXmlExport &exporter, c
     QString error;
     if (exporter.exportPresetToVt3Xml(stored.get(), path, encrypt, &error))
         return true;
-    Prompter::current().critical(parent, title, error);
+    // The reason may name the file, which may hold anything, markup included.
+    askPlainText(parent, QMessageBox::Critical, title, error);
     return false;
 }
 

@@ -25,7 +25,8 @@ namespace {
 
 enum class Action { Erase, Recall, Input };
 
-const QString stageName = QStringLiteral("Stage <Left>");
+// Markup and a place marker: the name is shown as it is, never read.
+const QString stageName = QStringLiteral("Stage <Left> %2");
 
 // The device was asked for this after it had been erased.
 bool readAfterErase(const RecordingDevice &device, int type)
@@ -239,7 +240,7 @@ void TestOrvManagerWindowDeviceActions::eraseQuestion()
     const ScriptedPrompter::Message &box = prompts.messages().at(0);
     QCOMPARE(box.icon, QMessageBox::Question);
     QCOMPARE(box.title, QStringLiteral("Erase Flash"));
-    QCOMPARE(box.text, QStringLiteral("Are you sure you want to erase all data on Stage <Left>?"));
+    QCOMPARE(box.text, QStringLiteral("Are you sure you want to erase all data on Stage <Left> %2?"));
     QCOMPARE(box.textFormat, Qt::PlainText);
     QCOMPARE(box.buttons, (QStringList{"Yes", "No"}));
     QCOMPARE(box.defaultButton, QStringLiteral("No"));
@@ -266,30 +267,30 @@ void TestOrvManagerWindowDeviceActions::failureBoxes_data()
     const auto critical = QMessageBox::Critical;
     // The device refuses with error code 0x000C.
     QTest::newRow("erase rejected") << Action::Erase << Outcome::Rejected << warning << "Error Erasing Flash"
-                                    << "\"Stage <Left>\" rejected our request to erase the flash memory. (Error 12)";
+                                    << "\"Stage <Left> %2\" rejected our request to erase the flash memory. (Error 12)";
     QTest::newRow("erase timed out")
         << Action::Erase << Outcome::TimedOut << warning << "Timeout Erasing Flash"
-        << "We couldn't get an answer from \"Stage <Left>\" to our request to erase the flash memory.";
+        << "We couldn't get an answer from \"Stage <Left> %2\" to our request to erase the flash memory.";
     QTest::newRow("erase aborted")
         << Action::Erase << Outcome::Aborted << critical << "Error Erasing Flash"
-        << "Something went wrong while trying to erase flash on Stage <Left>. (technical reason #0). ";
+        << "Something went wrong while trying to erase flash on Stage <Left> %2. (technical reason #0). ";
     QTest::newRow("recall rejected") << Action::Recall << Outcome::Rejected << warning << "Preset Recall Failed"
-                                     << "\"Stage <Left>\" rejected our request to recall the preset. (Error 12)";
+                                     << "\"Stage <Left> %2\" rejected our request to recall the preset. (Error 12)";
     QTest::newRow("recall timed out") << Action::Recall << Outcome::TimedOut << warning << "Preset Recall Failed"
-                                      << "We couldn't get an answer from \"Stage <Left>\" to our preset recall "
+                                      << "We couldn't get an answer from \"Stage <Left> %2\" to our preset recall "
                                          "request.";
     QTest::newRow("recall aborted") << Action::Recall << Outcome::Aborted << critical << "Preset Recall Failed"
                                     << "Oops! Looks like there is an application error. The preset recall on "
-                                       "\"Stage <Left>\" probably didn't work (technical reason #0). Please "
+                                       "\"Stage <Left> %2\" probably didn't work (technical reason #0). Please "
                                        "contact support.";
     QTest::newRow("input rejected") << Action::Input << Outcome::Rejected << warning << "Input Switch Failed"
-                                    << "\"Stage <Left>\" rejected our request to switch the input. (Error 12)";
+                                    << "\"Stage <Left> %2\" rejected our request to switch the input. (Error 12)";
     QTest::newRow("input timed out") << Action::Input << Outcome::TimedOut << warning << "Input Switch Failed"
-                                     << "We couldn't get an answer from \"Stage <Left>\" to our request to switch "
+                                     << "We couldn't get an answer from \"Stage <Left> %2\" to our request to switch "
                                         "the input.";
     QTest::newRow("input not processed")
         << Action::Input << Outcome::Unprocessable << critical << "Input Switch Failed"
-        << "Oops! Looks like there is an application error. The input switch on \"Stage <Left>\" probably didn't "
+        << "Oops! Looks like there is an application error. The input switch on \"Stage <Left> %2\" probably didn't "
            "work (technical reason #3). Please contact support.";
 }
 

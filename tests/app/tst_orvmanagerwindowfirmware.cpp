@@ -11,6 +11,7 @@
 #include "guitest.h"
 #include "isolatedenvironment.h"
 #include "logcapture.h"
+#include "modalfitcheck.h"
 #include "orvdevicemanager.h"
 #include "orvdeviceoverviewmodel.h"
 #include "orvfirmwarerepository.h"
@@ -119,6 +120,8 @@ private slots:
     void tableActionsRunTheFlows();
     void guidedUpdateEndToEnd_data();
     void guidedUpdateEndToEnd();
+    void boxesShowWholeTexts_data();
+    void boxesShowWholeTexts();
 
 private:
     // The window on an application folder whose "firmware" folder holds
@@ -641,6 +644,102 @@ void TestOrvManagerWindowFirmware::guidedUpdateEndToEnd()
     // The bar only moves forward.
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
     QVERIFY(progress.size() > 2);
+}
+
+
+void TestOrvManagerWindowFirmware::boxesShowWholeTexts_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QStringList>("titles"); // of the boxes and dialogs, in order
+
+    for (int dpi : {96, 120}) {
+        QTest::addRow("prompts, %d dpi", dpi)
+            << dpi << "prompts"
+            << QStringList{"Firmware Update Needed", "Firmware Update Required", "Firmware Update Recommended",
+                           "Firmware Update Recommended", "Failed Initializing Automatic Update"};
+        QTest::addRow("refusals, %d dpi", dpi)
+            << dpi << "refusals"
+            << QStringList{unsupportedTitle, "Automatic Update Not Supported", "Failed Identifying SFWU",
+                           "Not a Sorvane firmware", incompatibleTitle};
+        QTest::addRow("versions, %d dpi", dpi)
+            << dpi << "versions"
+            << QStringList{"Firmware Reinstall", "Firmware Upload on Stage Left", "Firmware Downgrade",
+                           "Firmware Upload on Stage Left", "Firmware Upload on Stage Left"};
+        QTest::addRow("drive, %d dpi", dpi) << dpi << "drive" << QStringList{"ORV Firmware Update"};
+    }
+}
+
+// Every box and dialog of the firmware flows, as the program shows them
+// over the manager window with its style sheet, shows its texts whole: the
+// user reads the buttons to choose what happens to the device.
+void TestOrvManagerWindowFirmware::boxesShowWholeTexts()
+{
+    QFETCH(int, dpi);
+    QFETCH(QString, flow);
+    QFETCH(QStringList, titles);
+    QString failure;
+    if (GuiTest::ranAtResolution(dpi, &failure)) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    ModalFitCheck boxes(QStringLiteral("firmware-flow-%1-%2dpi").arg(flow).arg(dpi));
+    // A window whose firmware folder holds this one file.
+    const auto window = [this](const QByteArray &file, const QString &version = QStringLiteral("1.0.3.0")) {
+        QDir(firmwareFolder()).removeRecursively();
+        QDir().mkpath(firmwareFolder());
+        return makeWindow({{QStringLiteral("ORV-01-1-v%1.sfwu").arg(version), file}});
+    };
+    if (flow == QLatin1String("prompts")) {
+        // No firmware file: the update that the last prompt starts is refused.
+        const std::unique_ptr<OrvManagerWindow> manager = makeWindow();
+        const int row = rowFor(*manager, QStringLiteral("serial"), VersionNumber(0, 9, 0, 0));
+        using P = OrvManagerWindow::FirmwarePrompt;
+        for (P prompt : {P::Needed, P::Required, P::Recommended}) {
+            boxes.pressNext(QStringLiteral("Cancel"));
+            QVERIFY(!manager->passesFirmwareGuard(prompt, row));
+        }
+        boxes.pressNext(QStringLiteral("Update Firmware Now (Recommended)"));
+        QVERIFY(!manager->passesFirmwareGuard(P::Recommended, row));
+    } else if (flow == QLatin1String("refusals")) {
+        const QByteArray junk("no firmware at all");
+        const std::unique_ptr<OrvManagerWindow> simulated = window(m_wux);
+        QVERIFY(!simulated->guidedFirmwareUpdate(rowFor(*simulated, QStringLiteral("mock"), VersionNumber(1, 0, 2, 0))));
+        const std::unique_ptr<OrvManagerWindow> network = window(m_orv);
+        QVERIFY(!network->guidedFirmwareUpdate(
+            rowFor(*network, QStringLiteral("network"), VersionNumber(1, 0, 1, 9), QStringLiteral("Bühne links & rechts"))));
+        const std::unique_ptr<OrvManagerWindow> drive = window(junk);
+        QVERIFY(!drive->guidedFirmwareUpdate(rowFor(*drive, QStringLiteral("serial"), VersionNumber(0, 127, 0, 0))));
+        const std::unique_ptr<OrvManagerWindow> foreign = window(junk);
+        QVERIFY(!foreign->guidedFirmwareUpdate(rowFor(*foreign, QStringLiteral("serial"), VersionNumber(1, 0, 2, 0))));
+        const std::unique_ptr<OrvManagerWindow> incompatible = window(m_orv);
+        QVERIFY(!incompatible->guidedFirmwareUpdate(
+            rowFor(*incompatible, QStringLiteral("serial"), VersionNumber(1, 0, 2, 0))));
+    } else if (flow == QLatin1String("versions")) {
+        // Asked, then the update dialog with its Start button of that kind.
+        const QList<QPair<QString, QString>> versions{{QStringLiteral("1.0.2.0"), QStringLiteral("Yes, Please Reinstall")},
+                                                      {QStringLiteral("1.0.1.130"), QStringLiteral("Yes, Please Downgrade")},
+                                                      {QStringLiteral("1.0.3.0"), QString()}};
+        for (const auto &version : versions) {
+            const std::unique_ptr<OrvManagerWindow> manager = window(m_wux, version.first);
+            if (!version.second.isEmpty())
+                boxes.pressNext(version.second);
+            QVERIFY(manager->guidedFirmwareUpdate(rowFor(*manager, QStringLiteral("serial"), VersionNumber(1, 0, 2, 0))));
+        }
+    } else {
+        // The drive update of a device below 0.128.0.100: its outcome in the
+        // dialog.
+        const QString driveRoot = m_environment->root() + QStringLiteral("/drive");
+        QVERIFY(QDir().mkpath(driveRoot) && writeFile(driveRoot + QStringLiteral("/firmware.bin"), "old"));
+        DriveFolder drive(driveRoot);
+        const std::unique_ptr<OrvManagerWindow> manager = window(m_wux);
+        manager->setDriveVolumeLister(&drive);
+        manager->setDrivePollInterval(1);
+        QVERIFY(manager->guidedFirmwareUpdate(rowFor(*manager, QStringLiteral("serial"), VersionNumber(0, 127, 0, 0))));
+        manager->setDriveVolumeLister(nullptr);
+    }
+    QCOMPARE(boxes.titles(), titles);
+    QVERIFY2(boxes.clipped().isEmpty(), qPrintable(boxes.clipped().join(QLatin1Char('\n'))));
 }
 
 SORVANE_GUITEST_MAIN(TestOrvManagerWindowFirmware)

@@ -11,6 +11,7 @@
 #include "guitest.h"
 #include "identityitems.h"
 #include "logcapture.h"
+#include "modalfitcheck.h"
 #include "mockdevicefixture.h"
 #include "managerwindowfixture.h"
 #include "orvdevicehelpers.h"
@@ -94,6 +95,8 @@ private slots:
     void oldFirmwareAskedFirst();
     void designerProjectUploaded();
     void fileOpenEventReachesTheWindow();
+    void boxesShowWholeTexts_data();
+    void boxesShowWholeTexts();
 
 private:
     // A copy of the demo project altered by the statements (none: as
@@ -356,6 +359,60 @@ void TestOrvManagerWindowUploads::fileOpenEventReachesTheWindow()
     QTRY_COMPARE(prompts.messages().size(), 1);
     QCOMPARE(prompts.messages().at(0).title, QStringLiteral("Unknown Filetype"));
     QCOMPARE(prompts.messages().at(0).text, QStringLiteral("Sorry, I don't know what to do with ORVP-files."));
+}
+
+void TestOrvManagerWindowUploads::boxesShowWholeTexts_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QStringList>("titles"); // the last boxes, in order (file dialogs left out)
+
+    for (int dpi : {96, 120}) {
+        QTest::addRow("DDD of another type, %d dpi", dpi)
+            << dpi << "incompatible" << QStringList{"DDD incompatible with \"Stage <Left> & Co\""};
+        QTest::addRow("DDD on old firmware, %d dpi", dpi)
+            << dpi << "old firmware" << QStringList{"Firmware Update Required"};
+        QTest::addRow("DDD that fits, %d dpi", dpi) << dpi << "fits" << QStringList();
+        QTest::addRow("designer project, %d dpi", dpi) << dpi << "project" << QStringList();
+    }
+}
+
+// The boxes of the uploads, as the program shows them over the manager
+// window with its style sheet, show their texts whole; the uploads' own
+// questions are answered with their first button, as Enter does.
+void TestOrvManagerWindowUploads::boxesShowWholeTexts()
+{
+    QFETCH(int, dpi);
+    QFETCH(QString, flow);
+    QFETCH(QStringList, titles);
+    QString failure;
+    if (GuiTest::ranAtResolution(dpi, &failure)) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    ModalFitCheck boxes(QStringLiteral("upload-flow-%1-%2dpi").arg(QString(flow).replace(QLatin1Char(' '), QLatin1Char('-'))).arg(dpi));
+    OrvManagerWindow *window = m_fixture->window();
+    const QString name = QStringLiteral("Stage <Left> & Co");
+    if (flow == QLatin1String("project")) {
+        window->presetManager()->setCurrentDeviceTypeId(0x84);
+        RecordingDevice *device = m_fixture->addDevice(RecordingDevice::record(name, 0x84, 1, 255));
+        m_fixture->model()->actionAt(device, OrvDeviceOverviewModel::UploadDeveloperProjectAction)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!listedNames(*device).isEmpty(), 10000);
+    } else {
+        const bool fits = flow != QLatin1String("incompatible");
+        const quint32 firmware = flow == QLatin1String("old firmware") ? 0x01000004 : 0x01020000;
+        RecordingDevice *device =
+            m_fixture->addDevice(RecordingDevice::record(name, fits ? 0x88 : 0x84, 77, 1, 0, firmware));
+        boxes.chooseFileNext(dddVariant());
+        if (flow == QLatin1String("old firmware"))
+            boxes.pressNext(QStringLiteral("Cancel"));
+        window->uploadDdd(m_fixture->rowOf(device));
+        if (flow == QLatin1String("fits"))
+            QTRY_COMPARE_WITH_TIMEOUT(listedNames(*device), (QStringList{"Speech", "Music", "Low Cut"}), 10000);
+    }
+    // Whatever the upload asked on its way comes before what the row expects.
+    QCOMPARE(boxes.titles().mid(boxes.titles().size() - titles.size()), titles);
+    QVERIFY2(boxes.clipped().isEmpty(), qPrintable(boxes.clipped().join(QLatin1Char('\n'))));
 }
 
 // The program's own application object, so that the window hears the

@@ -95,6 +95,7 @@ void TestMeasurementListModel::initTestCase()
     QVERIFY(MeasurementPeer::writeFile(fixture(QStringLiteral("Cut.spk")), three.left(three.size() - 100)));
     QVERIFY(MeasurementPeer::writeFile(fixture(QStringLiteral("None.spk")), MeasurementPeer::spkBytes(sampling, {})));
     QVERIFY(QFile::copy(fixture(QStringLiteral("spk_one_channel.spk")), fixture(QStringLiteral("LOW.SPK"))));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("Mid.spk")), fixture(QStringLiteral("Mic %1 pos %2.spk"))));
 }
 
 void TestMeasurementListModel::init()
@@ -406,6 +407,9 @@ void TestMeasurementListModel::importSpkFile_data()
                                              << QString();
     QTest::newRow("two channels, a row each") << "Mid.spk" << true << QStringList{"Mid (Ch. 1)", "Mid (Ch. 2)"}
                                               << QString();
+    // The channel number fills the text's place marker, not the name's.
+    QTest::newRow("two channels, place markers in the name")
+        << "Mic %1 pos %2.spk" << false << QStringList{"Mic %1 pos %2 (Ch. 1)", "Mic %1 pos %2 (Ch. 2)"} << QString();
     QTest::newRow("no channel") << "None.spk" << true << QStringList() << "The spk file of";
     QTest::newRow("no points") << "spk_zero_points.spk" << false << QStringList() << "Measurement";
     QTest::newRow("missing file") << "missing.spk" << true << QStringList()

@@ -178,7 +178,7 @@ QString Prompter::withFilterEnding(const QString &fileName, const QString &filte
     if (fileName.isEmpty() || endings.isEmpty())
         return fileName;
     for (const QString &ending : endings) {
-        if (fileName.endsWith(ending))
+        if (fileName.endsWith(ending, Qt::CaseInsensitive))
             return fileName;
     }
     return fileName + endings.first();

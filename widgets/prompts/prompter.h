@@ -71,7 +71,9 @@ public:
 
     // The name with the filter's first ending appended when it ends in none
     // of them; unchanged for a filter that takes any name ("*", "*.*").
-    // Endings are compared case-sensitively, as the program's readers do.
+    // Endings are compared in any letter case: "Gross.ORVP" is kept as
+    // typed, as the file dialogs' filters show it and the program's readers
+    // take it.
     static QString withFilterEnding(const QString &fileName, const QString &filter);
 
     // Where the program's file dialogs start when given this path (callers

@@ -27,6 +27,14 @@ int WidgetPrompter::ask(QWidget *parent, const PromptMessage &message)
     }
     if (message.defaultButton >= 0 && message.defaultButton < buttons.size())
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(message.defaultButton)));
+    // The style sheet gives push buttons a small minimum width, which the box
+    // takes as all a button needs when it fixes its own size: long labels
+    // ("Skip the update - I know what I'm doing!") were cut to a third.
+    // Polished first, each button keeps the width its label takes as the
+    // sheet draws it.
+    box.ensurePolished();
+    for (QAbstractButton *button : box.buttons())
+        button->setMinimumWidth(button->sizeHint().width());
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     return clicked ? buttons.indexOf(clicked) : -1;

@@ -89,6 +89,8 @@ void TestMeasurementImportUI::initTestCase()
         lines << QStringLiteral("%1;%2;%3").arg(3000 * i).arg(double(values.at(i).real()), 0, 'g', 9).arg(double(values.at(i).imag()), 0, 'g', 9);
     QVERIFY(MeasurementPeer::writeFile(m_files.filePath(QStringLiteral("Bass.frq.txt")), lines.mid(1).join('\n').toLatin1() + '\n'));
     QVERIFY(MeasurementPeer::writeFile(m_files.filePath(QStringLiteral("empty.txt")), QByteArray()));
+    QVERIFY(MeasurementPeer::writeFile(m_files.filePath(QStringLiteral("<b>fett & x.csv")), QByteArray()));
+    QVERIFY(QFile::copy(m_files.filePath(QStringLiteral("Mid.spk")), m_files.filePath(QStringLiteral("Mic %1 pos %2.spk"))));
     // The same table with a real part that no float holds.
     lines[5] = QStringLiteral("12000;1e300;0");
     QVERIFY(MeasurementPeer::writeFile(m_files.filePath(QStringLiteral("beyond float.txt")), lines.mid(1).join('\n').toLatin1() + '\n'));
@@ -152,6 +154,9 @@ void TestMeasurementImportUI::imports_data()
                                       << "spk_one_channel.spk" << QString();
     QTest::newRow("spk, two channels") << "Mid.spk" << TextAnswer::None
                                        << QStringList{"Mid (Ch. 1)", "Mid (Ch. 2)"} << QString() << QString();
+    QTest::newRow("spk, two channels, place markers in the name")
+        << "Mic %1 pos %2.spk" << TextAnswer::None << QStringList{"Mic %1 pos %2 (Ch. 1)", "Mic %1 pos %2 (Ch. 2)"}
+        << QString() << QString();
     QTest::newRow("text, a .frq inside the name") << "Bass.frq.txt" << TextAnswer::Accept
                                                   << QStringList{"Bass.frq.txt"} << QString() << QString();
     QTest::newRow("text, cancelled") << "Bass.frq.txt" << TextAnswer::Reject << none << QString() << QString();
@@ -176,6 +181,9 @@ void TestMeasurementImportUI::imports_data()
                                 << "The measurements in %1 could not be correctly imported.";
     QTest::newRow("text, empty") << "empty.txt" << TextAnswer::None << none << QString()
                                  << "The file %1 could not be read.";
+    // Shown as it is, markup and all.
+    QTest::newRow("text, empty, markup in the name") << "<b>fett & x.csv" << TextAnswer::None << none << QString()
+                                                     << "The file %1 could not be read.";
 }
 
 void TestMeasurementImportUI::imports()
@@ -213,6 +221,8 @@ void TestMeasurementImportUI::imports()
         QCOMPARE(message.icon, QMessageBox::Critical);
         QCOMPARE(message.title, QStringLiteral("Import Error"));
         QCOMPARE(message.text, box.arg(path));
+        // A file's name is text, never markup.
+        QCOMPARE(message.textFormat, Qt::PlainText);
         QCOMPARE(message.buttons, QStringList{"Ok"});
         QVERIFY(message.hasParent);
     }

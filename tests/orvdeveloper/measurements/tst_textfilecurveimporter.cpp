@@ -1,8 +1,9 @@
 // The text-table parser: its rules as one table of cases, load failures,
 // the values of the three column layouts against scipy.signal.freqz tables
 // in every separator and decimal mark, values that a measurement list could
-// not store (refused with their row, or stored by a real project), and its
-// signals.
+// not store (refused with their row, or stored by a real project), its
+// signals, tables read with the other decimal mark (refused, never read with
+// a thousands separator) and files with a byte order mark.
 #include "measurementlistmodel.h"
 #include "pythontool.h"
 #include "stringtablemodel.h"
@@ -11,6 +12,7 @@
 #include "workingproject.h"
 
 #include <QAbstractItemModelTester>
+#include <QDataStream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,6 +54,25 @@ QByteArray nineRows(const QString &values, int at = -1, const QString &special =
     return text(lines);
 }
 
+// The table as spreadsheets write it: 1025 rows from 0 to 24 kHz, every
+// value with three decimals and below 1000, so that each field read with
+// the other mark would be a number with a thousands separator ("0,023" as
+// 23, "24.000" as 24000, a rate of 48 kHz all the same). `comma` writes
+// decimal commas; fields are joined by `separator`.
+QByteArray threeDecimalsTable(bool comma, const QString &separator)
+{
+    QStringList lines;
+    for (int i = 0; i < 1025; ++i) {
+        const QString f = QString::number(24.0 * i / 1024, 'f', 3);
+        const QString re = QString::number(0.5 + 0.25 * std::cos(i * 0.01), 'f', 3);
+        QString line = f + separator + re + separator + QStringLiteral("-0.004");
+        if (comma)
+            line.replace(QLatin1Char('.'), QLatin1Char(','));
+        lines << line;
+    }
+    return text(lines);
+}
+
 // The frequencies given, the other columns constant.
 QByteArray frequencyTable(const QList<double> &frequencies)
 {
@@ -84,6 +105,10 @@ private slots:
     void unchangedSettingsParseNothing();
     void fastSplitMatchesTheExpression_data();
     void fastSplitMatchesTheExpression();
+    void decimalMarks_data();
+    void decimalMarks();
+    void encodings_data();
+    void encodings();
 
 private:
     QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("table.txt"));
@@ -524,6 +549,120 @@ void TestTextFileCurveImporter::fastSplitMatchesTheExpression()
     const QRegularExpression expression = TextFileCurveImportDialog::separatorForIndex(separator);
     importer.setColumnSeparator(expression);
     QCOMPARE(importer.splitLine(line), line.split(expression, Qt::SkipEmptyParts));
+}
+
+void TestTextFileCurveImporter::decimalMarks_data()
+{
+    QTest::addColumn<int>("separator"); // index of the dialog's box: comma, semicolon, blanks
+    QTest::addColumn<bool>("written");  // decimal comma written
+    QTest::addColumn<bool>("read");     // decimal comma read
+    QTest::addColumn<int>("status");
+
+    const char *separatorNames[] = {"commas", "semicolons", "blanks"};
+    const char *markNames[] = {"dot", "comma"};
+    for (int separator : {0, 1, 2}) {
+        for (bool written : {false, true}) {
+            // A decimal comma between commas splits each number in two.
+            if (separator == 0 && written)
+                continue;
+            for (bool read : {false, true}) {
+                QTest::addRow("%s written, %s read, %s", markNames[written], markNames[read],
+                              separatorNames[separator])
+                    << separator << written << read
+                    << int(written == read ? TextFileCurveImporter::Ready : TextFileCurveImporter::NotNumeric);
+            }
+        }
+    }
+}
+
+// A table is read with the decimal mark it was written with, or refused:
+// never with the other mark taken as a thousands separator, which made
+// every level 1000 times too large and the kHz column Hz.
+void TestTextFileCurveImporter::decimalMarks()
+{
+    QFETCH(int, separator);
+    QFETCH(bool, written);
+    QFETCH(bool, read);
+    QFETCH(int, status);
+
+    const QString separatorText = separator == 0 ? QStringLiteral(",") : separator == 1 ? QStringLiteral(";")
+                                                                                        : QStringLiteral(" \t");
+    TextFileCurveImporter importer(writeFile(threeDecimalsTable(written, separatorText)));
+    importer.setColumnSeparator(TextFileCurveImportDialog::separatorForIndex(separator));
+    importer.setLocale(TextFileCurveImportDialog::localeForIndex(read ? 1 : 0));
+    QCOMPARE(int(importer.status()), status);
+    // Every row is shown, the empty one after the last line end too.
+    QCOMPARE(importer.model()->rowCount(), 1026);
+    if (status != TextFileCurveImporter::Ready) {
+        QCOMPARE(importer.statusMessage(), QStringLiteral("Some values couldn't be identified as numbers"));
+        QVERIFY(importer.result().first.isEmpty());
+        return;
+    }
+    QCOMPARE(importer.resultSampling(), ZevAlgo::SamplingMetaData(48000.0, 1025));
+    QCOMPARE(importer.result().first.at(0), std::complex<float>(0.75f, -0.004f));
+    QCOMPARE(importer.result().first.at(1024),
+             std::complex<float>(QString::number(0.5 + 0.25 * std::cos(10.24), 'f', 3).toFloat(), -0.004f));
+}
+
+void TestTextFileCurveImporter::encodings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("header"); // the one header line, as shown; empty: none
+
+    const QString header = QStringLiteral("Frequenz [Hz],Pegel [Pa],Phase [\u00b0] \u010dist\u00fd");
+    const QString latin1Header = QStringLiteral("Frequenz [Hz],Pegel [Pa],Phase [\u00b0]");
+    const QStringList data = tableLines(1025, 24000);
+    const QString lineFeedText = (QStringList{header} + data).join(QLatin1Char('\n')) + QLatin1Char('\n');
+    // Windows line ends: the carriage return U+000D and the "\u010d" of the
+    // header share their low byte, which must survive as half of a UTF-16
+    // character.
+    const QString windows = (QStringList{header} + data).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    const auto utf16 = [](const QString &text, QDataStream::ByteOrder order) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setByteOrder(order);
+        for (const QChar c : QString(QString(QChar(0xfeff)) + text))
+            stream << quint16(c.unicode());
+        return bytes;
+    };
+
+    QTest::newRow("Latin-1, no mark") << text(QStringList{latin1Header} + data) << latin1Header;
+    // The mark before the first number: its row is the 0 Hz bin, which no
+    // skipped header line may take.
+    QTest::newRow("UTF-8 with its mark, no header") << QByteArray("\xef\xbb\xbf") + text(data) << QString();
+    QTest::newRow("UTF-16 with its mark, no header") << utf16(data.join(QLatin1Char('\n')), QDataStream::LittleEndian)
+                                                     << QString();
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xef\xbb\xbf") + lineFeedText.toUtf8() << header;
+    QTest::newRow("UTF-8 with its mark, Windows line ends") << QByteArray("\xef\xbb\xbf") + windows.toUtf8()
+                                                            << header;
+    QTest::newRow("UTF-16, little-endian") << utf16(windows, QDataStream::LittleEndian) << header;
+    QTest::newRow("UTF-16, big-endian") << utf16(lineFeedText, QDataStream::BigEndian) << header;
+    QByteArray utf32("\xff\xfe\0\0", 4);
+    for (const uint c : lineFeedText.toUcs4())
+        utf32 += QByteArray(reinterpret_cast<const char *>(&c), 4);
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        QTest::newRow("UTF-32, little-endian") << utf32 << header;
+}
+
+// A byte order mark says how the file is written: read so, the mark itself
+// dropped, so that neither the first number nor the header is garbled.
+void TestTextFileCurveImporter::encodings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, header);
+
+    TextFileCurveImporter importer(writeFile(content));
+    QVERIFY(importer.isLoaded());
+    if (!header.isEmpty()) {
+        QSignalSpy headers(&importer, &TextFileCurveImporter::headerChanged);
+        importer.setHeaderLines(1);
+        QCOMPARE(headers.takeFirst().at(0).toString(), header);
+    }
+    QCOMPARE(importer.status(), TextFileCurveImporter::Ready);
+    QCOMPARE(importer.resultSampling(), ZevAlgo::SamplingMetaData(48000.0, 1025));
+    QCOMPARE(importer.model()->data(importer.model()->index(0, 0)).toString(), QStringLiteral("0"));
+    QCOMPARE(importer.result().first.at(0), std::complex<float>(1.0f, -0.5f));
+    QCOMPARE(importer.result().first.at(1), std::complex<float>(1.001f, -0.5f));
 }
 
 QTEST_GUILESS_MAIN(TestTextFileCurveImporter)

@@ -113,8 +113,9 @@ void TestPresetImportDialog::states_data()
     QTest::newRow("version 6") << "!sql6" << 2 << QString() << "This file is not in a format that I can read.";
     QTest::newRow("preset unreadable") << "Spoilt.orvp" << 2 << QString()
                                        << "This file is not in a format that I can read.";
-    QTest::newRow("ending in capitals") << "Same.ORVP" << 0 << QString()
-                                        << "Please select a Designer Project File to the left.";
+    // Saved so by "Save Project as...", which keeps an ending typed in capitals.
+    QTest::newRow("ending in capitals") << "Same.ORVP" << 5 << QString()
+                                        << "The presets selected below will be imported:";
     QTest::newRow("folder") << "." << 0 << QString() << "Please select a Designer Project File to the left.";
 }
 
@@ -156,7 +157,7 @@ void TestPresetImportDialog::states()
     const QListView *list = dialog.presetListView();
     QCOMPARE(list->isVisible(), state >= 3);
     QCOMPARE(list->isEnabled(), state >= 4);
-    QCOMPARE(dialog.database() != nullptr, path.endsWith(QLatin1String(".orvp")));
+    QCOMPARE(dialog.database() != nullptr, path.endsWith(QLatin1String(".orvp"), Qt::CaseInsensitive));
     const bool importable = state >= 4;
     QCOMPARE(list->model() != nullptr, importable);
     if (importable) {

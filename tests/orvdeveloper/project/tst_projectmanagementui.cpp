@@ -2,7 +2,8 @@
 // opening files of every verdict and the model rule, saving, saving as and
 // exporting (also into folders that cannot be written), the question
 // "Save current project?" and the order of the step it guards, the recent
-// projects menu, the settings as configparser reads them, device type
+// projects menu, names with ampersands, markup, place markers and endings
+// in capitals, the settings as configparser reads them, device type
 // switches and the preset import.
 #include "dbmanager.h"
 #include "guitest.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -150,6 +152,8 @@ private slots:
     void guardedStepWaitsForTheSave();
     void recentProjects();
     void recentEntryThatFailsGoes();
+    void namesShownAsTyped_data();
+    void namesShownAsTyped();
     void settingsWrittenAndRead();
     void unnamedProjectKeepsItsFlag_data();
     void unnamedProjectKeepsItsFlag();
@@ -257,6 +261,8 @@ void TestProjectManagementUI::openingVerdicts()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, title);
     QCOMPARE(box.text, text.contains(QLatin1String("%1")) ? text.arg(file) : text);
+    // The path is text; only the model box's own text is marked up.
+    QCOMPARE(box.textFormat, title == QLatin1String("Model Not Supported") ? Qt::RichText : Qt::PlainText);
     QVERIFY(box.hasParent);
     QVERIFY(designer.ui->projectFileName().isEmpty());
     QCOMPARE(designer.presetNames(), before);
@@ -689,6 +695,65 @@ void TestProjectManagementUI::recentEntryThatFailsGoes()
     QVERIFY(designer.prompts.messages().first().text.startsWith(QStringLiteral("Sorry, but I cannot fully understand")));
     QCOMPARE(designer.recentFiles(), QStringList{QFileInfo(good).canonicalFilePath()});
     QCOMPARE(designer.ui->projectFileName(), QFileInfo(good).absoluteFilePath());
+}
+
+void TestProjectManagementUI::namesShownAsTyped_data()
+{
+    QTest::addColumn<QString>("typed"); // in "Save Project as..."
+    QTest::addColumn<QString>("name");  // the project's name
+
+    QTest::newRow("ampersands") << "R&D Größe & Co.orvp" << "R&D Größe & Co";
+    QTest::newRow("markup") << "<b>fett & x.orvp" << "<b>fett & x";
+    QTest::newRow("place markers") << "Mic %1 pos %2.orvp" << "Mic %1 pos %2";
+    QTest::newRow("ending in capitals") << "Gross.ORVP" << "Gross";
+    QTest::newRow("ending in mixed case") << "Gross.Orvp" << "Gross";
+}
+
+// A file's name as the user typed it: saved under it, shown whole in the
+// recent projects menu (no & taken as a shortcut) and as text, never markup,
+// in the boxes that name it.
+void TestProjectManagementUI::namesShownAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    Designer designer;
+    const QString folder = designer.path(QStringLiteral("venues"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QLatin1Char('/') + typed;
+
+    QVERIFY(designer.saveAs(file));
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{typed});
+    QCOMPARE(designer.ui->projectName(), name);
+
+    const QList<QAction *> entries = designer.ui->recentProjectsMenu()->actions();
+    QCOMPARE(entries.size(), 1);
+    const QString shown = QStringLiteral("%1 [%2]").arg(typed, QFileInfo(file).canonicalPath());
+    // What the menu shows of the entry's text, as the toolkit reads it.
+    QCOMPARE(entries.first()->iconText(), shown);
+    QVERIFY(QKeySequence::mnemonic(entries.first()->text()).isEmpty());
+
+    // The question names the project.
+    designer.ui->smudgeProject();
+    designer.prompts.pressNext(QMessageBox::Cancel);
+    QVERIFY(!designer.ui->newProject());
+    const ScriptedPrompter::Message question = designer.prompts.messages().last();
+    QCOMPARE(question.title, saveQuestionTitle);
+    QCOMPARE(question.text, QStringLiteral("What would you like to do with the current project \"%1\"?").arg(name));
+    QCOMPARE(question.textFormat, Qt::PlainText);
+
+    // A file of the same name that is no project.
+    const QString other = designer.path(QStringLiteral("other/") + typed);
+    QVERIFY(QDir().mkpath(QFileInfo(other).absolutePath()) && ProjectFiles::writeFile(other, "not sqlite"));
+    designer.prompts.pressNext(QMessageBox::Discard);
+    designer.prompts.chooseFileNext(other);
+    designer.ui->openProject();
+    const ScriptedPrompter::Message refusal = designer.prompts.messages().last();
+    QCOMPARE(refusal.title, QStringLiteral("Error Opening Project"));
+    QCOMPARE(refusal.text, QStringLiteral("Sorry, but the selected project file \"%1\" is not in a format that I can "
+                                          "understand.")
+                               .arg(other));
+    QCOMPARE(refusal.textFormat, Qt::PlainText);
 }
 
 void TestProjectManagementUI::settingsWrittenAndRead()

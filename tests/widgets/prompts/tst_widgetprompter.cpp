@@ -205,8 +205,10 @@ void TestWidgetPrompter::filterEnding_data()
     QTest::newRow("device definition") << "/p/Dispatch" << ddd << "/p/Dispatch.ddd";
     QTest::newRow("a dot in the name") << "/p/Venue 1.2" << project << "/p/Venue 1.2.orvp";
     QTest::newRow("another ending") << "/p/Venue.ddd" << project << "/p/Venue.ddd.orvp";
-    // The project readers compare the ending case-sensitively.
-    QTest::newRow("ending in capitals") << "/p/Venue.ORVP" << project << "/p/Venue.ORVP.orvp";
+    // An ending that differs in letter case only is the ending, as typed.
+    QTest::newRow("ending in capitals") << "/p/Venue.ORVP" << project << "/p/Venue.ORVP";
+    QTest::newRow("ending in mixed case") << "/p/Gross.Orvp" << project << "/p/Gross.Orvp";
+    QTest::newRow("second ending in capitals") << "/p/Log.TXT" << "Logs (*.log *.txt)" << "/p/Log.TXT";
     QTest::newRow("a dotted folder") << "/p/v1.0/Venue" << project << "/p/v1.0/Venue.orvp";
     QTest::newRow("first of two endings") << "/p/Log" << "Logs (*.log *.txt)" << "/p/Log.log";
     QTest::newRow("second of two endings") << "/p/Log.txt" << "Logs (*.log *.txt)" << "/p/Log.txt";

@@ -2,9 +2,10 @@
 
 #include "prompter.h"
 
-// Shows a box of standard buttons whose text is plain text: the texts name
-// devices and models, which come from devices and files and may hold
-// anything, markup included. Returns what Prompter::ask returns.
+// Shows a box of standard buttons whose text is plain text: for texts that
+// name files, devices, presets or models, which come from the user, devices
+// and files and may hold anything, markup included. Returns the pressed
+// standard button, NoButton when the box was closed without one.
 inline QMessageBox::StandardButton askPlainText(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                                 const QString &text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
