@@ -366,6 +366,8 @@ bool ScreenshotMode::save(QWidget *widget, const QString &name)
 
 bool ScreenshotMode::writeTableText()
 {
+    if (isStopped())
+        return false;
     const QAbstractItemModel *model = m_window->deviceModel();
     QStringList lines;
     QStringList header;

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include <cstdio>
 #include <filesystem>
@@ -76,9 +75,7 @@ void SettingsWriteWatch::report(const QString &reason, bool mayAsk)
                              .arg(name, file, reason);
     std::fprintf(stderr, "%s\n", qPrintable(line));
     std::fflush(stderr);
-    // Only inside the event loop: at the end of the run the box would hold
-    // up the end of a session.
-    if (!mayAsk || !m_userWatches || QThread::currentThread()->loopLevel() == 0)
+    if (!mayAsk || !m_userWatches)
         return;
     Prompter::current().critical(
         nullptr, tr("Settings Not Stored"),
