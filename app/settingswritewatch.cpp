@@ -9,9 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 SettingsWriteWatch::SettingsWriteWatch(bool userWatches, int checkIntervalMs, QObject *parent)
     : QObject(parent)
@@ -87,15 +87,17 @@ void SettingsWriteWatch::report(const QString &reason, bool mayAsk)
 
 QString SettingsWriteWatch::writeProblem(const QString &fileName)
 {
+    // Tried without making anything that stays: the folders a first write
+    // makes are not made here, and the file that is tried goes again.
     const QFileInfo file(fileName);
-    const QString folder = file.absolutePath();
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
-    if (error)
-        return tr("its folder cannot be made: %1").arg(QString::fromLocal8Bit(error.message().c_str()));
-    // QSettings writes a lock file and a new file beside the settings and
-    // renames the new one over them.
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(file.fileName())));
+    QFileInfo folder(file.absolutePath());
+    while (!folder.exists() && !folder.isRoot() && folder.absolutePath() != folder.absoluteFilePath())
+        folder.setFile(folder.absolutePath());
+    if (!folder.isDir())
+        return tr("its folder cannot be made: %1").arg(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    // QSettings writes a lock file and a new file in the folder and renames
+    // the new one over the settings.
+    QTemporaryFile probe(QDir(folder.absoluteFilePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(file.fileName())));
     if (!probe.open())
         return probe.errorString();
     if (probe.write("\n", 1) != 1 || !probe.flush())

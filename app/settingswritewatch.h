@@ -52,9 +52,11 @@ public:
     // Whether a failure was reported in this run.
     bool hasReported() const { return m_reported; }
 
-    // Why no settings file can be written at fileName, found by trying:
-    // making its folder, a file beside it, opening the file itself for
-    // writing. Empty when all of that works.
+    // Why no settings file can be written at fileName, found by trying
+    // without leaving anything behind: a folder on its way that is a file,
+    // a file made and removed again in its folder (or the nearest one that
+    // exists), the file itself opened for writing. Empty when all of that
+    // works.
     static QString writeProblem(const QString &fileName);
 
 private:

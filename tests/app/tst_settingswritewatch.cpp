@@ -173,12 +173,15 @@ void TestSettingsWriteWatch::storedSettingsAreQuiet()
     LogCapture log;
     SettingsWriteWatch watch(true, noTimedChecks);
     letTheFirstCheckRun();
+    // Tried where a first write would make the folders, but none was made.
+    QVERIFY(!QFileInfo::exists(config));
+    QCOMPARE(QDir(m_environment->root()).entryList(QDir::Files | QDir::Hidden), QStringList());
     writeSetting(QStringLiteral("measurementPath"), QStringLiteral("/m/Woofer.spk"));
     QVERIFY(watch.checkAtEnd());
     QVERIFY(!watch.hasReported());
     QVERIFY(prompts.messages().isEmpty());
     QCOMPARE(log.linesStartingWith(QStringLiteral("Settings cannot be stored")), QStringList());
-    // The place was tried with a file of its own, which is gone again.
+    // Only the settings are there.
     QCOMPARE(QDir(config + QStringLiteral("/TELV")).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Sorvane.ini")});
 }
