@@ -55,6 +55,7 @@
 #include <QFile>
 #include <QSpinBox>
 #include <QApplication>
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -112,6 +113,31 @@ ScreenshotMode::RenderedHook &renderedHook()
 {
     static ScreenshotMode::RenderedHook hook;
     return hook;
+}
+
+// The picture as a PNG file. Encoded in memory first: the encoder tells no
+// reason when its file cannot be written, the file does. A file that could
+// not be written whole is removed, so that no empty picture is left.
+bool writePng(const QPixmap &picture, const QString &path, QString *error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+        *error = QStringLiteral("the picture could not be encoded as PNG");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        file.close();
+        file.remove();
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -315,19 +341,33 @@ void ScreenshotMode::checkDemoRows()
 
 bool ScreenshotMode::save(QWidget *widget, const QString &name)
 {
-    const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
-    const bool saved = widget->grab().save(path);
+    // A run that is ending takes no further picture.
+    if (isStopped())
+        return false;
+    const QString fileName = name + QStringLiteral(".png");
+    const QString path = QDir(m_folder).filePath(fileName);
+    QString error;
+    const bool saved = writePng(widget->grab(), path, &error);
     if (saved)
-        qDebug().noquote() << "Screenshot mode: wrote" << name + QStringLiteral(".png");
+        qDebug().noquote() << "Screenshot mode: wrote" << fileName;
     else
-        qWarning() << "Screenshot mode: could not write" << path;
+        qWarning() << "Screenshot mode: could not write" << path << ":" << error;
     if (renderedHook())
         renderedHook()(widget, name);
+    // The next pictures would go to the same folder, and a picture missing
+    // here would pass unnoticed among the others.
+    if (!saved) {
+        stop(QStringLiteral("the picture %1 cannot be written into the folder \"%2\": %3")
+                 .arg(fileName, QDir::toNativeSeparators(m_folder), error),
+             1);
+    }
     return saved;
 }
 
 bool ScreenshotMode::writeTableText()
 {
+    if (isStopped())
+        return false;
     const QAbstractItemModel *model = m_window->deviceModel();
     QStringList lines;
     QStringList header;

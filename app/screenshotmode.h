@@ -36,7 +36,10 @@ class ScreenshotHome;
 //
 // Every picture is taken by save(widget, name), one line per window, dialog
 // or part; a window added there is checked by whatever hangs on the rendered
-// hook (the test suite checks that every text fits, tests/README.md).
+// hook (the test suite checks that every text fits, tests/README.md). The
+// first picture that cannot be written (a folder that cannot be made or
+// written, a full disk) ends the run, with the picture, the folder and the
+// reason on standard error and exit code 1; nothing of that picture is left.
 class ScreenshotMode : public QObject
 {
     Q_OBJECT

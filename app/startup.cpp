@@ -7,6 +7,7 @@
 #include "plotstyle.h"
 #include "prompter.h"
 #include "screenshotmode.h"
+#include "settingswritewatch.h"
 #include "startoptions.h"
 #include "terminationsignalwatcher.h"
 #include "zevapplication.h"
@@ -147,6 +148,9 @@ int runSorvane(int &argc, char **argv)
         QObject::connect(&terminationWatcher, &TerminationSignalWatcher::received, screenshots.get(),
                          &ScreenshotMode::stopOnSignal);
     }
+    // Whatever writes settings, a failure is noticed here; a run that
+    // nobody watches tells no box.
+    SettingsWriteWatch settingsWatch(!screenshots);
     ORVDeviceConfigRepo registry(QStringLiteral(":/config"), QStringLiteral(":/vt3config"),
                                  QStringLiteral(":/wmbrconfig"), QStringLiteral(":/userconfig"),
                                  QStringLiteral(":/vmconfig"));
@@ -175,5 +179,6 @@ int runSorvane(int &argc, char **argv)
     }
 
     const int loopExitCode = application.exec();
+    settingsWatch.checkAtEnd();
     return screenshots ? screenshots->finish() : loopExitCode;
 }

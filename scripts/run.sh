@@ -43,7 +43,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   status=0
   QT_QPA_PLATFORM=offscreen SORVANE_SCREENSHOT_DIR="$shots" "$program" "$@" || status=$?
   if [ "$status" -ne 0 ]; then
-    echo "Sorvane ended with exit code $status (its message is above); the pictures in $shots are not complete." >&2
+    echo "Sorvane ended with exit code $status; the pictures in $shots are not complete. Its reason is above, or else in its log (~/.local/share/TELV/Sorvane/logs)." >&2
     exit "$status"
   fi
   pictures=$(find "$shots" -maxdepth 1 -type f -name '*.png' -printf '%f\n' | sort | tr '\n' ' ')

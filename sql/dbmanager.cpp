@@ -196,11 +196,17 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     for (const QString &statement : statements)
         exec(m_database, statement);
 
-    // An older working project whose row has fewer columns fails here and
-    // keeps its row; the migration brings it up to date.
+    // The columns are named: a project that carries the device-definition
+    // signature (the demo project copied in as the working project) has one
+    // more. An older working project lacks some of them; it keeps its row,
+    // which the migration brings up to date.
+    const QString settingsTable = QStringLiteral("project_settings");
     QSqlQuery insert(m_database);
-    insert.prepare(QStringLiteral(
-        "INSERT OR IGNORE INTO project_settings VALUES (1, ?, 0, ?, ?, ?, ?, '', 0, ?, ?);"));
+    const QString columns =
+        ProjectSchema::columnList(ProjectSchema::columns(settingsTable, ProjectSchema::CurrentFileVersion));
+    const bool prepared = insert.prepare(
+        QStringLiteral("INSERT OR IGNORE INTO project_settings (%1) VALUES (1, ?, 0, ?, ?, ?, ?, '', 0, ?, ?);")
+            .arg(columns));
     insert.addBindValue(ProjectSchema::CurrentFileVersion);
     insert.addBindValue(ProjectSettings::SplRange.newProjectLo);
     insert.addBindValue(ProjectSettings::SplRange.newProjectHi);
@@ -208,8 +214,10 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     insert.addBindValue(ProjectSettings::GroupDelayRange.newProjectHi);
     insert.addBindValue(QString(QLatin1String("")));
     insert.addBindValue(ProjectSchema::NoVendorId);
-    if (!insert.exec())
-        qCritical() << "Failed inserting project settings:" << m_database.lastError().text();
+    // A statement that did not prepare would answer a parameter count
+    // instead of its own error.
+    if ((!prepared || !insert.exec()) && !hasRow(settingsTable))
+        qCritical() << "Failed inserting project settings:" << insert.lastError().text();
 
     insertOrIgnoreDemoDevice();
 }
@@ -899,4 +907,49 @@ bool DbManager::hasValidDddSignature() const
     const QByteArray stored = m_projectSettings->get(dddSignatureColumn).toByteArray();
     const QByteArray computed = computeDddSignature();
     return !computed.isEmpty() && stored == computed;
+}
+
+void DbManager::refuseWrites()
+{
+    QString error;
+    if (!exec(m_database, QStringLiteral("PRAGMA query_only=ON;"), &error))
+        qCritical() << "Cannot stop the writes to" << databaseName() << ":" << error;
+}
+
+QString DbManager::writeFailureReason(const QSqlError &error)
+{
+    const QString own = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    bool numeric = false;
+    // The primary result code, also where the extended one is reported.
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    QString reason;
+    if (numeric) {
+        switch (code) {
+        case SQLITE_READONLY:
+            reason = tr("the file or its folder is read-only");
+            break;
+        case SQLITE_PERM:
+            reason = tr("the file may not be written");
+            break;
+        case SQLITE_CANTOPEN:
+            // The rollback journal is made beside the file at each write.
+            reason = tr("no file can be made beside it, its folder may be read-only");
+            break;
+        case SQLITE_FULL:
+            reason = tr("the disk is full");
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            reason = tr("the file is busy: another program is using it");
+            break;
+        case SQLITE_IOERR:
+            reason = tr("the disk reported an error");
+            break;
+        default:
+            break;
+        }
+    }
+    if (reason.isEmpty())
+        return own.isEmpty() ? tr("unknown error") : own;
+    return own.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, own);
 }

@@ -19,6 +19,7 @@ class OrvPresetContext;
 class PresetListSqlModel;
 class ProjectSettings;
 class QJsonObject;
+class QSqlError;
 struct ProjectFileInfo;
 
 // The project database object: one SQLite connection, the table objects that
@@ -147,6 +148,15 @@ public:
     // Whether the stored "ddd_signature" equals computeDddSignature(); false
     // for a file without the column.
     bool hasValidDddSignature() const;
+
+    // From now on the connection writes nothing (SQLite's query_only): for
+    // the end of a run after a write of the working project failed, whose
+    // user was told that the last change is lost.
+    void refuseWrites();
+    // Why a statement could not write, in the user's words where SQLite's
+    // code tells (the file is read-only, the disk is full, another program
+    // holds the file), followed by SQLite's own text in parentheses.
+    static QString writeFailureReason(const QSqlError &error);
 
     // While the token lives, the preset context's reads (the members of
     // AbstractProjectDatabase) answer from what the project held when it

@@ -230,7 +230,10 @@ MeasurementListModel::connectMeasurementVoltageChanged(QObject *receiver, std::f
 bool MeasurementListModel::insertMeasurement(const QString &name, const QByteArray &spk,
                                              double offsetMs, double voltage)
 {
-    return insertRow(name, spk, offsetMs, voltage) >= 0;
+    if (insertRow(name, spk, offsetMs, voltage) < 0)
+        return false;
+    emit measurementsChanged();
+    return true;
 }
 
 qint64 MeasurementListModel::insertRow(const QString &name, const QByteArray &spk, double offsetMs,
@@ -276,6 +279,7 @@ int MeasurementListModel::importMeasurementFromDb(const QSqlDatabase &source, in
     if (newId < 0)
         return -1;
     refresh();
+    emit measurementsChanged();
     return rowForId(int(newId));
 }
 
@@ -298,6 +302,7 @@ int MeasurementListModel::importCurve(const QString &name, const SampledResult &
     if (id < 0)
         return -1;
     refresh();
+    emit measurementsChanged();
     return rowForId(int(id));
 }
 
@@ -314,19 +319,24 @@ int MeasurementListModel::importMeasurementFromSpkFile(const QString &path)
 
     qint64 lastId = -1;
     bool failed = false;
+    int stored = 0;
     try {
-        lastId = importSpkInternal(name, bytes, &failed);
+        lastId = importSpkInternal(name, bytes, &failed, &stored);
     } catch (const SpkReadError &error) {
         qWarning() << "Failed to read spk:" << error.what();
         failed = true;
     }
     refresh();
+    // Channels stored before a failure stay, and count as a change.
+    if (stored > 0)
+        emit measurementsChanged();
     if (failed || lastId < 0)
         return -1;
     return rowForId(int(lastId));
 }
 
-qint64 MeasurementListModel::importSpkInternal(const QString &name, const QByteArray &spk, bool *failedInsert)
+qint64 MeasurementListModel::importSpkInternal(const QString &name, const QByteArray &spk, bool *failedInsert,
+                                               int *stored)
 {
     SpkReader reader(std::make_unique<std::istringstream>(spk.toStdString()));
     const ZevAlgo::SamplingMetaData sampling = reader.sampling();
@@ -356,6 +366,7 @@ qint64 MeasurementListModel::importSpkInternal(const QString &name, const QByteA
             return lastId;
         }
         lastId = id;
+        ++*stored;
     }
     if (channels == 0)
         qWarning() << "The spk file of" << name << "holds no channel.";
@@ -367,9 +378,12 @@ void MeasurementListModel::removeMeasurementById(int measurementId)
     QSqlQuery query(m_database);
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(Sql::quotedIdentifier(m_tableName)));
     query.addBindValue(measurementId);
-    if (!query.exec())
+    const bool deleted = query.exec();
+    if (!deleted)
         qCritical() << "DELETE query failed for id" << measurementId << ":" << query.lastError().text();
     refresh();
+    if (deleted && query.numRowsAffected() > 0)
+        emit measurementsChanged();
 }
 
 bool MeasurementListModel::setMeasurementVoltageForId(int measurementId, double volts)
@@ -386,5 +400,6 @@ bool MeasurementListModel::setMeasurementVoltageForId(int measurementId, double 
         return false;
     }
     emit measurementVoltageChanged(measurementId, volts);
+    emit measurementsChanged();
     return true;
 }

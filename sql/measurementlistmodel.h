@@ -71,7 +71,8 @@ public:
     connectMeasurementVoltageChanged(QObject *receiver, std::function<void(int, double)> slot) const override;
 
     // Appends a measurement; the spk bytes are a .spk curve file. False when
-    // the insert failed (logged). Does not refresh.
+    // the insert failed (logged). Does not refresh; measurementsChanged
+    // comes all the same.
     bool insertMeasurement(const QString &name, const QByteArray &spk, double offsetMs,
                            double voltage);
 
@@ -95,7 +96,8 @@ public:
     int importMeasurementFromDb(const QSqlDatabase &source, int sourceId, int sourceFileVersion);
 
     // Deletes the measurement (critical log when the statement fails) and
-    // re-reads the table in either case.
+    // re-reads the table in either case; measurementsChanged when a row
+    // went.
     void removeMeasurementById(int measurementId);
     // Stores the measurement's drive voltage (V) and emits
     // measurementVoltageChanged, so that curves computed from it are
@@ -117,6 +119,10 @@ public:
 signals:
     // A measurement's drive voltage changed (V).
     void measurementVoltageChanged(int measurementId, double volts);
+    // The model changed what its table holds: a measurement was stored,
+    // removed or given another voltage. Not emitted by refresh(), which
+    // only reads what opening, clearing or importing a project wrote.
+    void measurementsChanged();
 
 protected:
     // "SELECT <column> FROM <table> WHERE id=?" as a double.
@@ -129,8 +135,9 @@ private:
     qint64 insertRow(const QString &name, const QByteArray &spk, double offsetMs, double voltage);
     // One row per channel of the .spk bytes (see importMeasurementFromSpkFile);
     // the id of the last row stored, -1 when none was. Throws SpkReadError
-    // for a channel that cannot be read; *failedInsert tells an insert failure.
-    qint64 importSpkInternal(const QString &name, const QByteArray &spk, bool *failedInsert);
+    // for a channel that cannot be read; *failedInsert tells an insert
+    // failure, *stored counts the rows stored, also when it throws.
+    qint64 importSpkInternal(const QString &name, const QByteArray &spk, bool *failedInsert, int *stored);
 
     QString m_tableName;
     QSqlDatabase m_database;

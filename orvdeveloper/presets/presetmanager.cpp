@@ -17,15 +17,19 @@
 #include "presetlistsqlmodel.h"
 #include "presetxmlreader.h"
 #include "projectsettings.h"
+#include "prompter.h"
 #include "routingsimulation.h"
 #include "treeitem.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QSqlError>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -95,8 +99,17 @@ PresetManager::PresetManager(ORVDeviceConfigRepo *registry, DbManager *database,
         m_firDesigns = new SimulationFirDesignStatus(m_routingSimulation, this);
     }
 
-    if (auto *measurements = database->measurementListModel())
+    // The measurements and the extra curves are saved with the project: a
+    // measurement added, removed or changed is unsaved work. The lists'
+    // re-reads (a project opened, started anew or saved) are not.
+    MeasurementListModel *const measurementLists[] = {database->measurementListModel(),
+                                                       database->extraMeasurementListModel()};
+    for (MeasurementListModel *measurements : measurementLists) {
+        if (!measurements)
+            continue;
         connect(measurements, &QAbstractItemModel::dataChanged, this, &PresetManager::projectSmudged);
+        connect(measurements, &MeasurementListModel::measurementsChanged, this, &PresetManager::projectSmudged);
+    }
     if (auto *settings = database->projectSettings())
         connect(settings, &SqlSingeltonTable::somethingChanged, this, &PresetManager::projectSmudged);
     if (auto *demoDevices = database->demoDeviceTable())
@@ -215,6 +228,10 @@ void PresetManager::onWorkingPresetEdited()
 
 void PresetManager::writeWorkingPresetChangesToDb(Continuation continuation)
 {
+    // The run ends: what waits for a write would act on a project whose
+    // last change is lost.
+    if (m_stopped)
+        return;
     if (m_workingPresetAddr.row < 0 || !m_workingPresetDirty) {
         continuation();
         return;
@@ -251,7 +268,8 @@ void PresetManager::actuallyWriteWorkingPresetChangesToDb()
     if (m_workingPresetAddr.row >= 0 && m_workingPresetDirty) {
         storeDesignedFirs();
         qDebug() << "Writing working preset changes to db...";
-        storeWorkingPresetOrStop();
+        if (!storeWorkingPresetOrStop())
+            return;
     }
     m_workingPresetDirty = false;
     // Work queued by a continuation waits for the next write.
@@ -261,12 +279,54 @@ void PresetManager::actuallyWriteWorkingPresetChangesToDb()
     emit finishedSavingPreset();
 }
 
-void PresetManager::storeWorkingPresetOrStop()
+bool PresetManager::storeWorkingPresetOrStop()
 {
     if (m_presetList->updatePreset(m_workingPresetAddr.row, m_workingPreset.get()))
+        return true;
+    stopAfterFailedWrite(m_presetList->lastError());
+    return false;
+}
+
+void PresetManager::stopAfterFailedWrite(const QSqlError &error)
+{
+    if (m_stopped)
         return;
-    qCritical() << "Writing to database failed:" << m_presetList->lastError().text();
-    qFatal("Stopping application.");
+    m_stopped = true;
+    m_writePending = false;
+    m_pendingContinuations.clear();
+    // The user is told that the last change is lost: from here on nothing
+    // reaches the file, neither the next edit nor the write at quitting.
+    m_database->refuseWrites();
+    qCritical() << "Writing to database failed:" << error.text();
+    const QString reason = DbManager::writeFailureReason(error);
+    const QString file = QDir::toNativeSeparators(m_database->databaseName());
+    const QString name = QCoreApplication::applicationName();
+    // Standard error first: the log may be a file that cannot be written
+    // either, and nobody may be there to read the box.
+    tellOnStandardError(tr("%1: the working project \"%2\" could not be written: %3. The last change is lost; "
+                           "%1 ends.")
+                            .arg(name, file, reason));
+    Prompter::current().critical(nullptr, tr("Project Not Written"),
+                                 tr("The working project \"%1\" could not be written: %2.\n\nThe last change is "
+                                    "lost. %3 ends now; the project keeps what it held before that change.")
+                                     .arg(file, reason, name));
+    qCritical() << "Stopping application.";
+    // Every event loop returns, the modal ones included, and the program
+    // ends through its normal shutdown, which releases the single-instance
+    // lock. An exit asked for before the event loop runs would be forgotten
+    // when it starts.
+    QCoreApplication::exit(WriteFailureExitCode);
+    if (QThread::currentThread()->loopLevel() == 0) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(WriteFailureExitCode); },
+            Qt::QueuedConnection);
+    }
+}
+
+void PresetManager::tellOnStandardError(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
 }
 
 void PresetManager::storeDesignedFirs()
@@ -290,14 +350,21 @@ void PresetManager::storeDesignedFirs()
 void PresetManager::onAboutToQuit()
 {
     qDebug() << "Prepare for quitting application... workingPresetDirty:" << m_workingPresetDirty;
-    if (m_workingPresetAddr.row < 0 || !m_workingPresetDirty)
+    if (m_stopped || m_workingPresetAddr.row < 0 || !m_workingPresetDirty)
         return;
     if (m_firDesigns->areAllFirsComplete())
         storeDesignedFirs();
-    if (m_presetList->updatePreset(m_workingPresetAddr.row, m_workingPreset.get()))
+    if (m_presetList->updatePreset(m_workingPresetAddr.row, m_workingPreset.get())) {
         m_workingPresetDirty = false;
-    else
-        qCritical() << "Writing to database failed:" << m_presetList->lastError().text();
+        return;
+    }
+    // The program ends anyway; no box holds up the end of a session.
+    const QSqlError error = m_presetList->lastError();
+    qCritical() << "Writing to database failed:" << error.text();
+    tellOnStandardError(tr("%1: the working project \"%2\" could not be written: %3. The last change is lost.")
+                            .arg(QCoreApplication::applicationName(),
+                                 QDir::toNativeSeparators(m_database->databaseName()),
+                                 DbManager::writeFailureReason(error)));
 }
 
 void PresetManager::loadDefaultPreset()

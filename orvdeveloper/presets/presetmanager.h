@@ -27,6 +27,7 @@ class ORVDeviceConfigRepo;
 class PresetListSqlModel;
 class QJsonObject;
 class QProcess;
+class QSqlError;
 class RoutingSimulation;
 
 // The one object through which the designer edits the presets of the working
@@ -43,9 +44,9 @@ class RoutingSimulation;
 // stored presets, builds the flash image of the project with srec_cat and
 // writes it into a DSP module's flash with flashrom.
 //
-// A database write that fails in the middle of a user action ends the
-// program (a fatal log): going on would show the user presets that are not
-// stored.
+// A write of the working preset that fails in the middle of a user action
+// ends the program (stopAfterFailedWrite): going on would show the user
+// presets that are not stored.
 //
 // GUI thread only.
 class PresetManager : public QObject
@@ -85,6 +86,20 @@ public:
     Orv::PresetAddr workingPresetAddr() const { return m_workingPresetAddr; }
     bool isWorkingPresetDirty() const { return m_workingPresetDirty; }
     bool isWritePending() const { return m_writePending; }
+
+    // The exit code of a run that a failed write of the working project
+    // ended.
+    static constexpr int WriteFailureExitCode = 3;
+    // Ends the program after a write of the working project failed, without
+    // a crash: the working project takes no further write (the database
+    // refuses them), the work waiting for the write is dropped, the file
+    // and the database's reason go to standard error and into a critical
+    // box, which says that the last change is lost; then every event loop
+    // is told to end with WriteFailureExitCode. Only the first call acts.
+    void stopAfterFailedWrite(const QSqlError &error);
+    // Whether stopAfterFailedWrite() ended the run: nothing is written and
+    // no continuation runs any more.
+    bool isStopped() const { return m_stopped; }
 
     // Working preset.
     void setWorkingPresetAddr(const Orv::PresetAddr &addr, bool omitLoading = false);
@@ -187,8 +202,9 @@ private:
     void actuallyWriteWorkingPresetChangesToDb();
     // After the pending write: the work, then ok when it succeeded, else fail.
     void runAfterWrite(std::function<bool()> work, Continuation ok, Continuation fail);
-    // Ends the program when the write failed.
-    void storeWorkingPresetOrStop();
+    // Ends the program when the write failed; false then.
+    bool storeWorkingPresetOrStop();
+    static void tellOnStandardError(const QString &text);
     void storeDesignedFirs();
     void adaptWorkingPresetToDeviceType();
     void repairWorkingPreset();
@@ -221,6 +237,7 @@ private:
     bool m_workingPresetDirty = false;
     bool m_projectLoadStored = true;
     bool m_writePending = false;
+    bool m_stopped = false;
     QList<Continuation> m_pendingContinuations;
     int m_flashSizeMbit;
     FirDesignStatus *m_firDesigns = nullptr;

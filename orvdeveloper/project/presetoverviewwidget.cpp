@@ -447,7 +447,9 @@ void PresetOverviewWidget::onEditingFinished(QWidget *editor)
             name = tr("<Unnamed Preset>");
         if (!m_presetListModel->savePresetToNewRow(name, m_presetManager->workingPreset())) {
             qCritical() << "onEditingFinished: setRecord failed:" << m_presetListModel->lastError();
-            qFatal("Aborting programme.");
+            m_presetManager->stopAfterFailedWrite(m_presetListModel->lastError());
+            m_addingPreset = false;
+            return;
         }
         if (!m_presetListModel->select()) {
             qCritical() << "onEditingFinished: select failed:" << m_presetListModel->lastError();

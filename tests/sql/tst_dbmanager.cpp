@@ -94,6 +94,8 @@ private slots:
     void currentAndNewerFilesAreNotMigrated_data();
     void currentAndNewerFilesAreNotMigrated();
     void failedMigrationKeepsTheOldFile();
+    void settingsRowOfTheWorkingProject_data();
+    void settingsRowOfTheWorkingProject();
     void unwritableDataFolder();
 
     void verdicts_data();
@@ -229,10 +231,10 @@ void TestDbManager::migration()
 {
     QFETCH(int, fileVersion);
     QVERIFY(makeFixture(workingPath(), fileVersion));
-    const std::unique_ptr<DbManager> db = [this] {
-        MessageRecorder log; // an older settings row refuses the new default row
-        return DbManager::openWorkingProject(m_registry);
-    }();
+    MessageRecorder log;
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    // The older row is kept, and that is no failure.
+    QCOMPARE(log.messages(QtCriticalMsg), QStringList());
 
     QCOMPARE(db->fileState(), DbManager::Valid);
     QCOMPARE(db->fileVersion(), 5);
@@ -336,6 +338,49 @@ void TestDbManager::failedMigrationKeepsTheOldFile()
     QCOMPARE(selectRows(workingPath(), "SELECT file_version FROM project_settings;", {"file_version"}), QStringList{"0"});
     QCOMPARE(selectRows(workingPath(), "SELECT id, name FROM presets ORDER BY id;", {"id", "name"}),
              (QStringList{"3|Main", "7|Sub"}));
+}
+
+void TestDbManager::settingsRowOfTheWorkingProject_data()
+{
+    QTest::addColumn<int>("fileVersion");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("row"); // "file_version|model_id" afterwards; empty: none
+    QTest::addColumn<QString>("critical"); // what the log says; empty: nothing
+
+    // The demo project, a device-definition file, copied in as the working project.
+    QTest::newRow("signature column") << 5 << "ALTER TABLE project_settings ADD COLUMN ddd_signature BLOB;" << "5|17"
+                                      << QString();
+    QTest::newRow("current row") << 5 << QString() << "5|17" << QString();
+    QTest::newRow("settings row missing") << 5 << "DELETE FROM project_settings;" << "5|0" << QString();
+    // Without the row and without the later columns the insert cannot work:
+    // the statement says why.
+    QTest::newRow("older settings table without its row")
+        << 2 << "DELETE FROM project_settings;" << QString()
+        << "Failed inserting project settings: \"table project_settings has no column named model_id";
+}
+
+// The new project's settings row goes in by column name; a project that
+// has a row keeps it, whatever columns it has.
+void TestDbManager::settingsRowOfTheWorkingProject()
+{
+    QFETCH(int, fileVersion);
+    QFETCH(QString, change);
+    QFETCH(QString, row);
+    QFETCH(QString, critical);
+
+    QVERIFY(makeFixture(workingPath(), fileVersion, change));
+    MessageRecorder log;
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    const QStringList inserting = log.messages(QtCriticalMsg).filter(QStringLiteral("project settings"));
+    if (critical.isEmpty()) {
+        QCOMPARE(inserting, QStringList());
+    } else {
+        QCOMPARE(inserting.size(), 1);
+        QVERIFY2(inserting.first().startsWith(critical), qPrintable(inserting.first()));
+    }
+    QCOMPARE(selectRows(workingPath(), "SELECT file_version, model_id FROM project_settings;",
+                        {"file_version", "model_id"}),
+             row.isEmpty() ? QStringList() : QStringList{row});
 }
 
 void TestDbManager::unwritableDataFolder()

@@ -63,6 +63,8 @@ private slots:
     void impulseStartOfMissingCurve();
     void voltageChange();
     void removal();
+    void changesAreAnnounced_data();
+    void changesAreAnnounced();
     void names();
     void statementsBindEveryValue();
 
@@ -648,6 +650,82 @@ void TestMeasurementListModel::removal()
     QCOMPARE(readOnlyReset.count(), 1);
     QCOMPARE(readOnlyModel.rowForId(4), 1);
     readOnly.close();
+}
+
+void TestMeasurementListModel::changesAreAnnounced_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("readOnly"); // the connection refuses every write
+    QTest::addColumn<int>("announced");
+
+    QTest::newRow("curve stored") << "curve" << false << 1;
+    QTest::newRow("curve refused") << "curve" << true << 0;
+    QTest::newRow(".spk file of two channels stored") << "spk Mid" << false << 1;
+    QTest::newRow(".spk file whose third channel is cut: two stored") << "spk Cut" << false << 1;
+    QTest::newRow(".spk file without channels") << "spk None" << false << 0;
+    QTest::newRow("row inserted") << "insert" << false << 1;
+    QTest::newRow("row copied from another file") << "copy" << false << 1;
+    QTest::newRow("removed") << "remove 1" << false << 1;
+    QTest::newRow("removal of an id the table lacks") << "remove 2" << false << 0;
+    QTest::newRow("removal refused") << "remove 1" << true << 0;
+    QTest::newRow("voltage") << "voltage 4" << false << 1;
+    QTest::newRow("voltage of an id the table lacks") << "voltage 9" << false << 0;
+    // What a project opened, cleared or saved wrote is read, not changed.
+    QTest::newRow("read again") << "refresh" << false << 0;
+}
+
+// Every change the model makes to its table is announced once it shows it,
+// so that the project counts as unsaved; its re-reads are no change.
+void TestMeasurementListModel::changesAreAnnounced()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, readOnly);
+    QFETCH(int, announced);
+
+    QSqlDatabase db = readOnly ? openConnection(sourceConnection, m_path, true) : m_db;
+    DefaultFlatMeasurementListModel model(QStringLiteral("measurements"), db);
+    const int rowsBefore = model.rowCount();
+    QSignalSpy changed(&model, &MeasurementListModel::measurementsChanged);
+    int rowsSeen = -1;
+    connect(&model, &MeasurementListModel::measurementsChanged, this, [&] { rowsSeen = model.rowCount(); });
+    const QString what = change.section(QLatin1Char(' '), 0, 0);
+    const QString argument = change.section(QLatin1Char(' '), 1);
+    MessageRecorder log;
+
+    if (what == QLatin1String("curve")) {
+        const ZevAlgo::SamplingMetaData sampling(48000.0, 65);
+        model.importCurve(QStringLiteral("Curve"), {MeasurementPeer::delayedResponse(65, 3), sampling});
+    } else if (what == QLatin1String("spk")) {
+        model.importMeasurementFromSpkFile(fixture(argument + QStringLiteral(".spk")));
+    } else if (what == QLatin1String("insert")) {
+        QVERIFY(model.insertMeasurement(QStringLiteral("Row"), QByteArray("spk"), 1.0, 2.83));
+        model.refresh();
+    } else if (what == QLatin1String("copy")) {
+        const QString sourcePath = m_dir->filePath(QStringLiteral("source.orvp"));
+        QString error;
+        QVERIFY2(buildFixture(sourcePath, 5, &error), qPrintable(error));
+        QSqlDatabase source = openConnection(QStringLiteral("copy_source"), sourcePath, true);
+        QVERIFY(model.importMeasurementFromDb(source, 4, 5) >= 0);
+        source.close();
+        source = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("copy_source"));
+    } else if (what == QLatin1String("remove")) {
+        model.removeMeasurementById(argument.toInt());
+    } else if (what == QLatin1String("voltage")) {
+        model.setMeasurementVoltageForId(argument.toInt(), 7.5);
+    } else {
+        model.refresh();
+    }
+
+    QCOMPARE(changed.count(), announced);
+    const int rowsAfter = model.rowCount();
+    if (announced > 0 && what != QLatin1String("insert") && what != QLatin1String("voltage"))
+        QCOMPARE(rowsSeen, rowsAfter);
+    // Nothing announced, nothing changed in the table.
+    if (announced == 0)
+        QCOMPARE(rowsAfter, rowsBefore);
+    if (readOnly)
+        db.close();
 }
 
 void TestMeasurementListModel::names()

@@ -4,9 +4,13 @@
 #include "floatvector.h"
 #include "guitest.h"
 #include "logcapture.h"
+#include "measurementpeer.h"
+#include "otheruser.h"
 #include "presetdescription.h"
 #include "presetmanagerfixture.h"
 #include "presetxmlreader.h"
+#include "projectsettings.h"
+#include "scriptedprompter.h"
 #include "sqltestsupport.h"
 #include "treeitem.h"
 
@@ -15,8 +19,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTextStream>
 #include <QTimer>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -74,17 +82,75 @@ int childQuitWithChanges()
     return QCoreApplication::exec();
 }
 
-int childFatalWrite()
+const char writeFailureVariable[] = "SORVANE_WRITE_FAILURE";
+const char writeInLoopVariable[] = "SORVANE_WRITE_IN_LOOP";
+const char dropLogVariable[] = "SORVANE_DROP_LOG";
+// The settings column the child tries to write after the run ended.
+const QString lateColumn = QStringLiteral("spl_range_lo");
+
+// An edit whose write fails as SORVANE_WRITE_FAILURE says: "refused" (the
+// parent's trigger), "full" (the file may not grow: the write carries
+// designed FIR taps), "busy" (another connection keeps a read transaction
+// open), "folder read-only" (the child, another user, takes the write
+// permission of the project's folder once the project is open). The write
+// is made from the event loop, or before it runs. On standard output: each
+// box, whether the work behind the write ran, and whether a write of the
+// settings row went through after the event loop ended.
+int childFailedWrite()
 {
+    if (qEnvironmentVariableIsSet(dropLogVariable))
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const QString failure = qEnvironmentVariable(writeFailureVariable);
+    ScriptedPrompter prompts;
     const std::unique_ptr<ORVDeviceConfigRepo> registry = ManagerProject::builtInRegistry();
     const auto db = DbManager::openWorkingProject(registry.get());
-    PresetManager manager(registry.get(), db.get(), 16);
+    auto *designs = new HeldFirDesigns;
+    PresetManager manager(registry.get(), db.get(), 16, nullptr, designs);
     manager.setWorkingPresetAddr({nullptr, 0});
     manager.workingPreset()->setValue(outputValue(0, "extgain"), 7.5);
-    manager.writeWorkingPresetChangesToDb([] {});
-    // The write waits for the FIR designs when they still run.
-    QTimer::singleShot(30000, qApp, &QCoreApplication::quit);
-    return QCoreApplication::exec();
+
+    QSqlQuery working(db->database());
+    // The program waits 5 s for a busy file; the test need not.
+    working.exec(QStringLiteral("PRAGMA busy_timeout=100;"));
+    QSqlDatabase reader;
+    if (failure == QLatin1String("full")) {
+        std::vector<float> taps(4096);
+        for (size_t i = 0; i < taps.size(); ++i)
+            taps[i] = float(std::sin(0.37 * double(i)) / double(i + 1));
+        designs->setTaps(0, taps);
+        working.exec(QStringLiteral("PRAGMA page_count;"));
+        working.next();
+        working.exec(QStringLiteral("PRAGMA max_page_count=%1;").arg(working.value(0).toInt()));
+    } else if (failure == QLatin1String("busy")) {
+        reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(db->databaseName());
+        reader.open();
+        QSqlQuery read(reader);
+        read.exec(QStringLiteral("BEGIN;"));
+        read.exec(QStringLiteral("SELECT COUNT(*) FROM presets;"));
+        read.next();
+    } else if (failure == QLatin1String("folder read-only")) {
+        QFile::setPermissions(QFileInfo(db->databaseName()).absolutePath(),
+                              QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+
+    bool continued = false;
+    const auto write = [&manager, &continued] {
+        manager.writeWorkingPresetChangesToDb([&continued] { continued = true; });
+    };
+    if (qEnvironmentVariableIsSet(writeInLoopVariable))
+        QTimer::singleShot(0, qApp, write);
+    else
+        write();
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
+    const int code = QCoreApplication::exec();
+
+    const bool lateWrite = db->projectSettings()->set(lateColumn, 1);
+    QTextStream out(stdout);
+    for (const ScriptedPrompter::Message &box : prompts.messages())
+        out << "box\t" << box.title << "\t" << QString(box.text).replace(QLatin1Char('\n'), QLatin1String("\\n")) << '\n';
+    out << "continued: " << continued << '\n' << "late write: " << lateWrite << '\n';
+    return code;
 }
 
 } // namespace
@@ -107,7 +173,8 @@ private slots:
     void deleteAndSwapKeepAddress();
     void designedFirsStored();
     void quitting();
-    void fatalWrite();
+    void failedWriteEndsTheRun_data();
+    void failedWriteEndsTheRun();
     void importSharesMeasurement();
     void unusedMeasurements();
     void deviceTypeSwitch();
@@ -312,6 +379,13 @@ void TestPresetManager::storedPresetChangesSmudge_data()
     QTest::newRow("nothing to repair") << "repair nothing" << 0;
     QTest::newRow("conversion to another device type") << "convert" << 1;
     QTest::newRow("load with repairs") << "load" << 0;
+    // The measurements and the extra curves are saved with the project.
+    QTest::newRow("measurement imported") << "measurement import" << 1;
+    QTest::newRow("extra curve imported") << "extra import" << 1;
+    QTest::newRow("measurement removed") << "measurement remove" << 1;
+    QTest::newRow("extra curve removed") << "extra remove" << 1;
+    QTest::newRow("measurement voltage") << "measurement voltage" << 1;
+    QTest::newRow("load with measurements") << "load measurements" << 0;
 }
 
 void TestPresetManager::storedPresetChangesSmudge()
@@ -337,6 +411,19 @@ void TestPresetManager::storedPresetChangesSmudge()
         if (change == QLatin1String("repair nothing"))
             QVERIFY(manager->tryRepairPresets());
     }
+    MeasurementListModel *const lists[] = {project.db()->measurementListModel(),
+                                           project.db()->extraMeasurementListModel()};
+    MeasurementListModel *changedList = lists[change.startsWith(QLatin1String("extra")) ? 1 : 0];
+    const auto storeCurve = [](MeasurementListModel *list) {
+        const ZevAlgo::SamplingMetaData sampling(48000.0, 65);
+        return list->importCurve(QStringLiteral("Woofer"), {MeasurementPeer::delayedResponse(65, 3), sampling});
+    };
+    int measurementRow = -1;
+    if (change.endsWith(QLatin1String("remove")) || change.endsWith(QLatin1String("voltage"))
+        || change.endsWith(QLatin1String("measurements"))) {
+        measurementRow = storeCurve(changedList);
+        QVERIFY(measurementRow >= 0);
+    }
     bool saved = false;
     manager->saveProject(source, [&saved] { saved = true; }, [] {});
     QVERIFY(saved);
@@ -360,6 +447,18 @@ void TestPresetManager::storedPresetChangesSmudge()
     } else if (change == QLatin1String("load")) {
         QVERIFY(manager->loadProject(source));
         QVERIFY(manager->finishProjectLoad());
+    } else if (change.endsWith(QLatin1String("import"))) {
+        QVERIFY(storeCurve(changedList) >= 0);
+    } else if (change.endsWith(QLatin1String("remove"))) {
+        changedList->removeMeasurementById(changedList->data(changedList->index(measurementRow, 0)).toInt());
+    } else if (change.endsWith(QLatin1String("voltage"))) {
+        QVERIFY(changedList->setMeasurementVoltageForId(
+            changedList->data(changedList->index(measurementRow, 0)).toInt(), 4.0));
+    } else if (change == QLatin1String("load measurements")) {
+        QVERIFY(manager->loadProject(source));
+        manager->finishProjectLoad();
+        QCOMPARE(changedList->rowForId(changedList->data(changedList->index(measurementRow, 0)).toInt()),
+                 measurementRow);
     }
     QCOMPARE(seen.take().count(QStringLiteral("smudged")) > 0 ? 1 : 0, smudges);
 }
@@ -448,21 +547,104 @@ void TestPresetManager::quitting()
              defaults->value(outputValue(0, "extgain")));
 }
 
-void TestPresetManager::fatalWrite()
+void TestPresetManager::failedWriteEndsTheRun_data()
 {
-    ManagerProject project;
-    const QString path = project.close();
-    QString error;
-    SqlTest::runSqlite({path, refuseUpdatesTrigger}, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    const QByteArray before = fileRowsDigest(path);
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("inLoop");     // the write is made from the event loop
+    QTest::addColumn<bool>("logDropped"); // as by a log file that cannot be written
+    QTest::addColumn<QString>("reason");  // in the box and on standard error
 
-    const FatalCaseResult result = runFatalCase(QStringLiteral("fatal-write"));
-    QVERIFY2(result.crashed, qPrintable(result.output));
-    QVERIFY2(result.output.contains(QStringLiteral("Writing to database failed:")), qPrintable(result.output));
-    QVERIFY2(result.output.contains(QStringLiteral("refused by test")), qPrintable(result.output));
-    QVERIFY2(result.output.contains(QStringLiteral("Stopping application.")), qPrintable(result.output));
+    const QString refused = QStringLiteral("refused by test");
+    QTest::newRow("refused") << "refused" << true << false << refused;
+    QTest::newRow("refused before the event loop runs") << "refused" << false << false << refused;
+    QTest::newRow("refused, the log cannot be written") << "refused" << true << true << refused;
+    QTest::newRow("disk full") << "full" << true << false << "the disk is full (database or disk is full)";
+    QTest::newRow("busy: another program reads the project")
+        << "busy" << true << false << "the file is busy: another program is using it (database is locked)";
+    QTest::newRow("folder read-only (another user)")
+        << "folder read-only" << true << false
+        << "the file or its folder is read-only (attempt to write a readonly database)";
+}
+
+// A write of the working project that fails ends the run without a crash:
+// standard error and a critical box name the file and the database's
+// reason and say that the last change is lost, the work behind the write is
+// dropped, nothing is written any more, the exit code is 3. The working
+// project keeps what it held, and the project the user saved is untouched.
+void TestPresetManager::failedWriteEndsTheRun()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, inLoop);
+    QFETCH(bool, logDropped);
+    QFETCH(QString, reason);
+
+    const bool otherUser = failure == QLatin1String("folder read-only");
+    if (otherUser && !OtherUser::unavailableReason().isEmpty())
+        QSKIP(qPrintable(OtherUser::unavailableReason()));
+    ManagerProject project;
+    const QString saved = project.environment().tmp() + QStringLiteral("/Saved.orvp");
+    bool savedOk = false;
+    project.manager()->saveProject(saved, [&savedOk] { savedOk = true; }, [] {});
+    QVERIFY(savedOk);
+    const QByteArray savedBytes = MeasurementPeer::fileBytes(saved);
+    const QString path = project.close();
+    if (failure == QLatin1String("refused")) {
+        QString error;
+        SqlTest::runSqlite({path, refuseUpdatesTrigger}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    const QByteArray before = fileRowsDigest(path);
+    const QString settingsQuery = QStringLiteral("SELECT %1 AS v FROM project_settings;").arg(lateColumn);
+    const QStringList settingsBefore = SqlTest::selectRows(path, settingsQuery, {QStringLiteral("v")});
+
+    QProcess child;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("SORVANE_FATAL_CASE"), QStringLiteral("failed-write"));
+    variables.insert(QString::fromLatin1(writeFailureVariable), failure);
+    if (inLoop)
+        variables.insert(QString::fromLatin1(writeInLoopVariable), QStringLiteral("1"));
+    if (logDropped)
+        variables.insert(QString::fromLatin1(dropLogVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(variables);
+    if (otherUser) {
+        const uint uid = OtherUser::unusedIds(1).value(0);
+        const QString cannot = OtherUser::cannotRun(uid, QCoreApplication::applicationFilePath());
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
+        QVERIFY(OtherUser::giveTo(project.environment().root(), uid));
+        OtherUser::startAs(child, uid, QCoreApplication::applicationFilePath(), {});
+    } else {
+        child.start(QCoreApplication::applicationFilePath(), {});
+    }
+    QVERIFY(child.waitForFinished(30000));
+    const QString standardError = QString::fromLocal8Bit(child.readAllStandardError());
+    const QStringList output = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (otherUser)
+        QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                  | QFileDevice::ExeOwner);
+
+    // No abort: the run ended with the code of a failed write.
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == PresetManager::WriteFailureExitCode, qPrintable(standardError));
+    const QString file = QDir::toNativeSeparators(path);
+    const QString line = QStringLiteral("Sorvane: the working project \"%1\" could not be written: %2. The last "
+                                        "change is lost; Sorvane ends.")
+                             .arg(file, reason);
+    QVERIFY2(standardError.split(QLatin1Char('\n')).contains(line), qPrintable(standardError));
+    const QString boxText = QStringLiteral("The working project \"%1\" could not be written: %2.\\n\\nThe last "
+                                           "change is lost. Sorvane ends now; the project keeps what it held before "
+                                           "that change.")
+                                .arg(file, reason);
+    QCOMPARE(output.filter(QStringLiteral("box\t")),
+             QStringList{QStringLiteral("box\tProject Not Written\t") + boxText});
+    QVERIFY(output.contains(QStringLiteral("continued: 0")));
+    QVERIFY(output.contains(QStringLiteral("late write: 0")));
+    QCOMPARE(standardError.contains(QStringLiteral("Writing to database failed:")), !logDropped);
+    QVERIFY(!standardError.contains(QStringLiteral("[Fatal]")));
+
     QCOMPARE(fileRowsDigest(path), before);
+    QCOMPARE(SqlTest::selectRows(path, settingsQuery, {QStringLiteral("v")}), settingsBefore);
+    QCOMPARE(MeasurementPeer::fileBytes(saved), savedBytes);
 }
 
 void TestPresetManager::importSharesMeasurement()
@@ -641,8 +823,8 @@ int main(int argc, char *argv[])
     const QString childCase = qEnvironmentVariable("SORVANE_FATAL_CASE");
     if (childCase == QLatin1String("quit-with-changes"))
         return childQuitWithChanges();
-    if (childCase == QLatin1String("fatal-write"))
-        return childFatalWrite();
+    if (childCase == QLatin1String("failed-write"))
+        return childFailedWrite();
     TestPresetManager test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

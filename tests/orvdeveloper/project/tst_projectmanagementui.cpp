@@ -7,7 +7,10 @@
 // switches and the preset import.
 #include "dbmanager.h"
 #include "guitest.h"
+#include "defaultflatmeasurementlistmodel.h"
 #include "logcapture.h"
+#include "measurementimportui.h"
+#include "measurementpeer.h"
 #include "presetaddresses.h"
 #include "presetimportdialog.h"
 #include "presetmanagerfixture.h"
@@ -150,6 +153,8 @@ private slots:
     void saveQuestion();
     void guardedStepWaitsForTheSave_data();
     void guardedStepWaitsForTheSave();
+    void measurementsAfterTheSave_data();
+    void measurementsAfterTheSave();
     void recentProjects();
     void recentEntryThatFailsGoes();
     void namesShownAsTyped_data();
@@ -639,6 +644,77 @@ void TestProjectManagementUI::guardedStepWaitsForTheSave()
         QCOMPARE(designer.presetNames(), presetNamesInFile(other));
         QCOMPARE(designer.ui->projectFileName(), QFileInfo(other).absoluteFilePath());
     }
+}
+
+void TestProjectManagementUI::measurementsAfterTheSave_data()
+{
+    QTest::addColumn<QString>("change"); // "import", "removal"
+    QTest::addColumn<QString>("step");   // "open" (the saved file again), "new"
+    QTest::addColumn<QString>("answer"); // to "Save current project?"
+    for (const char *change : {"import", "removal"}) {
+        for (const char *step : {"open", "new"}) {
+            for (const char *answer : {"Discard", "Cancel"})
+                QTest::addRow("%s, %s, %s", change, step, answer) << change << step << answer;
+        }
+    }
+}
+
+// A measurement imported from a file, or one removed, after the project was
+// saved is unsaved work: opening a project or starting a new one asks first;
+// "Discard" gives it up, "Cancel" keeps it.
+void TestProjectManagementUI::measurementsAfterTheSave()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, step);
+    QFETCH(QString, answer);
+    Designer designer;
+    DefaultFlatMeasurementListModel *measurements = designer.manager()->measurementModel();
+    const auto names = [measurements] {
+        QStringList all;
+        for (int row = 1; row < measurements->rowCount(); ++row)
+            all << measurements->data(measurements->index(row, 1)).toString();
+        return all;
+    };
+    const ZevAlgo::SamplingMetaData sampling(48000.0, 257);
+    const QString spk = designer.path(QStringLiteral("Woofer.spk"));
+    QVERIFY(MeasurementPeer::writeFile(spk, MeasurementPeer::spkBytes(sampling, {MeasurementPeer::delayedResponse(257, 12)})));
+    if (change == QLatin1String("removal"))
+        QVERIFY(measurements->importMeasurementFromSpkFile(spk) > 0);
+    const QString file = designer.path(QStringLiteral("Demo.orvp"));
+    QVERIFY(designer.saveAs(file));
+    const QStringList saved = names();
+
+    if (change == QLatin1String("import")) {
+        designer.prompts.chooseFileNext(spk);
+        QVERIFY(MeasurementImportUI::importMeasurementFromUserFile(QStringLiteral("Import Measurement"), measurements,
+                                                                   &designer.window)
+                > 0);
+    } else {
+        measurements->removeMeasurementById(measurements->data(measurements->index(1, 0)).toInt());
+    }
+    const QStringList unsaved = names();
+    QVERIFY(unsaved != saved);
+    QVERIFY(designer.ui->isProjectDirty());
+    designer.prompts.clear();
+
+    designer.prompts.pressNext(answer == QLatin1String("Discard") ? QMessageBox::Discard : QMessageBox::Cancel);
+    if (step == QLatin1String("open")) {
+        if (answer == QLatin1String("Discard"))
+            designer.prompts.chooseFileNext(file);
+        designer.ui->openProject();
+    } else {
+        QCOMPARE(designer.ui->newProject(), answer == QLatin1String("Discard"));
+    }
+    QCOMPARE(designer.boxTitles(), QStringList{saveQuestionTitle});
+    QCOMPARE(designer.prompts.pendingAnswers(), 0);
+    if (answer == QLatin1String("Cancel")) {
+        QCOMPARE(names(), unsaved);
+        QVERIFY(designer.ui->isProjectDirty());
+        QCOMPARE(designer.ui->projectFileName(), QFileInfo(file).absoluteFilePath());
+        return;
+    }
+    QCOMPARE(names(), step == QLatin1String("open") ? saved : QStringList());
+    QVERIFY(!designer.ui->isProjectDirty());
 }
 
 void TestProjectManagementUI::recentProjects()
