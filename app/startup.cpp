@@ -130,6 +130,9 @@ int runSorvane(int &argc, char **argv)
     TerminationSignalWatcher terminationWatcher;
 
     prepareFirstInstance(options);
+    // Said once the log handler is there, so that it reaches the log file.
+    if (!application.guardProblem().isEmpty())
+        qWarning().noquote() << application.guardProblem();
     // The screenshot run's own home comes before anything reads settings or
     // data, and outlives the window and its working project; the run's log
     // goes where the user's logs go.

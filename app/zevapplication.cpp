@@ -4,37 +4,162 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSharedMemory>
+#include <QTemporaryFile>
 #include <QThread>
+#include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <paths.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// QSharedMemory is System V shared memory on Linux: the segment is named by
+// ftok() over the key file with this project id.
+constexpr int segmentProjectId = 'Q';
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Empty when folder is a folder (not a link to one) of this user that no one
+// else may enter, else why not.
+QString privateFolderProblem(const QString &folder)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
+        return QStringLiteral("%1: %2").arg(folder, systemError(errno));
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("%1 is a symbolic link").arg(folder);
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to user id %2, not to %3").arg(folder).arg(status.st_uid).arg(::geteuid());
+    if ((status.st_mode & 077) != 0)
+        return QStringLiteral("%1 is open to other users (mode 0%2)")
+            .arg(folder, QString::number(status.st_mode & 07777, 8));
+    return QString();
+}
+
+// The byte an instance writes into its segment: a digest of the key file's
+// device and inode, of which ftok() keeps only the low bits. A segment that
+// a key file of another folder happens to name carries another tag; 0 is
+// never written, it marks a segment whose creator has not written yet.
+quint8 keyFileTag(const QString &keyFile)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(keyFile).constData(), &status) != 0)
+        return 0;
+    uchar identity[16];
+    qToLittleEndian<quint64>(quint64(status.st_dev), identity);
+    qToLittleEndian<quint64>(quint64(status.st_ino), identity + 8);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(identity), sizeof(identity)), QCryptographicHash::Sha256);
+    return digest.at(0) != 0 ? quint8(digest.at(0)) : quint8(1);
+}
+
+enum class SegmentHolder { ThisUsersInstance, Stranger, Gone };
+
+// Who holds the segment that keyFile names. Only a segment of this user with
+// this key file's tag (or none yet) is another instance of this user here:
+// System V keys are machine-wide and ftok() keys of different files can
+// coincide.
+SegmentHolder segmentHolder(const QString &keyFile)
+{
+    const key_t key = ::ftok(QFile::encodeName(keyFile).constData(), segmentProjectId);
+    if (key == -1)
+        return SegmentHolder::Gone;
+    const int id = ::shmget(key, 0, 0);
+    if (id == -1)
+        return errno == ENOENT ? SegmentHolder::Gone : SegmentHolder::Stranger;
+    struct shmid_ds status = {};
+    // A segment this user may not read is not one of this user's.
+    if (::shmctl(id, IPC_STAT, &status) != 0)
+        return errno == EINVAL || errno == EIDRM ? SegmentHolder::Gone : SegmentHolder::Stranger;
+    if (status.shm_perm.uid != ::geteuid())
+        return SegmentHolder::Stranger;
+    void *data = ::shmat(id, nullptr, SHM_RDONLY);
+    if (data == reinterpret_cast<void *>(-1))
+        return errno == EINVAL || errno == EIDRM ? SegmentHolder::Gone : SegmentHolder::Stranger;
+    const quint8 tag = *static_cast<const quint8 *>(data);
+    ::shmdt(data);
+    return tag == 0 || tag == keyFileTag(keyFile) ? SegmentHolder::ThisUsersInstance : SegmentHolder::Stranger;
+}
+
+// Replaces the key file by a new one, whose other inode names another
+// segment. Only when no instance of this user holds the segment it names.
+QString renewKeyFile(const QString &keyFile)
+{
+    QTemporaryFile fresh(keyFile + QStringLiteral(".XXXXXX"));
+    fresh.setAutoRemove(false);
+    if (!fresh.open())
+        return QStringLiteral("cannot make a new key file beside %1: %2").arg(keyFile, fresh.errorString());
+    fresh.close();
+    if (::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(keyFile).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(fresh.fileName());
+        return QStringLiteral("cannot replace %1: %2").arg(keyFile, systemError(error));
+    }
+    return QString();
+}
+
+} // namespace
 
 ZevApplication::ZevApplication(const QString &organisationName, const QString &applicationName, int &argc,
                                char **argv)
     : QApplication(argc, argv)
     , m_key(instanceKey(organisationName, applicationName))
-    , m_sharedMemory(new QSharedMemory(m_key, this))
+    , m_sharedMemory(new QSharedMemory(this))
 {
     setOrganizationName(organisationName);
     setApplicationName(applicationName);
 
+    // A start whose lock cannot be made goes on without it: nothing says
+    // that another instance runs, and a folder that another user made in a
+    // shared temporary folder must not keep this user from working.
+    const auto withoutGuard = [this](const QString &reason) {
+        m_guardProblem = QStringLiteral("The single-instance guard cannot be made: %1. This run goes on without "
+                                        "it, so a later start runs beside it instead of handing over to it.")
+                             .arg(reason);
+    };
+    const QString folder = instanceFolder(m_key, applicationName);
+    const QString folderProblem = makePrivateFolder(folder);
+    if (!folderProblem.isEmpty()) {
+        withoutGuard(folderProblem);
+        return;
+    }
+    const QString keyFile = segmentKeyFile(folder, m_key);
+    m_sharedMemory->setNativeKey(keyFile);
+
     // On Linux a segment outlives a killed instance, and every later start
     // would find the key taken until a reboot. Attaching and detaching once
-    // removes a segment that nobody holds any more (the last detach frees it)
-    // and leaves a live instance's segment alone.
+    // removes a segment that nobody holds any more (the last detach frees it
+    // and its key file) and leaves a live instance's segment alone.
     if (m_sharedMemory->attach())
         m_sharedMemory->detach();
 
-    if (m_sharedMemory->create(1, QSharedMemory::ReadWrite)) {
-        QLocalServer::removeServer(m_key);
-        m_localServer = new QLocalServer(this);
-        m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
-        m_localServer->listen(m_key);
-        connect(m_localServer, &QLocalServer::newConnection, this, &ZevApplication::acceptConnection);
+    const QString segmentProblem = claimSegment(keyFile);
+    if (!segmentProblem.isEmpty()) {
+        withoutGuard(segmentProblem);
+        return;
     }
+    m_serverName = QDir(folder).filePath(m_key);
+    if (!m_running)
+        listen();
 }
 
 ZevApplication::~ZevApplication()
@@ -54,17 +179,118 @@ QString ZevApplication::instanceKey(const QString &organisationName, const QStri
     return key;
 }
 
+QString ZevApplication::instanceFolder(const QString &key, const QString &applicationName)
+{
+    // A socket's path, with its terminating zero, must fit sockaddr_un.
+    const auto socketFits = [&key](const QString &folder) {
+        return QFile::encodeName(QDir(folder).filePath(key)).size() < int(sizeof(sockaddr_un::sun_path));
+    };
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime)) {
+        const QString folder = QDir::cleanPath(runtime);
+        if (socketFits(folder) && privateFolderProblem(folder).isEmpty())
+            return folder;
+    }
+    const QString name = QStringLiteral("%1-%2").arg(applicationName.toLower()).arg(::geteuid());
+    // Not QDir::tempPath(), which is empty for a TMPDIR that does not exist:
+    // the folder that cannot be made is named as the user set it.
+    QString temporary = qEnvironmentVariable("TMPDIR");
+    if (temporary.isEmpty())
+        temporary = QStringLiteral(_PATH_TMP);
+    const QString inTemporary = QDir(QDir::cleanPath(QDir(temporary).absolutePath())).filePath(name);
+    if (socketFits(inTemporary))
+        return inTemporary;
+    return QDir(QDir::cleanPath(QStringLiteral(_PATH_TMP))).filePath(name);
+}
+
+QString ZevApplication::segmentKeyFile(const QString &folder, const QString &key)
+{
+    return QDir(folder).filePath(QFileInfo(QSharedMemory(key).nativeKey()).fileName());
+}
+
+QString ZevApplication::makePrivateFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) == 0) {
+        // Whatever the umask took away.
+        ::chmod(path.constData(), 0700);
+    } else if (errno != EEXIST) {
+        return QStringLiteral("cannot make %1: %2").arg(folder, systemError(errno));
+    }
+    return privateFolderProblem(folder);
+}
+
+QString ZevApplication::claimSegment(const QString &keyFile)
+{
+    // A few rounds: the holder may quit between the attempt and the look at
+    // it; a start at the same moment may free the new segment in its
+    // clean-up before this one attached to it; and a stranger's segment is
+    // left to its owner by a new key file.
+    QString problem;
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            // A QSharedMemory with a native key keeps the error of its unused
+            // lock from one create() and fails the next: a new one each round.
+            delete m_sharedMemory;
+            m_sharedMemory = new QSharedMemory(this);
+            m_sharedMemory->setNativeKey(keyFile);
+        }
+        if (m_sharedMemory->create(1, QSharedMemory::ReadWrite)) {
+            *static_cast<quint8 *>(m_sharedMemory->data()) = keyFileTag(keyFile);
+            return QString();
+        }
+        if (m_sharedMemory->error() != QSharedMemory::AlreadyExists) {
+            problem = QStringLiteral("cannot create the shared-memory segment of %1: %2")
+                          .arg(keyFile, m_sharedMemory->errorString());
+            continue;
+        }
+        switch (segmentHolder(keyFile)) {
+        case SegmentHolder::ThisUsersInstance:
+            m_running = true;
+            return QString();
+        case SegmentHolder::Gone:
+            problem = QStringLiteral("the shared-memory segment of %1 was taken and freed again, round after round")
+                          .arg(keyFile);
+            break;
+        case SegmentHolder::Stranger:
+            problem = renewKeyFile(keyFile);
+            if (!problem.isEmpty())
+                return problem;
+            problem = QStringLiteral("the shared-memory segment of %1 stays taken by a segment of another user "
+                                     "or folder")
+                          .arg(keyFile);
+            break;
+        }
+    }
+    return problem;
+}
+
+void ZevApplication::listen()
+{
+    QLocalServer::removeServer(m_serverName);
+    m_localServer = new QLocalServer(this);
+    m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_localServer, &QLocalServer::newConnection, this, &ZevApplication::acceptConnection);
+    if (!m_localServer->listen(m_serverName)) {
+        m_guardProblem = QStringLiteral("The single-instance server cannot listen at %1: %2. A later start will "
+                                        "find this instance not responding.")
+                             .arg(m_serverName, m_localServer->errorString());
+    }
+}
+
 bool ZevApplication::isRunning() const
 {
-    return m_localServer == nullptr;
+    return m_running;
 }
 
 bool ZevApplication::sendMessage(const QByteArray &message, int timeoutMs)
 {
+    if (m_serverName.isEmpty())
+        return false;
     QLocalSocket socket;
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        socket.connectToServer(m_key, QIODevice::ReadWrite);
+        socket.connectToServer(m_serverName, QIODevice::ReadWrite);
         if (socket.waitForConnected(int(deadline.remainingTime())))
             break;
         // An instance that started at the same moment may hold the segment

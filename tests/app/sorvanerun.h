@@ -41,6 +41,13 @@ public:
         m_process.setProcessEnvironment(variables);
         m_process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
     }
+    // The built program started through another one, such as setpriv with
+    // OtherUser::commandAs(): program with its whole argument list.
+    SorvaneRun(const QString &program, const QStringList &arguments, const QProcessEnvironment &variables)
+    {
+        m_process.setProcessEnvironment(variables);
+        m_process.start(program, arguments);
+    }
     ~SorvaneRun() { stop(); }
 
     QProcess &process() { return m_process; }

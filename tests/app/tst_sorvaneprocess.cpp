@@ -146,7 +146,7 @@ void TestSorvaneProcess::cleanup()
 
 QString TestSorvaneProcess::socketPath() const
 {
-    return m_environment->tmp() + QLatin1Char('/')
+    return m_environment->runtime() + QLatin1Char('/')
            + ZevApplication::instanceKey(QStringLiteral("TELV"), QStringLiteral("Sorvane"));
 }
 

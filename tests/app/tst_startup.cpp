@@ -117,8 +117,8 @@ void TestStartup::handOverReachesListeningInstance()
     QVERIFY(app()->isRunning());
     ScriptedPrompter prompts;
     QLocalServer instance;
-    QLocalServer::removeServer(app()->key());
-    QVERIFY(instance.listen(app()->key()));
+    QLocalServer::removeServer(app()->serverName());
+    QVERIFY(instance.listen(app()->serverName()));
 
     QCOMPARE(handOverToRunningInstance(*app(), "open:room.orvp"), 0);
     QVERIFY(instance.waitForNewConnection(1000));
@@ -132,8 +132,8 @@ void TestStartup::handOverWaitsForInstanceThatIsNotListeningYet()
 {
     // An instance that won the lock a moment ago may not listen yet; the
     // hand-over keeps trying within its 100 ms instead of failing at once.
-    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + app()->key());
-    QLocalServer::removeServer(app()->key());
+    const QByteArray path = QFile::encodeName(app()->serverName());
+    QLocalServer::removeServer(app()->serverName());
     QByteArray received;
     std::thread instance([&path, &received] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -168,7 +168,7 @@ void TestStartup::handOverWaitsForInstanceThatIsNotListeningYet()
 
 void TestStartup::silentInstanceGetsNotRespondingBox()
 {
-    QLocalServer::removeServer(app()->key());
+    QLocalServer::removeServer(app()->serverName());
     ScriptedPrompter prompts;
     QElapsedTimer clock;
     clock.start();
@@ -211,7 +211,12 @@ int main(int argc, char *argv[])
     qunsetenv("QT_LOGGING_RULES");
     IsolatedEnvironment environment;
     const QString key = ZevApplication::instanceKey(QStringLiteral("TELV"), QStringLiteral("Sorvane"));
-    QSharedMemory runningInstance(key);
+    const QString folder = ZevApplication::instanceFolder(key, QStringLiteral("Sorvane"));
+    const QString folderProblem = ZevApplication::makePrivateFolder(folder);
+    if (!folderProblem.isEmpty())
+        qFatal("cannot play the running instance: %s", qPrintable(folderProblem));
+    QSharedMemory runningInstance;
+    runningInstance.setNativeKey(ZevApplication::segmentKeyFile(folder, key));
     if (!runningInstance.create(1))
         qFatal("cannot play the running instance: %s", qPrintable(runningInstance.errorString()));
     ZevApplication application(QStringLiteral("TELV"), QStringLiteral("Sorvane"), argc, argv);

@@ -9,10 +9,13 @@
 #include <QFileOpenEvent>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +61,10 @@ class TestZevApplication : public QObject
 private slots:
     void keyMatchesAnIndependentDigest();
     void firstProcessIsTheInstance();
+    void instanceFolderFromEnvironment_data();
+    void instanceFolderFromEnvironment();
+    void privateFolderIsMadeOrRefused_data();
+    void privateFolderIsMadeOrRefused();
     void messagesArriveOnePerConnection();
     void messageInPiecesIsEmittedPieceByPiece();
     void messageBufferedBeforeAcceptIsEmittedOnce();
@@ -67,8 +74,16 @@ private slots:
     void escapedExceptionShowsBoxAndEndsWithOne_data();
     void escapedExceptionShowsBoxAndEndsWithOne();
 
+public:
+    explicit TestZevApplication(const IsolatedEnvironment *environment)
+        : m_environment(environment)
+    {
+    }
+
 private:
     ZevApplication *app() const { return static_cast<ZevApplication *>(QCoreApplication::instance()); }
+
+    const IsolatedEnvironment *m_environment;
 };
 
 void TestZevApplication::keyMatchesAnIndependentDigest()
@@ -92,11 +107,172 @@ void TestZevApplication::firstProcessIsTheInstance()
     QVERIFY(!app()->isRunning());
     QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("TELV"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Sorvane"));
-    // The socket lies in the temporary folder and only its owner may use it.
-    const QFileInfo socket(QDir::tempPath() + QLatin1Char('/') + app()->key());
+    QCOMPARE(app()->guardProblem(), QString());
+    // The socket lies in the user's runtime folder and only its owner may
+    // use it; the segment's key file beside it.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QCOMPARE(app()->serverName(), runtime + QLatin1Char('/') + app()->key());
+    const QFileInfo socket(app()->serverName());
     QVERIFY2(socket.exists(), qPrintable(socket.filePath()));
     QCOMPARE(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
+    const QString keyFile = ZevApplication::segmentKeyFile(runtime, app()->key());
+    QVERIFY2(QFileInfo(keyFile).isFile(), qPrintable(keyFile));
+    QVERIFY(QFileInfo(keyFile).fileName().startsWith(QLatin1String("qipc_sharedmemory_")));
+}
+
+// Where the guard's socket and key file lie, from the runtime folder and the
+// temporary folder: rows build both below a short folder of the test.
+void TestZevApplication::instanceFolderFromEnvironment_data()
+{
+    QTest::addColumn<QString>("runtime"); // what XDG_RUNTIME_DIR names
+    QTest::addColumn<QString>("temporary"); // what TMPDIR names
+    QTest::addColumn<QString>("chosen");
+
+    const QString user = QStringLiteral("sorvane-%1").arg(::geteuid());
+    const QString systemFolder = QStringLiteral("/tmp/") + user;
+    QTest::newRow("runtime folder of the user's") << "own" << "short" << "runtime";
+    QTest::newRow("runtime folder unset") << "unset" << "short" << "temporary/" + user;
+    QTest::newRow("runtime folder empty") << "empty" << "short" << "temporary/" + user;
+    QTest::newRow("runtime folder relative") << "relative" << "short" << "temporary/" + user;
+    QTest::newRow("runtime folder too long") << "too long" << "short" << "temporary/" + user;
+    QTest::newRow("runtime folder missing") << "missing" << "short" << "temporary/" + user;
+    QTest::newRow("runtime folder open to others") << "open to others" << "short" << "temporary/" + user;
+    QTest::newRow("runtime folder of another user") << "another user's" << "short" << "temporary/" + user;
+    QTest::newRow("runtime folder a link") << "link" << "short" << "temporary/" + user;
+    QTest::newRow("temporary folder with a trailing slash") << "unset" << "trailing slash" << "temporary/" + user;
+    QTest::newRow("temporary folder too long") << "unset" << "too long" << systemFolder;
+    QTest::newRow("temporary folder unset") << "unset" << "unset" << systemFolder;
+    QTest::newRow("both too long") << "too long" << "too long" << systemFolder;
+    QTest::newRow("temporary folder too long, runtime folder fits") << "own" << "too long" << "runtime";
+}
+
+void TestZevApplication::instanceFolderFromEnvironment()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, temporary);
+    QFETCH(QString, chosen);
+
+    QTemporaryDir base(m_environment->shortFolder() + QStringLiteral("/XXXXXX"));
+    QVERIFY(base.isValid());
+    // Long names: a socket below them would not fit sockaddr_un's 108 bytes.
+    const QString longName = base.path() + QLatin1Char('/') + QString(90, QLatin1Char('l'));
+    const QString runtimeFolder = runtime == QLatin1String("too long") ? longName + QStringLiteral("/r")
+                                                                        : base.path() + QStringLiteral("/r");
+    const QString temporaryFolder = temporary == QLatin1String("too long") ? longName + QStringLiteral("/t")
+                                                                            : base.path() + QStringLiteral("/t");
+    QVERIFY(QDir().mkpath(runtimeFolder));
+    QVERIFY(QDir().mkpath(temporaryFolder));
+    QVERIFY(QFile::setPermissions(runtimeFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    // The isolated environment sets both; they come back after the row.
+    const QByteArray isolatedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray isolatedTemporary = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", isolatedRuntime);
+        qputenv("TMPDIR", isolatedTemporary);
+        QDir::setCurrent(QDir::rootPath());
+    });
+    const auto setFolder = [](const char *name, const QString &folder) { qputenv(name, QFile::encodeName(folder)); };
+    if (runtime == QLatin1String("unset")) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else if (runtime == QLatin1String("empty")) {
+        setFolder("XDG_RUNTIME_DIR", QString());
+    } else if (runtime == QLatin1String("relative")) {
+        QVERIFY(QDir::setCurrent(base.path()));
+        setFolder("XDG_RUNTIME_DIR", QStringLiteral("r"));
+    } else if (runtime == QLatin1String("missing")) {
+        setFolder("XDG_RUNTIME_DIR", base.path() + QStringLiteral("/gone"));
+    } else if (runtime == QLatin1String("link")) {
+        QVERIFY(QFile::link(runtimeFolder, base.path() + QStringLiteral("/link")));
+        setFolder("XDG_RUNTIME_DIR", base.path() + QStringLiteral("/link"));
+    } else {
+        if (runtime == QLatin1String("open to others"))
+            QVERIFY(QFile::setPermissions(runtimeFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                             | QFile::ReadOther | QFile::ExeOther));
+        if (runtime == QLatin1String("another user's")) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give the folder to another user");
+            QVERIFY(::chown(QFile::encodeName(runtimeFolder).constData(), 64000, 64000) == 0);
+        }
+        setFolder("XDG_RUNTIME_DIR", runtimeFolder);
+    }
+    if (temporary == QLatin1String("unset"))
+        qunsetenv("TMPDIR");
+    else
+        setFolder("TMPDIR", temporaryFolder + (temporary == QLatin1String("trailing slash") ? "/" : ""));
+
+    const QString folder = ZevApplication::instanceFolder(app()->key(), QStringLiteral("Sorvane"));
+    if (chosen == QLatin1String("runtime"))
+        QCOMPARE(folder, runtimeFolder);
+    else if (chosen.startsWith(QLatin1String("temporary/")))
+        QCOMPARE(folder, temporaryFolder + chosen.mid(int(qstrlen("temporary"))));
+    else
+        QCOMPARE(folder, chosen);
+    // Nothing is made by the choice.
+    QVERIFY(!QFileInfo::exists(temporaryFolder + QStringLiteral("/sorvane-%1").arg(::geteuid())));
+}
+
+// The folder a user's instances meet in is this user's alone: made with
+// mode 0700, refused otherwise with a reason that names it.
+void TestZevApplication::privateFolderIsMadeOrRefused_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("problem"); // %1: the folder; empty: accepted
+
+    QTest::newRow("new") << "new" << "";
+    QTest::newRow("existing, the user's alone") << "own" << "";
+    QTest::newRow("readable by others") << "0755" << "%1 is open to other users (mode 0755)";
+    QTest::newRow("writable by everyone") << "0777" << "%1 is open to other users (mode 0777)";
+    QTest::newRow("open to the group") << "0770" << "%1 is open to other users (mode 0770)";
+    QTest::newRow("of another user") << "another user's"
+                                     << QStringLiteral("%1 belongs to user id 64000, not to ")
+                                            + QString::number(::geteuid());
+    QTest::newRow("a link to the user's folder") << "link" << "%1 is a symbolic link";
+    QTest::newRow("a file") << "file" << "%1 is not a folder";
+    QTest::newRow("in a folder that is not there") << "no parent"
+                                                   << "cannot make %1: No such file or directory";
+}
+
+void TestZevApplication::privateFolderIsMadeOrRefused()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, problem);
+
+    QTemporaryDir base(m_environment->shortFolder() + QStringLiteral("/XXXXXX"));
+    QVERIFY(base.isValid());
+    QString folder = base.path() + QStringLiteral("/sorvane-1");
+    const QByteArray path = QFile::encodeName(folder);
+    if (state == QLatin1String("own") || state.startsWith(QLatin1Char('0')) || state == QLatin1String("another user's")) {
+        QVERIFY(QDir().mkdir(folder));
+        const int mode = state.startsWith(QLatin1Char('0')) ? state.toInt(nullptr, 8) : 0700;
+        QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
+    }
+    if (state == QLatin1String("another user's")) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give the folder to another user");
+        QVERIFY(::chown(path.constData(), 64000, 64000) == 0);
+    } else if (state == QLatin1String("link")) {
+        QVERIFY(QDir().mkdir(base.path() + QStringLiteral("/target")));
+        QVERIFY(QFile::setPermissions(base.path() + QStringLiteral("/target"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::link(base.path() + QStringLiteral("/target"), folder));
+    } else if (state == QLatin1String("file")) {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (state == QLatin1String("no parent")) {
+        folder = base.path() + QStringLiteral("/gone/sorvane-1");
+    }
+
+    const QString expected = problem.isEmpty() ? QString() : problem.arg(folder);
+    QCOMPARE(ZevApplication::makePrivateFolder(folder), expected);
+    if (expected.isEmpty()) {
+        struct stat status = {};
+        QCOMPARE(::lstat(path.constData(), &status), 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+        QCOMPARE(status.st_uid, ::geteuid());
+    }
 }
 
 void TestZevApplication::messagesArriveOnePerConnection()
@@ -113,7 +289,7 @@ void TestZevApplication::messageInPiecesIsEmittedPieceByPiece()
 {
     QSignalSpy received(app(), &ZevApplication::receivedMessage);
     QLocalSocket client;
-    client.connectToServer(app()->key());
+    client.connectToServer(app()->serverName());
     QVERIFY(client.waitForConnected(1000));
     client.write("op");
     QVERIFY(client.waitForBytesWritten(1000));
@@ -131,7 +307,7 @@ void TestZevApplication::messageBufferedBeforeAcceptIsEmittedOnce()
     {
         // Connected, written and closed before the server's event loop runs.
         QLocalSocket client;
-        client.connectToServer(app()->key());
+        client.connectToServer(app()->serverName());
         QVERIFY(client.waitForConnected(1000));
         client.write("raise");
         QVERIFY(client.waitForBytesWritten(1000));
@@ -243,7 +419,7 @@ int main(int argc, char *argv[])
 {
     IsolatedEnvironment environment;
     ZevApplication application(QStringLiteral("TELV"), QStringLiteral("Sorvane"), argc, argv);
-    TestZevApplication test;
+    TestZevApplication test(&environment);
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -5,11 +5,35 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <paths.h>
+
+namespace {
+
+// Room below shortFolder() for the program's socket (a 44-character name)
+// two short folders down, within the 107 bytes of a socket's path.
+constexpr int socketRoom = 72;
+
+bool leavesRoomForSockets(const QString &folder)
+{
+    return QFile::encodeName(folder).size() + socketRoom <= 107;
+}
+
+} // namespace
+
 IsolatedEnvironment::IsolatedEnvironment()
     : m_root(QDir::tempPath() + QStringLiteral("/sorvane-test-XXXXXX"))
 {
     if (!m_root.isValid())
         qFatal("IsolatedEnvironment: cannot make a temporary folder: %s", qPrintable(m_root.errorString()));
+    // Below a long temporary folder the runtime folder goes to the system's
+    // temporary folder, where the program's socket still fits.
+    if (!leavesRoomForSockets(root())) {
+        m_shortRoot = std::make_unique<QTemporaryDir>(QDir::cleanPath(QStringLiteral(_PATH_TMP))
+                                                      + QStringLiteral("/sorvane-test-XXXXXX"));
+        if (!m_shortRoot->isValid())
+            qFatal("IsolatedEnvironment: cannot make a temporary folder: %s",
+                   qPrintable(m_shortRoot->errorString()));
+    }
     for (const QString &dir : {tmp(), dataHome(), configHome(), QString(home() + QStringLiteral("/.cache"))}) {
         if (!QDir().mkpath(dir))
             qFatal("IsolatedEnvironment: cannot make %s", qPrintable(dir));
@@ -20,7 +44,7 @@ IsolatedEnvironment::IsolatedEnvironment()
     set("XDG_CONFIG_HOME", configHome());
     set("XDG_CACHE_HOME", home() + QStringLiteral("/.cache"));
     // Qt insists on a private runtime folder and warns about any other.
-    const QString runtime = root() + QStringLiteral("/runtime");
+    const QString runtime = this->runtime();
     if (!QDir().mkpath(runtime)
         || !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         qFatal("IsolatedEnvironment: cannot make %s", qPrintable(runtime));
@@ -45,6 +69,16 @@ IsolatedEnvironment::~IsolatedEnvironment()
 QString IsolatedEnvironment::tmp() const
 {
     return root() + QStringLiteral("/tmp");
+}
+
+QString IsolatedEnvironment::shortFolder() const
+{
+    return m_shortRoot ? m_shortRoot->path() : root();
+}
+
+QString IsolatedEnvironment::runtime() const
+{
+    return shortFolder() + QStringLiteral("/runtime");
 }
 
 QString IsolatedEnvironment::home() const

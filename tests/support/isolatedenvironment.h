@@ -6,11 +6,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 // Gives a test its own TMPDIR, HOME, XDG_DATA_HOME, XDG_CONFIG_HOME,
-// XDG_CACHE_HOME and XDG_RUNTIME_DIR, all inside one fresh temporary folder,
-// so that tests running side by side never share the single-instance key
-// (its socket and key file lie in TMPDIR), settings, log files or the working
-// project. Child processes started while it lives inherit it.
+// XDG_CACHE_HOME and XDG_RUNTIME_DIR in one fresh temporary folder, so that
+// tests running side by side never share the single-instance guard (its
+// socket and key file lie in the runtime folder), settings, log files or the
+// working project. Child processes started while it lives inherit it.
 //
 // Make it before anything reads those places: before the application object
 // in a test's main(), or as a member of the test object made in init(). Qt
@@ -19,8 +21,11 @@
 // native format, user scope) at its config folder.
 //
 // Under the root: "tmp", "home", "home/.local/share", "home/.config",
-// "home/.cache", "runtime" (owner only). The variables are restored and the
-// folder removed on destruction.
+// "home/.cache", "runtime" (owner only). The runtime folder holds the
+// program's socket, whose path may have at most 107 bytes: where the root's
+// path leaves too little room, it lies in a second temporary folder in the
+// system's temporary folder (shortFolder). The variables are restored and the
+// folders removed on destruction.
 class IsolatedEnvironment
 {
 public:
@@ -32,6 +37,11 @@ public:
     bool isValid() const { return m_root.isValid(); }
     QString root() const { return m_root.path(); }
     QString tmp() const;
+    // The root, or where its path is too long for sockets a few levels
+    // below it, a short folder of this environment in the system's
+    // temporary folder; "runtime" lies in it.
+    QString shortFolder() const;
+    QString runtime() const;
     QString home() const;
     QString dataHome() const;
     QString configHome() const;
@@ -45,5 +55,6 @@ private:
     void set(const char *name, const QString &value);
 
     QTemporaryDir m_root;
+    std::unique_ptr<QTemporaryDir> m_shortRoot; // only where the root's path is too long
     QList<QPair<QByteArray, QByteArray>> m_saved; // name, value ("unset" kept as null)
 };

@@ -1,0 +1,429 @@
+#include "isolatedenvironment.h"
+#include "otheruser.h"
+#include "sorvanerun.h"
+#include "zevapplication.h"
+
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <memory>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The single-instance guard of the built program, where its users meet it:
+// which folder its socket and key file go to, what a start does where that
+// folder cannot be used, segments that are not this user's instance, and two
+// users side by side.
+namespace {
+
+const QString received = QStringLiteral("Received application message: ");
+const QString notListening = QStringLiteral("The single-instance server cannot listen at ");
+const QString noGuard = QStringLiteral("The single-instance guard cannot be made: ");
+
+QString key()
+{
+    return ZevApplication::instanceKey(QStringLiteral("TELV"), QStringLiteral("Sorvane"));
+}
+
+QString userFolderName(uint uid)
+{
+    return QStringLiteral("sorvane-%1").arg(uid);
+}
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// The tag a running instance writes into its segment, computed by Python
+// from the key file's device and inode.
+int tagOf(const QString &keyFile)
+{
+    QProcess python;
+    python.start(QStringLiteral(SORVANE_PYTHON3),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import hashlib, os, struct, sys; s = os.stat(sys.argv[1]); "
+                                 "d = hashlib.sha256(struct.pack('<QQ', s.st_dev, s.st_ino)).digest(); "
+                                 "print(d[0] or 1)"),
+                  keyFile});
+    if (!python.waitForFinished(10000) || python.exitCode() != 0)
+        return -1;
+    return python.readAllStandardOutput().trimmed().toInt();
+}
+
+} // namespace
+
+class TestInstanceGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void secondStartHandsOver_data();
+    void secondStartHandsOver();
+    void startWhoseFolderCannotBeUsedGoesOn_data();
+    void startWhoseFolderCannotBeUsedGoesOn();
+    void serverThatCannotListenIsLogged();
+    void strangersSegmentIsNoInstance_data();
+    void strangersSegmentIsNoInstance();
+    void twoUsersEachGetTheirOwnInstance_data();
+    void twoUsersEachGetTheirOwnInstance();
+
+private:
+    // The environment of a start with the runtime folder and the temporary
+    // folder a row names (a null string: unset).
+    QProcessEnvironment environmentWith(const QString &runtime, const QString &temporary) const;
+    // A home of its own for uid below the test's short folder, given to it;
+    // the environment of its starts without runtime and temporary folder.
+    QProcessEnvironment homeFor(uint uid, QString *error) const;
+    bool waitForText(SorvaneRun &run, const QString &text);
+    // Waits until the instance listens at socket.
+    bool waitForSocket(SorvaneRun &run, const QString &socket);
+
+    std::unique_ptr<IsolatedEnvironment> m_environment;
+};
+
+void TestInstanceGuard::init()
+{
+    m_environment = std::make_unique<IsolatedEnvironment>();
+}
+
+void TestInstanceGuard::cleanup()
+{
+    m_environment.reset();
+}
+
+QProcessEnvironment TestInstanceGuard::environmentWith(const QString &runtime, const QString &temporary) const
+{
+    QProcessEnvironment variables = offscreenEnvironment();
+    variables.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    variables.remove(QStringLiteral("TMPDIR"));
+    if (!runtime.isNull())
+        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (!temporary.isNull())
+        variables.insert(QStringLiteral("TMPDIR"), temporary);
+    return variables;
+}
+
+QProcessEnvironment TestInstanceGuard::homeFor(uint uid, QString *error) const
+{
+    // Others may pass through the test's folder to what is theirs below it.
+    const QString home = m_environment->shortFolder() + QStringLiteral("/u%1").arg(uid);
+    if (!setMode(m_environment->shortFolder(), 0711)
+        || !QDir().mkpath(home + QStringLiteral("/.config")) || !QDir().mkpath(home + QStringLiteral("/.local/share"))
+        || !QDir().mkpath(home + QStringLiteral("/.cache")) || !OtherUser::giveTo(home, uid)) {
+        *error = QStringLiteral("cannot make a home for user id %1 in %2").arg(uid).arg(home);
+        return QProcessEnvironment();
+    }
+    QProcessEnvironment variables = environmentWith(QString(), QString());
+    variables.insert(QStringLiteral("HOME"), home);
+    variables.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    variables.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    variables.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    return variables;
+}
+
+bool TestInstanceGuard::waitForText(SorvaneRun &run, const QString &text)
+{
+    return QTest::qWaitFor([&] { return run.standardError().contains(text) || !run.isRunning(); }, 20000)
+           && run.standardError().contains(text);
+}
+
+bool TestInstanceGuard::waitForSocket(SorvaneRun &run, const QString &socket)
+{
+    return QTest::qWaitFor([&] { return QFileInfo(socket).exists() || !run.isRunning(); }, 20000) && run.isRunning();
+}
+
+void TestInstanceGuard::secondStartHandsOver_data()
+{
+    QTest::addColumn<QString>("runtime");   // "isolated": the test's own; "unset"; "too long"
+    QTest::addColumn<QString>("temporary"); // "short", "100 characters"
+    QTest::addColumn<QString>("folder");    // where the socket lies: "runtime", "temporary", "system"
+
+    QTest::newRow("runtime folder") << "isolated" << "short" << "runtime";
+    QTest::newRow("runtime folder unset") << "unset" << "short" << "temporary";
+    QTest::newRow("runtime folder too long") << "too long" << "short" << "temporary";
+    // The runtime folder unset as over ssh: the user's folder goes to the
+    // system's temporary folder, which a suite running beside this one as
+    // the same user would share for the moment this row runs.
+    QTest::newRow("temporary folder of 100 characters") << "unset" << "100 characters" << "system";
+}
+
+// A later start of the same user finds the instance and hands "raise" over
+// (exit code 0), wherever the environment puts their meeting place; a long
+// temporary folder no longer leaves the instance unreachable.
+void TestInstanceGuard::secondStartHandsOver()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, temporary);
+    QFETCH(QString, folder);
+
+    QString temporaryFolder = m_environment->shortFolder() + QStringLiteral("/t");
+    if (temporary == QLatin1String("100 characters")) {
+        temporaryFolder = m_environment->shortFolder() + QLatin1Char('/');
+        temporaryFolder += QString(100 - temporaryFolder.size(), QLatin1Char('t'));
+        QCOMPARE(temporaryFolder.size(), 100);
+    }
+    QVERIFY(QDir().mkpath(temporaryFolder));
+    QString runtimeFolder = m_environment->runtime();
+    if (runtime == QLatin1String("too long")) {
+        runtimeFolder = m_environment->root() + QStringLiteral("/runtime-") + QString(70, QLatin1Char('r'));
+        QVERIFY(QDir().mkpath(runtimeFolder));
+        QVERIFY(setMode(runtimeFolder, 0700));
+    } else if (runtime == QLatin1String("unset")) {
+        runtimeFolder = QString();
+    }
+    const QProcessEnvironment variables = environmentWith(runtimeFolder, temporaryFolder);
+    QString socket;
+    if (folder == QLatin1String("runtime"))
+        socket = runtimeFolder;
+    else if (folder == QLatin1String("temporary"))
+        socket = temporaryFolder + QLatin1Char('/') + userFolderName(::geteuid());
+    else
+        socket = QStringLiteral("/tmp/") + userFolderName(::geteuid());
+    socket += QLatin1Char('/') + key();
+
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")}, variables);
+    QVERIFY2(waitForSocket(instance, socket), qPrintable(socket + QLatin1Char('\n') + instance.standardError()));
+    SorvaneRun second({}, variables);
+    QCOMPARE(runToEnd(second), 0);
+    QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
+    QVERIFY2(!instance.standardError().contains(QLatin1String("single-instance")),
+             qPrintable(instance.standardError()));
+    QCOMPARE(instance.stop(), 0);
+    // A clean end takes socket and key file along.
+    QVERIFY(!QFileInfo::exists(socket));
+    QVERIFY(!QFileInfo::exists(ZevApplication::segmentKeyFile(QFileInfo(socket).path(), key())));
+}
+
+void TestInstanceGuard::startWhoseFolderCannotBeUsedGoesOn_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("problem"); // <folder>: the user's folder, <user>: its user id, <stranger>: another
+
+    QTest::newRow("temporary folder missing") << "missing" << "cannot make <folder>: No such file or directory";
+    QTest::newRow("temporary folder not writable") << "not writable" << "cannot make <folder>: Permission denied";
+    QTest::newRow("user's folder open to others") << "open" << "<folder> is open to other users (mode 0777)";
+    QTest::newRow("user's folder of another user")
+        << "another user's" << "<folder> belongs to user id <stranger>, not to <user>";
+}
+
+// A start whose meeting place cannot be made (no runtime folder, and a
+// temporary folder it cannot use) is no later start: it goes on without the
+// guard and says where and why, instead of a box about an instance that does
+// not exist.
+void TestInstanceGuard::startWhoseFolderCannotBeUsedGoesOn()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, problem);
+
+    const QString temporaryFolder = m_environment->shortFolder() + QStringLiteral("/t");
+    uint uid = ::geteuid();
+    QProcessEnvironment variables = environmentWith(QString(), temporaryFolder);
+    std::unique_ptr<SorvaneRun> run;
+    const QStringList arguments{QStringLiteral("--log"), QStringLiteral("console")};
+    if (state == QLatin1String("not writable") && uid == 0) {
+        // Root writes into any folder: the start runs as another user.
+        if (!OtherUser::unavailableReason().isEmpty())
+            QSKIP(qPrintable(OtherUser::unavailableReason()));
+        uid = OtherUser::unusedIds(1).value(0);
+        const QString cannot = OtherUser::cannotRun(uid, QStringLiteral(SORVANE_EXECUTABLE));
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
+        QString error;
+        variables = homeFor(uid, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        variables.insert(QStringLiteral("TMPDIR"), temporaryFolder);
+    }
+    const QString userFolder = temporaryFolder + (state == QLatin1String("missing") ? QStringLiteral("/gone/")
+                                                                                     : QStringLiteral("/"))
+                               + userFolderName(uid);
+    if (state == QLatin1String("missing"))
+        variables.insert(QStringLiteral("TMPDIR"), temporaryFolder + QStringLiteral("/gone"));
+    QVERIFY(QDir().mkpath(temporaryFolder));
+    const uint stranger = OtherUser::unusedIds(2).value(1);
+    if (state == QLatin1String("not writable")) {
+        QVERIFY(setMode(temporaryFolder, 0555));
+    } else if (state == QLatin1String("open")) {
+        QVERIFY(QDir().mkdir(userFolder));
+        QVERIFY(setMode(userFolder, 0777));
+    } else if (state == QLatin1String("another user's")) {
+        if (uid != 0)
+            QSKIP("only root can give the folder to another user");
+        QVERIFY(QDir().mkdir(userFolder));
+        QVERIFY(setMode(userFolder, 0700));
+        QVERIFY(OtherUser::giveTo(userFolder, stranger));
+    }
+
+    if (uid == ::geteuid())
+        run = std::make_unique<SorvaneRun>(arguments, variables);
+    else
+        run = std::make_unique<SorvaneRun>(OtherUser::setprivPath(),
+                                           OtherUser::commandAs(uid, QStringLiteral(SORVANE_EXECUTABLE), arguments),
+                                           variables);
+    problem.replace(QStringLiteral("<folder>"), userFolder)
+        .replace(QStringLiteral("<user>"), QString::number(uid))
+        .replace(QStringLiteral("<stranger>"), QString::number(stranger));
+    const QString said = noGuard + problem
+                         + QStringLiteral(". This run goes on without it, so a later start runs beside it instead "
+                                          "of handing over to it.");
+    QVERIFY2(waitForText(*run, said), qPrintable(said + QStringLiteral("\n---\n") + run->standardError()));
+    // Said once the log is there, after the start's first line.
+    const QString output = run->standardError();
+    QVERIFY2(output.indexOf(QLatin1String("Starting")) < output.indexOf(said), qPrintable(output));
+    QTest::qWait(200);
+    QVERIFY(run->isRunning());
+    QCOMPARE(run->stop(), 0);
+}
+
+// The instance keeps running when its server cannot listen (here a folder
+// stands where the socket goes), and its log says where and why.
+void TestInstanceGuard::serverThatCannotListenIsLogged()
+{
+    const QString socket = m_environment->runtime() + QLatin1Char('/') + key();
+    QVERIFY(QDir().mkdir(socket));
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+    QVERIFY2(waitForText(instance, notListening + socket + QStringLiteral(": ")), qPrintable(instance.standardError()));
+    const QString line = instance.standardError().section(notListening, 1).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(line.endsWith(QLatin1String(". A later start will find this instance not responding.")), qPrintable(line));
+    QVERIFY(instance.isRunning());
+    QCOMPARE(instance.stop(), 0);
+}
+
+void TestInstanceGuard::strangersSegmentIsNoInstance_data()
+{
+    QTest::addColumn<QString>("stranger");
+    QTest::newRow("another user's segment") << "another user";
+    QTest::newRow("this user's segment of another folder") << "another folder";
+}
+
+// System V keys are machine-wide, and ftok() keeps only the low bits of the
+// key file's inode and device: the key file can name a segment that another
+// user's instance, or this user's in another folder, holds. Such a segment
+// is no instance to hand over to; the start becomes the instance and leaves
+// the stranger's segment alone.
+void TestInstanceGuard::strangersSegmentIsNoInstance()
+{
+    QFETCH(QString, stranger);
+
+    const QString keyFile = ZevApplication::segmentKeyFile(m_environment->runtime(), key());
+    {
+        QFile file(keyFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const int expectedTag = tagOf(keyFile);
+    QVERIFY(expectedTag > 0 && expectedTag < 256);
+    const int id = ::shmget(::ftok(QFile::encodeName(keyFile).constData(), 'Q'), 1, IPC_CREAT | IPC_EXCL | 0600);
+    QVERIFY2(id != -1, "the key file's System V key is taken already");
+    const auto removeSegment = qScopeGuard([id] { ::shmctl(id, IPC_RMID, nullptr); });
+    // Held, as a running instance holds its segment: the start's clean-up of
+    // a segment nobody holds does not remove it.
+    void *data = ::shmat(id, nullptr, 0);
+    QVERIFY(data != reinterpret_cast<void *>(-1));
+    const auto release = qScopeGuard([data] { ::shmdt(data); });
+    if (stranger == QLatin1String("another user")) {
+        struct shmid_ds status = {};
+        QCOMPARE(::shmctl(id, IPC_STAT, &status), 0);
+        status.shm_perm.uid = OtherUser::unusedIds(1).value(0);
+        QCOMPARE(::shmctl(id, IPC_SET, &status), 0);
+    } else {
+        *static_cast<quint8 *>(data) = quint8(expectedTag == 1 ? 2 : 1);
+    }
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &before), 0);
+
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+    const QString socket = m_environment->runtime() + QLatin1Char('/') + key();
+    QVERIFY2(waitForSocket(instance, socket), qPrintable(instance.standardError()));
+    SorvaneRun second({});
+    QCOMPARE(runToEnd(second), 0);
+    QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
+    QVERIFY2(!instance.standardError().contains(QLatin1String("single-instance")),
+             qPrintable(instance.standardError()));
+    // The instance met its later start through a new key file; the
+    // stranger's segment is still there.
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    struct shmid_ds status = {};
+    QCOMPARE(::shmctl(id, IPC_STAT, &status), 0);
+    QCOMPARE(instance.stop(), 0);
+}
+
+void TestInstanceGuard::twoUsersEachGetTheirOwnInstance_data()
+{
+    QTest::addColumn<bool>("runtimeFolders");
+    QTest::newRow("shared temporary folder") << false;
+    QTest::newRow("a runtime folder each") << true;
+}
+
+// Two users on one machine, each with an instance: each start of a user
+// reaches that user's instance alone, and the second user is not kept out
+// by the first.
+void TestInstanceGuard::twoUsersEachGetTheirOwnInstance()
+{
+    QFETCH(bool, runtimeFolders);
+    if (!OtherUser::unavailableReason().isEmpty())
+        QSKIP(qPrintable(OtherUser::unavailableReason()));
+    const QList<uint> ids = OtherUser::unusedIds(2);
+    QCOMPARE(ids.size(), 2);
+    const QString cannot = OtherUser::cannotRun(ids.first(), QStringLiteral(SORVANE_EXECUTABLE));
+    if (!cannot.isEmpty())
+        QSKIP(qPrintable(cannot));
+
+    // A temporary folder for everyone, as /tmp is.
+    const QString shared = m_environment->shortFolder() + QStringLiteral("/t");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(setMode(shared, 01777));
+    QList<QProcessEnvironment> environments;
+    QStringList sockets;
+    for (uint uid : ids) {
+        QString error;
+        QProcessEnvironment variables = homeFor(uid, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        variables.insert(QStringLiteral("TMPDIR"), shared);
+        QString folder = shared + QLatin1Char('/') + userFolderName(uid);
+        if (runtimeFolders) {
+            folder = m_environment->shortFolder() + QStringLiteral("/r%1").arg(uid);
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(setMode(folder, 0700));
+            QVERIFY(OtherUser::giveTo(folder, uid));
+            variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        }
+        environments << variables;
+        sockets << folder + QLatin1Char('/') + key();
+    }
+    const auto startAs = [&](int user, const QStringList &arguments) {
+        return std::make_unique<SorvaneRun>(
+            OtherUser::setprivPath(),
+            OtherUser::commandAs(ids.at(user), QStringLiteral(SORVANE_EXECUTABLE), arguments), environments.at(user));
+    };
+    const QStringList logToConsole{QStringLiteral("--log"), QStringLiteral("console")};
+
+    std::unique_ptr<SorvaneRun> instances[2];
+    for (int user = 0; user < 2; ++user) {
+        instances[user] = startAs(user, logToConsole);
+        QVERIFY2(waitForSocket(*instances[user], sockets.at(user)),
+                 qPrintable(sockets.at(user) + QLatin1Char('\n') + instances[user]->standardError()));
+    }
+    for (int user = 0; user < 2; ++user) {
+        const std::unique_ptr<SorvaneRun> second = startAs(user, {});
+        QCOMPARE(runToEnd(*second), 0);
+        QVERIFY2(waitForText(*instances[user], received + QStringLiteral("\"raise\"")),
+                 qPrintable(instances[user]->standardError()));
+    }
+    for (int user = 0; user < 2; ++user) {
+        const QString output = instances[user]->standardError();
+        QVERIFY2(output.count(received) == 1, qPrintable(output));
+        QVERIFY2(!output.contains(QLatin1String("single-instance")), qPrintable(output));
+        QCOMPARE(instances[user]->stop(), 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestInstanceGuard)
+
+#include "tst_instanceguard.moc"
