@@ -957,10 +957,17 @@ void TestSorvaneProcess::designerJourneyFromMeasurementsToDevice()
     variables.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
     SorvaneRun run({QStringLiteral("--log"), QStringLiteral("console")}, variables);
     const int exitCode = runToEnd(run, 300000);
-    QVERIFY2(exitCode == 0, qPrintable(run.standardError().right(4000)));
+    // The journey's own lines (what was typed, where it failed), which the
+    // curves' debug lines would bury.
+    QStringList journeyLines;
+    for (const QString &line : run.standardError().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("Designer journey")))
+            journeyLines << line;
+    }
+    QVERIFY2(exitCode == 0, qPrintable(journeyLines.join(QLatin1Char('\n'))));
     // The user typed as one does under that locale.
     QVERIFY2(run.standardError().contains(QStringLiteral("Designer journey: typed 0,9 into metresBox")),
-             qPrintable(run.standardError().right(4000)));
+             qPrintable(journeyLines.join(QLatin1Char('\n'))));
 
     // Each measurement went in through the file dialog, the project was made
     // anew for the demo device's type, and the upload asked what it asks a

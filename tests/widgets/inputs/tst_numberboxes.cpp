@@ -25,7 +25,8 @@ std::unique_ptr<QAbstractSpinBox> makeBox(Box kind)
     switch (kind) {
     case Box::Number:
     case Box::Cautious: {
-        std::unique_ptr<QDoubleSpinBox> box(kind == Box::Number ? new NumberDoubleSpinBox : new CautiousDoubleSpinBox);
+        std::unique_ptr<QDoubleSpinBox> box(kind == Box::Number ? static_cast<QDoubleSpinBox *>(new NumberDoubleSpinBox)
+                                                                 : new CautiousDoubleSpinBox);
         box->setDecimals(2);
         box->setRange(-100000, 100000);
         box->setSuffix(QStringLiteral(" dB"));
@@ -40,7 +41,8 @@ std::unique_ptr<QAbstractSpinBox> makeBox(Box kind)
     }
     case Box::WholeNumber:
     case Box::CautiousWholeNumber: {
-        std::unique_ptr<QSpinBox> box(kind == Box::WholeNumber ? new NumberSpinBox : new CautiousSpinBox);
+        std::unique_ptr<QSpinBox> box(kind == Box::WholeNumber ? static_cast<QSpinBox *>(new NumberSpinBox)
+                                                               : new CautiousSpinBox);
         box->setRange(-100000, 100000);
         box->setSuffix(QStringLiteral(" smp"));
         box->setValue(7);
