@@ -51,6 +51,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMetaEnum>
 #include <QPushButton>
@@ -149,9 +150,14 @@ private:
     int m_unanswered = 0;
 };
 
-// Types the text into the box and presses Enter, as the user does.
-void typeInto(QAbstractSpinBox *box, const QString &text)
+// Types the number into the box as its user writes it, in the box's locale
+// (0,9 under a German one) without group separators, and presses Enter.
+void typeInto(QAbstractSpinBox *box, double number)
 {
+    QLocale locale = box->locale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString text = locale.toString(number, 'g', 12);
+    qInfo().noquote() << "Designer journey: typed" << text << "into" << box->objectName();
     box->setFocus(Qt::OtherFocusReason);
     QLineEdit *edit = box->findChild<QLineEdit *>();
     if (edit)
@@ -389,7 +395,7 @@ bool DesignerJourney::importMeasurements()
     }
     // The microphone stood 0.9 m in front of the drivers; the page marks
     // the default distance, which is later than the sound arrived.
-    typeInto(speakers->metresBox(), QString::number(microphoneDistance_m));
+    typeInto(speakers->metresBox(), microphoneDistance_m);
     const double distance =
         preset->value(TreeItemAddress{QStringLiteral("device"), QStringLiteral("measurement-mic-distance")})
             .toDouble();
@@ -450,12 +456,12 @@ bool DesignerJourney::setCrossovers()
             pick(characteristic, characteristic->findText(QLatin1String(edge.characteristic)));
             // The orders follow the characteristic.
             pick(order, order->findText(QLatin1String(edge.order)));
-            typeInto(frequency, QString::number(edge.frequency));
+            typeInto(frequency, edge.frequency);
         }
         auto *taps = editor->findChild<QAbstractSpinBox *>(QStringLiteral("tapsBox"));
         if (!taps || !taps->isEnabled())
             return fail(QStringLiteral("output %1's taps cannot be edited").arg(n + 1));
-        typeInto(taps, QString::number(firTaps));
+        typeInto(taps, firTaps);
     }
 
     // What the design asks, read back from the preset.

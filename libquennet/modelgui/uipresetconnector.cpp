@@ -743,12 +743,23 @@ void setWidgetValue(QWidget *widget, const QVariant &value)
     case BoxKind::Button:
         static_cast<QAbstractButton *>(widget)->setChecked(value.toBool());
         break;
-    case BoxKind::DoubleSpinBox:
-        static_cast<QDoubleSpinBox *>(widget)->setValue(value.toDouble());
+    case BoxKind::DoubleSpinBox: {
+        // A box that holds the value already keeps its text: setValue writes
+        // the text anew, which put "-3.0" under the cursor of a user typing
+        // "-3.5" into a box that writes while it is typed (the value -3 came
+        // back from the preset), and the rest of the typing went astray.
+        // The comparison rounds as the box does.
+        auto *box = static_cast<QDoubleSpinBox *>(widget);
+        if (box->value() != QString::number(value.toDouble(), 'f', box->decimals()).toDouble())
+            box->setValue(value.toDouble());
         break;
-    case BoxKind::SpinBox:
-        static_cast<QSpinBox *>(widget)->setValue(value.toInt());
+    }
+    case BoxKind::SpinBox: {
+        auto *box = static_cast<QSpinBox *>(widget);
+        if (box->value() != value.toInt())
+            box->setValue(value.toInt());
         break;
+    }
     case BoxKind::GroupBox:
         static_cast<QGroupBox *>(widget)->setChecked(value.toBool());
         break;

@@ -2,6 +2,7 @@
 
 #include "frequencydoublespinbox.h"
 #include "monochromeicon.h"
+#include "numberdoublespinbox.h"
 #include "repolish.h"
 #include "stepadaptation.h"
 #include "stylecolours.h"
@@ -69,7 +70,7 @@ QWidget *OcEqTableDelegate::createEditor(QWidget *parent, const QStyleOptionView
         box->setRange(index.data(MinimumRole).toDouble(), index.data(MaximumRole).toDouble());
         editor = box;
     } else if (kind == QLatin1String("scalar") && unit.isEmpty()) {
-        auto *box = new QDoubleSpinBox(parent);
+        auto *box = new NumberDoubleSpinBox(parent);
         box->setRange(index.data(MinimumRole).toDouble(), index.data(MaximumRole).toDouble());
         box->setDecimals(2);
         connect(

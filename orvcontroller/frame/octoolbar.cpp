@@ -7,6 +7,7 @@
 #include "inputselectormodel.h"
 #include "ledindicator.h"
 #include "monochromeicon.h"
+#include "numberdoublespinbox.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvpresethelpers.h"
 #include "plaintextprompt.h"
@@ -219,7 +220,7 @@ void OcToolbar::setupForm()
     speaker.addFile(QStringLiteral(":/speaker-disabled"), QSize(), QIcon::Disabled, QIcon::Off);
     speaker.addFile(QStringLiteral(":/speakermute-disabled"), QSize(), QIcon::Disabled, QIcon::On);
     m_muteButton->setIcon(speaker);
-    m_masterGainBox = new QDoubleSpinBox(gainGroup);
+    m_masterGainBox = new NumberDoubleSpinBox(gainGroup);
     m_masterGainBox->setObjectName(QStringLiteral("masterGainBox"));
     m_masterGainBox->setDecimals(1);
     m_masterGainBox->setRange(-80.0, 20.0);

@@ -1,5 +1,6 @@
 #include "octabformparts.h"
 
+#include "numberdoublespinbox.h"
 #include "ochelper.h"
 #include "oceqgui.h"
 #include "scalelevelmeter.h"
@@ -50,7 +51,7 @@ QSlider *makeGainSlider(QWidget *parent, const QString &name, Qt::Orientation or
 
 QDoubleSpinBox *makeGainBox(QWidget *parent, const QString &name)
 {
-    auto *box = new QDoubleSpinBox(parent);
+    auto *box = new NumberDoubleSpinBox(parent);
     box->setObjectName(name);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setDecimals(1);

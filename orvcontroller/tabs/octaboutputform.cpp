@@ -2,6 +2,7 @@
 
 #include "delayeditor.h"
 #include "frequencydoublespinbox.h"
+#include "numberdoublespinbox.h"
 #include "oceqgui.h"
 #include "octabformparts.h"
 #include "scalelevelmeter.h"
@@ -59,7 +60,7 @@ QDoubleSpinBox *addLimiterRow(QWidget *parent, QFormLayout *layout, int row, QLa
     label = new QLabel(parent);
     label->setObjectName(QLatin1String(labelName));
     layout->setWidget(row, QFormLayout::LabelRole, label);
-    auto *box = new QDoubleSpinBox(parent);
+    auto *box = new NumberDoubleSpinBox(parent);
     box->setObjectName(QLatin1String(boxName));
     box->setFrame(false);
     if (decimals >= 0)
@@ -149,7 +150,7 @@ void OcTabOutput::setupUi(QWidget *form)
     gainScale = new QwtScaleWidget(groupBox);
     gainScale->setObjectName(QStringLiteral("gainScale"));
     gridLayout_4->addWidget(gainScale, 0, 1, 1, 1);
-    gainBox = new QDoubleSpinBox(groupBox);
+    gainBox = new NumberDoubleSpinBox(groupBox);
     gainBox->setObjectName(QStringLiteral("gainBox"));
     gainBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
     gainBox->setDecimals(1);

@@ -1,6 +1,5 @@
 #include "basicconfigurationwidget.h"
 
-#include "cautiouscombobox.h"
 #include "cautiousdoublespinbox.h"
 #include "defaultflatmeasurementlistmodel.h"
 #include "developereqtablemodel.h"
@@ -9,6 +8,7 @@
 #include "measurementcleanupdialog.h"
 #include "measurementimportui.h"
 #include "measurementinfodisplay.h"
+#include "namecombobox.h"
 #include "orvderivedvalues.h"
 #include "orvpresetcopy.h"
 #include "prefirdelaycomponent.h"
@@ -206,7 +206,8 @@ void BasicConfigurationWidget::buildOutputWidget(QWidget *container, int output)
 {
     auto *layout = new QGridLayout(container);
 
-    auto *combo = new CautiousComboBox;
+    // Names of measurements are file names: the box keeps the page's width.
+    auto *combo = new NameComboBox;
     combo->setObjectName(QStringLiteral("measurementCombo"));
     combo->setModel(m_measurementModel);
     combo->setModelColumn(1);

@@ -1,6 +1,8 @@
 #include "extracurvepicker.h"
 
 #include "measurementlistmodel.h"
+#include "namecombobox.h"
+#include "numberdoublespinbox.h"
 #include "orvdeveloperresources.h"
 
 #include <QCheckBox>
@@ -16,9 +18,9 @@
 ExtraCurvePicker::ExtraCurvePicker(MeasurementListModel *model, ImportFunction import, QWidget *parent)
     : QGroupBox(parent)
     , m_checkBox(new QCheckBox)
-    , m_curveSelector(new QComboBox)
+    , m_curveSelector(new NameComboBox)
     , m_newButton(new QPushButton)
-    , m_offsetGainBox(new QDoubleSpinBox)
+    , m_offsetGainBox(new NumberDoubleSpinBox)
     , m_model(model)
     , m_import(std::move(import))
 {

@@ -1,5 +1,7 @@
 #include "phaseplotcontrol.h"
 
+#include "numberdoublespinbox.h"
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -20,7 +22,7 @@ QLabel *panelLabel(const QString &text)
 
 PhasePlotControl::PhasePlotControl(QWidget *parent)
     : PlotControl(parent)
-    , m_offsetBox(new QDoubleSpinBox)
+    , m_offsetBox(new NumberDoubleSpinBox)
     , m_automaticBox(new QCheckBox)
 {
     setAutoFillBackground(false);

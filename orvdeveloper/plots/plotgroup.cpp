@@ -74,6 +74,8 @@ PlotGroup::PlotGroup(AbstractCurveSimulation *simulation, SqlSingeltonTable *set
     m_accordion = new AccordeonWidget(this);
     plotColumn->addWidget(m_accordion);
     grid->addLayout(plotColumn, 0, 1, -1, 1);
+    // Width the curve column does not need goes to the plots.
+    grid->setColumnStretch(1, 1);
 
     m_accordion->addItem(m_amplitudePlot, tr("Amplitude"), 1);
     m_accordion->addItem(m_phasePlot, tr("Phase"), 0);

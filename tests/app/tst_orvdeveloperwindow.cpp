@@ -3,6 +3,8 @@
 // project state, the project state kept in the settings, the project page,
 // and the manager window's look on the window and its dialogs.
 #include "abstractconfigurationwidget.h"
+#include "basicconfigurationwidget.h"
+#include "cautiouscombobox.h"
 #include "curvewriter.h"
 #include "demodeviceeditordialog.h"
 #include "devicepreset.h"
@@ -33,6 +35,7 @@
 #include "startmarker.h"
 #include "stylecolours.h"
 #include "stylesheet.h"
+#include "textfit.h"
 #include "uiscalefactor.h"
 #include "windowfit.h"
 
@@ -137,6 +140,90 @@ bool designThreeWay(DbManager *db, DevicePreset *preset)
     return preset->findIssues().isEmpty();
 }
 
+// A measurement name of the length, as a file name of a measurement reads:
+// a long description, and at its end what tells it from its neighbours.
+QString measurementName(int length)
+{
+    const QString words = QStringLiteral("Tieftöner links, 1 m auf Achse, Fenster 5 ms, 1/24 Oktave, Raum B & <C>, ");
+    QString name;
+    while (name.size() < length)
+        name += words;
+    const QString end = QStringLiteral(" Messung 7");
+    name.truncate(length - end.size());
+    return name + end;
+}
+
+// What the designer leaves the plots: the width of the amplitude plot and of
+// the curve column beside it, at the opening size and 300 pixels wider.
+struct PlotRoom
+{
+    int plot = 0;
+    int curveColumn = 0;
+    int plotWider = 0;
+    int curveColumnWider = 0;
+    int plotGroupGrowth = 0;
+};
+
+// A project whose extra curve and speaker measurement bear the name, opened
+// again (the boxes are built with the name in them, as after a restart),
+// and its designer on the amplitude and group-delay plots. Pictures and
+// clipped texts with the name's length in their names.
+PlotRoom plotRoomWithName(const QString &name, QStringList *clipped, const QString &pictures = QString())
+{
+    PlotRoom room;
+    Designer designer;
+    DbManager *db = designer.project.db();
+    const SampledResult flat(QVector<std::complex<float>>(8193, std::complex<float>(0.02f, 0.0f)),
+                             ZevAlgo::SamplingMetaData());
+    if (db->extraMeasurementListModel()->importCurve(name, flat) < 0
+        || db->measurementListModel()->importCurve(name, flat) < 0) {
+        clipped->append(QStringLiteral("the curves were not imported"));
+        return room;
+    }
+    designer.project.close();
+    designer.project.open();
+    db = designer.project.db();
+    const auto window = designer.makeWindow();
+    PlotGroup *plots = window->plotGroup();
+    const double s = uiScaleFactor(window.get());
+    window->resize(int(1400 * s), int(820 * s));
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())
+        || !QTest::qWaitFor([plots] { return !plots->isBusy(); }, 60000)) {
+        clipped->append(QStringLiteral("the designer did not show its curves"));
+        return room;
+    }
+    QCoreApplication::processEvents();
+    room.plot = plots->amplitudePlot()->width();
+    room.curveColumn = plots->control()->width();
+
+    GuiTest::TextFitCheck check;
+    // The name boxes elide on purpose; their tips hold the names whole.
+    check.allowElided("ExtraCurvePicker", QStringLiteral("curveSelector"));
+    check.allowElided("BasicConfigurationWidget", QStringLiteral("measurementCombo"));
+    auto *speakers = static_cast<BasicConfigurationWidget *>(window->page(OrvDeveloperWindow::SpeakersPage));
+    const int row = db->measurementListModel()->rowCount() - 1;
+    speakers->measurementCombo(0)->setCurrentIndex(row);
+    window->pageTabs()->setCurrentWidget(speakers);
+    // The new measurement is drawn first.
+    if (!QTest::qWaitFor([plots] { return !plots->isBusy(); }, 60000))
+        clipped->append(QStringLiteral("the designer did not draw the measurement"));
+    QCoreApplication::processEvents();
+    for (const GuiTest::ClippedText &text : check.clippedTexts(window.get()))
+        clipped->append(text.toString());
+    if (!pictures.isEmpty())
+        GuiTest::saveScreenshot(window.get(), pictures);
+
+    const int groupWidth = plots->width();
+    window->resize(window->width() + 300, window->height());
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    room.plotWider = plots->amplitudePlot()->width();
+    room.curveColumnWider = plots->control()->width();
+    room.plotGroupGrowth = plots->width() - groupWidth;
+    return room;
+}
+
 } // namespace
 
 class TestOrvDeveloperWindow : public QObject
@@ -160,6 +247,8 @@ private slots:
     void overlayWhileBusy();
     void endsTheStartPhase();
     void picturesOfAThreeWayDesign();
+    void longMeasurementNamesKeepThePlotsRoom_data();
+    void longMeasurementNamesKeepThePlotsRoom();
     void projectReplacedAfterMeasurements_data();
     void projectReplacedAfterMeasurements();
     void managerLookOnDialogs();
@@ -754,6 +843,46 @@ void TestOrvDeveloperWindow::picturesOfAThreeWayDesign()
     QTRY_VERIFY_WITH_TIMEOUT(!plots->isBusy(), 60000);
     QCoreApplication::processEvents();
     QVERIFY(!GuiTest::saveScreenshot(flow, QStringLiteral("designer-threeway-signalflow")).isEmpty());
+}
+
+// A measurement named with 57 or 222 characters once widened the curve
+// column to the name (the amplitude and group-delay plots then shrank to
+// half or to 90 pixels, their axis labels running into each other), and a
+// wider window gave all its new width to that column. The plots keep the
+// room they have with a short name, at 96 and 120 dpi; the names are elided
+// in their boxes and whole in the boxes' tips.
+void TestOrvDeveloperWindow::longMeasurementNamesKeepThePlotsRoom_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("length");
+    QTest::newRow("57 characters, 96 dpi") << 96 << 57;
+    QTest::newRow("222 characters, 96 dpi") << 96 << 222;
+    QTest::newRow("222 characters, 120 dpi") << 120 << 222;
+}
+
+void TestOrvDeveloperWindow::longMeasurementNamesKeepThePlotsRoom()
+{
+    QFETCH(int, dpi);
+    QFETCH(int, length);
+    QString failure;
+    if (GuiTest::ranAtResolution(dpi, &failure)) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    const QString name = measurementName(length);
+    QCOMPARE(name.size(), length);
+    QStringList clipped;
+    const PlotRoom reference = plotRoomWithName(QStringLiteral("Woofer"), &clipped);
+    QCOMPARE(clipped, QStringList());
+    const QString pictures = QStringLiteral("designer-long-measurement-name-%1-%2dpi").arg(length).arg(dpi);
+    const PlotRoom room = plotRoomWithName(name, &clipped, pictures);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    QCOMPARE(room.plot, reference.plot);
+    QCOMPARE(room.curveColumn, reference.curveColumn);
+    // The wider window's width reaches the plots, not the curve column.
+    QVERIFY(room.plotGroupGrowth > 0);
+    QCOMPARE(room.curveColumnWider, room.curveColumn);
+    QCOMPARE(room.plotWider - room.plot, room.plotGroupGrowth);
 }
 
 // A new project, or another project opened, after one whose presets use

@@ -941,20 +941,33 @@ void TestSorvaneProcess::runScriptSaysDoneOnlyWithPictures()
 // A new user's way on the real program: three drivers measured (written by
 // numpy), imported through the Speakers page, crossed over as FIRs, the
 // curves shown and the project uploaded to the demo device, which then holds
-// exactly the presets and FIR taps of the working project.
+// exactly the presets and FIR taps of the working project. The user works
+// under a German locale, with the decimal comma (the screenshot run goes the
+// same way under the suite's own locale). Qt takes the numbers' locale from
+// LC_ALL itself, whether or not the C library has its data.
 void TestSorvaneProcess::designerJourneyFromMeasurementsToDevice()
 {
     const QString folder = QStringLiteral(SORVANE_SCREENSHOT_FOLDER "/designer-journey");
     QVERIFY(QDir(folder).removeRecursively());
     const DesignerJourneyAnswers answers;
     QVERIFY2(answers.error().isEmpty(), qPrintable(answers.error()));
-    qputenv("SORVANE_SCREENSHOT_DIR", QFile::encodeName(folder));
-    qputenv("SORVANE_DESIGNER_JOURNEY", answers.variable());
-    SorvaneRun run({});
-    qunsetenv("SORVANE_SCREENSHOT_DIR");
-    qunsetenv("SORVANE_DESIGNER_JOURNEY");
+    QProcessEnvironment variables = offscreenEnvironment();
+    variables.insert(QStringLiteral("SORVANE_SCREENSHOT_DIR"), folder);
+    variables.insert(QStringLiteral("SORVANE_DESIGNER_JOURNEY"), QString::fromUtf8(answers.variable()));
+    variables.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    SorvaneRun run({QStringLiteral("--log"), QStringLiteral("console")}, variables);
     const int exitCode = runToEnd(run, 300000);
-    QVERIFY2(exitCode == 0, qPrintable(run.standardError().right(4000)));
+    // The journey's own lines (what was typed, where it failed), which the
+    // curves' debug lines would bury.
+    QStringList journeyLines;
+    for (const QString &line : run.standardError().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("Designer journey")))
+            journeyLines << line;
+    }
+    QVERIFY2(exitCode == 0, qPrintable(journeyLines.join(QLatin1Char('\n'))));
+    // The user typed as one does under that locale.
+    QVERIFY2(run.standardError().contains(QStringLiteral("Designer journey: typed 0,9 into metresBox")),
+             qPrintable(journeyLines.join(QLatin1Char('\n'))));
 
     // Each measurement went in through the file dialog, the project was made
     // anew for the demo device's type, and the upload asked what it asks a

@@ -3,7 +3,7 @@
 #include "cautiouswheel.h"
 
 CautiousDoubleSpinBox::CautiousDoubleSpinBox(QWidget *parent)
-    : QDoubleSpinBox(parent)
+    : NumberDoubleSpinBox(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -11,5 +11,5 @@ CautiousDoubleSpinBox::CautiousDoubleSpinBox(QWidget *parent)
 void CautiousDoubleSpinBox::wheelEvent(QWheelEvent *event)
 {
     if (cautiousBoxTakesWheel(this, event))
-        QDoubleSpinBox::wheelEvent(event);
+        NumberDoubleSpinBox::wheelEvent(event);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QDoubleSpinBox>
+#include "numberdoublespinbox.h"
 
 // A double spin box that takes the mouse wheel only while it has the keyboard
 // focus, so that scrolling a long form over it scrolls the form. Tab and
-// click give it the focus, the wheel does not.
-class CautiousDoubleSpinBox : public QDoubleSpinBox
+// click give it the focus, the wheel does not. Reads typed numbers as its
+// base does.
+class CautiousDoubleSpinBox : public NumberDoubleSpinBox
 {
     Q_OBJECT
 

@@ -3,7 +3,7 @@
 #include "cautiouswheel.h"
 
 CautiousSpinBox::CautiousSpinBox(QWidget *parent)
-    : QSpinBox(parent)
+    : NumberSpinBox(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -11,5 +11,5 @@ CautiousSpinBox::CautiousSpinBox(QWidget *parent)
 void CautiousSpinBox::wheelEvent(QWheelEvent *event)
 {
     if (cautiousBoxTakesWheel(this, event))
-        QSpinBox::wheelEvent(event);
+        NumberSpinBox::wheelEvent(event);
 }

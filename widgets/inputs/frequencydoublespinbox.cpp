@@ -3,7 +3,7 @@
 #include "stepadaptation.h"
 
 FrequencyDoubleSpinBox::FrequencyDoubleSpinBox(QWidget *parent)
-    : QDoubleSpinBox(parent)
+    : NumberDoubleSpinBox(parent)
 {
     setKeyboardTracking(false);
     setDecimals(0);
@@ -17,7 +17,7 @@ FrequencyDoubleSpinBox::FrequencyDoubleSpinBox(QWidget *parent)
 QString FrequencyDoubleSpinBox::textFromValue(double value) const
 {
     if (hasFocus())
-        return QDoubleSpinBox::textFromValue(value);
+        return NumberDoubleSpinBox::textFromValue(value);
     const double shown = value < 1000 ? value : value / 1000;
     return locale().toString(shown, 'g', 6);
 }
@@ -26,14 +26,14 @@ void FrequencyDoubleSpinBox::focusInEvent(QFocusEvent *event)
 {
     // The text switches to plain hertz before editing starts.
     updateFrequencySuffix();
-    QDoubleSpinBox::focusInEvent(event);
+    NumberDoubleSpinBox::focusInEvent(event);
 }
 
 void FrequencyDoubleSpinBox::focusOutEvent(QFocusEvent *event)
 {
     // The base handler takes what the user typed first: a new suffix would
     // rewrite the line edit from the old value and lose the typed text.
-    QDoubleSpinBox::focusOutEvent(event);
+    NumberDoubleSpinBox::focusOutEvent(event);
     updateFrequencySuffix();
 }
 

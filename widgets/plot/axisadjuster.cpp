@@ -1,5 +1,6 @@
 #include "axisadjuster.h"
 
+#include "numberdoublespinbox.h"
 #include "repolish.h"
 
 #include <qwt_interval.h>
@@ -31,8 +32,8 @@ AxisAdjuster::AxisAdjuster(int axis, double minimum, double maximum, double step
     , m_minimum(minimum)
     , m_maximum(maximum)
     , m_step(step)
-    , m_loBox(new QDoubleSpinBox(m_axisWidget))
-    , m_hiBox(new QDoubleSpinBox(m_axisWidget))
+    , m_loBox(new NumberDoubleSpinBox(m_axisWidget))
+    , m_hiBox(new NumberDoubleSpinBox(m_axisWidget))
 {
     m_axisWidget->installEventFilter(this);
     m_hiBox->installEventFilter(this);

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -106,6 +107,8 @@ private slots:
     void valueListEditorWritesAtOnce();
     void scalarEditor_data();
     void scalarEditor();
+    void typedNumbersUnderCommaLocales_data();
+    void typedNumbersUnderCommaLocales();
     void kindsWithoutEditor();
     void buttonsAppearAtTheFirstPaint();
     void checkBoxClickTogglesActive();
@@ -144,6 +147,7 @@ void TestEqTableDelegate::init()
 
 void TestEqTableDelegate::cleanup()
 {
+    QLocale::setDefault(QLocale::c());
     m_view.reset();
     m_preset.reset();
 }
@@ -224,6 +228,51 @@ void TestEqTableDelegate::scalarEditor()
     QCOMPARE(box->decimals(), decimals);
     QCOMPARE(box->singleStep(), step);
     QCOMPARE(box->suffix(), QStringLiteral(" Hz"));
+}
+
+// A band's numbers typed into its cells by a user with a decimal comma: a
+// dot stands for the comma, and thousands that could be read as a decimal
+// point are refused (the band keeps its value), never read as another
+// number ("-3.5" once gave -35 dB).
+void TestEqTableDelegate::typedNumbersUnderCommaLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    for (const char *locale : {"de_DE", "fr_FR"}) {
+        QTest::addRow("%s, gain -3.5", locale) << locale << "gain" << "-3.5" << -3.5;
+        QTest::addRow("%s, gain 2,5", locale) << locale << "gain" << "2,5" << 2.5;
+        QTest::addRow("%s, quality 0.9", locale) << locale << "quality" << "0.9" << 0.9;
+        QTest::addRow("%s, frequency 20000", locale) << locale << "frequency" << "20000" << 20000.0;
+        QTest::addRow("%s, frequency 20.000", locale) << locale << "frequency" << "20.000" << 850.0;
+    }
+}
+
+void TestEqTableDelegate::typedNumbersUnderCommaLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, tag);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QLocale::setDefault(QLocale(locale));
+    m_view->setLocale(QLocale(locale));
+    DynamicEqTableModel model;
+    model.setParentItem(m_preset.get(), inputAddress(0));
+    showTable(&model, QSize(480, 220));
+    const int column = tag == QLatin1String("gain") ? 3 : tag == QLatin1String("quality") ? 4 : 2;
+
+    // The Bell band at 850 Hz, -5 dB, quality 2.5.
+    m_view->setCurrentIndex(model.index(2, column));
+    m_view->edit(model.index(2, column));
+    auto *box = m_view->viewport()->findChild<CautiousDoubleSpinBox *>();
+    QVERIFY(box);
+    QCOMPARE(box->locale().name(), QLocale(locale).name());
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Enter);
+    QTRY_VERIFY(!m_view->viewport()->findChild<CautiousDoubleSpinBox *>());
+    QCOMPARE(m_preset->value(bandAddress(0, 2, tag.toLatin1().constData())).toDouble(), value);
 }
 
 void TestEqTableDelegate::kindsWithoutEditor()

@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -196,6 +197,8 @@ private slots:
     void editors();
     void qualitySteps_data();
     void qualitySteps();
+    void typedNumbersUnderCommaLocales_data();
+    void typedNumbersUnderCommaLocales();
     void stereoLinksLimitInputBands_data();
     void stereoLinksLimitInputBands();
     void resetRestoresTheBaseBand();
@@ -222,6 +225,7 @@ void TestOcEqTable::initTestCase()
 
 void TestOcEqTable::cleanup()
 {
+    QLocale::setDefault(QLocale::c());
     qApp->setStyleSheet(QString());
 }
 
@@ -356,6 +360,47 @@ void TestOcEqTable::qualitySteps()
     QCOMPARE(box->singleStep(), step);
     // The value reached the band before the editor closed.
     QCOMPARE(rig.user->value(at(input(0), "eq[0]/quality")).toDouble(), quality);
+}
+
+// A band's numbers typed by a user with a decimal comma: a dot stands for
+// the comma, and thousands that could be read as a decimal point are
+// refused (the band keeps its value). Table rows: 2 frequency, 3 gain,
+// 4 quality; band 1 is a Bell at 400 Hz, 3 dB, quality 2.
+void TestOcEqTable::typedNumbersUnderCommaLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    for (const char *locale : {"de_DE", "fr_FR"}) {
+        QTest::addRow("%s, gain -3.5", locale) << locale << 3 << "-3.5" << -3.5;
+        QTest::addRow("%s, gain 2,5", locale) << locale << 3 << "2,5" << 2.5;
+        QTest::addRow("%s, quality 0.9", locale) << locale << 4 << "0.9" << 0.9;
+        QTest::addRow("%s, frequency 20000", locale) << locale << 2 << "20000" << 20000.0;
+        QTest::addRow("%s, frequency 20.000", locale) << locale << 2 << "20.000" << 400.0;
+    }
+}
+
+void TestOcEqTable::typedNumbersUnderCommaLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QLocale::setDefault(QLocale(locale));
+    Rig rig(*m_registry);
+    EqPage page(rig.user.get(), input(0));
+    page.show();
+    auto *box = qobject_cast<QDoubleSpinBox *>(page.openEditor(row, 1));
+    QVERIFY(box);
+    QCOMPARE(box->locale().name(), QLocale(locale).name());
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Enter);
+    const char *tag = row == 2 ? "eq[1]/frequency" : row == 3 ? "eq[1]/gain" : "eq[1]/quality";
+    QCOMPARE(rig.user->value(at(input(0), tag)).toDouble(), value);
 }
 
 void TestOcEqTable::stereoLinksLimitInputBands_data()

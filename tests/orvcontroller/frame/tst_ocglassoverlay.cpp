@@ -285,8 +285,9 @@ void TestOcGlassOverlay::keysStayOnTheGlass()
     QVERIFY2(onGlass(), qPrintable(focusName()));
 
     const QStringList shown = controlStates(&window, glass);
-    QVERIFY(shown.contains(QStringLiteral("QDoubleSpinBox masterGainBox: %1")
-                               .arg(window.toolbar()->masterGainBox()->text())));
+    QVERIFY(shown.contains(QStringLiteral("%1 masterGainBox: %2")
+                               .arg(QLatin1String(window.toolbar()->masterGainBox()->metaObject()->className()),
+                                    window.toolbar()->masterGainBox()->text())));
     QSignalSpy presetChanges(window.preset(), &DevicePreset::valueChanged);
     // Empty when the focus stayed on the glass and no popup opened.
     const auto pressUnderGlass = [&](const Key &key) {

@@ -38,6 +38,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -241,6 +242,8 @@ private slots:
 
     void formAndGainScale();
     void controlsWriteAtOnce();
+    void gainTypedUnderCommaLocales_data();
+    void gainTypedUnderCommaLocales();
     void limiterCancelRestores();
     void limiterSubmitWritesAllAndUploads();
     void limiterBoxAndAmplifierRows_data();
@@ -272,6 +275,7 @@ void TestOcTabOutput::initTestCase()
 
 void TestOcTabOutput::cleanup()
 {
+    QLocale::setDefault(QLocale::c());
     qApp->setStyleSheet(QString());
 }
 
@@ -338,6 +342,44 @@ void TestOcTabOutput::controlsWriteAtOnce()
     QCOMPARE(rig.value("post-fir-delay").toInt(), 480);
     // The output's own EQ bands reach the table.
     QCOMPARE(rig.widget<QTableView>("eqTableView")->model()->columnCount(), 3);
+}
+
+// The gain typed by a user with a decimal comma, into a box that writes
+// while the user types: a dot stands for the comma ("-3.5" once sent
+// -35 dB), and a text that could be read as thousands is refused, which
+// leaves the gain it had before the typing (the base preset's -3.5 dB).
+void TestOcTabOutput::gainTypedUnderCommaLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("gain");
+    for (const char *locale : {"de_DE", "fr_FR"}) {
+        QTest::addRow("%s, -3.5", locale) << locale << "-3.5" << -3.5;
+        QTest::addRow("%s, 2,5", locale) << locale << "2,5" << 2.5;
+        QTest::addRow("%s, 0.9", locale) << locale << "0.9" << 0.9;
+        QTest::addRow("%s, -20.000", locale) << locale << "-20.000" << -3.5;
+    }
+}
+
+void TestOcTabOutput::gainTypedUnderCommaLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, gain);
+    QLocale::setDefault(QLocale(locale));
+    Rig rig(*m_registry, 1);
+    rig.resync(makeBase(*m_registry, {highPass(), lowPass()}));
+    QDoubleSpinBox *box = rig.box("gainBox");
+    QCOMPARE(box->value(), -3.5);
+    QVERIFY(box->keyboardTracking());
+    QVERIFY(GuiTest::showActive(&rig.tab));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(box->value(), gain);
+    QCOMPARE(rig.value("gain").toDouble(), gain);
 }
 
 // Editing a limiter field writes nothing; "Cancel" shows the preset's value

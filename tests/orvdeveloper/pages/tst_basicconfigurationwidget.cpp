@@ -94,6 +94,7 @@ class TestBasicConfigurationWidget : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void form();
     void distanceInThreeViews_data();
     void distanceInThreeViews();
@@ -125,6 +126,11 @@ void TestBasicConfigurationWidget::initTestCase()
     QVERIFY(m_files.isValid());
     // The reader fixtures of the measurement tests, written by their script.
     QVERIFY(MeasurementPeer::writeFixtures(m_files.path()).contains(QStringLiteral("spk_one_channel.spk")));
+}
+
+void TestBasicConfigurationWidget::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
 }
 
 void TestBasicConfigurationWidget::form()
@@ -186,20 +192,30 @@ void TestBasicConfigurationWidget::form()
 
 void TestBasicConfigurationWidget::distanceInThreeViews_data()
 {
+    QTest::addColumn<QString>("locale"); // the user's
     QTest::addColumn<QString>("box"); // the view typed into
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("metres");
     QTest::addColumn<double>("feet");
     QTest::addColumn<double>("milliseconds");
-    QTest::newRow("metres") << "metresBox" << "1.00" << 1.00 << 3.28 << 2.91;
-    QTest::newRow("feet") << "feetBox" << "10.00" << 3.05 << 10.01 << 8.88;
-    QTest::newRow("milliseconds") << "millisecondsBox" << "10.00" << 3.44 << 11.29 << 10.01;
+    QTest::newRow("metres") << "C" << "metresBox" << "1.00" << 1.00 << 3.28 << 2.91;
+    QTest::newRow("feet") << "C" << "feetBox" << "10.00" << 3.05 << 10.01 << 8.88;
+    QTest::newRow("milliseconds") << "C" << "millisecondsBox" << "10.00" << 3.44 << 11.29 << 10.01;
+    // Under a decimal comma a typed dot stands for the comma ("0.9" once
+    // gave 9 m); the page's default distance is 4 m.
+    for (const char *locale : {"de_DE", "fr_FR"}) {
+        QTest::addRow("metres, %s, 0.9", locale) << locale << "metresBox" << "0.9" << 0.90 << 2.95 << 2.62;
+        QTest::addRow("metres, %s, 2,5", locale) << locale << "metresBox" << "2,5" << 2.50 << 8.20 << 7.28;
+        QTest::addRow("metres, %s, 1.000", locale) << locale << "metresBox" << "1.000" << 4.00 << 13.12 << 11.64;
+    }
 }
 
 void TestBasicConfigurationWidget::distanceInThreeViews()
 {
+    QFETCH(QString, locale);
     QFETCH(QString, box);
     QFETCH(QString, typed);
+    QLocale::setDefault(QLocale(locale));
     Setup setup(135);
     BasicConfigurationWidget page(setup.project.manager(), nullptr);
     page.init();

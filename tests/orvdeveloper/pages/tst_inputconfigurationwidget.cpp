@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -86,7 +87,10 @@ class TestInputConfigurationWidget : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void form();
+    void analogGainTypedUnderCommaLocales_data();
+    void analogGainTypedUnderCommaLocales();
     void inputsOfDeviceType_data();
     void inputsOfDeviceType();
     void availableInputsRefillWithoutRebuild();
@@ -99,6 +103,11 @@ private slots:
     void pictures_data();
     void pictures();
 };
+
+void TestInputConfigurationWidget::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
+}
 
 void TestInputConfigurationWidget::form()
 {
@@ -131,6 +140,51 @@ void TestInputConfigurationWidget::form()
         QCOMPARE(box->isHidden(), output >= setup.working()->outputCount());
     }
     QCOMPARE(InputConfigurationWidget::deviceSettingInputs(), (QList<int>{0, 1, 2, 17, 18, 19}));
+}
+
+// The analog gain typed by a user with a decimal comma, into a box that
+// writes while the user types: a dot stands for the comma ("-3.5" once gave
+// -35 dB), and a text that could be read as thousands leaves the gain it had
+// before the typing (-12.5 dB).
+void TestInputConfigurationWidget::analogGainTypedUnderCommaLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("gain");
+    // The box wrote "-3" while the user typed, and the value coming back
+    // from the preset rewrote the text ("-3.0") under the cursor: typing
+    // went astray in every locale.
+    QTest::addRow("C, -3.5") << "C" << "-3.5" << -3.5;
+    for (const char *locale : {"de_DE", "fr_FR"}) {
+        QTest::addRow("%s, -3.5", locale) << locale << "-3.5" << -3.5;
+        QTest::addRow("%s, -3,5", locale) << locale << "-3,5" << -3.5;
+        QTest::addRow("%s, 0.9", locale) << locale << "0.9" << 0.9;
+        QTest::addRow("%s, -20.000", locale) << locale << "-20.000" << -12.5;
+    }
+}
+
+void TestInputConfigurationWidget::analogGainTypedUnderCommaLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, gain);
+    QLocale::setDefault(QLocale(locale));
+    Setup setup(143);
+    const TreeItemAddress address{deviceAddress(), "analog-gain"};
+    QVERIFY(setup.working()->setValue(address, -12.5));
+    InputConfigurationWidget page(setup.project.manager());
+    page.init();
+    QVERIFY(GuiTest::showActive(&page));
+    auto *box = page.findChild<QDoubleSpinBox *>("analogGainBox");
+    QCOMPARE(box->value(), -12.5);
+    QVERIFY(box->keyboardTracking());
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->value(), gain);
+    QCOMPARE(setup.working()->value(address).toDouble(), gain);
 }
 
 void TestInputConfigurationWidget::inputsOfDeviceType_data()
