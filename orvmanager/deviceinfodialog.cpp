@@ -3,6 +3,7 @@
 #include "device.h"
 #include "identityitems.h"
 #include "lineedittextwidth.h"
+#include "numberspinbox.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvdevicehelpers.h"
 #include "placeholdertext.h"
@@ -115,7 +116,7 @@ void DeviceInfoDialog::setupForm()
     dtiLayout->setObjectName(QStringLiteral("dtiLayout"));
     dtiLayout->setSpacing(0);
     dtiLayout->setContentsMargins(-1, -1, -1, 0);
-    m_deviceIdBox = new QSpinBox(this);
+    m_deviceIdBox = new NumberSpinBox(this);
     m_deviceIdBox->setObjectName(QStringLiteral("deviceIdBox"));
     m_deviceIdBox->setRange(0, 65535);
     m_deviceIdBox->setMinimumWidth(55);

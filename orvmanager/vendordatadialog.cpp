@@ -2,6 +2,7 @@
 
 #include "device.h"
 #include "identityitems.h"
+#include "numberspinbox.h"
 #include "orvdeviceconfigrepo.h"
 #include "plaintextprompt.h"
 #include "submitdevicedatarequest.h"
@@ -67,7 +68,7 @@ void VendorDataDialog::setupForm()
         return result;
     };
     const auto spinBox = [this](const char *name, int maximum) {
-        auto *box = new QSpinBox(this);
+        auto *box = new NumberSpinBox(this);
         box->setObjectName(QLatin1String(name));
         box->setRange(0, maximum);
         return box;

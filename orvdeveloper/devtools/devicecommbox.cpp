@@ -4,6 +4,7 @@
 #include "binaryconverter.h"
 #include "devicecommand.h"
 #include "devicecommunicator.h"
+#include "numberspinbox.h"
 #include "devicepreset.h"
 #include "orvdeviceconfigrepo.h"
 #include "presetmanager.h"
@@ -115,7 +116,7 @@ void DeviceCommBox::setUpForm()
         button->setObjectName(name);
         return button;
     };
-    m_presetIdxBox = new QSpinBox(this);
+    m_presetIdxBox = new NumberSpinBox(this);
     m_presetIdxBox->setObjectName(QStringLiteral("presetIdxBox"));
     m_presetIdxBox->setRange(0, 255);
     m_presetIdxBox->setValue(0);
@@ -126,7 +127,7 @@ void DeviceCommBox::setUpForm()
     m_presetListButton = makeButton(QStringLiteral("presetListButton"), tr("Pre List"));
     m_rebootButton = makeButton(QStringLiteral("rebootButton"), tr("Reboot"));
     m_connPulseButton = makeButton(QStringLiteral("connPulseButton"), tr("Conn Pulse"));
-    m_componentNoBox = new QSpinBox(this);
+    m_componentNoBox = new NumberSpinBox(this);
     m_componentNoBox->setObjectName(QStringLiteral("componentNoBox"));
     m_componentNoBox->setRange(0, 255);
     m_componentNoBox->setValue(254);

@@ -1,6 +1,7 @@
 #include "measurementinfodisplay.h"
 
 #include "measurementlistmodel.h"
+#include "numberdoublespinbox.h"
 #include "widgetresources.h"
 
 #include <QDoubleSpinBox>
@@ -49,7 +50,7 @@ MeasurementInfoDisplay::MeasurementInfoDisplay(MeasurementListModel *model, QWid
     , m_samplesLabel(valueLabel(QStringLiteral("samplesLabel"), tr("-")))
     , m_impulseStartLabel(valueLabel(QStringLiteral("impulseStartLabel"), tr("- ms")))
     , m_offsetLabel(valueLabel(QStringLiteral("offsetLabel"), tr("- ms")))
-    , m_voltageBox(new QDoubleSpinBox)
+    , m_voltageBox(new NumberDoubleSpinBox)
 {
     initWidgetResources();
     if (objectName().isEmpty())

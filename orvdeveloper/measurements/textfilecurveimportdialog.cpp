@@ -2,6 +2,8 @@
 
 #include "curvemath.h"
 #include "measurementimportcurveplot.h"
+#include "numberdoublespinbox.h"
+#include "numberspinbox.h"
 #include "screenroom.h"
 #include "stringtablemodel.h"
 #include "textfilecurveimporter.h"
@@ -50,12 +52,12 @@ void makeDisplayOnly(Box *box)
 TextFileCurveImportDialog::TextFileCurveImportDialog(TextFileCurveImporter *importer, QWidget *parent)
     : QDialog(parent)
     , m_importer(importer)
-    , m_headerLinesSpinBox(new QSpinBox)
+    , m_headerLinesSpinBox(new NumberSpinBox)
     , m_columnSeparatorBox(new QComboBox)
     , m_decimalMarkBox(new QComboBox)
     , m_columnsBox(new QComboBox)
-    , m_sampleRateBox(new QDoubleSpinBox)
-    , m_numberOfLinesBox(new QSpinBox)
+    , m_sampleRateBox(new NumberDoubleSpinBox)
+    , m_numberOfLinesBox(new NumberSpinBox)
     , m_ignoreFooterBox(new QCheckBox)
     , m_statusLabel(new QLabel(tr("Ready for import...")))
     , m_plot(new MeasurementImportCurvePlot)

@@ -2,6 +2,7 @@
 
 #include "commonconstants.h"
 #include "devicetypeselector.h"
+#include "numberspinbox.h"
 #include "orvpresetlistview.h"
 #include "placeholdertext.h"
 #include "presetlistsqlmodel.h"
@@ -200,7 +201,7 @@ void PresetOverviewWidget::setupForm()
 
     f.idLabel = new QLabel(tr("Model Id"), f.modelUi);
     f.idLabel->setObjectName(QStringLiteral("idLabel"));
-    f.modelIdSpinBox = new QSpinBox(f.modelUi);
+    f.modelIdSpinBox = new NumberSpinBox(f.modelUi);
     f.modelIdSpinBox->setObjectName(QStringLiteral("modelIdSpinBox"));
     f.modelIdSpinBox->setRange(1, ProjectSettings::NoModelId);
     f.modelIdSpinBox->setDisplayIntegerBase(16);
