@@ -37,9 +37,15 @@ class SorvaneRun
 {
 public:
     explicit SorvaneRun(const QStringList &arguments, const QProcessEnvironment &variables = offscreenEnvironment())
+        : SorvaneRun(QStringLiteral(SORVANE_EXECUTABLE), arguments, variables)
+    {
+    }
+    // Another program that runs it (setpriv, a shell that sets limits) or
+    // stands in for it.
+    SorvaneRun(const QString &program, const QStringList &arguments, const QProcessEnvironment &variables)
     {
         m_process.setProcessEnvironment(variables);
-        m_process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
+        m_process.start(program, arguments);
     }
     ~SorvaneRun() { stop(); }
 

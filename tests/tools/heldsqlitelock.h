@@ -5,6 +5,9 @@
 // that is begun and never committed. Within one process SQLite keeps the
 // locks of its connections apart as between processes, so a test may hold
 // the lock itself against the code under test, in process or in a child.
+// While it is held, the test must not open and close the file otherwise
+// (QFile included): closing any descriptor of a file drops every lock the
+// process holds on it.
 //
 //     HeldSqliteLock lock(path, "BEGIN EXCLUSIVE;");
 //     QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
