@@ -593,6 +593,18 @@ bool OrvManagerWindow::dumpRescueFile(QString *failure)
         name = QStringLiteral("%1 (%2)").arg(rescueDumpName).arg(counter);
     const QString source = DbManager::workingProjectPath();
     const QString target = folder.filePath(name);
+    // The system would move it all the same; the program that holds it
+    // would go on writing into the dump, and leave its journal beside the
+    // new project.
+    const QString holder = lockHolder(source);
+    if (!holder.isEmpty()) {
+        qCritical().noquote() << "Not moving" << source << "to" << target << ": it is locked by" << holder;
+        if (madeFolder)
+            QDir().rmdir(folder.path());
+        if (failure)
+            *failure = tr("\"%1\" is locked by another program (%2)").arg(QDir::toNativeSeparators(source), holder);
+        return false;
+    }
     qDebug() << "Moving" << source << "to" << target;
 
     QStringList moved;

@@ -88,7 +88,8 @@ private slots:
     void signalAtAStartBox();
     void firstStartThatCannotMakeTheState_data();
     void firstStartThatCannotMakeTheState();
-    void resetInAFolderClosedToWriting();
+    void resetThatCannotMove_data();
+    void resetThatCannotMove();
 
 private:
     QString projectPath() const { return m_environment->appLocalData() + QStringLiteral("/project"); }
@@ -96,8 +97,11 @@ private:
     QString desktop() const { return m_environment->home() + QStringLiteral("/Desktop"); }
     // A working project a normal start made and ended; empty when it did.
     QString makeWorkingProject();
-    // Everything below the home, with its bytes.
-    QMap<QString, QByteArray> homeFiles() const { return filesBelow(m_environment->home()); }
+    // Everything below the home but the log, with its bytes.
+    QMap<QString, QByteArray> homeFiles() const
+    {
+        return filesBelow(m_environment->home(), {QStringLiteral(".local/share/TELV/Sorvane/logs")});
+    }
     // Starts this test program as the program (runAsProgram()) with the
     // answers, under `uid` unless 0, through the wrapper's command when
     // one is given (its last argument is followed by the program).
@@ -299,46 +303,73 @@ void TestStartupFailures::firstStartThatCannotMakeTheState()
                                                .arg(folder, reason)),
              qPrintable(run->standardError()));
 
-    // Only the log may have been written, where it could.
-    QMap<QString, QByteArray> after = homeFiles();
-    for (const QString &path : after.keys()) {
-        if (path.startsWith(QStringLiteral(".local/share/TELV/Sorvane/logs/")))
-            after.remove(path);
-    }
-    QCOMPARE(differences(before, after), QString());
+    QCOMPARE(differences(before, homeFiles()), QString());
     QVERIFY(!QFileInfo::exists(desktop()));
     QVERIFY(!QFileInfo::exists(projectPath()));
 }
 
-// The user asks for a reset after a start that did not finish, and the data
-// folder is closed to writing: the box says that the reset failed and why,
-// the project and the last project's settings stay, and the next start
-// asks again.
-void TestStartupFailures::resetInAFolderClosedToWriting()
+void TestStartupFailures::resetThatCannotMove_data()
 {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("failure"); // %1 the project, %2 the desktop, %3 this test's process
+
+    QTest::newRow("a data folder closed to writing")
+        << "closed" << "\"%1\" could not be moved to \"%2/ORV RESCUE DUMP\": Permission denied";
+    // The system would move it; the program that holds it would write on.
+    QTest::newRow("a project locked by another program")
+        << "locked" << "\"%1\" is locked by another program (%3)";
+}
+
+// The user asks for a reset after a start that did not finish, and the
+// project cannot be moved: the box says that the reset failed and why, the
+// project and the last project's settings stay, and the next start asks
+// again.
+void TestStartupFailures::resetThatCannotMove()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, failure);
+
     QVERIFY2(makeWorkingProject().isEmpty(), "no working project");
     QVERIFY(writeFile(markerPath(), QByteArray()));
     const QByteArray settings = "[General]\nisProjectDirty=true\nprojectFnam=/somewhere/Venue.orvp\n";
     QVERIFY(writeFile(m_environment->configHome() + QStringLiteral("/TELV/Sorvane.ini"), settings));
     uint uid = 0;
-    QString skipReason;
-    if (!userWhosePermissionsHold(&uid, &skipReason))
-        QSKIP(qPrintable(skipReason));
-    QVERIFY(QFile::setPermissions(m_environment->appLocalData(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const QMap<QString, QByteArray> before = homeFiles();
+    std::unique_ptr<HeldSqliteLock> lock;
+    QMap<QString, QByteArray> before;
+    if (cause == QLatin1String("closed")) {
+        QString skipReason;
+        if (!userWhosePermissionsHold(&uid, &skipReason))
+            QSKIP(qPrintable(skipReason));
+        QVERIFY(QFile::setPermissions(m_environment->appLocalData(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        before = homeFiles();
+    } else {
+        before = homeFiles();
+        lock = std::make_unique<HeldSqliteLock>(projectPath());
+        QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+    }
 
     SorvaneRun *run = startAsProgram(QStringLiteral("Reset Application State"), uid);
     QVERIFY2(run->waitForEnd(), qPrintable(run->standardError()));
+    lock.reset();
     QCOMPARE(run->process().exitCode(), 2);
     const QStringList boxes = boxesOf(*run);
     QCOMPARE(boxes.size(), 2);
     QVERIFY2(boxes.at(0).startsWith(QStringLiteral("Sorvane Startup Problem\tIt seems that Sorvane software")),
              qPrintable(boxes.at(0)));
     QVERIFY(boxes.at(0).endsWith(QStringLiteral("\tReset Application State")));
-    QCOMPARE(boxes.at(1), QStringLiteral("Sorvane Startup Problem\tThe application state could not be reset: \"%1\" "
-                                         "could not be moved to \"%2/ORV RESCUE DUMP\": Permission denied.\\n\\n"
+    const QString holder = QStringLiteral("%1, process %2")
+                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))
+                               .arg(QCoreApplication::applicationPid());
+    const QString reason = QString(failure)
+                               .replace(QStringLiteral("%1"), projectPath())
+                               .replace(QStringLiteral("%2"), desktop())
+                               .replace(QStringLiteral("%3"), holder);
+    QCOMPARE(boxes.at(1), QStringLiteral("Sorvane Startup Problem\tThe application state could not be reset: %1.\\n\\n"
                                          "Nothing was changed. Sorvane cannot start; the next start asks again.\tOk")
-                              .arg(projectPath(), desktop()));
+                              .arg(reason));
+    QVERIFY2(run->standardError().contains(
+                 QStringLiteral("Sorvane: the start ended: the application state could not be reset: %1\n").arg(reason)),
+             qPrintable(run->standardError()));
     QCOMPARE(differences(before, homeFiles()), QString());
     QVERIFY(!QFileInfo::exists(desktop()));
     QVERIFY(QFileInfo::exists(markerPath()));
