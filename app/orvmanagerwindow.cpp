@@ -466,9 +466,11 @@ std::unique_ptr<DbManager> OrvManagerWindow::openWorkingProjectAtStart()
     const QString path = DbManager::workingProjectPath();
     const QString name = applicationName();
     for (;;) {
+        // A signal cuts a wait for a lock short; the box that would follow
+        // is then not shown (askAtStart()). A start that opens its project
+        // goes on, and the event loop ends it as any run.
         std::unique_ptr<DbManager> database = DbManager::openWorkingProject(
             m_registry, [] { return TerminationSignalWatcher::receivedSignal() != 0; });
-        endStartOnSignal();
         const QString error = database->accessError();
         switch (database->accessProblem()) {
         case DbManager::AccessProblem::None:
