@@ -95,7 +95,8 @@ private:
     QString projectPath() const { return m_environment->appLocalData() + QStringLiteral("/project"); }
     QString markerPath() const { return m_environment->appLocalData() + QStringLiteral("/STARTUPdev"); }
     QString desktop() const { return m_environment->home() + QStringLiteral("/Desktop"); }
-    // A working project a normal start made and ended; empty when it did.
+    // The user's working project as the program makes it, with a demo
+    // device of the user's; empty when made, else what went wrong.
     QString makeWorkingProject();
     // Everything below the home but the log, with its bytes.
     QMap<QString, QByteArray> homeFiles() const
@@ -107,7 +108,8 @@ private:
     // one is given (its last argument is followed by the program).
     SorvaneRun *startAsProgram(const QString &answers, uint uid, const QStringList &wrapper = {});
     // The user id a case whose file permissions must hold runs its child
-    // as: 0 when they hold for this process already; skips otherwise.
+    // as (0: they hold for this process already), with the test's folders
+    // given to it; false with the reason when there is none.
     bool userWhosePermissionsHold(uint *uid, QString *skipReason);
 
     std::unique_ptr<IsolatedEnvironment> m_environment;
