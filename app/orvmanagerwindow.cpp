@@ -23,6 +23,7 @@
 #include "prompter.h"
 #include "startmarker.h"
 #include "stylesheet.h"
+#include "terminationsignalwatcher.h"
 #include "uiscalefactor.h"
 #include "zevapplication.h"
 
@@ -43,7 +44,13 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <sys/stat.h>
 
 const QString OrvManagerWindow::rescueDumpName = QStringLiteral("ORV RESCUE DUMP");
 
@@ -70,16 +77,91 @@ bool isFreeDumpName(const QDir &folder, const QString &name)
     return true;
 }
 
-// The desktop, made when it is missing; the local data folder when it
-// cannot be made.
-QString rescueFolder()
+// The desktop, made when it is missing (`made` says so); the local data
+// folder when it cannot be made.
+QString rescueFolder(bool *made = nullptr)
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!desktop.isEmpty() && QDir().mkpath(desktop))
+    const bool existed = QFileInfo(desktop).isDir();
+    if (made)
+        *made = false;
+    if (!desktop.isEmpty() && QDir().mkpath(desktop)) {
+        if (made)
+            *made = !existed;
         return desktop;
+    }
     qWarning() << "No desktop folder" << desktop << "for the rescue dump; it goes to the data folder";
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
+
+// Moves a file (or a folder in its place) in one rename; only across file
+// systems it is copied. False with the system's reason otherwise.
+bool moveFile(const QString &source, const QString &target, QString *reason)
+{
+    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    const int error = errno;
+    if (error == EXDEV) {
+        QFile file(source);
+        if (file.rename(target))
+            return true;
+        *reason = file.errorString();
+        return false;
+    }
+    *reason = qt_error_string(error);
+    return false;
+}
+
+// The program that holds a lock on the SQLite file at `path`, as "name,
+// process id", as far as the system lists it (SQLite locks the bytes from
+// 1 GiB on); empty when it names no other process. Read from the list of
+// locks, not asked through a descriptor of the file: closing one would drop
+// every lock this process holds on the file.
+QString lockHolder(const QString &path)
+{
+    struct stat file = {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0 || !locks.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 lockBytes = 0x40000000;
+    const QString inode = QStringLiteral(":%1").arg(quint64(file.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  WRITE 4242 fe:01:1234 1073741824 1073742335";
+        // waiting locks have "->" after the number.
+        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+        if (fields.size() != 8 || !fields.at(5).endsWith(inode))
+            continue;
+        const qint64 pid = fields.at(4).toLongLong();
+        const qint64 first = fields.at(6).toLongLong();
+        const qint64 last = fields.at(7) == QLatin1String("EOF") ? std::numeric_limits<qint64>::max()
+                                                                  : fields.at(7).toLongLong();
+        if (pid <= 0 || pid == QCoreApplication::applicationPid() || last < lockBytes || first >= lockBytes + 512)
+            continue;
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        const QString program =
+            name.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(name.readAll()).trimmed() : QString();
+        return program.isEmpty()
+                   ? QCoreApplication::translate("OrvManagerWindow", "process %1").arg(pid)
+                   : QCoreApplication::translate("OrvManagerWindow", "%1, process %2").arg(program).arg(pid);
+    }
+    return QString();
+}
+
+// Lets the log tell when a box of the start is up: the timer fires in the
+// box's own event loop, once the box shows.
+class ShownBoxLog
+{
+public:
+    explicit ShownBoxLog(const QString &title)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [title] { qDebug() << "Start-up box up:" << title; });
+        m_timer.start(0);
+    }
+
+private:
+    QTimer m_timer;
+};
 
 QString applicationName()
 {
@@ -346,43 +428,101 @@ std::unique_ptr<DbManager> OrvManagerWindow::makeDbManager()
 {
     if (StartMarker::exists(StartMarker::developerPhase))
         resolveStartupProblem();
-    StartMarker::create(StartMarker::developerPhase);
+    m_madeStartMarker = StartMarker::create(StartMarker::developerPhase);
 
-    std::unique_ptr<DbManager> database = DbManager::openWorkingProject(m_registry);
+    std::unique_ptr<DbManager> database = openWorkingProjectAtStart();
     if (database->fileState() == DbManager::Valid)
         return database;
 
     qDebug() << "Project DB couldn't be read...";
     database.reset();
     const QString title = tr("%1 Application State Unreadable").arg(applicationName());
-    const QString folder = rescueFolder();
+    bool madeDesktop = false;
+    const QString folder = rescueFolder(&madeDesktop);
     QString text = tr("The application state seems to be corrupted, or come from a newer version of this software. "
                       "I'll reset it, so the application can start. It is dumped to \"%1\" on your desktop, which may "
                       "help restoring your work.")
                        .arg(rescueDumpName);
     if (folder != QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
         text.replace(tr("on your desktop"), tr("in \"%1\"").arg(QDir::toNativeSeparators(folder)));
-    Prompter::current().critical(nullptr, title, text);
-    const bool dumped = dumpRescueFile();
-    if (dumped)
-        database = DbManager::openWorkingProject(m_registry);
-    if (dumped && database->fileState() == DbManager::Valid)
-        return database;
-
+    askAtStart(PromptMessage::withButtons(QMessageBox::Critical, title, text));
+    QString failure;
+    if (dumpRescueFile(&failure)) {
+        database = openWorkingProjectAtStart();
+        if (database->fileState() == DbManager::Valid)
+            return database;
+        database.reset();
+        failure = tr("A new application state could not be made in \"%1\"")
+                      .arg(QDir::toNativeSeparators(DbManager::workingProjectPath()));
+    } else if (madeDesktop) {
+        QDir().rmdir(folder);
+    }
     // Going on would run on a broken or closed database.
-    database.reset();
-    const QString reason = dumped ? tr("A new application state could not be made in \"%1\".")
-                                        .arg(QDir::toNativeSeparators(DbManager::workingProjectPath()))
-                                  : tr("\"%1\" could not be moved to \"%2\".")
-                                        .arg(QDir::toNativeSeparators(DbManager::workingProjectPath()),
-                                             QDir::toNativeSeparators(folder));
-    qCritical().noquote() << "The application state could not be reset:" << reason;
-    Prompter::current().critical(nullptr, title,
-                                 tr("The application state could not be reset. %1 %2 cannot start.")
-                                     .arg(reason, applicationName()));
-    // A known failure, reported: the next start tries again without asking.
-    StartMarker::remove(StartMarker::developerPhase);
-    throw StartupAborted("the working project can neither be read nor reset");
+    abortStart(title, tr("The application state could not be reset. %1. %2 cannot start.").arg(failure, applicationName()),
+               QStringLiteral("the application state can neither be read nor reset: ") + failure);
+}
+
+std::unique_ptr<DbManager> OrvManagerWindow::openWorkingProjectAtStart()
+{
+    const QString path = DbManager::workingProjectPath();
+    const QString name = applicationName();
+    for (;;) {
+        // A signal cuts a wait for a lock short; the box that would follow
+        // is then not shown (askAtStart()). A start that opens its project
+        // goes on, and the event loop ends it as any run.
+        std::unique_ptr<DbManager> database = DbManager::openWorkingProject(
+            m_registry, [] { return TerminationSignalWatcher::receivedSignal() != 0; });
+        const QString error = database->accessError();
+        switch (database->accessProblem()) {
+        case DbManager::AccessProblem::None:
+            return database;
+        case DbManager::AccessProblem::Refused:
+            if (database->isNewFile()) {
+                const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+                abortStart(tr("%1 Cannot Start").arg(name),
+                           tr("A new application state could not be made in \"%1\": %2.\n\nNothing was left "
+                              "behind. Free some space on the disk, or make the folder writable for you, then start "
+                              "%3 again.")
+                               .arg(folder, error, name),
+                           QStringLiteral("no application state can be made in \"%1\": %2").arg(folder, error));
+            }
+            abortStart(tr("%1 Cannot Start").arg(name),
+                       tr("The application state \"%1\" could not be opened or written: %2.\n\nIt was left as it "
+                          "was. %3 cannot start.")
+                           .arg(QDir::toNativeSeparators(path), error, name),
+                       QStringLiteral("the application state \"%1\" cannot be used: %2")
+                           .arg(QDir::toNativeSeparators(path), error));
+        case DbManager::AccessProblem::Locked:
+            break;
+        }
+
+        database.reset();
+        const QString holder = lockHolder(path);
+        PromptMessage message;
+        message.icon = QMessageBox::Critical;
+        message.title = tr("%1 Application State Locked").arg(name);
+        message.text = (holder.isEmpty()
+                            ? tr("Another program holds the application state \"%1\" locked (%2).")
+                                  .arg(QDir::toNativeSeparators(path), error)
+                            : tr("Another program (%3) holds the application state \"%1\" locked (%2).")
+                                  .arg(QDir::toNativeSeparators(path), error, holder))
+                       + QStringLiteral("\n\n")
+                       + tr("%1 has changed nothing. Let that program finish, or close it, then choose Retry. Quit "
+                            "ends %1.")
+                             .arg(name);
+        message.buttons = {PromptButton::custom(tr("Retry"), QMessageBox::AcceptRole),
+                           PromptButton::custom(tr("Quit"), QMessageBox::RejectRole)};
+        message.defaultButton = 0;
+        qWarning().noquote() << "The application state" << path << "is locked by another program"
+                                    + (holder.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder)) + QLatin1Char(':')
+                             << error;
+        if (askAtStart(message) != 0) {
+            if (m_madeStartMarker)
+                StartMarker::remove(StartMarker::developerPhase);
+            throw StartupAborted(QStringLiteral("the application state \"%1\" is locked by another program")
+                                     .arg(QDir::toNativeSeparators(path)));
+        }
+    }
 }
 
 void OrvManagerWindow::resolveStartupProblem()
@@ -398,34 +538,110 @@ void OrvManagerWindow::resolveStartupProblem()
     message.buttons = {PromptButton::custom(tr("Reset Application State"), QMessageBox::AcceptRole),
                        PromptButton::custom(tr("Retry Starting without Reset"), QMessageBox::RejectRole)};
     message.defaultButton = 0;
-    if (Prompter::current().ask(nullptr, message) == 0)
-        dumpRescueFile();
+    if (askAtStart(message) != 0)
+        return;
+    QString failure;
+    if (dumpRescueFile(&failure))
+        return;
+    // The marker stays: the next start asks again, and may go on without
+    // the reset.
+    abortStart(message.title,
+               tr("The application state could not be reset: %1.\n\nNothing was changed. %2 cannot start; "
+                  "the next start asks again.")
+                   .arg(failure, name),
+               QStringLiteral("the application state could not be reset: ") + failure);
 }
 
-bool OrvManagerWindow::dumpRescueFile()
+int OrvManagerWindow::askAtStart(const PromptMessage &message)
 {
-    const QDir folder(rescueFolder());
+    endStartOnSignal();
+    int answer = -1;
+    {
+        const ShownBoxLog shown(message.title);
+        answer = Prompter::current().ask(nullptr, message);
+    }
+    endStartOnSignal();
+    return answer;
+}
+
+void OrvManagerWindow::endStartOnSignal()
+{
+    const int signalNumber = TerminationSignalWatcher::receivedSignal();
+    if (signalNumber == 0)
+        return;
+    // Nothing of the start is left behind that was not there before it.
+    if (m_madeStartMarker)
+        StartMarker::remove(StartMarker::developerPhase);
+    throw StartupAborted(QStringLiteral("ended by signal %1 before the start was complete; nothing was changed")
+                             .arg(signalNumber),
+                         signalNumber);
+}
+
+void OrvManagerWindow::abortStart(const QString &title, const QString &text, const QString &reason)
+{
+    qCritical().noquote() << "The start cannot go on:" << reason;
+    askAtStart(PromptMessage::withButtons(QMessageBox::Critical, title, text));
+    // A known failure, reported: the next start tries again without asking.
+    if (m_madeStartMarker)
+        StartMarker::remove(StartMarker::developerPhase);
+    throw StartupAborted(reason);
+}
+
+bool OrvManagerWindow::dumpRescueFile(QString *failure)
+{
+    bool madeFolder = false;
+    const QDir folder(rescueFolder(&madeFolder));
     QString name = rescueDumpName;
     for (int counter = 1; !isFreeDumpName(folder, name); ++counter)
         name = QStringLiteral("%1 (%2)").arg(rescueDumpName).arg(counter);
     const QString source = DbManager::workingProjectPath();
     const QString target = folder.filePath(name);
+    // The system would move it all the same; the program that holds it
+    // would go on writing into the dump, and leave its journal beside the
+    // new project.
+    const QString holder = lockHolder(source);
+    if (!holder.isEmpty()) {
+        qCritical().noquote() << "Not moving" << source << "to" << target << ": it is locked by" << holder;
+        if (madeFolder)
+            QDir().rmdir(folder.path());
+        if (failure)
+            *failure = tr("\"%1\" is locked by another program (%2)").arg(QDir::toNativeSeparators(source), holder);
+        return false;
+    }
     qDebug() << "Moving" << source << "to" << target;
 
-    bool moved = true;
+    QStringList moved;
     for (const QString &suffix : databaseFileSuffixes()) {
-        if (!QFileInfo::exists(source + suffix))
+        const QFileInfo file(source + suffix);
+        if (!file.exists() && !file.isSymLink())
             continue;
-        if (!QFile::rename(source + suffix, target + suffix)) {
-            qCritical() << "Could not move" << source + suffix << "to" << target + suffix;
-            moved = false;
+        QString reason;
+        if (moveFile(source + suffix, target + suffix, &reason)) {
+            moved.append(suffix);
+            continue;
         }
+        qCritical().noquote() << "Could not move" << source + suffix << "to" << target + suffix << ":" << reason;
+        // A project without its journal, or a journal without its project,
+        // would be read as what it is not: all of them stay where they were.
+        for (const QString &back : qAsConst(moved)) {
+            QString backReason;
+            if (!moveFile(target + back, source + back, &backReason))
+                qCritical().noquote() << "Could not move" << target + back << "back to" << source + back << ":"
+                                      << backReason;
+        }
+        if (madeFolder)
+            QDir().rmdir(folder.path());
+        if (failure)
+            *failure = tr("\"%1\" could not be moved to \"%2\": %3")
+                           .arg(QDir::toNativeSeparators(source + suffix), QDir::toNativeSeparators(target + suffix),
+                                reason);
+        return false;
     }
 
     QSettings settings;
     settings.remove(QStringLiteral("projectFnam"));
     settings.remove(QStringLiteral("isProjectDirty"));
-    return moved;
+    return true;
 }
 
 void OrvManagerWindow::processApplicationMessage(const QByteArray &message)

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 #include <stdexcept>
@@ -37,11 +38,22 @@ class VolumeLister;
 struct PromptMessage;
 
 // The start could not go on: the working project is unreadable and could not
-// be reset. The user has been told; the program ends with a non-zero code.
+// be reset, is locked by another program, or the system refused it; or a
+// termination signal came while a box of the start was up. The user has been
+// told (a signal needs no telling); the program ends with a non-zero code.
 class StartupAborted : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StartupAborted(const QString &reason, int signalNumber = 0)
+        : std::runtime_error(reason.toStdString())
+        , m_signalNumber(signalNumber)
+    {
+    }
+    // The termination signal that ended the start; 0 for the other reasons.
+    int signalNumber() const { return m_signalNumber; }
+
+private:
+    int m_signalNumber;
 };
 
 // The program's start window and the owner of the shared core: the working
@@ -52,8 +64,11 @@ public:
 //
 // Its start is guarded by the start marker (startmarker.h): a start that did
 // not finish last time offers to reset the application state, and a working
-// project that cannot be read is moved to a rescue dump and replaced by an
-// empty one.
+// project that holds no readable project is moved to a rescue dump and
+// replaced by an empty one. One that is locked by another program, or that
+// the system refuses (a folder that cannot be made or written, a full disk),
+// is left as it is: the window says why and the start ends. A termination
+// signal at any box of the start ends the start without acting on the box.
 class OrvManagerWindow : public QMainWindow
 {
     Q_OBJECT
@@ -171,11 +186,24 @@ public:
 
 private:
     std::unique_ptr<DbManager> makeDbManager();
+    // The working project opened, once no other program holds it locked
+    // (the user retries or quits) and the system lets it be opened; the
+    // start ends otherwise.
+    std::unique_ptr<DbManager> openWorkingProjectAtStart();
     void resolveStartupProblem();
-    // Moves the working project with its journal files to the rescue dump.
-    // False when a file could not be moved; the settings keys of the last
-    // project go all the same.
-    bool dumpRescueFile();
+    // Moves the working project with its journal files to the rescue dump,
+    // then forgets the last project's settings keys. False, with the
+    // reason in `failure`, when a file could not be moved: the files moved
+    // before it are moved back, and the keys stay.
+    bool dumpRescueFile(QString *failure = nullptr);
+    // A box of the start: the answer, unless a termination signal came
+    // before or while it was up, which ends the start (the answer, if any,
+    // is ignored).
+    int askAtStart(const PromptMessage &message);
+    // Ends the start (StartupAborted) when a termination signal came.
+    void endStartOnSignal();
+    // Tells the user why the start cannot go on and ends it.
+    [[noreturn]] void abortStart(const QString &title, const QString &text, const QString &reason);
     void setupForm();
     // Both top panels at the designed height, or at what their content
     // needs when that is more.
@@ -194,6 +222,8 @@ private:
     DevTools *m_devTools = nullptr;
     MockDeviceDialog *m_mockDeviceDialog = nullptr;
     bool m_developerMode;
+    // This start made the start marker (rather than finding it).
+    bool m_madeStartMarker = false;
     // The firmware updates.
     OrvFirmwareRepository *m_firmwareRepository = nullptr;
     VolumeLister *m_driveVolumeLister = nullptr;

@@ -166,7 +166,12 @@ int runSorvane(int &argc, char **argv)
                                                     options.developerMode);
     } catch (const StartupAborted &reason) {
         qCritical() << "Start aborted:" << reason.what();
-        return 2;
+        // The log may lie in the very folder that failed; a start that ends
+        // says why where a terminal or a session log sees it too.
+        if (options.loggingMode != QLatin1String("console"))
+            std::fprintf(stderr, "%s: the start ended: %s\n", Sorvane::applicationName, reason.what());
+        // As the screenshot run and the shell tell an end by a signal.
+        return reason.signalNumber() != 0 ? 128 + reason.signalNumber() : 2;
     }
     window->show();
 

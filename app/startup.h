@@ -20,7 +20,10 @@ inline constexpr int handOverTimeoutMs = 100;
 // hand-over to a running instance or the full start of the first one, event
 // loop. Returns the exit code; 1 for a start that needs a window and whose
 // display platform did not come up (after the command line was answered),
-// and 1 for a screenshot run while another instance runs.
+// and 1 for a screenshot run while another instance runs; 2 for a start
+// that cannot go on (StartupAborted, its reason also on standard error), and
+// 128 plus the signal's number for one that a termination signal ended at a
+// box of the start or while it waited for a lock.
 int runSorvane(int &argc, char **argv);
 
 // A later start: sends the start message to the running instance. 0 when it

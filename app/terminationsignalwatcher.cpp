@@ -10,11 +10,15 @@
 namespace {
 
 int signalSockets[2] = {-1, -1};
+// Set by the handler itself, so that code that runs outside the event loop
+// (a start-up box's answer, a wait for another program's lock) can ask.
+volatile sig_atomic_t lastSignal = 0;
 const int watchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction previousActions[3];
 
 extern "C" void writeSignalByte(int signalNumber)
 {
+    lastSignal = signalNumber;
     const char byte = char(signalNumber);
     // Async-signal-safe; a full socket only means a quit is pending already.
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
@@ -29,6 +33,7 @@ TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent)
         qWarning("Cannot watch termination signals: no socket pair");
         return;
     }
+    lastSignal = 0;
     m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignalWatcher::onSignal);
 
@@ -50,6 +55,11 @@ TerminationSignalWatcher::~TerminationSignalWatcher()
     ::close(signalSockets[0]);
     ::close(signalSockets[1]);
     signalSockets[0] = signalSockets[1] = -1;
+}
+
+int TerminationSignalWatcher::receivedSignal()
+{
+    return lastSignal;
 }
 
 void TerminationSignalWatcher::onSignal()

@@ -21,6 +21,8 @@
 #include <QAtomicInt>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSet>
@@ -32,11 +34,17 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <unistd.h>
+
 namespace {
 
 const QString fileVersionColumn = QStringLiteral("file_version");
 const QString dddSignatureColumn = QStringLiteral("ddd_signature");
 const QString dddExportConnectionName = QStringLiteral("ddd_export");
+// Qt's SQLite driver waits this long for a lock in every statement.
+constexpr int busyTimeoutMs = 5000;
 
 // A stored vendor id as the byte that devices carry; out of range is none.
 quint8 vendorByte(int vendorId)
@@ -64,7 +72,68 @@ void cacheWholeProjects(const QSqlDatabase &database)
     exec(database, QStringLiteral("PRAGMA temp_store=MEMORY;"));
 }
 
+// Whether a failed statement's SQLite result code (primary or extended)
+// means that the file is locked, or that the system refused to open or
+// write it, rather than anything about what it holds.
+DbManager::AccessProblem accessProblemOf(int resultCode)
+{
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbManager::AccessProblem::Locked;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOLFS:
+        return DbManager::AccessProblem::Refused;
+    default:
+        return DbManager::AccessProblem::None;
+    }
+}
+
+// The system's reason when a path cannot be opened: the file unreadable, or
+// a new one's folder closed to writing. Empty when the system allows both.
+QString openRefusal(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    if (QFileInfo(path).isDir())
+        return qt_error_string(EISDIR);
+    if (QFileInfo::exists(path))
+        return ::access(file.constData(), R_OK | W_OK) == 0 ? QString() : qt_error_string(errno);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(folder.constData(), W_OK | X_OK) == 0 ? QString() : qt_error_string(errno);
+}
+
 } // namespace
+
+// The open's wait for other connections' locks: one time limit for all of
+// its statements, and the caller's word to stop. Once it gave up, later
+// statements of the open do not wait again.
+struct DbManager::LockWait
+{
+    std::function<bool()> stop;
+    QElapsedTimer clock;
+    bool gaveUp = false;
+
+    static int onBusy(void *data, int)
+    {
+        auto *wait = static_cast<LockWait *>(data);
+        if (!wait->gaveUp && !wait->clock.isValid()) {
+            wait->clock.start();
+            qDebug() << "The working project is locked by another connection; waiting up to"
+                     << DbManager::workingProjectLockWaitMs << "ms";
+        }
+        if (wait->gaveUp || (wait->stop && wait->stop())
+            || wait->clock.elapsed() >= DbManager::workingProjectLockWaitMs) {
+            wait->gaveUp = true;
+            return 0;
+        }
+        sqlite3_sleep(20);
+        return 1;
+    }
+};
 
 const QString DbManager::WorkingProjectConnectionName = QStringLiteral("working_project");
 
@@ -103,16 +172,83 @@ QString DbManager::workingProjectPath()
         .absoluteFilePath(QStringLiteral("project"));
 }
 
-std::unique_ptr<DbManager> DbManager::openWorkingProject(const ORVDeviceConfigRepo *registry)
+std::unique_ptr<DbManager> DbManager::openWorkingProject(const ORVDeviceConfigRepo *registry,
+                                                        const std::function<bool()> &stopWaiting)
 {
     std::unique_ptr<DbManager> db(new DbManager(WorkingProjectConnectionName, registry));
-    db->createSchemaIfNecessary(workingProjectPath());
+    const QString path = workingProjectPath();
+    db->m_newFile = !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+    db->m_lockWait = std::make_unique<LockWait>();
+    db->m_lockWait->stop = stopWaiting;
+    db->createSchemaIfNecessary(path);
     db->buildTableObjects();
-    if (!db->m_database.isOpen())
+    if (db->m_database.isOpen() && db->m_accessProblem == AccessProblem::None)
+        db->performSchemaUpdateIfNecessary();
+    if (sqlite3 *handle = db->m_database.isOpen() ? ProjectFiles::nativeHandle(db->m_database) : nullptr)
+        sqlite3_busy_timeout(handle, busyTimeoutMs);
+    db->m_lockWait.reset();
+
+    // A new file that did not become a whole project was cut short (a full
+    // disk, a folder closed to writing): it goes, and the reason is told.
+    if (db->m_newFile && db->m_accessProblem == AccessProblem::None && db->m_database.isOpen()
+        && verifyApplicationDatabase(db->m_database) != Valid) {
+        db->m_accessProblem = AccessProblem::Refused;
+        db->m_accessError = QStringLiteral("the new file could not be completed");
+    }
+    if (db->m_accessProblem != AccessProblem::None || !db->m_database.isOpen()) {
+        if (db->m_accessProblem == AccessProblem::None) {
+            db->m_accessProblem = AccessProblem::Refused;
+            db->m_accessError = db->m_database.lastError().databaseText();
+        }
+        qCritical().noquote() << "The working project" << path << "cannot be used:"
+                              << (db->m_accessProblem == AccessProblem::Locked ? "locked," : "refused,")
+                              << db->m_accessError;
+        db->abandonWorkingProject();
         return db;
-    db->performSchemaUpdateIfNecessary();
+    }
     db->refreshTableObjects();
     return db;
+}
+
+void DbManager::abandonWorkingProject()
+{
+    m_database.close();
+    if (!m_newFile)
+        return;
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+        QFile file(m_path + QLatin1String(suffix));
+        if (file.exists() && !file.remove())
+            qCritical() << "Could not remove" << file.fileName() << ":" << file.errorString();
+    }
+}
+
+bool DbManager::noteAccessFailure(const QSqlError &error)
+{
+    const AccessProblem problem = accessProblemOf(error.nativeErrorCode().toInt());
+    if (problem == AccessProblem::None)
+        return false;
+    if (m_accessProblem == AccessProblem::None) {
+        m_accessProblem = problem;
+        m_accessError = error.databaseText();
+        sqlite3 *handle = ProjectFiles::nativeHandle(m_database);
+        const int systemError = handle ? sqlite3_system_errno(handle) : 0;
+        if (systemError != 0)
+            m_accessError += QStringLiteral(" (%1)").arg(qt_error_string(systemError));
+    }
+    return true;
+}
+
+bool DbManager::isLockedByOthers()
+{
+    QSqlQuery begin(m_database);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
+        // A read-only file cannot begin writing either; that is found out
+        // where something is written.
+        const QSqlError error = begin.lastError();
+        return accessProblemOf(error.nativeErrorCode().toInt()) == AccessProblem::Locked && noteAccessFailure(error);
+    }
+    exec(m_database, QStringLiteral("ROLLBACK;"));
+    return false;
 }
 
 std::unique_ptr<DbManager> DbManager::openReadOnly(const ORVDeviceConfigRepo *registry,
@@ -174,8 +310,15 @@ ProjectFileInfo DbManager::readProjectFileInfo(const ORVDeviceConfigRepo *regist
 void DbManager::createSchemaIfNecessary(const QString &path)
 {
     const QFileInfo file(path);
-    if (!QDir().mkpath(file.absolutePath()))
-        qCritical() << "Failed to create the folder of the working project" << file.absolutePath();
+    std::error_code folderError;
+    std::filesystem::create_directories(QFile::encodeName(file.absolutePath()).toStdString(), folderError);
+    if (folderError) {
+        qCritical() << "Failed to create the folder of the working project" << file.absolutePath() << ":"
+                    << folderError.message().c_str();
+        m_accessProblem = AccessProblem::Refused;
+        m_accessError = QString::fromLocal8Bit(folderError.message().c_str());
+        return;
+    }
     // A project open journals and writes thousands of pages: the working
     // project's writes go to the system in runs (WriteBatchingVfs), its
     // file and journal are as SQLite writes them. Project files are
@@ -186,15 +329,31 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     if (!m_database.open()) {
         qCritical() << "Failed to open the working project" << path << ":"
                     << m_database.lastError().text();
+        m_accessProblem = AccessProblem::Refused;
+        const QString refusal = openRefusal(path);
+        m_accessError = m_database.lastError().databaseText()
+                        + (refusal.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(refusal));
         return;
+    }
+    // Until the open is done, a lock of another connection is waited for
+    // as the open's caller allows (openWorkingProject()), and looked for
+    // before anything is read or written.
+    if (m_lockWait) {
+        if (sqlite3 *handle = ProjectFiles::nativeHandle(m_database))
+            sqlite3_busy_handler(handle, &LockWait::onBusy, m_lockWait.get());
+        if (isLockedByOthers())
+            return;
     }
     // Imports read outside files through this connection.
     exec(m_database, QStringLiteral("PRAGMA trusted_schema=OFF;"));
     cacheWholeProjects(m_database);
 
     const QStringList statements = ProjectSchema::createStatements();
-    for (const QString &statement : statements)
-        exec(m_database, statement);
+    for (const QString &statement : statements) {
+        QSqlQuery create(m_database);
+        if (!create.exec(statement) && noteAccessFailure(create.lastError()))
+            return;
+    }
 
     // The columns are named: a project that carries the device-definition
     // signature (the demo project copied in as the working project) has one
@@ -249,33 +408,49 @@ void DbManager::buildTableObjects()
 
 void DbManager::performSchemaUpdateIfNecessary()
 {
-    const int version = m_projectSettings->get(fileVersionColumn).toInt();
+    // A version that could not be read is no version 0: migrating a file
+    // that is only busy would fail, or change what it is not.
+    QSqlQuery versionQuery(m_database);
+    if (!versionQuery.exec(QStringLiteral("SELECT file_version FROM project_settings;")) || !versionQuery.next()) {
+        qWarning() << "Failed to read the file version; not migrating:" << versionQuery.lastError().text();
+        noteAccessFailure(versionQuery.lastError());
+        return;
+    }
+    const int version = versionQuery.value(0).toInt();
+    versionQuery.finish();
     if (version >= ProjectSchema::CurrentFileVersion)
         return;
     qDebug() << "Migrating FileVersion" << version << "to" << ProjectSchema::CurrentFileVersion << "...";
 
     // All steps or none: a half-migrated file would claim columns it lacks.
-    QString error;
+    QSqlError error;
     bool ok = m_database.transaction();
     if (!ok)
-        error = m_database.lastError().text();
+        error = m_database.lastError();
     const QStringList statements = ProjectSchema::migrationStatements(version);
-    for (int i = 0; ok && i < statements.size(); ++i)
-        ok = exec(m_database, statements.at(i), &error);
+    for (int i = 0; ok && i < statements.size(); ++i) {
+        QSqlQuery step(m_database);
+        ok = step.exec(statements.at(i));
+        if (!ok)
+            error = step.lastError();
+    }
     if (ok) {
         ok = m_projectSettings->set(fileVersionColumn, ProjectSchema::CurrentFileVersion);
         if (!ok)
-            error = m_database.lastError().text();
+            error = m_database.lastError();
     }
     if (ok) {
         ok = m_database.commit();
         if (!ok)
-            error = m_database.lastError().text();
+            error = m_database.lastError();
     }
     if (!ok) {
         m_database.rollback();
-        m_migrationFailed = true;
-        qCritical() << "File upgrade failed:" << error;
+        // A lock or a refused write says nothing about the file: it stays
+        // as it was and is no reason to reset it.
+        if (!noteAccessFailure(error))
+            m_migrationFailed = true;
+        qCritical() << "File upgrade failed:" << error.text();
     }
     // The columns (and so the row's values) may differ from what was read.
     m_projectSettings->discoverColumns();

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AbstractMeasurementList;
@@ -57,10 +58,42 @@ public:
     // Closes the connection and removes its name from Qt's registry.
     ~DbManager() override;
 
+    // What kept the working project from being opened, read or brought up
+    // to date, apart from what it holds. With either, the file is left as
+    // it was (one that this open made is removed again, with its journal)
+    // and the connection is closed: fileState() answers NotOpen.
+    enum class AccessProblem {
+        None,
+        // Another connection (another program) holds the file locked, for
+        // longer than the open waits: nothing was read, written or migrated.
+        Locked,
+        // The system refused: a folder that cannot be made, a file or folder
+        // that cannot be opened or written, a full disk, an I/O error.
+        Refused,
+    };
+    Q_ENUM(AccessProblem)
+
+    // How long opening the working project waits in all for other
+    // connections' locks, where every statement later waits 5 s: brief
+    // writes of other programs pass, a file held for longer is reported.
+    static constexpr int workingProjectLockWaitMs = 2000;
+
     // The working project, created with its parent folders when missing and
-    // migrated when older. A migration that fails leaves the file as it was
-    // and the instance Invalid, so that the caller resets it.
-    static std::unique_ptr<DbManager> openWorkingProject(const ORVDeviceConfigRepo *registry);
+    // migrated when older. A migration that fails for what the file holds
+    // leaves it as it was and the instance Invalid, so that the caller
+    // resets it; one that fails on a lock or a refused write is an access
+    // problem. A version that cannot be read is never migrated.
+    // `stopWaiting`, asked while the open waits for a lock, ends the wait
+    // at once (Locked) when it answers true.
+    static std::unique_ptr<DbManager> openWorkingProject(const ORVDeviceConfigRepo *registry,
+                                                          const std::function<bool()> &stopWaiting = {});
+    AccessProblem accessProblem() const { return m_accessProblem; }
+    // Why, in the database's words with the system's reason where it gave
+    // one ("unable to open database file (Permission denied)"); empty
+    // without an access problem.
+    QString accessError() const { return m_accessError; }
+    // No file was there before this open of the working project.
+    bool isNewFile() const { return m_newFile; }
     // A read-only instance on the file; a path that is no existing file gives
     // NotOpen. Table objects exist only when the file verifies as Valid or
     // VersionMinusOne.
@@ -193,6 +226,14 @@ private:
     // one (logged when not).
     static bool hasColumnsOfVersion(const QSqlDatabase &database, int version);
     void createSchemaIfNecessary(const QString &path);
+    // Whether another connection holds the file locked (found with a
+    // write transaction begun and rolled back, which writes nothing).
+    bool isLockedByOthers();
+    // Takes the failure as the access problem when it is one (the first one
+    // counts): true then.
+    bool noteAccessFailure(const QSqlError &error);
+    // Closes the connection; a file this open made goes with its journals.
+    void abandonWorkingProject();
     bool insertOrIgnoreDemoDevice();
     void buildTableObjects();
     void performSchemaUpdateIfNecessary();
@@ -218,6 +259,11 @@ private:
     // The working project's file; its connection names it by URI.
     QString m_path;
     bool m_migrationFailed = false;
+    AccessProblem m_accessProblem = AccessProblem::None;
+    QString m_accessError;
+    bool m_newFile = false;
+    struct LockWait;
+    std::unique_ptr<LockWait> m_lockWait;
     bool m_openImport = false;
     QString m_openImportPath;
     struct FrozenReads

@@ -37,12 +37,12 @@ class SorvaneRun
 {
 public:
     explicit SorvaneRun(const QStringList &arguments, const QProcessEnvironment &variables = offscreenEnvironment())
+        : SorvaneRun(QStringLiteral(SORVANE_EXECUTABLE), arguments, variables)
     {
-        m_process.setProcessEnvironment(variables);
-        m_process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
     }
-    // The built program started through another one, such as setpriv with
-    // OtherUser::commandAs(): program with its whole argument list.
+    // Another program that runs it (setpriv with OtherUser::commandAs(), a
+    // shell that sets limits) or stands in for it, with its whole argument
+    // list.
     SorvaneRun(const QString &program, const QStringList &arguments, const QProcessEnvironment &variables)
     {
         m_process.setProcessEnvironment(variables);

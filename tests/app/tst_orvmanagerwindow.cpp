@@ -4,6 +4,7 @@
 #include "demodevicesingletontable.h"
 #include "devtools.h"
 #include "guitest.h"
+#include "heldsqlitelock.h"
 #include "isolatedenvironment.h"
 #include "mockdevicedialog.h"
 #include "mockdevicelistmodel.h"
@@ -50,6 +51,8 @@ const QString startupProblemTitle = QStringLiteral("Sorvane Startup Problem");
 const QString unreadableTitle = QStringLiteral("Sorvane Application State Unreadable");
 const QString resetButton = QStringLiteral("Reset Application State");
 const QString retryButton = QStringLiteral("Retry Starting without Reset");
+const QString cannotStartTitle = QStringLiteral("Sorvane Cannot Start");
+const QString lockedTitle = QStringLiteral("Sorvane Application State Locked");
 
 QByteArray readFile(const QString &path)
 {
@@ -121,7 +124,11 @@ private slots:
     void dumpNamesTaken_data();
     void dumpNamesTaken();
     void dumpWithoutDesktopFolder();
-    void failedDumpEndsTheStart();
+    void failedDumpChangesNothing_data();
+    void failedDumpChangesNothing();
+    void folderWhereTheProjectShouldBe();
+    void lockedWorkingProject_data();
+    void lockedWorkingProject();
 
     void demoDevicesOnOffOn();
     void columnsFitRowsAsTheyArrive();
@@ -136,6 +143,9 @@ private:
     // from a fresh one.
     void makeProjectNamed(const QString &demoName);
     QString storedDemoName(OrvManagerWindow &window) const;
+    // The desktop on another file system than the data folder, where
+    // the dump is copied, not renamed.
+    bool desktopOnAnotherFileSystem(const QTemporaryDir &folder);
 
     std::unique_ptr<ORVDeviceConfigRepo> m_registry;
     std::unique_ptr<IsolatedEnvironment> m_environment;
@@ -651,26 +661,160 @@ void TestOrvManagerWindow::dumpWithoutDesktopFolder()
     QCOMPARE(window->database()->fileState(), DbManager::Valid);
 }
 
-void TestOrvManagerWindow::failedDumpEndsTheStart()
+bool TestOrvManagerWindow::desktopOnAnotherFileSystem(const QTemporaryDir &folder)
 {
-    // A desktop on another file system, and a working project that is a
-    // folder: it can be neither read nor moved there.
+    return folder.isValid() && QDir().mkpath(m_environment->configHome())
+           && writeFile(m_environment->configHome() + QStringLiteral("/user-dirs.dirs"),
+                        "XDG_DESKTOP_DIR=\"" + QFile::encodeName(folder.path()) + "\"\n")
+           && desktop() == folder.path();
+}
+
+void TestOrvManagerWindow::failedDumpChangesNothing_data()
+{
+    QTest::addColumn<bool>("unreadable"); // else: a start left its marker, and the user asks for a reset
+
+    QTest::newRow("unreadable project") << true;
+    QTest::newRow("reset asked for") << false;
+}
+
+// A dump whose move fails leaves the project with its side files where they
+// were (what was moved comes back), keeps the last project's settings and
+// says why; the start ends. The failure: a desktop on another file system,
+// where a folder in place of the project's "-shm" file (which SQLite opens
+// only for a project in WAL mode) cannot be copied.
+void TestOrvManagerWindow::failedDumpChangesNothing()
+{
+    QFETCH(bool, unreadable);
+
     QTemporaryDir otherFileSystem(QStringLiteral("/dev/shm/sorvane-desktop-XXXXXX"));
-    QVERIFY(otherFileSystem.isValid());
-    QVERIFY(QDir().mkpath(m_environment->configHome()));
-    QVERIFY(writeFile(m_environment->configHome() + QStringLiteral("/user-dirs.dirs"),
-                      "XDG_DESKTOP_DIR=\"" + QFile::encodeName(otherFileSystem.path()) + "\"\n"));
-    QCOMPARE(desktop(), otherFileSystem.path());
-    QVERIFY(QDir().mkpath(projectPath() + QStringLiteral("/inside")));
+    QVERIFY(desktopOnAnotherFileSystem(otherFileSystem));
+    if (unreadable) {
+        QVERIFY(QDir().mkpath(m_environment->appLocalData()));
+        QVERIFY(writeFile(projectPath(), "not a database"));
+    } else {
+        makeProjectNamed(QStringLiteral("Kept"));
+        QVERIFY(StartMarker::create());
+    }
+    QVERIFY(QDir().mkpath(projectPath() + QStringLiteral("-shm/inside")));
+    const QByteArray before = readFile(projectPath());
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("projectFnam"), QStringLiteral("/somewhere/room.orvp"));
+        settings.setValue(QStringLiteral("isProjectDirty"), true);
+    }
 
     ScriptedPrompter prompts;
+    if (!unreadable)
+        prompts.pressNext(resetButton);
     QVERIFY_EXCEPTION_THROWN(makeWindow(), StartupAborted);
+
     QCOMPARE(prompts.messages().size(), 2);
-    QCOMPARE(prompts.messages().at(1).title, unreadableTitle);
-    QVERIFY(prompts.messages().at(1).text.startsWith(QStringLiteral("The application state could not be reset.")));
-    QVERIFY(prompts.messages().at(1).text.contains(projectPath()));
-    QVERIFY(QFileInfo(projectPath()).isDir());
+    const ScriptedPrompter::Message &box = prompts.messages().at(1);
+    QCOMPARE(box.title, unreadable ? unreadableTitle : startupProblemTitle);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    const QString failure = QStringLiteral("\"%1-shm\" could not be moved to \"%2/ORV RESCUE DUMP-shm\": ")
+                                .arg(projectPath(), otherFileSystem.path());
+    QVERIFY2(box.text.startsWith(unreadable ? QStringLiteral("The application state could not be reset. ") + failure
+                                            : QStringLiteral("The application state could not be reset: ") + failure),
+             qPrintable(box.text));
+    QCOMPARE(readFile(projectPath()), before);
+    QVERIFY(QFileInfo(projectPath() + QStringLiteral("-shm/inside")).isDir());
+    QCOMPARE(QDir(otherFileSystem.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QSettings settings;
+    QVERIFY(settings.contains(QStringLiteral("projectFnam")));
+    QVERIFY(settings.contains(QStringLiteral("isProjectDirty")));
+    // A reset that did not happen is asked for again at the next start.
+    QCOMPARE(QFileInfo::exists(markerPath()), !unreadable);
+}
+
+// What the system refuses to open is not unreadable: it is neither dumped
+// nor replaced, and the box says which file and why.
+void TestOrvManagerWindow::folderWhereTheProjectShouldBe()
+{
+    QVERIFY(QDir().mkpath(projectPath() + QStringLiteral("/inside")));
+    ScriptedPrompter prompts;
+    QVERIFY_EXCEPTION_THROWN(makeWindow(), StartupAborted);
+    QCOMPARE(prompts.messages().size(), 1);
+    const ScriptedPrompter::Message &box = prompts.messages().first();
+    QCOMPARE(box.title, cannotStartTitle);
+    QCOMPARE(box.text, QStringLiteral("The application state \"%1\" could not be opened or written: unable to open "
+                                      "database file (Is a directory).\n\nIt was left as it was. Sorvane cannot start.")
+                           .arg(projectPath()));
+    QVERIFY(QFileInfo(projectPath() + QStringLiteral("/inside")).isDir());
+    QVERIFY(!QFileInfo::exists(desktop()));
     QVERIFY(!QFileInfo::exists(markerPath()));
+}
+
+void TestOrvManagerWindow::lockedWorkingProject_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("quit") << QStringList{QStringLiteral("Quit")};
+    QTest::newRow("closed") << QStringList{QString()};
+    QTest::newRow("retry while locked, then once released")
+        << QStringList{QStringLiteral("Retry"), QStringLiteral("Retry")};
+}
+
+// Another program holds the working project: the box names the file and the
+// lock, nothing is dumped or changed; Retry opens it once the lock is gone.
+void TestOrvManagerWindow::lockedWorkingProject()
+{
+    QFETCH(QStringList, answers);
+
+    makeProjectNamed(QStringLiteral("Held"));
+    const QByteArray before = readFile(projectPath());
+    auto lock = std::make_unique<HeldSqliteLock>(projectPath());
+    QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+
+    // The other program ends while the box of the last answer is up.
+    class ReleasingPrompter : public ScriptedPrompter
+    {
+    public:
+        int ask(QWidget *parent, const PromptMessage &message) override
+        {
+            if (++asked == releaseAt)
+                release();
+            return ScriptedPrompter::ask(parent, message);
+        }
+        int asked = 0;
+        int releaseAt = -1;
+        std::function<void()> release;
+    } prompts;
+    prompts.releaseAt = answers.size();
+    prompts.release = [&lock] { lock.reset(); };
+    for (const QString &answer : answers) {
+        if (answer.isEmpty())
+            prompts.closeNext();
+        else
+            prompts.pressNext(answer);
+    }
+    const bool opens = answers.last() == QLatin1String("Retry");
+    std::unique_ptr<OrvManagerWindow> window;
+    if (opens)
+        window = makeWindow();
+    else
+        QVERIFY_EXCEPTION_THROWN(makeWindow(), StartupAborted);
+
+    QCOMPARE(prompts.messages().size(), answers.size());
+    for (const ScriptedPrompter::Message &box : prompts.messages()) {
+        QCOMPARE(box.title, lockedTitle);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, (QStringList{QStringLiteral("Retry"), QStringLiteral("Quit")}));
+        QCOMPARE(box.defaultButton, QStringLiteral("Retry"));
+        // The holder is this very process, which the box does not name.
+        QCOMPARE(box.text,
+                 QStringLiteral("Another program holds the application state \"%1\" locked (database is locked).\n\n"
+                                "Sorvane has changed nothing. Let that program finish, or close it, then choose "
+                                "Retry. Quit ends Sorvane.")
+                     .arg(projectPath()));
+    }
+    if (!opens)
+        QCOMPARE(readFile(projectPath()), before);
+    QVERIFY(!QFileInfo::exists(desktop()));
+    QCOMPARE(QFileInfo::exists(markerPath()), false);
+    if (opens) {
+        QCOMPARE(window->database()->fileState(), DbManager::Valid);
+        QCOMPARE(storedDemoName(*window), QStringLiteral("Held"));
+    }
 }
 
 void TestOrvManagerWindow::demoDevicesOnOffOn()

@@ -1,6 +1,7 @@
 #include "amplifiercharacteristic.h"
 #include "dbmanager.h"
 #include "defaultflatmeasurementlistmodel.h"
+#include "heldsqlitelock.h"
 #include "demodevicesingletontable.h"
 #include "orvdeviceconfigrepo.h"
 #include "orvpresetcontext.h"
@@ -18,10 +19,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 #include <thread>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 using namespace SqlTest;
 
@@ -97,6 +100,9 @@ private slots:
     void settingsRowOfTheWorkingProject_data();
     void settingsRowOfTheWorkingProject();
     void unwritableDataFolder();
+    void lockedWorkingProject_data();
+    void lockedWorkingProject();
+    void newFileCutShortIsRemoved();
 
     void verdicts_data();
     void verdicts();
@@ -401,6 +407,99 @@ void TestDbManager::unwritableDataFolder()
     QCOMPARE(db->projectDeviceTypeId(), 0);
     QVERIFY(log.count(QtCriticalMsg) >= 1);
     QVERIFY(QFileInfo(blocker).isFile());
+    // Not the file's fault: the caller learns why, and that there was none.
+    QCOMPARE(db->accessProblem(), DbManager::AccessProblem::Refused);
+    QCOMPARE(db->accessError(), QStringLiteral("Not a directory"));
+    QVERIFY(db->isNewFile());
+}
+
+void TestDbManager::lockedWorkingProject_data()
+{
+    QTest::addColumn<QByteArray>("begin");
+    QTest::addColumn<QByteArray>("write");
+    QTest::addColumn<int>("stopAfterMs"); // the caller ends the wait; -1: never
+
+    QTest::newRow("exclusive lock") << QByteArray("BEGIN EXCLUSIVE;") << QByteArray() << -1;
+    // Others may read, but the open's own writes (the migration) would wait.
+    QTest::newRow("write under way")
+        << QByteArray("BEGIN IMMEDIATE;") << QByteArray("UPDATE presets SET name = 'Elsewhere';") << -1;
+    QTest::newRow("exclusive lock, wait ended by the caller") << QByteArray("BEGIN EXCLUSIVE;") << QByteArray() << 300;
+}
+
+// Another program holds the working project: the open waits a little, then
+// reports the lock, having read, migrated and written nothing. The file is
+// no corrupted project: once the lock is gone it opens as it is.
+void TestDbManager::lockedWorkingProject()
+{
+    QFETCH(QByteArray, begin);
+    QFETCH(QByteArray, write);
+    QFETCH(int, stopAfterMs);
+
+    // An older version: a version read taken for 0 would migrate it.
+    QVERIFY(makeFixture(workingPath(), 2));
+    const QByteArray before = fileHash(workingPath());
+    const QStringList beside = folderEntries(QFileInfo(workingPath()).absolutePath());
+    HeldSqliteLock lock(workingPath(), begin.constData(), write.isEmpty() ? nullptr : write.constData());
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+
+    QElapsedTimer clock;
+    clock.start();
+    std::function<bool()> stop;
+    if (stopAfterMs >= 0)
+        stop = [&clock, stopAfterMs] { return clock.elapsed() >= stopAfterMs; };
+    MessageRecorder log;
+    std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry, stop);
+    const qint64 waited = clock.elapsed();
+
+    QCOMPARE(db->accessProblem(), DbManager::AccessProblem::Locked);
+    QCOMPARE(db->accessError(), QStringLiteral("database is locked"));
+    QVERIFY(!db->isNewFile());
+    QCOMPARE(db->fileState(), DbManager::NotOpen);
+    const int expectedWait = stopAfterMs >= 0 ? stopAfterMs : DbManager::workingProjectLockWaitMs;
+    QVERIFY2(waited >= expectedWait && waited < expectedWait + 1500, qPrintable(QString::number(waited)));
+    QCOMPARE(log.messages(QtDebugMsg).filter(QStringLiteral("Migrating")), QStringList());
+    db.reset();
+
+    lock.release();
+    QCOMPARE(fileHash(workingPath()), before);
+    QCOMPARE(folderEntries(QFileInfo(workingPath()).absolutePath()), beside);
+    db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(db->accessProblem(), DbManager::AccessProblem::None);
+    QCOMPARE(db->fileState(), DbManager::Valid);
+    QCOMPARE(db->fileVersion(), 5);
+    QCOMPARE(selectRows(workingPath(), "SELECT name FROM presets ORDER BY id;", {"name"}), (QStringList{"Main", "Sub"}));
+}
+
+// A first start whose writes the system refuses part way (here a file size
+// limit, as a full disk would): the half-made project goes, with the
+// system's reason, and the next start makes it whole.
+void TestDbManager::newFileCutShortIsRemoved()
+{
+    const QString folder = QFileInfo(workingPath()).absolutePath();
+    struct rlimit previous = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 8192; // the first table fits, the second does not
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::unique_ptr<DbManager> db = [this] {
+        MessageRecorder log;
+        return DbManager::openWorkingProject(m_registry);
+    }();
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(db->accessProblem(), DbManager::AccessProblem::Refused);
+    QVERIFY(db->isNewFile());
+    QVERIFY2(db->accessError().contains(QStringLiteral("File too large")), qPrintable(db->accessError()));
+    QCOMPARE(db->fileState(), DbManager::NotOpen);
+    QCOMPARE(folderEntries(folder), QStringList());
+    db.reset();
+
+    db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(db->fileState(), DbManager::Valid);
+    QCOMPARE(db->accessProblem(), DbManager::AccessProblem::None);
+    QVERIFY(db->isNewFile());
 }
 
 void TestDbManager::verdicts_data()

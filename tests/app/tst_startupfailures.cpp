@@ -1,0 +1,390 @@
+#include "builtinregistry.h"
+#include "dbmanager.h"
+#include "demodevicesingletontable.h"
+#include "heldsqlitelock.h"
+#include "isolatedenvironment.h"
+#include "otheruser.h"
+#include "scriptedprompter.h"
+#include "sorvanerun.h"
+#include "startup.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+// Starts that cannot go as they should, on the real program: a working
+// project that another program holds locked, one that is unreadable, a
+// start that did not finish last time, a data folder that cannot be made or
+// written, a write that the system refuses. The boxes these starts show wait
+// for the user; a termination signal at any of them ends the program
+// without acting on it.
+//
+// Where a box must be answered, this test program runs itself as the
+// program (SORVANE_TEST_ANSWERS): runSorvane(), as the program's main()
+// runs it, with the boxes answered from the variable and reported on
+// standard error. That child can run under another user id, for the cases
+// where file permissions must hold (for root they do not).
+
+namespace {
+
+const char answersVariable[] = "SORVANE_TEST_ANSWERS";
+
+// The program's run with scripted answers ("|" between the buttons to
+// press, in order; a box without one gets its default button). Each box is
+// reported as one line "box<TAB>title<TAB>text<TAB>answer", line feeds of
+// its text as "\n".
+int runAsProgram(int argc, char **argv)
+{
+    ScriptedPrompter prompts;
+    for (const QString &answer : qEnvironmentVariable(answersVariable).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        prompts.pressNext(answer);
+    const int exitCode = runSorvane(argc, argv);
+    for (const ScriptedPrompter::Message &box : prompts.messages()) {
+        QString text = box.text;
+        text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        std::fprintf(stderr, "box\t%s\t%s\t%s\n", qUtf8Printable(box.title), qUtf8Printable(text),
+                     qUtf8Printable(box.answer));
+    }
+    return exitCode;
+}
+
+QString boxUp(const QString &title)
+{
+    return QStringLiteral("Start-up box up: \"%1\"").arg(title);
+}
+
+// The boxes a child of runAsProgram() reported.
+QStringList boxesOf(SorvaneRun &run)
+{
+    QStringList boxes;
+    for (const QString &line : run.standardError().split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("box\t")))
+            boxes << line.mid(4);
+    }
+    return boxes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly)
+           && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestStartupFailures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void signalAtAStartBox_data();
+    void signalAtAStartBox();
+    void firstStartThatCannotMakeTheState_data();
+    void firstStartThatCannotMakeTheState();
+    void resetThatCannotMove_data();
+    void resetThatCannotMove();
+
+private:
+    QString projectPath() const { return m_environment->appLocalData() + QStringLiteral("/project"); }
+    QString markerPath() const { return m_environment->appLocalData() + QStringLiteral("/STARTUPdev"); }
+    QString desktop() const { return m_environment->home() + QStringLiteral("/Desktop"); }
+    // The user's working project as the program makes it, with a demo
+    // device of the user's; empty when made, else what went wrong.
+    QString makeWorkingProject();
+    // Everything below the home but the log, with its bytes.
+    QMap<QString, QByteArray> homeFiles() const
+    {
+        return filesBelow(m_environment->home(), {QStringLiteral(".local/share/TELV/Sorvane/logs")});
+    }
+    // Starts this test program as the program (runAsProgram()) with the
+    // answers, under `uid` unless 0, through the wrapper's command when
+    // one is given (its last argument is followed by the program).
+    SorvaneRun *startAsProgram(const QString &answers, uint uid, const QStringList &wrapper = {});
+    // The user id a case whose file permissions must hold runs its child
+    // as (0: they hold for this process already), with the test's folders
+    // given to it; false with the reason when there is none.
+    bool userWhosePermissionsHold(uint *uid, QString *skipReason);
+
+    std::unique_ptr<IsolatedEnvironment> m_environment;
+    std::unique_ptr<SorvaneRun> m_run;
+};
+
+void TestStartupFailures::init()
+{
+    m_environment = std::make_unique<IsolatedEnvironment>();
+}
+
+void TestStartupFailures::cleanup()
+{
+    m_run.reset();
+    m_environment.reset();
+}
+
+QString TestStartupFailures::makeWorkingProject()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(registry.get());
+    if (db->fileState() != DbManager::Valid)
+        return QStringLiteral("the working project cannot be made");
+    return db->demoDeviceTable()->setDemoDevice(QStringLiteral("The User's"), false, true, false)
+               ? QString()
+               : QStringLiteral("the working project cannot be written");
+}
+
+SorvaneRun *TestStartupFailures::startAsProgram(const QString &answers, uint uid, const QStringList &wrapper)
+{
+    QProcessEnvironment variables = offscreenEnvironment();
+    variables.insert(QString::fromLatin1(answersVariable), answers.isEmpty() ? QStringLiteral("|") : answers);
+    QStringList command = wrapper + QStringList{QCoreApplication::applicationFilePath()};
+    if (uid != 0)
+        command = QStringList{OtherUser::setprivPath()} + OtherUser::commandAs(uid, command.first(), command.mid(1));
+    m_run = std::make_unique<SorvaneRun>(command.first(), command.mid(1), variables);
+    return m_run.get();
+}
+
+bool TestStartupFailures::userWhosePermissionsHold(uint *uid, QString *skipReason)
+{
+    *uid = 0;
+    if (::geteuid() != 0)
+        return true;
+    const QString unavailable = OtherUser::unavailableReason();
+    if (!unavailable.isEmpty()) {
+        *skipReason = QStringLiteral("file permissions do not hold for root, and %1").arg(unavailable);
+        return false;
+    }
+    *uid = OtherUser::unusedIds(1).value(0);
+    const QString cannot = OtherUser::cannotRun(*uid, QCoreApplication::applicationFilePath());
+    if (!cannot.isEmpty()) {
+        *skipReason = QStringLiteral("file permissions do not hold for root, and %1").arg(cannot);
+        return false;
+    }
+    if (!OtherUser::giveTo(m_environment->root(), *uid)) {
+        *skipReason = QStringLiteral("the test's folders cannot be given to user id %1").arg(*uid);
+        return false;
+    }
+    return true;
+}
+
+void TestStartupFailures::signalAtAStartBox_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("sign");     // what the program logs once it waits
+    QTest::addColumn<int>("signalNumber");
+
+    QTest::newRow("Startup Problem, SIGTERM") << "marker" << boxUp("Sorvane Startup Problem") << int(SIGTERM);
+    QTest::newRow("Startup Problem, SIGHUP") << "marker" << boxUp("Sorvane Startup Problem") << int(SIGHUP);
+    QTest::newRow("Application State Unreadable, SIGTERM")
+        << "unreadable" << boxUp("Sorvane Application State Unreadable") << int(SIGTERM);
+    QTest::newRow("Application State Unreadable, SIGINT")
+        << "unreadable" << boxUp("Sorvane Application State Unreadable") << int(SIGINT);
+    QTest::newRow("Application State Locked, SIGTERM")
+        << "locked" << boxUp("Sorvane Application State Locked") << int(SIGTERM);
+    // Before the box: the start ends at once, not after the wait.
+    QTest::newRow("waiting for the lock, SIGTERM")
+        << "locked" << QStringLiteral("The working project is locked by another connection; waiting up to")
+        << int(SIGTERM);
+    QTest::newRow("Cannot Start, SIGTERM") << "no data folder" << boxUp("Sorvane Cannot Start") << int(SIGTERM);
+}
+
+// A session's end while a box of the start waits: the program ends, with
+// the signal's code, and nothing of the user's is dumped, reset, made or
+// changed; a start that did not finish last time still asks next time.
+void TestStartupFailures::signalAtAStartBox()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, sign);
+    QFETCH(int, signalNumber);
+
+    QMap<QString, QByteArray> before;
+    std::unique_ptr<HeldSqliteLock> lock;
+    if (setUp == QLatin1String("marker")) {
+        QVERIFY2(makeWorkingProject().isEmpty(), "no working project");
+        QVERIFY(writeFile(markerPath(), QByteArray()));
+        QVERIFY(writeFile(m_environment->configHome() + QStringLiteral("/TELV/Sorvane.ini"),
+                          "[General]\nisProjectDirty=true\nprojectFnam=/somewhere/Venue.orvp\n"));
+    } else if (setUp == QLatin1String("unreadable")) {
+        QVERIFY(writeFile(projectPath(), QByteArray("This is a letter, not a project.\n").repeated(100)));
+    } else if (setUp == QLatin1String("locked")) {
+        QVERIFY2(makeWorkingProject().isEmpty(), "no working project");
+        // Read before the lock is taken: closing any descriptor of the file
+        // would drop the locks of this process.
+        before = homeFiles();
+        lock = std::make_unique<HeldSqliteLock>(projectPath());
+        QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+    } else {
+        // A file where the data folder's parent should be.
+        QVERIFY(writeFile(m_environment->dataHome() + QStringLiteral("/TELV"), "not a folder"));
+    }
+    if (!lock)
+        before = homeFiles();
+
+    SorvaneRun run({QStringLiteral("--log"), QStringLiteral("console")});
+    QVERIFY2(QTest::qWaitFor([&] { return run.standardError().contains(sign) || !run.isRunning(); }, 20000),
+             qPrintable(run.standardError()));
+    QVERIFY2(run.isRunning(), qPrintable(run.standardError()));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(pid_t(run.process().processId()), signalNumber), 0);
+    QVERIFY2(run.waitForEnd(1500), "the start went on after the signal");
+    qInfo() << "Ended" << clock.elapsed() << "ms after the signal";
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), 128 + signalNumber);
+    const QString output = run.standardError();
+    QVERIFY2(output.contains(QStringLiteral("Start aborted: ended by signal %1").arg(signalNumber)), qPrintable(output));
+    // A box that the signal closed was not answered by it: nothing followed.
+    const bool boxWasUp = sign.startsWith(QStringLiteral("Start-up"));
+    QCOMPARE(output.count(QStringLiteral("Start-up box up:")), boxWasUp ? 1 : 0);
+    QVERIFY2(!output.contains(QStringLiteral("Moving")), qPrintable(output));
+    if (setUp == QLatin1String("locked") && boxWasUp) {
+        // The box names the lock's holder: this test.
+        QVERIFY2(output.contains(QStringLiteral("is locked by another program (%1, process %2): database is locked")
+                                     .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))
+                                     .arg(QCoreApplication::applicationPid())),
+                 qPrintable(output));
+    }
+    lock.reset();
+    QCOMPARE(differences(before, homeFiles()), QString());
+}
+
+void TestStartupFailures::firstStartThatCannotMakeTheState_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a file where a folder should be") << "file" << "Not a directory";
+    QTest::newRow("a folder closed to writing") << "closed" << "Permission denied";
+    // What the system answers a write beyond its limit stands in for a full
+    // disk here, which the suite cannot make without mounting one.
+    QTest::newRow("a write refused part way (file size limit)") << "limit" << "disk I/O error (File too large)";
+}
+
+// A first start that cannot make the application state says where and why,
+// and leaves nothing behind: no half-made project, no dump, no empty
+// desktop; it ends with code 2, the reason also on standard error, where
+// the log (in the same folder) may have gone nowhere.
+void TestStartupFailures::firstStartThatCannotMakeTheState()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+
+    uint uid = 0;
+    QStringList wrapper;
+    QString folder = m_environment->appLocalData();
+    if (cause == QLatin1String("file")) {
+        QVERIFY(writeFile(m_environment->dataHome() + QStringLiteral("/TELV"), "not a folder"));
+    } else if (cause == QLatin1String("closed")) {
+        QString skipReason;
+        if (!userWhosePermissionsHold(&uid, &skipReason))
+            QSKIP(qPrintable(skipReason));
+        QVERIFY(QFile::setPermissions(m_environment->dataHome(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else {
+        wrapper = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                              QStringLiteral("trap '' XFSZ; exec prlimit --fsize=8192 -- \"$0\" \"$@\"")};
+    }
+    const QMap<QString, QByteArray> before = homeFiles();
+
+    SorvaneRun *run = startAsProgram(QString(), uid, wrapper);
+    QVERIFY2(run->waitForEnd(), qPrintable(run->standardError()));
+    QCOMPARE(run->process().exitCode(), 2);
+    const QString box = QStringLiteral("Sorvane Cannot Start\tA new application state could not be made in \"%1\": "
+                                       "%2.\\n\\nNothing was left behind. Free some space on the disk, or make the "
+                                       "folder writable for you, then start Sorvane again.\tOk")
+                            .arg(folder, reason);
+    QCOMPARE(boxesOf(*run), QStringList{box});
+    QVERIFY2(run->standardError().contains(QStringLiteral("Sorvane: the start ended: no application state can be made "
+                                                          "in \"%1\": %2\n")
+                                               .arg(folder, reason)),
+             qPrintable(run->standardError()));
+
+    QCOMPARE(differences(before, homeFiles()), QString());
+    QVERIFY(!QFileInfo::exists(desktop()));
+    QVERIFY(!QFileInfo::exists(projectPath()));
+}
+
+void TestStartupFailures::resetThatCannotMove_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("failure"); // %1 the project, %2 the desktop, %3 this test's process
+
+    QTest::newRow("a data folder closed to writing")
+        << "closed" << "\"%1\" could not be moved to \"%2/ORV RESCUE DUMP\": Permission denied";
+    // The system would move it; the program that holds it would write on.
+    QTest::newRow("a project locked by another program")
+        << "locked" << "\"%1\" is locked by another program (%3)";
+}
+
+// The user asks for a reset after a start that did not finish, and the
+// project cannot be moved: the box says that the reset failed and why, the
+// project and the last project's settings stay, and the next start asks
+// again.
+void TestStartupFailures::resetThatCannotMove()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, failure);
+
+    QVERIFY2(makeWorkingProject().isEmpty(), "no working project");
+    QVERIFY(writeFile(markerPath(), QByteArray()));
+    const QByteArray settings = "[General]\nisProjectDirty=true\nprojectFnam=/somewhere/Venue.orvp\n";
+    QVERIFY(writeFile(m_environment->configHome() + QStringLiteral("/TELV/Sorvane.ini"), settings));
+    uint uid = 0;
+    std::unique_ptr<HeldSqliteLock> lock;
+    QMap<QString, QByteArray> before;
+    if (cause == QLatin1String("closed")) {
+        QString skipReason;
+        if (!userWhosePermissionsHold(&uid, &skipReason))
+            QSKIP(qPrintable(skipReason));
+        QVERIFY(QFile::setPermissions(m_environment->appLocalData(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        before = homeFiles();
+    } else {
+        before = homeFiles();
+        lock = std::make_unique<HeldSqliteLock>(projectPath());
+        QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+    }
+
+    SorvaneRun *run = startAsProgram(QStringLiteral("Reset Application State"), uid);
+    QVERIFY2(run->waitForEnd(), qPrintable(run->standardError()));
+    lock.reset();
+    QCOMPARE(run->process().exitCode(), 2);
+    const QStringList boxes = boxesOf(*run);
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes.at(0).startsWith(QStringLiteral("Sorvane Startup Problem\tIt seems that Sorvane software")),
+             qPrintable(boxes.at(0)));
+    QVERIFY(boxes.at(0).endsWith(QStringLiteral("\tReset Application State")));
+    const QString holder = QStringLiteral("%1, process %2")
+                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))
+                               .arg(QCoreApplication::applicationPid());
+    const QString reason = QString(failure)
+                               .replace(QStringLiteral("%1"), projectPath())
+                               .replace(QStringLiteral("%2"), desktop())
+                               .replace(QStringLiteral("%3"), holder);
+    QCOMPARE(boxes.at(1), QStringLiteral("Sorvane Startup Problem\tThe application state could not be reset: %1.\\n\\n"
+                                         "Nothing was changed. Sorvane cannot start; the next start asks again.\tOk")
+                              .arg(reason));
+    QVERIFY2(run->standardError().contains(
+                 QStringLiteral("Sorvane: the start ended: the application state could not be reset: %1\n").arg(reason)),
+             qPrintable(run->standardError()));
+    QCOMPARE(differences(before, homeFiles()), QString());
+    QVERIFY(!QFileInfo::exists(desktop()));
+    QVERIFY(QFileInfo::exists(markerPath()));
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(answersVariable))
+        return runAsProgram(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestStartupFailures test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startupfailures.moc"
