@@ -72,7 +72,7 @@ quint8 keyFileTag(const QString &keyFile)
     return digest.at(0) != 0 ? quint8(digest.at(0)) : quint8(1);
 }
 
-enum class SegmentHolder { ThisUsersInstance, Stranger, Gone };
+enum class SegmentHolder { ThisUsersInstance, Abandoned, Stranger, Gone };
 
 // Who holds the segment that keyFile names. Only a segment of this user with
 // this key file's tag (or none yet) is another instance of this user here:
@@ -92,12 +92,29 @@ SegmentHolder segmentHolder(const QString &keyFile)
         return errno == EINVAL || errno == EIDRM ? SegmentHolder::Gone : SegmentHolder::Stranger;
     if (status.shm_perm.uid != ::geteuid())
         return SegmentHolder::Stranger;
+    // An instance stays attached as long as it runs: a segment that nobody
+    // is attached to is a killed instance's, which this key file may name
+    // only because the file got that instance's inode again, or by the
+    // chance of ftok(). Its content would make it look like a live one.
+    if (status.shm_nattch == 0)
+        return SegmentHolder::Abandoned;
     void *data = ::shmat(id, nullptr, SHM_RDONLY);
     if (data == reinterpret_cast<void *>(-1))
         return errno == EINVAL || errno == EIDRM ? SegmentHolder::Gone : SegmentHolder::Stranger;
     const quint8 tag = *static_cast<const quint8 *>(data);
     ::shmdt(data);
     return tag == 0 || tag == keyFileTag(keyFile) ? SegmentHolder::ThisUsersInstance : SegmentHolder::Stranger;
+}
+
+// Frees this user's segment that keyFile names, if still nobody is attached.
+void removeAbandonedSegment(const QString &keyFile)
+{
+    const key_t key = ::ftok(QFile::encodeName(keyFile).constData(), segmentProjectId);
+    const int id = key == -1 ? -1 : ::shmget(key, 0, 0);
+    struct shmid_ds status = {};
+    if (id != -1 && ::shmctl(id, IPC_STAT, &status) == 0 && status.shm_perm.uid == ::geteuid()
+        && status.shm_nattch == 0)
+        ::shmctl(id, IPC_RMID, nullptr);
 }
 
 // Replaces the key file by a new one, whose other inode names another
@@ -146,12 +163,10 @@ ZevApplication::ZevApplication(const QString &organisationName, const QString &a
     m_sharedMemory->setNativeKey(keyFile);
 
     // On Linux a segment outlives a killed instance, and every later start
-    // would find the key taken until a reboot. Attaching and detaching once
-    // removes a segment that nobody holds any more (the last detach frees it
-    // and its key file) and leaves a live instance's segment alone.
-    if (m_sharedMemory->attach())
-        m_sharedMemory->detach();
-
+    // would find the key taken until a reboot: claimSegment() frees a
+    // segment of this user that nobody is attached to. (Attaching and
+    // detaching once, which frees it too, needs the key file that named it;
+    // a key file made anew can name it by the chance of ftok().)
     const QString segmentProblem = claimSegment(keyFile);
     if (!segmentProblem.isEmpty()) {
         withoutGuard(segmentProblem);
@@ -248,6 +263,10 @@ QString ZevApplication::claimSegment(const QString &keyFile)
         case SegmentHolder::ThisUsersInstance:
             m_running = true;
             return QString();
+        case SegmentHolder::Abandoned:
+            removeAbandonedSegment(keyFile);
+            problem = QStringLiteral("the abandoned shared-memory segment of %1 could not be freed").arg(keyFile);
+            break;
         case SegmentHolder::Gone:
             problem = QStringLiteral("the shared-memory segment of %1 was taken and freed again, round after round")
                           .arg(keyFile);

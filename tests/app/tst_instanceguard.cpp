@@ -70,6 +70,8 @@ private slots:
     void serverThatCannotListenIsLogged();
     void strangersSegmentIsNoInstance_data();
     void strangersSegmentIsNoInstance();
+    void abandonedSegmentIsFreed_data();
+    void abandonedSegmentIsFreed();
     void twoUsersEachGetTheirOwnInstance_data();
     void twoUsersEachGetTheirOwnInstance();
 
@@ -351,6 +353,44 @@ void TestInstanceGuard::strangersSegmentIsNoInstance()
     QVERIFY(after.st_ino != before.st_ino);
     struct shmid_ds status = {};
     QCOMPARE(::shmctl(id, IPC_STAT, &status), 0);
+    QCOMPARE(instance.stop(), 0);
+}
+
+void TestInstanceGuard::abandonedSegmentIsFreed_data()
+{
+    QTest::addColumn<bool>("tagged");
+    QTest::newRow("an instance's, killed") << true;
+    QTest::newRow("one killed before it wrote its tag") << false;
+}
+
+// A killed instance leaves its segment behind, with its content; nobody is
+// attached to it any more. It is no instance: the start frees it and
+// becomes the instance.
+void TestInstanceGuard::abandonedSegmentIsFreed()
+{
+    QFETCH(bool, tagged);
+
+    const QString keyFile = ZevApplication::segmentKeyFile(m_environment->runtime(), key());
+    {
+        QFile file(keyFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const int id = ::shmget(::ftok(QFile::encodeName(keyFile).constData(), 'Q'), 1, IPC_CREAT | IPC_EXCL | 0600);
+    QVERIFY2(id != -1, "the key file's System V key is taken already");
+    const auto removeSegment = qScopeGuard([id] { ::shmctl(id, IPC_RMID, nullptr); });
+    void *data = ::shmat(id, nullptr, 0);
+    QVERIFY(data != reinterpret_cast<void *>(-1));
+    *static_cast<quint8 *>(data) = quint8(tagged ? tagOf(keyFile) : 0);
+    QCOMPARE(::shmdt(data), 0);
+
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+    const QString socket = m_environment->runtime() + QLatin1Char('/') + key();
+    QVERIFY2(waitForSocket(instance, socket), qPrintable(instance.standardError()));
+    SorvaneRun second({});
+    QCOMPARE(runToEnd(second), 0);
+    QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
+    struct shmid_ds status = {};
+    QCOMPARE(::shmctl(id, IPC_STAT, &status), -1);
     QCOMPARE(instance.stop(), 0);
 }
 
