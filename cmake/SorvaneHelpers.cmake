@@ -273,7 +273,9 @@ endfunction()
 # A CTest test that runs in a home of its own, made anew and empty for each
 # run (cmake/testhome.sh): HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and
 # XDG_CACHE_HOME point at <build>/test-homes/<name>, where whatever it wrote
-# stays until its next run. A test that leaves files in the home of whoever
+# stays until its next run, and XDG_RUNTIME_DIR at its ".runtime" (the
+# toolkit makes a runtime folder in the temporary folder where none is set,
+# and leaves it there). A test that leaves files in the home of whoever
 # runs the suite (the toolkit's file-dialog history, settings of its own)
 # would overwrite theirs.
 function(sorvane_add_test name)
@@ -282,7 +284,7 @@ function(sorvane_add_test name)
   set(home "${CMAKE_BINARY_DIR}/test-homes/${folder}")
   add_test(NAME ${name} COMMAND sh "${SORVANE_TEST_HOME_SCRIPT}" "${home}" ${ARG_COMMAND})
   set(environment ${ARG_ENVIRONMENT} "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
-    "XDG_DATA_HOME=${home}/.local/share" "XDG_CACHE_HOME=${home}/.cache")
+    "XDG_DATA_HOME=${home}/.local/share" "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${home}/.runtime")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
   if(ARG_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})

@@ -829,8 +829,16 @@ namespace {
 
 // The child of killedSavesLeaveNothingBehind: saves the working project to
 // the path until it is killed.
+// A child that is killed leaves its temporary folders behind: they go into
+// the test's own folder, above the destination's, which the test removes.
+void keepTemporaryFoldersInTheTestsFolder(const QString &destination)
+{
+    qputenv("TMPDIR", QFile::encodeName(QFileInfo(QFileInfo(destination).absolutePath()).absolutePath()));
+}
+
 int saveUntilKilled(const QString &path)
 {
+    keepTemporaryFoldersInTheTestsFolder(path);
     ProjectTestEnvironment environment;
     const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(environment.registry());
     std::printf("saving\n");
@@ -843,6 +851,7 @@ int saveUntilKilled(const QString &path)
 // project to the path until it is killed.
 int exportUntilKilled(const QString &path)
 {
+    keepTemporaryFoldersInTheTestsFolder(path);
     ProjectTestEnvironment environment;
     const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(environment.registry());
     std::printf("exporting\n");
