@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 SettingsWriteWatch::SettingsWriteWatch(bool userWatches, int checkIntervalMs, QObject *parent)
     : QObject(parent)
@@ -94,7 +93,7 @@ QString SettingsWriteWatch::writeProblem(const QString &fileName)
     while (!folder.exists() && !folder.isRoot() && folder.absolutePath() != folder.absoluteFilePath())
         folder.setFile(folder.absolutePath());
     if (!folder.isDir())
-        return tr("its folder cannot be made: %1").arg(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+        return tr("its folder cannot be made: %1").arg(qt_error_string(ENOTDIR));
     // QSettings writes a lock file and a new file in the folder and renames
     // the new one over the settings.
     QTemporaryFile probe(QDir(folder.absoluteFilePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(file.fileName())));

@@ -16,7 +16,6 @@
 #include <QtEndian>
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <paths.h>
 #include <sys/ipc.h>
@@ -31,18 +30,13 @@ namespace {
 // ftok() over the key file with this project id.
 constexpr int segmentProjectId = 'Q';
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Empty when folder is a folder (not a link to one) of this user that no one
 // else may enter, else why not.
 QString privateFolderProblem(const QString &folder)
 {
     struct stat status = {};
     if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
-        return QStringLiteral("%1: %2").arg(folder, systemError(errno));
+        return QStringLiteral("%1: %2").arg(folder, qt_error_string(errno));
     if (S_ISLNK(status.st_mode))
         return QStringLiteral("%1 is a symbolic link").arg(folder);
     if (!S_ISDIR(status.st_mode))
@@ -129,7 +123,7 @@ QString renewKeyFile(const QString &keyFile)
     if (::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(keyFile).constData()) != 0) {
         const int error = errno;
         QFile::remove(fresh.fileName());
-        return QStringLiteral("cannot replace %1: %2").arg(keyFile, systemError(error));
+        return QStringLiteral("cannot replace %1: %2").arg(keyFile, qt_error_string(error));
     }
     return QString();
 }
@@ -230,7 +224,7 @@ QString ZevApplication::makePrivateFolder(const QString &folder)
         // Whatever the umask took away.
         ::chmod(path.constData(), 0700);
     } else if (errno != EEXIST) {
-        return QStringLiteral("cannot make %1: %2").arg(folder, systemError(errno));
+        return QStringLiteral("cannot make %1: %2").arg(folder, qt_error_string(errno));
     }
     return privateFolderProblem(folder);
 }
