@@ -14,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QDebug>
+#include <QDir>
 #include <QSettings>
 #include <QTimer>
 
@@ -79,6 +80,25 @@ int handOverToRunningInstance(ZevApplication &application, const QByteArray &mes
         return 0;
     const QString organisation = QCoreApplication::organizationName();
     const QString name = QCoreApplication::applicationName();
+    if (application.foundThroughDataRecord()) {
+        // Nothing of the data was opened: the instance there keeps it.
+        const QString process = application.dataHolderProcessId() > 0
+                                    ? QCoreApplication::translate("Startup", "process %1")
+                                          .arg(application.dataHolderProcessId())
+                                    : QCoreApplication::translate("Startup", "a process that did not say which");
+        const QString text =
+            QCoreApplication::translate("Startup",
+                                        "%1 already runs for this data (%2) in another session, as %3, and cannot "
+                                        "be reached from here. This start ends without opening the working project; "
+                                        "use the running %1, or quit it first.")
+                .arg(name, QDir::toNativeSeparators(ZevApplication::dataFolder()), process);
+        // Also where a shell started it: the box may be on a screen nobody
+        // looks at.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(text));
+        Prompter::current().critical(
+            nullptr, QCoreApplication::translate("Startup", "%1 %2 Already Running").arg(organisation, name), text);
+        return -1;
+    }
     Prompter::current().critical(
         nullptr, QCoreApplication::translate("Startup", "%1 %2 Not Responding").arg(organisation, name),
         QCoreApplication::translate("Startup",
@@ -119,10 +139,16 @@ int runSorvane(int &argc, char **argv)
     }
     const StartOptions options = readStartOptions(parser);
 
-    if (application.isRunning()) {
-        if (!ScreenshotMode::folderFromEnvironment().isEmpty())
+    // The screenshot run works on data of its own and shows no window: it
+    // never takes the guard, so that a start of the user's meanwhile becomes
+    // the user's instance instead of handing over to it.
+    if (!ScreenshotMode::folderFromEnvironment().isEmpty()) {
+        if (application.userInstanceRuns())
             return refuseScreenshotsBesideRunningInstance();
-        return handOverToRunningInstance(application, options.startMessage);
+    } else {
+        application.claimSingleInstance();
+        if (application.isRunning())
+            return handOverToRunningInstance(application, options.startMessage);
     }
 
     // SIGTERM, SIGINT and SIGHUP end the event loop as closing the window
@@ -131,8 +157,10 @@ int runSorvane(int &argc, char **argv)
 
     prepareFirstInstance(options);
     // Said once the log handler is there, so that it reaches the log file.
-    if (!application.guardProblem().isEmpty())
-        qWarning().noquote() << application.guardProblem();
+    if (!application.runtimeFolderNote().isEmpty())
+        qWarning().noquote() << application.runtimeFolderNote();
+    for (const QString &problem : application.guardProblems())
+        qWarning().noquote() << problem;
     // The screenshot run's own home comes before anything reads settings or
     // data, and outlives the window and its working project; the run's log
     // goes where the user's logs go.

@@ -27,7 +27,9 @@ inline constexpr int handOverTimeoutMs = 100;
 int runSorvane(int &argc, char **argv);
 
 // A later start: sends the start message to the running instance. 0 when it
-// was delivered; otherwise the "Not Responding" box and -1.
+// was delivered; otherwise -1, after the "Already Running" box (also on
+// standard error) when the instance was found through the record beside the
+// data, that is in another environment, or else the "Not Responding" box.
 int handOverToRunningInstance(ZevApplication &application, const QByteArray &message);
 
 // The first instance's preparations before anything is built: the log

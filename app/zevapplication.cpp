@@ -1,5 +1,6 @@
 #include "zevapplication.h"
 
+#include "instancerecord.h"
 #include "prompter.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSharedMemory>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QtEndian>
@@ -30,6 +32,10 @@ namespace {
 // ftok() over the key file with this project id.
 constexpr int segmentProjectId = 'Q';
 
+// How long a start waits for an instance that has locked the record beside
+// the data to write where it listens: as long as a hand-over waits.
+constexpr int recordWaitMs = 100;
+
 // Empty when folder is a folder (not a link to one) of this user that no one
 // else may enter, else why not.
 QString privateFolderProblem(const QString &folder)
@@ -46,7 +52,23 @@ QString privateFolderProblem(const QString &folder)
     if ((status.st_mode & 077) != 0)
         return QStringLiteral("%1 is open to other users (mode 0%2)")
             .arg(folder, QString::number(status.st_mode & 07777, 8));
+    // The key file and the socket are made in it.
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("%1 is not writable (mode 0%2)").arg(folder, QString::number(status.st_mode & 07777, 8));
     return QString();
+}
+
+// What stands where a socket should go, when it is no socket.
+QString whatIsInTheWay(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || S_ISSOCK(status.st_mode))
+        return QString();
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("a folder stands in its place");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("a symbolic link stands in its place");
+    return QStringLiteral("a file that is no socket stands in its place");
 }
 
 // The byte an instance writes into its segment: a digest of the key file's
@@ -138,37 +160,98 @@ ZevApplication::ZevApplication(const QString &organisationName, const QString &a
 {
     setOrganizationName(organisationName);
     setApplicationName(applicationName);
+}
 
+void ZevApplication::claimSingleInstance()
+{
+    if (m_running || m_localServer || m_dataRecord)
+        return;
     // A start whose lock cannot be made goes on without it: nothing says
     // that another instance runs, and a folder that another user made in a
     // shared temporary folder must not keep this user from working.
-    const auto withoutGuard = [this](const QString &reason) {
-        m_guardProblem = QStringLiteral("The single-instance guard cannot be made: %1. This run goes on without "
-                                        "it, so a later start runs beside it instead of handing over to it.")
-                             .arg(reason);
-    };
-    const QString folder = instanceFolder(m_key, applicationName);
-    const QString folderProblem = makePrivateFolder(folder);
-    if (!folderProblem.isEmpty()) {
-        withoutGuard(folderProblem);
-        return;
+    const QString folder = instanceFolder(m_key, applicationName(), &m_runtimeFolderNote);
+    QString problem = makePrivateFolder(folder);
+    if (problem.isEmpty()) {
+        const QString keyFile = segmentKeyFile(folder, m_key);
+        m_sharedMemory->setNativeKey(keyFile);
+        // On Linux a segment outlives a killed instance, and every later
+        // start would find the key taken until a reboot: claimSegment() frees
+        // a segment of this user that nobody is attached to. (Attaching and
+        // detaching once, which frees it too, needs the key file that named
+        // it; a key file made anew can name it by the chance of ftok().)
+        problem = claimSegment(keyFile);
+        if (problem.isEmpty()) {
+            m_serverName = QDir(folder).filePath(m_key);
+            if (!m_running)
+                listen();
+        }
     }
-    const QString keyFile = segmentKeyFile(folder, m_key);
-    m_sharedMemory->setNativeKey(keyFile);
-
-    // On Linux a segment outlives a killed instance, and every later start
-    // would find the key taken until a reboot: claimSegment() frees a
-    // segment of this user that nobody is attached to. (Attaching and
-    // detaching once, which frees it too, needs the key file that named it;
-    // a key file made anew can name it by the chance of ftok().)
-    const QString segmentProblem = claimSegment(keyFile);
-    if (!segmentProblem.isEmpty()) {
-        withoutGuard(segmentProblem);
-        return;
+    if (!problem.isEmpty()) {
+        m_guardProblems << QStringLiteral("The single-instance guard cannot be made: %1. This run goes on without it, "
+                                          "so a later start cannot hand over to it.")
+                               .arg(problem);
     }
-    m_serverName = QDir(folder).filePath(m_key);
+    // The instance found here works on this data too, or on data of its
+    // own by the user's choice: it is the one a later start hands over to.
     if (!m_running)
-        listen();
+        claimDataRecord();
+}
+
+void ZevApplication::claimDataRecord()
+{
+    const QString folder = dataFolder();
+    if (folder.isEmpty())
+        return;
+    auto record = std::make_unique<InstanceRecord>(folder);
+    const bool listening = m_localServer && m_localServer->isListening();
+    switch (record->take(listening ? m_serverName : QString())) {
+    case InstanceRecord::Taken:
+        m_dataRecord = std::move(record);
+        return;
+    case InstanceRecord::Failed:
+        m_guardProblems << QStringLiteral("The record of this instance beside its data cannot be made: %1. A later "
+                                          "start from another environment runs beside this one.")
+                               .arg(record->errorString());
+        return;
+    case InstanceRecord::HeldByAnother:
+        break;
+    }
+    // Another environment's instance works on this data: this process is no
+    // instance, and a start of this environment must not hand over to it.
+    const InstanceRecord::Holder holder = record->holder(recordWaitMs);
+    dropGuard();
+    m_guardProblems.clear();
+    m_running = true;
+    m_foundThroughDataRecord = true;
+    m_dataHolderProcessId = holder.processId;
+    m_serverName = holder.serverName;
+}
+
+void ZevApplication::dropGuard()
+{
+    delete m_localServer;
+    m_localServer = nullptr;
+    // The segment goes with the last process attached to it, with its key
+    // file.
+    delete m_sharedMemory;
+    m_sharedMemory = new QSharedMemory(this);
+    m_serverName.clear();
+}
+
+bool ZevApplication::userInstanceRuns() const
+{
+    if (m_running || m_localServer || m_dataRecord)
+        return m_running;
+    const QString keyFile = segmentKeyFile(instanceFolder(m_key, applicationName()), m_key);
+    if (QFileInfo::exists(keyFile) && segmentHolder(keyFile) == SegmentHolder::ThisUsersInstance)
+        return true;
+    const QString folder = dataFolder();
+    return !folder.isEmpty() && InstanceRecord(folder).isHeld();
+}
+
+QString ZevApplication::dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 ZevApplication::~ZevApplication()
@@ -177,6 +260,9 @@ ZevApplication::~ZevApplication()
     // notifiers go before the event dispatcher does.
     delete m_localServer;
     delete m_sharedMemory;
+    // The record goes last: a later start from another environment finds no
+    // instance in it only once this one no longer listens.
+    m_dataRecord.reset();
 }
 
 QString ZevApplication::instanceKey(const QString &organisationName, const QString &applicationName)
@@ -188,17 +274,25 @@ QString ZevApplication::instanceKey(const QString &organisationName, const QStri
     return key;
 }
 
-QString ZevApplication::instanceFolder(const QString &key, const QString &applicationName)
+QString ZevApplication::instanceFolder(const QString &key, const QString &applicationName, QString *runtimeRefusal)
 {
     // A socket's path, with its terminating zero, must fit sockaddr_un.
     const auto socketFits = [&key](const QString &folder) {
         return QFile::encodeName(QDir(folder).filePath(key)).size() < int(sizeof(sockaddr_un::sun_path));
     };
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString refusal;
     if (QDir::isAbsolutePath(runtime)) {
         const QString folder = QDir::cleanPath(runtime);
-        if (socketFits(folder) && privateFolderProblem(folder).isEmpty())
-            return folder;
+        // A runtime folder too long for the socket is no fault of the
+        // environment: the next place is taken without a word.
+        if (socketFits(folder)) {
+            refusal = privateFolderProblem(folder);
+            if (refusal.isEmpty())
+                return folder;
+        }
+    } else if (!runtime.isEmpty()) {
+        refusal = QStringLiteral("%1 is not an absolute path").arg(runtime);
     }
     const QString name = QStringLiteral("%1-%2").arg(applicationName.toLower()).arg(::geteuid());
     // Not QDir::tempPath(), which is empty for a TMPDIR that does not exist:
@@ -206,10 +300,15 @@ QString ZevApplication::instanceFolder(const QString &key, const QString &applic
     QString temporary = qEnvironmentVariable("TMPDIR");
     if (temporary.isEmpty())
         temporary = QStringLiteral(_PATH_TMP);
-    const QString inTemporary = QDir(QDir::cleanPath(QDir(temporary).absolutePath())).filePath(name);
-    if (socketFits(inTemporary))
-        return inTemporary;
-    return QDir(QDir::cleanPath(QStringLiteral(_PATH_TMP))).filePath(name);
+    QString chosen = QDir(QDir::cleanPath(QDir(temporary).absolutePath())).filePath(name);
+    if (!socketFits(chosen))
+        chosen = QDir(QDir::cleanPath(QStringLiteral(_PATH_TMP))).filePath(name);
+    if (runtimeRefusal && !refusal.isEmpty()) {
+        *runtimeRefusal = QStringLiteral("The runtime folder (XDG_RUNTIME_DIR) is not used for the single-instance "
+                                         "guard: %1. It uses %2 instead.")
+                              .arg(refusal, chosen);
+    }
+    return chosen;
 }
 
 QString ZevApplication::segmentKeyFile(const QString &folder, const QString &key)
@@ -285,9 +384,13 @@ void ZevApplication::listen()
     m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_localServer, &QLocalServer::newConnection, this, &ZevApplication::acceptConnection);
     if (!m_localServer->listen(m_serverName)) {
-        m_guardProblem = QStringLiteral("The single-instance server cannot listen at %1: %2. A later start will "
-                                        "find this instance not responding.")
-                             .arg(m_serverName, m_localServer->errorString());
+        // The toolkit words a folder in the way as an unknown error.
+        QString reason = whatIsInTheWay(m_serverName);
+        if (reason.isEmpty())
+            reason = m_localServer->errorString();
+        m_guardProblems << QStringLiteral("The single-instance server cannot listen at %1: %2. A later start will "
+                                          "find this instance not responding.")
+                               .arg(m_serverName, reason);
     }
 }
 

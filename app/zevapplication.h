@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
+
+class InstanceRecord;
 class QLocalServer;
 class QSharedMemory;
 
@@ -17,17 +21,32 @@ class QSharedMemory;
 //
 // Segment and server share one key (instanceKey). The segment's key file and
 // the socket lie in a folder only this user's processes use
-// (instanceFolder), whose socket path fits the platform's limit.
+// (instanceFolder), whose socket path fits the platform's limit. That folder
+// comes from the start's environment; the data does not. So the instance
+// also holds the record beside its data (InstanceRecord), which names its
+// process and socket: a start in another environment on the same data finds
+// the instance there.
 class ZevApplication : public QApplication
 {
     Q_OBJECT
 
 public:
-    // Builds the application, sets the names and claims the single-instance
-    // lock or finds it taken. A lock that cannot be made (see guardProblem)
-    // leaves this process without lock and without server: not running.
+    // Builds the application and sets the names; the single-instance lock
+    // waits for claimSingleInstance().
     ZevApplication(const QString &organisationName, const QString &applicationName, int &argc, char **argv);
     ~ZevApplication() override;
+
+    // Claims the single-instance lock or finds the instance that holds it:
+    // here, or for this user's data from another environment. A start that
+    // only answers its command line never claims it, so that it never takes
+    // a later start's message for the user's instance. A lock that cannot be
+    // made (see guardProblem) leaves this process without lock and without
+    // server: not running.
+    void claimSingleInstance();
+    // Whether an instance of this user runs, here or for this user's data,
+    // without claiming anything: for a run that works on data of its own
+    // and must never answer for the user's instance.
+    bool userInstanceRuns() const;
 
     // Base64 (with "/" replaced by "_") of SHA-256 over "ZevApplication",
     // the organisation name and the application name.
@@ -39,8 +58,11 @@ public:
     // others and short enough for a socket named by the key; otherwise
     // "<application name in lower case>-<user id>" in the temporary folder,
     // or in the system's temporary folder where the temporary folder's name
-    // is too long. Reads the file system but makes nothing.
-    static QString instanceFolder(const QString &key, const QString &applicationName);
+    // is too long. Reads the file system but makes nothing. A runtime folder
+    // that is refused (not the user's own, open to others, not writable, a
+    // link, a relative path) is said in runtimeRefusal, with the reason.
+    static QString instanceFolder(const QString &key, const QString &applicationName,
+                                  QString *runtimeRefusal = nullptr);
     // The segment's key file in folder: the file name Qt gives a segment of
     // this key.
     static QString segmentKeyFile(const QString &folder, const QString &key);
@@ -52,12 +74,25 @@ public:
     // The full path of the instance's socket; empty when the lock could not
     // be made.
     QString serverName() const { return m_serverName; }
-    // Why this process has no working lock or server, naming the folder and
-    // the reason; empty when it has both or another instance runs.
-    QString guardProblem() const { return m_guardProblem; }
+    // Why this process has no working lock, server or record, each naming
+    // the place and the reason; empty when it has all three or another
+    // instance runs.
+    QStringList guardProblems() const { return m_guardProblems; }
+    // Why the runtime folder was not taken for the guard; empty when it was,
+    // or when none is set.
+    QString runtimeFolderNote() const { return m_runtimeFolderNote; }
 
-    // Another process of this user is the instance at this folder.
+    // The data folder whose record says which instance works on it.
+    static QString dataFolder();
+
+    // Another process of this user is the instance, at this folder or for
+    // this user's data.
     bool isRunning() const;
+    // The running instance's process id when it was found by the record
+    // beside the data, that is in another environment; 0 otherwise or when
+    // it is not known.
+    qint64 dataHolderProcessId() const { return m_dataHolderProcessId; }
+    bool foundThroughDataRecord() const { return m_foundThroughDataRecord; }
     // Delivers one message to the running instance, waiting at most
     // timeoutMs for the connection and again for the write; true when it was
     // written.
@@ -79,13 +114,21 @@ private:
     // Creates the segment or finds it held; empty on either, else why not.
     QString claimSegment(const QString &keyFile);
     void listen();
+    // Takes the record beside the data, or finds the instance that holds it
+    // and drops this process's own segment and server.
+    void claimDataRecord();
+    void dropGuard();
     void acceptConnection();
     void reportEscapedException(const QString &title, const QString &message);
 
     QString m_key;
     QString m_serverName;
-    QString m_guardProblem;
+    QStringList m_guardProblems;
+    QString m_runtimeFolderNote;
     bool m_running = false;
+    bool m_foundThroughDataRecord = false;
+    qint64 m_dataHolderProcessId = 0;
     QSharedMemory *m_sharedMemory = nullptr; // child
     QLocalServer *m_localServer = nullptr;   // child, only in the instance
+    std::unique_ptr<InstanceRecord> m_dataRecord; // held only by the instance
 };

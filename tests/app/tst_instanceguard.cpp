@@ -1,3 +1,5 @@
+#include "answeredrun.h"
+#include "instancerecord.h"
 #include "isolatedenvironment.h"
 #include "otheruser.h"
 #include "sorvanerun.h"
@@ -14,8 +16,11 @@
 
 // The single-instance guard of the built program, where its users meet it:
 // which folder its socket and key file go to, what a start does where that
-// folder cannot be used, segments that are not this user's instance, and two
-// users side by side.
+// folder cannot be used, segments that are not this user's instance, two
+// users side by side, starts of one user from different environments on the
+// same data, and starts that must never answer for the user's instance.
+// Where a start's box must be answered, this test program runs itself as
+// the program (answeredrun.h).
 namespace {
 
 const QString received = QStringLiteral("Received application message: ");
@@ -74,6 +79,15 @@ private slots:
     void abandonedSegmentIsFreed();
     void twoUsersEachGetTheirOwnInstance_data();
     void twoUsersEachGetTheirOwnInstance();
+    void startsFromTwoEnvironmentsMeetAtTheData_data();
+    void startsFromTwoEnvironmentsMeetAtTheData();
+    void unreachableInstanceOfTheDataIsNamed();
+    void killedInstancesRecordIsTakenOver();
+    void commandLineAnswerNeverTakesTheGuard_data();
+    void commandLineAnswerNeverTakesTheGuard();
+    void normalStartDuringScreenshotRunIsTheInstance();
+    void refusedRuntimeFolderIsNamed_data();
+    void refusedRuntimeFolderIsNamed();
 
 private:
     // The environment of a start with the runtime folder and the temporary
@@ -85,6 +99,15 @@ private:
     bool waitForText(SorvaneRun &run, const QString &text);
     // Waits until the instance listens at socket.
     bool waitForSocket(SorvaneRun &run, const QString &socket);
+    // The record beside the test's data, which names the instance that works
+    // on it.
+    QString recordPath() const { return m_environment->appLocalData() + QLatin1Char('/') + InstanceRecord::fileName(); }
+    // Waits until the instance has written its record.
+    bool waitForRecord(SorvaneRun &run);
+    // A start with no runtime folder and a temporary folder of the test's
+    // own, and where its guard meets.
+    QProcessEnvironment inTemporaryFolder(const QString &name) const;
+    QString socketInTemporaryFolder(const QString &name) const;
 
     std::unique_ptr<IsolatedEnvironment> m_environment;
 };
@@ -138,6 +161,26 @@ bool TestInstanceGuard::waitForText(SorvaneRun &run, const QString &text)
 bool TestInstanceGuard::waitForSocket(SorvaneRun &run, const QString &socket)
 {
     return QTest::qWaitFor([&] { return QFileInfo(socket).exists() || !run.isRunning(); }, 20000) && run.isRunning();
+}
+
+bool TestInstanceGuard::waitForRecord(SorvaneRun &run)
+{
+    return QTest::qWaitFor([&] { return readAll(recordPath()).endsWith(QLatin1Char('\n')) || !run.isRunning(); },
+                           20000)
+           && run.isRunning();
+}
+
+QProcessEnvironment TestInstanceGuard::inTemporaryFolder(const QString &name) const
+{
+    const QString folder = m_environment->shortFolder() + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    return environmentWith(QString(), folder);
+}
+
+QString TestInstanceGuard::socketInTemporaryFolder(const QString &name) const
+{
+    return m_environment->shortFolder() + QLatin1Char('/') + name + QLatin1Char('/') + userFolderName(::geteuid())
+           + QLatin1Char('/') + key();
 }
 
 void TestInstanceGuard::secondStartHandsOver_data()
@@ -271,8 +314,7 @@ void TestInstanceGuard::startWhoseFolderCannotBeUsedGoesOn()
         .replace(QStringLiteral("<user>"), QString::number(uid))
         .replace(QStringLiteral("<stranger>"), QString::number(stranger));
     const QString said = noGuard + problem
-                         + QStringLiteral(". This run goes on without it, so a later start runs beside it instead "
-                                          "of handing over to it.");
+                         + QStringLiteral(". This run goes on without it, so a later start cannot hand over to it.");
     QVERIFY2(waitForText(*run, said), qPrintable(said + QStringLiteral("\n---\n") + run->standardError()));
     // Said once the log is there, after the start's first line.
     const QString output = run->standardError();
@@ -291,7 +333,8 @@ void TestInstanceGuard::serverThatCannotListenIsLogged()
     SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
     QVERIFY2(waitForText(instance, notListening + socket + QStringLiteral(": ")), qPrintable(instance.standardError()));
     const QString line = instance.standardError().section(notListening, 1).section(QLatin1Char('\n'), 0, 0);
-    QVERIFY2(line.endsWith(QLatin1String(". A later start will find this instance not responding.")), qPrintable(line));
+    QCOMPARE(line, socket + QStringLiteral(": a folder stands in its place. A later start will find this instance not "
+                                           "responding."));
     QVERIFY(instance.isRunning());
     QCOMPARE(instance.stop(), 0);
 }
@@ -464,6 +507,270 @@ void TestInstanceGuard::twoUsersEachGetTheirOwnInstance()
     }
 }
 
-QTEST_GUILESS_MAIN(TestInstanceGuard)
+void TestInstanceGuard::startsFromTwoEnvironmentsMeetAtTheData_data()
+{
+    QTest::addColumn<QString>("first"); // "runtime": the test's runtime folder; else a temporary folder, no runtime folder
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<bool>("withFile");
+
+    QTest::newRow("with the runtime folder, then without") << "runtime" << "t1" << false;
+    QTest::newRow("without the runtime folder, then with") << "t1" << "runtime" << false;
+    QTest::newRow("two temporary folders") << "t1" << "t2" << false;
+    QTest::newRow("two temporary folders, a file to open") << "t1" << "t2" << true;
+}
+
+// The same user in a desktop session and from a shell without the session's
+// environment (su, ssh, a scheduled job): the guards meet in different
+// folders, but the settings and the working project are the same. The later
+// start finds the instance through the record beside the data and hands its
+// message over there; it opens nothing itself.
+void TestInstanceGuard::startsFromTwoEnvironmentsMeetAtTheData()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, later);
+    QFETCH(bool, withFile);
+
+    const auto environment = [this](const QString &place) {
+        return place == QLatin1String("runtime") ? environmentWith(m_environment->runtime(), QString())
+                                                 : inTemporaryFolder(place);
+    };
+    const auto socket = [this](const QString &place) {
+        return place == QLatin1String("runtime") ? m_environment->runtime() + QLatin1Char('/') + key()
+                                                 : socketInTemporaryFolder(place);
+    };
+    const QStringList logToConsole{QStringLiteral("--log"), QStringLiteral("console")};
+    SorvaneRun instance(logToConsole, environment(first));
+    QVERIFY2(waitForSocket(instance, socket(first)), qPrintable(instance.standardError()));
+    QVERIFY2(waitForRecord(instance), qPrintable(instance.standardError()));
+    QCOMPARE(readAll(recordPath()),
+             QStringLiteral("%1\n%2\n").arg(instance.process().processId()).arg(socket(first)));
+
+    const QString file = m_environment->root() + QStringLiteral("/Venue.orvp");
+    SorvaneRun second(withFile ? logToConsole + QStringList{file} : logToConsole, environment(later));
+    QCOMPARE(runToEnd(second), 0);
+    const QString message = withFile ? QStringLiteral("open:") + file : QStringLiteral("raise");
+    QVERIFY2(waitForText(instance, received + QLatin1Char('"') + message + QLatin1Char('"')),
+             qPrintable(instance.standardError()));
+    // The later start opened nothing: no log, no working project, and
+    // nothing of its own guard is left where it would meet.
+    QVERIFY2(!second.standardError().contains(QLatin1String("Starting")), qPrintable(second.standardError()));
+    QVERIFY(!QFileInfo::exists(socket(later)));
+    QVERIFY(!QFileInfo::exists(ZevApplication::segmentKeyFile(QFileInfo(socket(later)).path(), key())));
+    QCOMPARE(instance.standardError().count(received), 1);
+    QCOMPARE(instance.stop(), 0);
+    QVERIFY(!QFileInfo::exists(recordPath()));
+}
+
+// An instance of the same data that a later start cannot reach (here its
+// server cannot listen) is named in a box and on standard error; the later
+// start ends without opening the working project.
+void TestInstanceGuard::unreachableInstanceOfTheDataIsNamed()
+{
+    QVERIFY(QDir().mkdir(m_environment->runtime() + QLatin1Char('/') + key()));
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")},
+                        environmentWith(m_environment->runtime(), QString()));
+    QVERIFY2(waitForText(instance, notListening), qPrintable(instance.standardError()));
+    QVERIFY2(waitForRecord(instance), qPrintable(instance.standardError()));
+
+    SorvaneRun later(QCoreApplication::applicationFilePath(), {QStringLiteral("--log"), QStringLiteral("console")},
+                     withAnswers(inTemporaryFolder(QStringLiteral("t1")), QString()));
+    QCOMPARE(runToEnd(later), 255);
+    const QString text = QStringLiteral("Sorvane already runs for this data (%1) in another session, as process %2, "
+                                        "and cannot be reached from here. This start ends without opening the "
+                                        "working project; use the running Sorvane, or quit it first.")
+                             .arg(m_environment->appLocalData())
+                             .arg(instance.process().processId());
+    QCOMPARE(boxesOf(later), QStringList{QStringLiteral("TELV Sorvane Already Running\t") + text
+                                         + QStringLiteral("\tOk")});
+    QVERIFY2(later.standardError().contains(QStringLiteral("Sorvane: ") + text + QLatin1Char('\n')),
+             qPrintable(later.standardError()));
+    QVERIFY2(!later.standardError().contains(QLatin1String("Starting")), qPrintable(later.standardError()));
+    QVERIFY(!QFileInfo::exists(socketInTemporaryFolder(QStringLiteral("t1"))));
+    QVERIFY(instance.isRunning());
+    QCOMPARE(instance.stop(), 0);
+}
+
+// A killed instance leaves its record, but not its lock: the next start,
+// from any environment, is the instance and writes the record anew.
+void TestInstanceGuard::killedInstancesRecordIsTakenOver()
+{
+    const QString socket = socketInTemporaryFolder(QStringLiteral("t1"));
+    {
+        SorvaneRun killed({}, inTemporaryFolder(QStringLiteral("t1")));
+        QVERIFY2(waitForSocket(killed, socket), qPrintable(killed.standardError()));
+        QVERIFY2(waitForRecord(killed), qPrintable(killed.standardError()));
+        killed.process().kill();
+        QVERIFY(killed.waitForEnd());
+    }
+    QVERIFY(QFileInfo::exists(recordPath()));
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")},
+                        environmentWith(m_environment->runtime(), QString()));
+    const QString runtimeSocket = m_environment->runtime() + QLatin1Char('/') + key();
+    QVERIFY2(waitForSocket(instance, runtimeSocket), qPrintable(instance.standardError()));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return readAll(recordPath()) == QStringLiteral("%1\n%2\n").arg(instance.process().processId()).arg(runtimeSocket); },
+        20000));
+    SorvaneRun second({}, inTemporaryFolder(QStringLiteral("t1")));
+    QCOMPARE(runToEnd(second), 0);
+    QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
+    QCOMPARE(instance.stop(), 0);
+}
+
+void TestInstanceGuard::commandLineAnswerNeverTakesTheGuard_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0;
+    QTest::newRow("faulty option") << QStringList{QStringLiteral("--no-such-option")} << 1;
+}
+
+// A start that only answers its command line holds no guard, not even for
+// a moment: a normal start at the same time is the instance every time,
+// instead of handing "raise" to a process that is about to end.
+void TestInstanceGuard::commandLineAnswerNeverTakesTheGuard()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+
+    const QString socket = m_environment->runtime() + QLatin1Char('/') + key();
+    for (int round = 0; round < 30; ++round) {
+        SorvaneRun answering(arguments);
+        // Over the rounds, the normal start comes a few milliseconds later
+        // or at once.
+        QThread::msleep(ulong(round % 8));
+        SorvaneRun normal({QStringLiteral("--log"), QStringLiteral("console")});
+        QCOMPARE(runToEnd(answering), exitCode);
+        QVERIFY2(waitForText(normal, QStringLiteral("Starting")),
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(normal.standardError())));
+        QVERIFY2(waitForSocket(normal, socket), qPrintable(normal.standardError()));
+        QVERIFY2(normal.stop() == 0, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(normal.standardError())));
+    }
+}
+
+// The screenshot run works on data of its own and shows no window: a
+// normal start during it is the user's instance, and a later start hands
+// over to that one, never to the screenshot run.
+void TestInstanceGuard::normalStartDuringScreenshotRunIsTheInstance()
+{
+    QProcessEnvironment screenshotVariables = offscreenEnvironment();
+    screenshotVariables.insert(QStringLiteral("SORVANE_SCREENSHOT_DIR"), m_environment->root() + QStringLiteral("/shots"));
+    SorvaneRun screenshots({QStringLiteral("--log"), QStringLiteral("console")}, screenshotVariables);
+    QVERIFY2(waitForText(screenshots, QStringLiteral("Starting")), qPrintable(screenshots.standardError()));
+
+    const QString socket = m_environment->runtime() + QLatin1Char('/') + key();
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")});
+    QVERIFY2(waitForSocket(instance, socket), qPrintable(instance.standardError()));
+    QVERIFY2(waitForText(instance, QStringLiteral("Starting")), qPrintable(instance.standardError()));
+    SorvaneRun second({});
+    QCOMPARE(runToEnd(second), 0);
+    QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
+    QVERIFY(screenshots.isRunning());
+    QVERIFY2(!screenshots.standardError().contains(received), qPrintable(screenshots.standardError()));
+    QCOMPARE(instance.stop(), 0);
+    screenshots.stop();
+}
+
+void TestInstanceGuard::refusedRuntimeFolderIsNamed_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("reason"); // <runtime>: the folder; <user>: the start's user id; <stranger>: another
+
+    QTest::newRow("open to others") << "open" << "<runtime> is open to other users (mode 0755)";
+    QTest::newRow("a link") << "link" << "<runtime> is a symbolic link";
+    QTest::newRow("a relative path") << "relative" << "runtime is not an absolute path";
+    QTest::newRow("of another user") << "another user's" << "<runtime> belongs to user id <stranger>, not to <user>";
+    QTest::newRow("not writable") << "not writable" << "<runtime> is not writable (mode 0500)";
+}
+
+// A runtime folder that the guard does not take is named in the log with
+// the reason and the place taken instead; there the guard works, and a
+// later start in the same environment hands over.
+void TestInstanceGuard::refusedRuntimeFolderIsNamed()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, reason);
+
+    const QString temporaryFolder = m_environment->shortFolder() + QStringLiteral("/t");
+    QVERIFY(QDir().mkpath(temporaryFolder));
+    uint uid = ::geteuid();
+    QProcessEnvironment variables = environmentWith(QString(), temporaryFolder);
+    if (state == QLatin1String("not writable") && uid == 0) {
+        // Root writes into any folder: the start runs as another user.
+        if (!OtherUser::unavailableReason().isEmpty())
+            QSKIP(qPrintable(OtherUser::unavailableReason()));
+        uid = OtherUser::unusedIds(1).value(0);
+        const QString cannot = OtherUser::cannotRun(uid, QStringLiteral(SORVANE_EXECUTABLE));
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
+        QString error;
+        variables = homeFor(uid, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        variables.insert(QStringLiteral("TMPDIR"), temporaryFolder);
+        QVERIFY(setMode(temporaryFolder, 01777));
+    }
+    const uint stranger = OtherUser::unusedIds(2).value(1);
+    QString runtime = m_environment->shortFolder() + QStringLiteral("/runtime-refused");
+    QVERIFY(QDir().mkdir(runtime));
+    QVERIFY(setMode(runtime, 0700));
+    QString workingFolder;
+    if (state == QLatin1String("open")) {
+        QVERIFY(setMode(runtime, 0755));
+    } else if (state == QLatin1String("link")) {
+        QVERIFY(QFile::link(runtime, runtime + QStringLiteral("-link")));
+        runtime += QStringLiteral("-link");
+    } else if (state == QLatin1String("relative")) {
+        workingFolder = m_environment->shortFolder();
+        runtime = QStringLiteral("runtime");
+    } else if (state == QLatin1String("another user's")) {
+        if (uid != 0)
+            QSKIP("only root can give the folder to another user");
+        QVERIFY(OtherUser::giveTo(runtime, stranger));
+    } else if (state == QLatin1String("not writable")) {
+        QVERIFY(OtherUser::giveTo(runtime, uid));
+        QVERIFY(setMode(runtime, 0500));
+    }
+    variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+    const auto start = [&](const QStringList &arguments) {
+        std::unique_ptr<SorvaneRun> run;
+        if (uid == ::geteuid()) {
+            run = std::make_unique<SorvaneRun>(QStringLiteral(SORVANE_EXECUTABLE), arguments, variables);
+        } else {
+            run = std::make_unique<SorvaneRun>(
+                OtherUser::setprivPath(), OtherUser::commandAs(uid, QStringLiteral(SORVANE_EXECUTABLE), arguments),
+                variables);
+        }
+        return run;
+    };
+    if (!workingFolder.isEmpty())
+        QDir::setCurrent(workingFolder);
+    const auto back = qScopeGuard([] { QDir::setCurrent(QDir::rootPath()); });
+    const std::unique_ptr<SorvaneRun> instance = start({QStringLiteral("--log"), QStringLiteral("console")});
+    reason.replace(QStringLiteral("<runtime>"), runtime)
+        .replace(QStringLiteral("<user>"), QString::number(uid))
+        .replace(QStringLiteral("<stranger>"), QString::number(stranger));
+    const QString userFolder = temporaryFolder + QLatin1Char('/') + userFolderName(uid);
+    const QString said = QStringLiteral("The runtime folder (XDG_RUNTIME_DIR) is not used for the single-instance "
+                                        "guard: %1. It uses %2 instead.")
+                             .arg(reason, userFolder);
+    QVERIFY2(waitForText(*instance, said), qPrintable(said + QStringLiteral("\n---\n") + instance->standardError()));
+    QVERIFY2(waitForSocket(*instance, userFolder + QLatin1Char('/') + key()), qPrintable(instance->standardError()));
+    QVERIFY2(!instance->standardError().contains(noGuard), qPrintable(instance->standardError()));
+    const std::unique_ptr<SorvaneRun> second = start({});
+    QCOMPARE(runToEnd(*second), 0);
+    QVERIFY2(waitForText(*instance, received + QStringLiteral("\"raise\"")), qPrintable(instance->standardError()));
+    QCOMPARE(instance->stop(), 0);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(answersVariable))
+        return runAsProgram(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestInstanceGuard test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_instanceguard.moc"

@@ -220,6 +220,7 @@ int main(int argc, char *argv[])
     if (!runningInstance.create(1))
         qFatal("cannot play the running instance: %s", qPrintable(runningInstance.errorString()));
     ZevApplication application(QStringLiteral("TELV"), QStringLiteral("Sorvane"), argc, argv);
+    application.claimSingleInstance();
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Sorvane::applicationVersion));
     TestStartup test;
     return QTest::qExec(&test, argc, argv);

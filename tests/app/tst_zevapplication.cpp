@@ -1,4 +1,5 @@
 #include "builtinregistry.h"
+#include "instancerecord.h"
 #include "isolatedenvironment.h"
 #include "orvdevicemanager.h"
 #include "orvmanagerwindow.h"
@@ -13,7 +14,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +69,8 @@ private slots:
     void instanceFolderFromEnvironment();
     void privateFolderIsMadeOrRefused_data();
     void privateFolderIsMadeOrRefused();
+    void recordBesideTheDataIsHeldWhileTaken();
+    void recordOfAHolderThatHasNotWrittenYet();
     void messagesArriveOnePerConnection();
     void messageInPiecesIsEmittedPieceByPiece();
     void messageBufferedBeforeAcceptIsEmittedOnce();
@@ -107,7 +113,7 @@ void TestZevApplication::firstProcessIsTheInstance()
     QVERIFY(!app()->isRunning());
     QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("TELV"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Sorvane"));
-    QCOMPARE(app()->guardProblem(), QString());
+    QCOMPARE(app()->guardProblems(), QStringList());
     // The socket lies in the user's runtime folder and only its owner may
     // use it; the segment's key file beside it.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -119,6 +125,15 @@ void TestZevApplication::firstProcessIsTheInstance()
     const QString keyFile = ZevApplication::segmentKeyFile(runtime, app()->key());
     QVERIFY2(QFileInfo(keyFile).isFile(), qPrintable(keyFile));
     QVERIFY(QFileInfo(keyFile).fileName().startsWith(QLatin1String("qipc_sharedmemory_")));
+    // Beside the data, the record that a start from another environment
+    // finds: locked, with this process and its socket.
+    QCOMPARE(ZevApplication::dataFolder(), m_environment->appLocalData());
+    const InstanceRecord record(ZevApplication::dataFolder());
+    QVERIFY(record.isHeld());
+    const InstanceRecord::Holder holder = record.holder(0);
+    QCOMPARE(holder.processId, QCoreApplication::applicationPid());
+    QCOMPARE(holder.serverName, app()->serverName());
+    QVERIFY(!app()->userInstanceRuns());
 }
 
 // Where the guard's socket and key file lie, from the runtime folder and the
@@ -128,23 +143,25 @@ void TestZevApplication::instanceFolderFromEnvironment_data()
     QTest::addColumn<QString>("runtime"); // what XDG_RUNTIME_DIR names
     QTest::addColumn<QString>("temporary"); // what TMPDIR names
     QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("refused"); // the runtime folder is named with a reason
 
     const QString user = QStringLiteral("sorvane-%1").arg(::geteuid());
     const QString systemFolder = QStringLiteral("/tmp/") + user;
-    QTest::newRow("runtime folder of the user's") << "own" << "short" << "runtime";
-    QTest::newRow("runtime folder unset") << "unset" << "short" << "temporary/" + user;
-    QTest::newRow("runtime folder empty") << "empty" << "short" << "temporary/" + user;
-    QTest::newRow("runtime folder relative") << "relative" << "short" << "temporary/" + user;
-    QTest::newRow("runtime folder too long") << "too long" << "short" << "temporary/" + user;
-    QTest::newRow("runtime folder missing") << "missing" << "short" << "temporary/" + user;
-    QTest::newRow("runtime folder open to others") << "open to others" << "short" << "temporary/" + user;
-    QTest::newRow("runtime folder of another user") << "another user's" << "short" << "temporary/" + user;
-    QTest::newRow("runtime folder a link") << "link" << "short" << "temporary/" + user;
-    QTest::newRow("temporary folder with a trailing slash") << "unset" << "trailing slash" << "temporary/" + user;
-    QTest::newRow("temporary folder too long") << "unset" << "too long" << systemFolder;
-    QTest::newRow("temporary folder unset") << "unset" << "unset" << systemFolder;
-    QTest::newRow("both too long") << "too long" << "too long" << systemFolder;
-    QTest::newRow("temporary folder too long, runtime folder fits") << "own" << "too long" << "runtime";
+    QTest::newRow("runtime folder of the user's") << "own" << "short" << "runtime" << false;
+    QTest::newRow("runtime folder unset") << "unset" << "short" << "temporary/" + user << false;
+    QTest::newRow("runtime folder empty") << "empty" << "short" << "temporary/" + user << false;
+    QTest::newRow("runtime folder relative") << "relative" << "short" << "temporary/" + user << true;
+    QTest::newRow("runtime folder too long") << "too long" << "short" << "temporary/" + user << false;
+    QTest::newRow("runtime folder missing") << "missing" << "short" << "temporary/" + user << true;
+    QTest::newRow("runtime folder open to others") << "open to others" << "short" << "temporary/" + user << true;
+    QTest::newRow("runtime folder of another user") << "another user's" << "short" << "temporary/" + user << true;
+    QTest::newRow("runtime folder a link") << "link" << "short" << "temporary/" + user << true;
+    QTest::newRow("temporary folder with a trailing slash")
+        << "unset" << "trailing slash" << "temporary/" + user << false;
+    QTest::newRow("temporary folder too long") << "unset" << "too long" << systemFolder << false;
+    QTest::newRow("temporary folder unset") << "unset" << "unset" << systemFolder << false;
+    QTest::newRow("both too long") << "too long" << "too long" << systemFolder << false;
+    QTest::newRow("temporary folder too long, runtime folder fits") << "own" << "too long" << "runtime" << false;
 }
 
 void TestZevApplication::instanceFolderFromEnvironment()
@@ -152,6 +169,7 @@ void TestZevApplication::instanceFolderFromEnvironment()
     QFETCH(QString, runtime);
     QFETCH(QString, temporary);
     QFETCH(QString, chosen);
+    QFETCH(bool, refused);
 
     QTemporaryDir base(m_environment->shortFolder() + QStringLiteral("/XXXXXX"));
     QVERIFY(base.isValid());
@@ -202,7 +220,15 @@ void TestZevApplication::instanceFolderFromEnvironment()
     else
         setFolder("TMPDIR", temporaryFolder + (temporary == QLatin1String("trailing slash") ? "/" : ""));
 
-    const QString folder = ZevApplication::instanceFolder(app()->key(), QStringLiteral("Sorvane"));
+    QString refusal;
+    const QString folder = ZevApplication::instanceFolder(app()->key(), QStringLiteral("Sorvane"), &refusal);
+    QVERIFY2(refusal.isEmpty() != refused, qPrintable(refusal));
+    if (refused) {
+        QVERIFY2(refusal.startsWith(QLatin1String("The runtime folder (XDG_RUNTIME_DIR) is not used for the "
+                                                  "single-instance guard: "))
+                     && refusal.endsWith(QStringLiteral(". It uses %1 instead.").arg(folder)),
+                 qPrintable(refusal));
+    }
     if (chosen == QLatin1String("runtime"))
         QCOMPARE(folder, runtimeFolder);
     else if (chosen.startsWith(QLatin1String("temporary/")))
@@ -273,6 +299,72 @@ void TestZevApplication::privateFolderIsMadeOrRefused()
         QCOMPARE(status.st_mode & 07777, mode_t(0700));
         QCOMPARE(status.st_uid, ::geteuid());
     }
+}
+
+// The record beside the data is one process's at a time (another open of
+// it counts as another process: its lock is per open file), names that
+// process and its socket, and goes when released.
+void TestZevApplication::recordBesideTheDataIsHeldWhileTaken()
+{
+    QTemporaryDir base(m_environment->shortFolder() + QStringLiteral("/XXXXXX"));
+    QVERIFY(base.isValid());
+    const QString folder = base.path() + QStringLiteral("/data/TELV/Sorvane");
+
+    InstanceRecord first(folder);
+    QVERIFY(!first.isHeld());
+    QCOMPARE(first.take(QStringLiteral("/run/user/7/socket")), InstanceRecord::Taken);
+    QVERIFY(QFileInfo(folder).isDir());
+    InstanceRecord second(folder);
+    QVERIFY(second.isHeld());
+    QCOMPARE(second.take(QString()), InstanceRecord::HeldByAnother);
+    const InstanceRecord::Holder holder = second.holder(0);
+    QCOMPARE(holder.processId, QCoreApplication::applicationPid());
+    QCOMPARE(holder.serverName, QStringLiteral("/run/user/7/socket"));
+
+    first.release();
+    QVERIFY(!QFileInfo::exists(first.path()));
+    QVERIFY(!second.isHeld());
+    QCOMPARE(second.take(QString()), InstanceRecord::Taken);
+    QCOMPARE(InstanceRecord(folder).holder(0).serverName, QString());
+
+    // A data folder that cannot be made: no record, and why.
+    QFile file(base.path() + QStringLiteral("/file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    InstanceRecord below(file.fileName() + QStringLiteral("/TELV"));
+    QCOMPARE(below.take(QString()), InstanceRecord::Failed);
+    QVERIFY2(below.errorString().startsWith(QStringLiteral("cannot make %1/TELV: ").arg(file.fileName())),
+             qPrintable(below.errorString()));
+}
+
+// An instance locks its record a moment before it writes it: a later start
+// waits for what it writes, and without it knows no process nor socket.
+void TestZevApplication::recordOfAHolderThatHasNotWrittenYet()
+{
+    QTemporaryDir base(m_environment->shortFolder() + QStringLiteral("/XXXXXX"));
+    QVERIFY(base.isValid());
+    InstanceRecord record(base.path());
+    QFile held(record.path());
+    QVERIFY(held.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    QCOMPARE(record.take(QString()), InstanceRecord::HeldByAnother);
+
+    QElapsedTimer clock;
+    clock.start();
+    InstanceRecord::Holder holder = record.holder(50);
+    QVERIFY(clock.elapsed() >= 45);
+    QCOMPARE(holder.processId, qint64(0));
+    QCOMPARE(holder.serverName, QString());
+
+    // Written while the later start waits.
+    std::thread writer([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        held.write("4242\n/tmp/s\n");
+        held.flush();
+    });
+    holder = record.holder(5000);
+    writer.join();
+    QCOMPARE(holder.processId, qint64(4242));
+    QCOMPARE(holder.serverName, QStringLiteral("/tmp/s"));
 }
 
 void TestZevApplication::messagesArriveOnePerConnection()
@@ -419,6 +511,7 @@ int main(int argc, char *argv[])
 {
     IsolatedEnvironment environment;
     ZevApplication application(QStringLiteral("TELV"), QStringLiteral("Sorvane"), argc, argv);
+    application.claimSingleInstance();
     TestZevApplication test(&environment);
     return QTest::qExec(&test, argc, argv);
 }
