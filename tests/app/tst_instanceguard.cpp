@@ -96,6 +96,15 @@ private:
     // A home of its own for uid below the test's short folder, given to it;
     // the environment of its starts without runtime and temporary folder.
     QProcessEnvironment homeFor(uint uid, QString *error) const;
+    // For a start whose file permissions must hold, which root does not
+    // feel: another user's id and the environment of a home of its own.
+    // Empty when given, else why the row is skipped; *error when the home
+    // cannot be made.
+    QString anotherUser(uint *uid, QProcessEnvironment *variables, QString *error) const;
+    // The program with its arguments as uid, through setpriv where that is
+    // not this process's.
+    std::unique_ptr<SorvaneRun> startAs(uint uid, const QStringList &arguments,
+                                        const QProcessEnvironment &variables) const;
     bool waitForText(SorvaneRun &run, const QString &text);
     // Waits until the instance listens at socket.
     bool waitForSocket(SorvaneRun &run, const QString &socket);
@@ -150,6 +159,27 @@ QProcessEnvironment TestInstanceGuard::homeFor(uint uid, QString *error) const
     variables.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     variables.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     return variables;
+}
+
+QString TestInstanceGuard::anotherUser(uint *uid, QProcessEnvironment *variables, QString *error) const
+{
+    if (!OtherUser::unavailableReason().isEmpty())
+        return OtherUser::unavailableReason();
+    *uid = OtherUser::unusedIds(1).value(0);
+    const QString cannot = OtherUser::cannotRun(*uid, QStringLiteral(SORVANE_EXECUTABLE));
+    if (!cannot.isEmpty())
+        return cannot;
+    *variables = homeFor(*uid, error);
+    return QString();
+}
+
+std::unique_ptr<SorvaneRun> TestInstanceGuard::startAs(uint uid, const QStringList &arguments,
+                                                       const QProcessEnvironment &variables) const
+{
+    if (uid == ::geteuid())
+        return std::make_unique<SorvaneRun>(arguments, variables);
+    return std::make_unique<SorvaneRun>(
+        OtherUser::setprivPath(), OtherUser::commandAs(uid, QStringLiteral(SORVANE_EXECUTABLE), arguments), variables);
 }
 
 bool TestInstanceGuard::waitForText(SorvaneRun &run, const QString &text)
@@ -269,18 +299,12 @@ void TestInstanceGuard::startWhoseFolderCannotBeUsedGoesOn()
     const QString temporaryFolder = m_environment->shortFolder() + QStringLiteral("/t");
     uint uid = ::geteuid();
     QProcessEnvironment variables = environmentWith(QString(), temporaryFolder);
-    std::unique_ptr<SorvaneRun> run;
-    const QStringList arguments{QStringLiteral("--log"), QStringLiteral("console")};
     if (state == QLatin1String("not writable") && uid == 0) {
         // Root writes into any folder: the start runs as another user.
-        if (!OtherUser::unavailableReason().isEmpty())
-            QSKIP(qPrintable(OtherUser::unavailableReason()));
-        uid = OtherUser::unusedIds(1).value(0);
-        const QString cannot = OtherUser::cannotRun(uid, QStringLiteral(SORVANE_EXECUTABLE));
-        if (!cannot.isEmpty())
-            QSKIP(qPrintable(cannot));
         QString error;
-        variables = homeFor(uid, &error);
+        const QString skip = anotherUser(&uid, &variables, &error);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         variables.insert(QStringLiteral("TMPDIR"), temporaryFolder);
     }
@@ -304,12 +328,8 @@ void TestInstanceGuard::startWhoseFolderCannotBeUsedGoesOn()
         QVERIFY(OtherUser::giveTo(userFolder, stranger));
     }
 
-    if (uid == ::geteuid())
-        run = std::make_unique<SorvaneRun>(arguments, variables);
-    else
-        run = std::make_unique<SorvaneRun>(OtherUser::setprivPath(),
-                                           OtherUser::commandAs(uid, QStringLiteral(SORVANE_EXECUTABLE), arguments),
-                                           variables);
+    const std::unique_ptr<SorvaneRun> run =
+        startAs(uid, {QStringLiteral("--log"), QStringLiteral("console")}, variables);
     problem.replace(QStringLiteral("<folder>"), userFolder)
         .replace(QStringLiteral("<user>"), QString::number(uid))
         .replace(QStringLiteral("<stranger>"), QString::number(stranger));
@@ -509,7 +529,9 @@ void TestInstanceGuard::twoUsersEachGetTheirOwnInstance()
 
 void TestInstanceGuard::startsFromTwoEnvironmentsMeetAtTheData_data()
 {
-    QTest::addColumn<QString>("first"); // "runtime": the test's runtime folder; else a temporary folder, no runtime folder
+    // "runtime": the test's runtime folder; else a temporary folder of that
+    // name, without a runtime folder.
+    QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("later");
     QTest::addColumn<bool>("withFile");
 
@@ -607,9 +629,8 @@ void TestInstanceGuard::killedInstancesRecordIsTakenOver()
                         environmentWith(m_environment->runtime(), QString()));
     const QString runtimeSocket = m_environment->runtime() + QLatin1Char('/') + key();
     QVERIFY2(waitForSocket(instance, runtimeSocket), qPrintable(instance.standardError()));
-    QVERIFY(QTest::qWaitFor(
-        [&] { return readAll(recordPath()) == QStringLiteral("%1\n%2\n").arg(instance.process().processId()).arg(runtimeSocket); },
-        20000));
+    const QString record = QStringLiteral("%1\n%2\n").arg(instance.process().processId()).arg(runtimeSocket);
+    QVERIFY2(QTest::qWaitFor([&] { return readAll(recordPath()) == record; }, 20000), qPrintable(readAll(recordPath())));
     SorvaneRun second({}, inTemporaryFolder(QStringLiteral("t1")));
     QCOMPARE(runToEnd(second), 0);
     QVERIFY2(waitForText(instance, received + QStringLiteral("\"raise\"")), qPrintable(instance.standardError()));
@@ -654,7 +675,8 @@ void TestInstanceGuard::commandLineAnswerNeverTakesTheGuard()
 void TestInstanceGuard::normalStartDuringScreenshotRunIsTheInstance()
 {
     QProcessEnvironment screenshotVariables = offscreenEnvironment();
-    screenshotVariables.insert(QStringLiteral("SORVANE_SCREENSHOT_DIR"), m_environment->root() + QStringLiteral("/shots"));
+    screenshotVariables.insert(QStringLiteral("SORVANE_SCREENSHOT_DIR"),
+                               m_environment->root() + QStringLiteral("/shots"));
     SorvaneRun screenshots({QStringLiteral("--log"), QStringLiteral("console")}, screenshotVariables);
     QVERIFY2(waitForText(screenshots, QStringLiteral("Starting")), qPrintable(screenshots.standardError()));
 
@@ -697,14 +719,10 @@ void TestInstanceGuard::refusedRuntimeFolderIsNamed()
     QProcessEnvironment variables = environmentWith(QString(), temporaryFolder);
     if (state == QLatin1String("not writable") && uid == 0) {
         // Root writes into any folder: the start runs as another user.
-        if (!OtherUser::unavailableReason().isEmpty())
-            QSKIP(qPrintable(OtherUser::unavailableReason()));
-        uid = OtherUser::unusedIds(1).value(0);
-        const QString cannot = OtherUser::cannotRun(uid, QStringLiteral(SORVANE_EXECUTABLE));
-        if (!cannot.isEmpty())
-            QSKIP(qPrintable(cannot));
         QString error;
-        variables = homeFor(uid, &error);
+        const QString skip = anotherUser(&uid, &variables, &error);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         variables.insert(QStringLiteral("TMPDIR"), temporaryFolder);
         QVERIFY(setMode(temporaryFolder, 01777));
@@ -732,17 +750,7 @@ void TestInstanceGuard::refusedRuntimeFolderIsNamed()
     }
     variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
 
-    const auto start = [&](const QStringList &arguments) {
-        std::unique_ptr<SorvaneRun> run;
-        if (uid == ::geteuid()) {
-            run = std::make_unique<SorvaneRun>(QStringLiteral(SORVANE_EXECUTABLE), arguments, variables);
-        } else {
-            run = std::make_unique<SorvaneRun>(
-                OtherUser::setprivPath(), OtherUser::commandAs(uid, QStringLiteral(SORVANE_EXECUTABLE), arguments),
-                variables);
-        }
-        return run;
-    };
+    const auto start = [&](const QStringList &arguments) { return startAs(uid, arguments, variables); };
     if (!workingFolder.isEmpty())
         QDir::setCurrent(workingFolder);
     const auto back = qScopeGuard([] { QDir::setCurrent(QDir::rootPath()); });
