@@ -253,6 +253,14 @@ OrvManagerWindow::OrvManagerWindow(ORVDeviceConfigRepo *registry, int flashSizeM
         connect(application, &ZevApplication::receivedMessage, this, &OrvManagerWindow::processApplicationMessage);
         connect(application, &ZevApplication::fileOpenRequested, this, &OrvManagerWindow::openFile);
     }
+    // The user closed the last window and is still there: a change whose
+    // write fails now is told in its box before the program ends. The
+    // write at quitting (a termination signal) can only tell standard
+    // error.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::lastWindowClosed, m_presetManager,
+                &PresetManager::writeBeforeQuitting);
+    }
 }
 
 OrvManagerWindow::~OrvManagerWindow()
