@@ -581,7 +581,7 @@ void TestPresetManager::failedWriteEndsTheRun()
     const bool otherUser = failure == QLatin1String("folder read-only");
     if (otherUser && !OtherUser::unavailableReason().isEmpty())
         QSKIP(qPrintable(OtherUser::unavailableReason()));
-    ManagerProject project;
+    ManagerProject project(otherUser ? IsolatedEnvironment::Reach::OtherUsers : IsolatedEnvironment::Reach::ThisUser);
     const QString saved = project.environment().tmp() + QStringLiteral("/Saved.orvp");
     bool savedOk = false;
     project.manager()->saveProject(saved, [&savedOk] { savedOk = true; }, [] {});
@@ -607,11 +607,11 @@ void TestPresetManager::failedWriteEndsTheRun()
         variables.insert(QString::fromLatin1(dropLogVariable), QStringLiteral("1"));
     child.setProcessEnvironment(variables);
     if (otherUser) {
-        const uint uid = OtherUser::unusedIds(1).value(0);
-        const QString cannot = OtherUser::cannotRun(uid, QCoreApplication::applicationFilePath());
+        uint uid = 0;
+        const QString cannot =
+            OtherUser::handOver(project.environment().root(), QCoreApplication::applicationFilePath(), &uid);
         if (!cannot.isEmpty())
             QSKIP(qPrintable(cannot));
-        QVERIFY(OtherUser::giveTo(project.environment().root(), uid));
         OtherUser::startAs(child, uid, QCoreApplication::applicationFilePath(), {});
     } else {
         child.start(QCoreApplication::applicationFilePath(), {});
