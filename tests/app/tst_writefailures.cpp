@@ -140,6 +140,8 @@ void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
         });
         answer->start();
         speakers->newButton(0)->click();
+        designer->close();
+        window->close();
     } else if (script == newAndOpen) {
         for (const QString &entry : {QStringLiteral("New Project"), QStringLiteral("Open Project...")}) {
             prompts.pressNext(QMessageBox::Cancel);
