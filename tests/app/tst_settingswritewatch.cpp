@@ -191,7 +191,6 @@ void TestSettingsWriteWatch::storedSettingsAreQuiet()
              QStringList{QStringLiteral("Sorvane.ini")});
 }
 
-
 QTEST_MAIN(TestSettingsWriteWatch)
 
 #include "tst_settingswritewatch.moc"
