@@ -71,9 +71,27 @@ LogFile &LogFile::instance()
 LogFile::LogFile()
     : m_directory(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
 {
+    // Made first, so that it outlives the sink, whose end takes it.
+    logLock();
     const QString logs = QStringLiteral("logs");
-    if (m_directory.mkpath(logs))
+    const bool existed = m_directory.exists(logs);
+    if (m_directory.mkpath(logs)) {
+        m_madeFolder = !existed;
         m_directory.cd(logs);
+    }
+}
+
+LogFile::~LogFile()
+{
+    QMutexLocker lock(&logLock());
+    if (!m_file.isOpen())
+        return;
+    m_file.close();
+    if (!m_madeFile || m_file.size() != 0)
+        return;
+    m_file.remove();
+    if (m_madeFolder)
+        m_directory.rmdir(m_directory.absolutePath());
 }
 
 void LogFile::openSession()
@@ -93,7 +111,9 @@ void LogFile::open(const QString &fileName, QIODevice::OpenMode mode)
     QMutexLocker lock(&logLock());
     m_file.close();
     m_file.setFileName(m_directory.filePath(fileName));
+    const bool existed = m_file.exists();
     m_file.open(mode);
+    m_madeFile = m_file.isOpen() && !existed;
 }
 
 void LogFile::removeOldDailyLogs()

@@ -22,7 +22,9 @@ class QDate;
 // (~/.local/share/TELV/Sorvane/logs on Linux): "session.log", emptied at each
 // start, or one "day_yyyy-MM-dd.log" per start day, appended, whose files
 // more than seven days old are deleted at start. The program never reads
-// them back.
+// them back. A file this run made, and the "logs" folder it made, are
+// removed at the end of the process when nothing could be written into
+// them (a full disk), so that a start that fails there leaves nothing.
 class LogFile
 {
 public:
@@ -47,12 +49,18 @@ public:
     QString directory() const { return m_directory.path(); }
     QString fileName() const { return m_file.fileName(); }
 
+    ~LogFile();
+
 private:
     LogFile();
     void open(const QString &fileName, QIODevice::OpenMode mode);
 
     QDir m_directory;
     QFile m_file;
+    // What this run made: a file or a "logs" folder that is still empty at
+    // the end (nothing could be written, a full disk) goes again.
+    bool m_madeFolder = false;
+    bool m_madeFile = false;
 };
 
 // "[Debug]", "[Info]", "[Warning]", "[Critical]", "[Fatal]": one tag for each of

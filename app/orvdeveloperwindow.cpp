@@ -24,6 +24,7 @@
 #include "prompter.h"
 #include "resourceoverviewwidget.h"
 #include "screenroom.h"
+#include "settingswritewatch.h"
 #include "signalflowwindow.h"
 #include "startmarker.h"
 #include "stylecolours.h"
@@ -186,6 +187,14 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
 
     updateUIStructure();
     m_projectManagement->readSettings();
+    // Settings that cannot be stored did not keep the project's unsaved
+    // state of the last run, and will not keep this one's.
+    if (SettingsWriteWatch *watch = SettingsWriteWatch::current()) {
+        connect(watch, &SettingsWriteWatch::notStored, m_projectManagement,
+                &ProjectManagementUI::noteSettingsNotStored);
+        if (watch->hasReported())
+            m_projectManagement->noteSettingsNotStored();
+    }
     syncSignalFlowToPage();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvDeveloperWindow::saveStateToSettings);
     removeStartupMarker();

@@ -51,6 +51,7 @@
 #include <cstdio>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const QString OrvManagerWindow::rescueDumpName = QStringLiteral("ORV RESCUE DUMP");
 
@@ -75,6 +76,29 @@ bool isFreeDumpName(const QDir &folder, const QString &name)
             return false;
     }
     return true;
+}
+
+// Whether the folder exists, or could be made: the nearest folder on its
+// way that exists is one this user may write into.
+bool folderCanBeMade(const QString &path)
+{
+    QFileInfo folder(path);
+    while (!folder.exists() && !folder.isRoot() && folder.absolutePath() != folder.absoluteFilePath())
+        folder.setFile(folder.absolutePath());
+    if (folder.absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+        return folder.isDir();
+    return folder.isDir() && ::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) == 0;
+}
+
+// Where rescueFolder() is going to put the dump, without making anything:
+// the box that tells the user comes first, and a start that ends there (a
+// termination signal) must leave no folder behind.
+QString plannedRescueFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && folderCanBeMade(desktop))
+        return desktop;
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 // The desktop, made when it is missing (`made` says so); the local data
@@ -252,6 +276,14 @@ OrvManagerWindow::OrvManagerWindow(ORVDeviceConfigRepo *registry, int flashSizeM
     if (auto *application = qobject_cast<ZevApplication *>(QCoreApplication::instance())) {
         connect(application, &ZevApplication::receivedMessage, this, &OrvManagerWindow::processApplicationMessage);
         connect(application, &ZevApplication::fileOpenRequested, this, &OrvManagerWindow::openFile);
+    }
+    // The user closed the last window and is still there: a change whose
+    // write fails now is told in its box before the program ends. The
+    // write at quitting (a termination signal) can only tell standard
+    // error.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::lastWindowClosed, m_presetManager,
+                &PresetManager::writeBeforeQuitting);
     }
 }
 
@@ -437,8 +469,7 @@ std::unique_ptr<DbManager> OrvManagerWindow::makeDbManager()
     qDebug() << "Project DB couldn't be read...";
     database.reset();
     const QString title = tr("%1 Application State Unreadable").arg(applicationName());
-    bool madeDesktop = false;
-    const QString folder = rescueFolder(&madeDesktop);
+    const QString folder = plannedRescueFolder();
     QString text = tr("The application state seems to be corrupted, or come from a newer version of this software. "
                       "I'll reset it, so the application can start. It is dumped to \"%1\" on your desktop, which may "
                       "help restoring your work.")
@@ -454,8 +485,6 @@ std::unique_ptr<DbManager> OrvManagerWindow::makeDbManager()
         database.reset();
         failure = tr("A new application state could not be made in \"%1\"")
                       .arg(QDir::toNativeSeparators(DbManager::workingProjectPath()));
-    } else if (madeDesktop) {
-        QDir().rmdir(folder);
     }
     // Going on would run on a broken or closed database.
     abortStart(title, tr("The application state could not be reset. %1. %2 cannot start.").arg(failure, applicationName()),

@@ -126,13 +126,26 @@ bool writePng(const QPixmap &picture, const QString &path, QString *error)
         *error = QStringLiteral("the picture could not be encoded as PNG");
         return false;
     }
+    // Unbuffered: each write reaches the system, which tells its reason.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         *error = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        *error = file.errorString();
+    // A disk with a few kilobytes left takes part of the picture: the file
+    // counts that as written without a reason, and only the write of the
+    // rest says "No space left on device".
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 part = file.write(bytes.constData() + written, bytes.size() - written);
+        if (part <= 0)
+            break;
+        written += part;
+    }
+    if (written < bytes.size()) {
+        *error = file.error() != QFileDevice::NoError
+                     ? file.errorString()
+                     : QStringLiteral("only %1 of its %2 bytes were written").arg(written).arg(bytes.size());
         file.close();
         file.remove();
         return false;

@@ -12,10 +12,17 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace {
+
+SettingsWriteWatch *runningWatch = nullptr;
+
+} // namespace
+
 SettingsWriteWatch::SettingsWriteWatch(bool userWatches, int checkIntervalMs, QObject *parent)
     : QObject(parent)
     , m_userWatches(userWatches)
 {
+    runningWatch = this;
     m_timer.setInterval(checkIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
     m_timer.start();
@@ -24,7 +31,16 @@ SettingsWriteWatch::SettingsWriteWatch(bool userWatches, int checkIntervalMs, QO
     QTimer::singleShot(0, this, [this] { check(true); });
 }
 
-SettingsWriteWatch::~SettingsWriteWatch() = default;
+SettingsWriteWatch::~SettingsWriteWatch()
+{
+    if (runningWatch == this)
+        runningWatch = nullptr;
+}
+
+SettingsWriteWatch *SettingsWriteWatch::current()
+{
+    return runningWatch;
+}
 
 bool SettingsWriteWatch::check(bool probePlace)
 {
@@ -74,6 +90,7 @@ void SettingsWriteWatch::report(const QString &reason, bool mayAsk)
                              .arg(name, file, reason);
     std::fprintf(stderr, "%s\n", qPrintable(line));
     std::fflush(stderr);
+    emit notStored();
     if (!mayAsk || !m_userWatches)
         return;
     Prompter::current().critical(

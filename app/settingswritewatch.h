@@ -22,7 +22,7 @@
 // state. The first failure of the run is logged at critical level and
 // written to standard error with the file and the reason; while the event
 // loop runs, the user is also told once, in a box, unless nobody watches
-// the run. GUI thread only.
+// the run. Only one watch lives at a time. GUI thread only.
 class SettingsWriteWatch : public QObject
 {
     Q_OBJECT
@@ -52,12 +52,21 @@ public:
     // Whether a failure was reported in this run.
     bool hasReported() const { return m_reported; }
 
+    // The watch of this run, null when none lives: whoever keeps state in
+    // the settings asks it, or follows notStored, rather than take what it
+    // reads there as current.
+    static SettingsWriteWatch *current();
+
     // Why no settings file can be written at fileName, found by trying
     // without leaving anything behind: a folder on its way that is a file,
     // a file made and removed again in its folder (or the nearest one that
     // exists), the file itself opened for writing. Empty when all of that
     // works.
     static QString writeProblem(const QString &fileName);
+
+signals:
+    // The first failure of the run, once it is reported.
+    void notStored();
 
 private:
     // Why what is pending cannot be stored; empty when it was.

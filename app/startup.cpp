@@ -5,6 +5,7 @@
 #include "orvmanagerwindow.h"
 #include "platformfallback.h"
 #include "plotstyle.h"
+#include "presetmanager.h"
 #include "prompter.h"
 #include "screenshotmode.h"
 #include "settingswritewatch.h"
@@ -216,5 +217,9 @@ int runSorvane(int &argc, char **argv)
 
     const int loopExitCode = application.exec();
     settingsWatch.checkAtEnd();
-    return screenshots ? screenshots->finish() : loopExitCode;
+    const int runExitCode = screenshots ? screenshots->finish() : loopExitCode;
+    // A change of the working project that was not written ends the run as
+    // a failed write, also when its write failed while quitting, after the
+    // event loop had its code.
+    return window->presetManager()->hasFailedWrite() ? PresetManager::WriteFailureExitCode : runExitCode;
 }

@@ -381,12 +381,14 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     insertOrIgnoreDemoDevice();
 }
 
-bool DbManager::insertOrIgnoreDemoDevice()
+bool DbManager::insertOrIgnoreDemoDevice(QSqlError *error)
 {
     QSqlQuery insert(m_database);
     insert.prepare(QStringLiteral("INSERT OR IGNORE INTO demo_devices VALUES (1, 'DEMO', 1, 1, 1)"));
     if (!insert.exec()) {
-        qCritical() << "Failed inserting demo devices:" << m_database.lastError().text();
+        qCritical() << "Failed inserting demo devices:" << insert.lastError().text();
+        if (error)
+            *error = insert.lastError();
         return false;
     }
     return true;
@@ -666,10 +668,15 @@ void DbManager::refreshTableObjects()
         m_demoDeviceTable->clearCache();
 }
 
-void DbManager::clearTables()
+QSqlError DbManager::clearTables()
 {
-    for (const char *table : {"presets", "measurements", "extra_measurements", "demo_devices"})
-        exec(m_database, QStringLiteral("DELETE FROM %1;").arg(QLatin1String(table)));
+    for (const char *table : {"presets", "measurements", "extra_measurements", "demo_devices"}) {
+        QSqlQuery clear(m_database);
+        if (!clear.exec(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(table)))) {
+            qCritical() << "Clearing the table" << table << "failed:" << clear.lastError().text();
+            return clear.lastError();
+        }
+    }
 
     quint8 vendor = ProjectSchema::NoVendorId;
     if (m_projectSettings) {
@@ -682,11 +689,16 @@ void DbManager::clearTables()
     update.prepare(QStringLiteral("UPDATE project_settings SET model_name=?, model_id=?;"));
     update.addBindValue(QString(QLatin1String("")));
     update.addBindValue(modelId);
-    update.exec();
+    if (!update.exec()) {
+        qCritical() << "Resetting the model of the project failed:" << update.lastError().text();
+        return update.lastError();
+    }
 
-    insertOrIgnoreDemoDevice();
+    QSqlError failure;
+    insertOrIgnoreDemoDevice(&failure);
     if (m_demoDeviceTable)
         m_demoDeviceTable->clearCache();
+    return failure;
 }
 
 std::shared_ptr<void> DbManager::freezeContextReads()

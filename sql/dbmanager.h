@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <functional>
@@ -20,7 +21,6 @@ class OrvPresetContext;
 class PresetListSqlModel;
 class ProjectSettings;
 class QJsonObject;
-class QSqlError;
 struct ProjectFileInfo;
 
 // The project database object: one SQLite connection, the table objects that
@@ -140,8 +140,10 @@ public:
     void refreshTableObjects();
     // Empties the project: presets, measurements and the demo device row go
     // (the default demo row comes back), the model becomes none (65535) for
-    // the vendors without models and 1 otherwise.
-    void clearTables();
+    // the vendors without models and 1 otherwise. The error of the first
+    // statement that failed, after which nothing more is written; an
+    // invalid error when every one went through.
+    QSqlError clearTables();
 
     // How an import that succeeded ends.
     enum class ImportEnd {
@@ -234,7 +236,7 @@ private:
     bool noteAccessFailure(const QSqlError &error);
     // Closes the connection; a file this open made goes with its journals.
     void abandonWorkingProject();
-    bool insertOrIgnoreDemoDevice();
+    bool insertOrIgnoreDemoDevice(QSqlError *error = nullptr);
     void buildTableObjects();
     void performSchemaUpdateIfNecessary();
     bool readProjectInternal();

@@ -249,6 +249,7 @@ qint64 MeasurementListModel::insertRow(const QString &name, const QByteArray &sp
     query.addBindValue(voltage);
     if (!query.exec()) {
         qCritical() << "Failed inserting measurement" << name << ":" << query.lastError().text();
+        emit writeFailed(query.lastError());
         return -1;
     }
     return query.lastInsertId().toLongLong();
@@ -379,10 +380,13 @@ void MeasurementListModel::removeMeasurementById(int measurementId)
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(Sql::quotedIdentifier(m_tableName)));
     query.addBindValue(measurementId);
     const bool deleted = query.exec();
+    const QSqlError error = query.lastError();
     if (!deleted)
-        qCritical() << "DELETE query failed for id" << measurementId << ":" << query.lastError().text();
+        qCritical() << "DELETE query failed for id" << measurementId << ":" << error.text();
     refresh();
-    if (deleted && query.numRowsAffected() > 0)
+    if (!deleted)
+        emit writeFailed(error);
+    else if (query.numRowsAffected() > 0)
         emit measurementsChanged();
 }
 
@@ -394,9 +398,12 @@ bool MeasurementListModel::setMeasurementVoltageForId(int measurementId, double 
     query.addBindValue(volts);
     query.addBindValue(measurementId);
     // No changed row means no measurement whose curves would change.
-    if (!query.exec() || query.numRowsAffected() < 1) {
+    const bool written = query.exec();
+    if (!written || query.numRowsAffected() < 1) {
         qCritical() << "Failed setting measurement voltage" << measurementId << volts
                     << query.lastError().text();
+        if (!written)
+            emit writeFailed(query.lastError());
         return false;
     }
     emit measurementVoltageChanged(measurementId, volts);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQueryModel>
 
 #include <memory>
@@ -22,7 +23,7 @@
 //
 // Every import answers the row of the measurement it stored (for a file of
 // several channels, the last one), counted as the views count it, or -1
-// when it stored none. Stored curves are one-channel .spk documents; rows
+// when it stored none; a write that failed is also told by writeFailed. Stored curves are one-channel .spk documents; rows
 // made here get the voltage 2.83 V and, as offset, the energy centroid of
 // their impulse response in ms. Table and column names reach SQL only from
 // the model's own set, quoted; values are bound. GUI thread only.
@@ -123,6 +124,11 @@ signals:
     // removed or given another voltage. Not emitted by refresh(), which
     // only reads what opening, clearing or importing a project wrote.
     void measurementsChanged();
+    // A statement that writes the table failed (an insert, a removal, a
+    // voltage), with the database's error: the project could not be
+    // written, which is no fault of a file being imported. Emitted before
+    // the call that wrote returns its failure.
+    void writeFailed(const QSqlError &error);
 
 protected:
     // "SELECT <column> FROM <table> WHERE id=?" as a double.

@@ -34,6 +34,29 @@ void showImportError(QWidget *parent, const QString &text)
     askPlainText(parent, QMessageBox::Critical, Texts::tr("Import Error"), text);
 }
 
+// Whether a store into the list failed as a write of the project while it
+// lives. That failure is the working project's, not the file's: whoever
+// keeps the project's writes tells it (the preset manager ends the run with
+// "Project Not Written"), and no box here blames the file that was read.
+class WriteWatch
+{
+public:
+    explicit WriteWatch(MeasurementListModel *model)
+        : m_connection(QObject::connect(model, &MeasurementListModel::writeFailed,
+                                        [this](const QSqlError &) { m_failed = true; }))
+    {
+    }
+    ~WriteWatch() { QObject::disconnect(m_connection); }
+    WriteWatch(const WriteWatch &) = delete;
+    WriteWatch &operator=(const WriteWatch &) = delete;
+
+    bool failed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
+    QMetaObject::Connection m_connection;
+};
+
 // The file name without folder and without the ending (".frq" ...), which
 // the caller has matched in any case.
 QString nameWithoutSuffix(const QString &path, const QString &ending)
@@ -63,8 +86,9 @@ int importBinary(MeasurementListModel *model, QWidget *parent, const QString &pa
         showImportError(parent, failureText.arg(path));
         return -1;
     }
+    const WriteWatch store(model);
     const int row = model->importCurve(nameWithoutSuffix(path, ending), curve);
-    if (row < 0)
+    if (row < 0 && !store.failed())
         showImportError(parent, failureText.arg(path));
     return row;
 }
@@ -86,8 +110,9 @@ int importText(MeasurementListModel *model, QWidget *parent, const QString &path
         qCritical() << "Import of" << path << "failed. This should've been caught by TextFileCurveImportDialog before!";
         return -1;
     }
+    const WriteWatch store(model);
     const int row = model->importCurve(QFileInfo(path).fileName(), result);
-    if (row < 0)
+    if (row < 0 && !store.failed())
         showImportError(parent, failureText);
     return row;
 }
@@ -98,8 +123,9 @@ int importFile(MeasurementListModel *model, QWidget *parent, const QString &path
         return path.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
     };
     if (endsWith(".spk")) {
+        const WriteWatch store(model);
         const int row = model->importMeasurementFromSpkFile(path);
-        if (row < 0)
+        if (row < 0 && !store.failed())
             showImportError(parent, Texts::tr("The measurements in %1 could not be correctly imported.").arg(path));
         return row;
     }

@@ -18,7 +18,11 @@ namespace MeasurementImportUI {
 // as a text table through TextFileCurveImportDialog (stored under the whole
 // file name). Returns the row of the stored measurement (of the last
 // channel), or -1 when the user cancelled or nothing was stored; a file that
-// cannot be read or stored shows exactly one critical box "Import Error".
+// cannot be read, or holds nothing that can be stored, shows exactly one
+// critical box "Import Error". A measurement that the working project
+// cannot take is a failed write of the project, not the file's fault: the
+// model's writeFailed tells it to the preset manager, which ends the run
+// ("Project Not Written"), and no "Import Error" follows.
 // On success "measurementPath" becomes the file's path. `parent` parents
 // the file dialog, the text-import dialog and the boxes. Boxes and the file
 // dialog go through Prompter. GUI thread only.

@@ -109,6 +109,9 @@ PresetManager::PresetManager(ORVDeviceConfigRepo *registry, DbManager *database,
             continue;
         connect(measurements, &QAbstractItemModel::dataChanged, this, &PresetManager::projectSmudged);
         connect(measurements, &MeasurementListModel::measurementsChanged, this, &PresetManager::projectSmudged);
+        // Storing a measurement (an import, an extra curve, a voltage, a
+        // clean-up) is a write of the working project like any other.
+        connect(measurements, &MeasurementListModel::writeFailed, this, &PresetManager::stopAfterFailedWrite);
     }
     if (auto *settings = database->projectSettings())
         connect(settings, &SqlSingeltonTable::somethingChanged, this, &PresetManager::projectSmudged);
@@ -292,6 +295,7 @@ void PresetManager::stopAfterFailedWrite(const QSqlError &error)
     if (m_stopped)
         return;
     m_stopped = true;
+    m_writeFailed = true;
     m_writePending = false;
     m_pendingContinuations.clear();
     // The user is told that the last change is lost: from here on nothing
@@ -347,6 +351,17 @@ void PresetManager::storeDesignedFirs()
     }
 }
 
+void PresetManager::writeBeforeQuitting()
+{
+    if (m_stopped || m_workingPresetAddr.row < 0 || !m_workingPresetDirty)
+        return;
+    qDebug() << "Writing the working preset before quitting...";
+    if (m_firDesigns->areAllFirsComplete())
+        storeDesignedFirs();
+    if (storeWorkingPresetOrStop())
+        m_workingPresetDirty = false;
+}
+
 void PresetManager::onAboutToQuit()
 {
     qDebug() << "Prepare for quitting application... workingPresetDirty:" << m_workingPresetDirty;
@@ -358,7 +373,10 @@ void PresetManager::onAboutToQuit()
         m_workingPresetDirty = false;
         return;
     }
-    // The program ends anyway; no box holds up the end of a session.
+    // The program ends anyway, maybe with the session (a termination
+    // signal): no box holds that up, standard error and the exit code tell.
+    m_stopped = true;
+    m_writeFailed = true;
     const QSqlError error = m_presetList->lastError();
     qCritical() << "Writing to database failed:" << error.text();
     tellOnStandardError(tr("%1: the working project \"%2\" could not be written: %3. The last change is lost.")
@@ -405,7 +423,13 @@ void PresetManager::startNewProjectPreset()
 void PresetManager::clearProject()
 {
     qDebug() << "Clearing project...";
-    m_database->clearTables();
+    if (m_stopped)
+        return;
+    const QSqlError failure = m_database->clearTables();
+    if (failure.isValid()) {
+        stopAfterFailedWrite(failure);
+        return;
+    }
     // The list still shows the rows that clearTables removed.
     m_database->refreshTableObjects();
     m_workingPreset->copyFrom(*defaultPreset());
@@ -500,6 +524,8 @@ QHash<int, int> PresetManager::copyMeasurements(const DbManager *source, const Q
     std::sort(sorted.begin(), sorted.end());
     for (int id : qAsConst(sorted)) {
         const int row = own->importMeasurementFromDb(source->database(), id, source->fileVersion());
+        if (m_stopped)
+            break;
         if (row < 0) {
             qCritical() << "Measurement id" << id << "could not be imported.";
             continue;
@@ -530,6 +556,9 @@ void PresetManager::importPresetsFromDb(const DbManager *source, const QSet<int>
     }
     qDebug() << "Pulling in measurements" << used;
     const QHash<int, int> map = copyMeasurements(source, used);
+    // A measurement that could not be stored ended the run.
+    if (m_stopped)
+        return;
 
     for (int row : qAsConst(rows)) {
         std::unique_ptr<DevicePreset> copy = sourceList->presetCopy(row, false);

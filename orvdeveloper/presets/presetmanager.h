@@ -44,9 +44,11 @@ class RoutingSimulation;
 // stored presets, builds the flash image of the project with srec_cat and
 // writes it into a DSP module's flash with flashrom.
 //
-// A write of the working preset that fails in the middle of a user action
+// A write of the working project that fails in the middle of a user action
 // ends the program (stopAfterFailedWrite): going on would show the user
-// presets that are not stored.
+// presets or measurements that are not stored. That holds for the working
+// preset, a new preset's row, a new project, and every write of the two
+// measurement lists (MeasurementListModel::writeFailed).
 //
 // GUI thread only.
 class PresetManager : public QObject
@@ -100,6 +102,15 @@ public:
     // Whether stopAfterFailedWrite() ended the run: nothing is written and
     // no continuation runs any more.
     bool isStopped() const { return m_stopped; }
+    // Whether a write of the working project failed in this run, during it
+    // or while quitting: the run's exit code is then WriteFailureExitCode,
+    // whatever ended its event loop.
+    bool hasFailedWrite() const { return m_writeFailed; }
+    // Writes a changed working preset at once, as quitting does, while the
+    // user is still there to be told: the last window is closing. A write
+    // that fails ends the run as any failed write does (the box included),
+    // instead of being lost in the write at quitting, which shows none.
+    void writeBeforeQuitting();
 
     // Working preset.
     void setWorkingPresetAddr(const Orv::PresetAddr &addr, bool omitLoading = false);
@@ -238,6 +249,7 @@ private:
     bool m_projectLoadStored = true;
     bool m_writePending = false;
     bool m_stopped = false;
+    bool m_writeFailed = false;
     QList<Continuation> m_pendingContinuations;
     int m_flashSizeMbit;
     FirDesignStatus *m_firDesigns = nullptr;

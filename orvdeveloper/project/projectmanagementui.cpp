@@ -88,6 +88,14 @@ void ProjectManagementUI::smudgeProject()
     emit projectStateChanged();
 }
 
+void ProjectManagementUI::noteSettingsNotStored()
+{
+    if (!m_settingsNotStored)
+        qWarning() << "The settings cannot be stored: the working project counts as unsaved.";
+    m_settingsNotStored = true;
+    smudgeProject();
+}
+
 bool ProjectManagementUI::askSaveCurrentProject()
 {
     const QString text = m_projectFileName.isEmpty()
@@ -313,6 +321,10 @@ bool ProjectManagementUI::newProject(bool omitClear, const Continuation &then)
             return;
         if (!omitClear)
             self->m_presetManager->clearProject();
+        // A clear that could not be written ended the run: the project is
+        // the one before, with its name and unsaved state.
+        if (self->m_presetManager->isStopped())
+            return;
         self->setProjectState(QString(), false);
         if (then)
             then();
@@ -426,9 +438,10 @@ bool ProjectManagementUI::trySwitchDeviceId(DeviceConfigRepo::DeviceTypeId devic
     goOn([self, deviceTypeId] {
         if (!self)
             return;
-        self->setProjectState(QString(), false);
         self->m_presetManager->setCurrentDeviceTypeId(deviceTypeId);
         self->m_presetManager->clearProject();
+        if (!self->m_presetManager->isStopped())
+            self->setProjectState(QString(), false);
     });
     return true;
 }
@@ -461,6 +474,9 @@ void ProjectManagementUI::readSettings()
         addRecentProject(settings.value(recentFileKey).toString(), true);
     }
     settings.endArray();
+    // What was just read may be older than the working project.
+    if (m_settingsNotStored)
+        smudgeProject();
 }
 
 void ProjectManagementUI::writeSettings() const

@@ -26,7 +26,9 @@ class QWidget;
 // start nothing is loaded here: readSettings() only restores which file the
 // working project belongs to and whether it had unsaved changes (also when
 // it belongs to no file: its work exists nowhere else). A project the
-// preset manager starts anew or reads (projectLoaded) has none.
+// preset manager starts anew or reads (projectLoaded) has none. While the
+// settings cannot be stored (noteSettingsNotStored), that flag cannot be
+// trusted, and the project counts as unsaved until the user saves it.
 //
 // When the user answers "Save" to "Save current project?", the step the
 // question guards (a new project, opening a file, a recent entry, a device
@@ -76,6 +78,13 @@ signals:
 
 public slots:
     void smudgeProject();
+    // The settings cannot be stored: the unsaved flag read from them may be
+    // stale (a change of an earlier run that was never stored), and the
+    // one of this run will not reach the next. So for the rest of the run
+    // the working project counts as unsaved until the user saves it, also
+    // after the settings are read again: "Save current project?" is asked
+    // before anything replaces it.
+    void noteSettingsNotStored();
     void saveProjectAs();
     void saveProject();
     void openProject();
@@ -110,6 +119,7 @@ private:
     QDir m_dddExportFolder;
     QString m_projectFileName;
     bool m_projectDirty = false;
+    bool m_settingsNotStored = false;
     // Set by askSaveCurrentProject() when it started a save, taken by goOn().
     std::shared_ptr<bool> m_questionSaveFailed;
 };

@@ -4,7 +4,25 @@
 // SorvaneRun starts it in the test's environment and stops it at the end;
 // the file helpers compare what a run left in a folder. A test program that
 // includes this gets SORVANE_EXECUTABLE from tests/app/CMakeLists.txt.
+//
+// Where a box must be answered or a user's steps taken, the test program
+// runs itself as the program (ProgramRun): runSorvane() as the program's
+// main() runs it, with a ScriptedPrompter and a script of the user's steps.
+// smallDisk() runs a child on a file system of its own with little or no
+// room left.
 
+#include "builtinregistry.h"
+#include "dbmanager.h"
+#include "demodevicesingletontable.h"
+#include "devicetypeselector.h"
+#include "isolatedenvironment.h"
+#include "orvmanagerwindow.h"
+#include "otheruser.h"
+#include "presetmanager.h"
+#include "scriptedprompter.h"
+#include "startup.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,8 +30,13 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 // The test's isolated environment with debug lines on.
 inline QProcessEnvironment loggingEnvironment()
@@ -137,3 +160,184 @@ inline QString differences(const QMap<QString, QByteArray> &before, const QMap<Q
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+// A test environment made anew where other users reach it, for a case that
+// runs its child under another user id (OtherUser::handOver); before the
+// case writes anything into it.
+inline void makeReachableByOtherUsers(std::unique_ptr<IsolatedEnvironment> &environment)
+{
+    environment.reset();
+    environment = std::make_unique<IsolatedEnvironment>(IsolatedEnvironment::Reach::OtherUsers);
+}
+
+// The user's working project as the program leaves it once the designer
+// was open (the first device type offered, one preset), in the test's
+// environment, with a demo device of the user's; empty when made, else what
+// went wrong.
+inline QString makeWorkingProject()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(registry.get());
+    if (db->fileState() != DbManager::Valid)
+        return QStringLiteral("the working project cannot be made");
+    PresetManager presets(registry.get(), db.get(), 16);
+    presets.setCurrentDeviceTypeId(DeviceTypeSelector::deviceTypes().first());
+    presets.clearProject();
+    return presets.presetCount() == 1 && presets.deviceTypeId() == DeviceTypeSelector::deviceTypes().first()
+                   && db->demoDeviceTable()->setDemoDevice(QStringLiteral("The User's"), false, true, false)
+               ? QString()
+               : QStringLiteral("the working project cannot be written");
+}
+
+namespace ProgramRun {
+
+// Set in a child's environment: the answers to its boxes ("|" between the
+// buttons to press, in order; a box without one gets its default button).
+constexpr char answersVariable[] = "SORVANE_TEST_ANSWERS";
+
+// The user's steps, run once the program's event loop runs with its window
+// up; the prompter stands for the user at every box and file dialog.
+using Script = std::function<void(OrvManagerWindow *window, ScriptedPrompter &prompts)>;
+
+inline bool isProgramRun()
+{
+    return qEnvironmentVariableIsSet(answersVariable);
+}
+
+// Sets the script off once the application object exists.
+inline Script &pendingScript()
+{
+    static Script script;
+    return script;
+}
+
+inline ScriptedPrompter *&runningPrompter()
+{
+    static ScriptedPrompter *prompter = nullptr;
+    return prompter;
+}
+
+inline void startScriptWhenWindowIsUp()
+{
+    auto *poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        // In the program's own event loop, not in a box of the start.
+        if (QThread::currentThread()->loopLevel() != 1)
+            return;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<OrvManagerWindow *>(widget);
+            if (!window || !window->isVisible())
+                continue;
+            poll->stop();
+            pendingScript()(window, *runningPrompter());
+            return;
+        }
+    });
+    poll->start();
+}
+
+// The program's run with the answers of answersVariable and the script.
+// Each box is reported on standard error as one line
+// "box<TAB>title<TAB>text<TAB>answer", line feeds of its text as "\n".
+inline int runAsProgram(int argc, char **argv, const Script &script = Script())
+{
+    ScriptedPrompter prompts;
+    for (const QString &answer : qEnvironmentVariable(answersVariable).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        prompts.pressNext(answer);
+    if (script) {
+        pendingScript() = script;
+        runningPrompter() = &prompts;
+        qAddPreRoutine(startScriptWhenWindowIsUp);
+    }
+    const int exitCode = runSorvane(argc, argv);
+    for (const ScriptedPrompter::Message &box : prompts.messages()) {
+        QString text = box.text;
+        text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        std::fprintf(stderr, "box\t%s\t%s\t%s\n", qUtf8Printable(box.title), qUtf8Printable(text),
+                     qUtf8Printable(box.answer));
+    }
+    return exitCode;
+}
+
+// Starts this test program as the program (runAsProgram()) with its own
+// arguments and the answers, in the variables given (the test's environment
+// by default), under `uid` unless 0, behind the wrapper's command when one
+// is given (its last argument is followed by the program).
+inline std::unique_ptr<SorvaneRun> start(const QStringList &arguments, const QString &answers, uint uid = 0,
+                                         const QStringList &wrapper = {},
+                                         QProcessEnvironment variables = offscreenEnvironment())
+{
+    variables.insert(QString::fromLatin1(answersVariable), answers.isEmpty() ? QStringLiteral("|") : answers);
+    QStringList command = wrapper + QStringList{QCoreApplication::applicationFilePath()} + arguments;
+    if (uid != 0)
+        command = QStringList{OtherUser::setprivPath()} + OtherUser::commandAs(uid, command.first(), command.mid(1));
+    return std::make_unique<SorvaneRun>(command.first(), command.mid(1), variables);
+}
+
+// The boxes a child of runAsProgram() reported.
+inline QStringList boxesOf(SorvaneRun &run)
+{
+    QStringList boxes;
+    for (const QString &line : run.standardError().split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("box\t")))
+            boxes << line.mid(4);
+    }
+    return boxes;
+}
+
+} // namespace ProgramRun
+
+// A child on a file system of its own: a tmpfs of 64 KiB mounted over
+// `folder` in a mount namespace of the child alone (nothing stays mounted
+// when it ends, and what it wrote there goes with it), filled up to
+// `freeKiB` left. The command goes before the program's; once the program
+// ended it lists the files the program left on that file system (folders
+// aside), one "left: <path relative to folder>" line each on standard
+// output, and ends with the program's exit code.
+namespace SmallDisk {
+
+inline QStringList wrapper(const QString &folder, int freeKiB)
+{
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=64k sorvane-test \"$SMALL_DISK\" || exit 125\n"
+        "head -c $(( (64 - %1) * 1024 )) /dev/zero > \"$SMALL_DISK/.fill\" || exit 125\n"
+        "\"$@\"\n"
+        "code=$?\n"
+        "(cd \"$SMALL_DISK\" && find . -mindepth 1 ! -type d ! -name .fill | sed 's|^\\./|left: |')\n"
+        "exit $code\n").arg(freeKiB);
+    return {QStringLiteral("/usr/bin/env"), QStringLiteral("SMALL_DISK=") + folder, QStringLiteral("unshare"),
+            QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
+            QStringLiteral("small-disk")};
+}
+
+// Why the suite cannot mount one here (not root, no unshare); empty when it
+// can.
+inline QString unavailableReason()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=64k sorvane-test \"$0\""), QDir::tempPath()});
+    if (!probe.waitForFinished(10000))
+        return QStringLiteral("a small file system cannot be mounted here: %1").arg(probe.errorString());
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("a small file system cannot be mounted here: %1")
+            .arg(QString::fromLocal8Bit(probe.readAllStandardError()).trimmed());
+    return QString();
+}
+
+// The "left:" lines of a wrapper's output.
+inline QStringList leftOn(const QString &standardOutput)
+{
+    QStringList left;
+    for (const QString &line : standardOutput.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("left: ")))
+            left << line.mid(6);
+    }
+    return left;
+}
+
+} // namespace SmallDisk

@@ -95,10 +95,14 @@ void TestSettingsWriteWatch::placeThatCannotBeWritten()
     LogCapture log;
 
     SettingsWriteWatch watch(userWatches, noTimedChecks);
+    QCOMPARE(SettingsWriteWatch::current(), &watch);
+    // Whoever keeps state there hears it: the designer's unsaved flag.
+    QSignalSpy notStored(&watch, &SettingsWriteWatch::notStored);
     QCOMPARE(watch.fileName(), settingsFile(config));
     QVERIFY(!watch.hasReported());
     letTheFirstCheckRun();
     QVERIFY(watch.hasReported());
+    QCOMPARE(notStored.count(), 1);
 
     const QString reason = QStringLiteral("its folder cannot be made: Not a directory");
     QCOMPARE(log.linesStartingWith(QStringLiteral("Settings cannot be stored")),
@@ -121,6 +125,7 @@ void TestSettingsWriteWatch::placeThatCannotBeWritten()
     writeSetting(QStringLiteral("projectFnam"), QStringLiteral("/somewhere/Hall.orvp"));
     QVERIFY(!watch.check());
     QCOMPARE(prompts.messages().size(), userWatches ? 1 : 0);
+    QCOMPARE(notStored.count(), 1);
     QCOMPARE(log.linesStartingWith(QStringLiteral("Settings cannot be stored")).size(), 1);
     // The end of the run says it again, into the log only.
     QVERIFY(!watch.checkAtEnd());

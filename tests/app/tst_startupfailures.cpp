@@ -1,12 +1,7 @@
-#include "builtinregistry.h"
-#include "dbmanager.h"
-#include "demodevicesingletontable.h"
 #include "heldsqlitelock.h"
 #include "isolatedenvironment.h"
 #include "otheruser.h"
-#include "scriptedprompter.h"
 #include "sorvanerun.h"
-#include "startup.h"
 
 #include <QtTest>
 
@@ -23,48 +18,18 @@
 // without acting on it.
 //
 // Where a box must be answered, this test program runs itself as the
-// program (SORVANE_TEST_ANSWERS): runSorvane(), as the program's main()
-// runs it, with the boxes answered from the variable and reported on
-// standard error. That child can run under another user id, for the cases
-// where file permissions must hold (for root they do not).
+// program (ProgramRun in sorvanerun.h), with the boxes answered from
+// SORVANE_TEST_ANSWERS and reported on standard error. That child can run
+// under another user id, for the cases where file permissions must hold
+// (for root they do not).
+
+using ProgramRun::boxesOf;
 
 namespace {
-
-const char answersVariable[] = "SORVANE_TEST_ANSWERS";
-
-// The program's run with scripted answers ("|" between the buttons to
-// press, in order; a box without one gets its default button). Each box is
-// reported as one line "box<TAB>title<TAB>text<TAB>answer", line feeds of
-// its text as "\n".
-int runAsProgram(int argc, char **argv)
-{
-    ScriptedPrompter prompts;
-    for (const QString &answer : qEnvironmentVariable(answersVariable).split(QLatin1Char('|'), Qt::SkipEmptyParts))
-        prompts.pressNext(answer);
-    const int exitCode = runSorvane(argc, argv);
-    for (const ScriptedPrompter::Message &box : prompts.messages()) {
-        QString text = box.text;
-        text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-        std::fprintf(stderr, "box\t%s\t%s\t%s\n", qUtf8Printable(box.title), qUtf8Printable(text),
-                     qUtf8Printable(box.answer));
-    }
-    return exitCode;
-}
 
 QString boxUp(const QString &title)
 {
     return QStringLiteral("Start-up box up: \"%1\"").arg(title);
-}
-
-// The boxes a child of runAsProgram() reported.
-QStringList boxesOf(SorvaneRun &run)
-{
-    QStringList boxes;
-    for (const QString &line : run.standardError().split(QLatin1Char('\n'))) {
-        if (line.startsWith(QStringLiteral("box\t")))
-            boxes << line.mid(4);
-    }
-    return boxes;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -95,9 +60,6 @@ private:
     QString projectPath() const { return m_environment->appLocalData() + QStringLiteral("/project"); }
     QString markerPath() const { return m_environment->appLocalData() + QStringLiteral("/STARTUPdev"); }
     QString desktop() const { return m_environment->home() + QStringLiteral("/Desktop"); }
-    // The user's working project as the program makes it, with a demo
-    // device of the user's; empty when made, else what went wrong.
-    QString makeWorkingProject();
     // Everything below the home but the log, with its bytes.
     QMap<QString, QByteArray> homeFiles() const
     {
@@ -109,7 +71,9 @@ private:
     SorvaneRun *startAsProgram(const QString &answers, uint uid, const QStringList &wrapper = {});
     // The user id a case whose file permissions must hold runs its child
     // as (0: they hold for this process already), with the test's folders
-    // given to it; false with the reason when there is none.
+    // given to it; false with the reason when there is none. The case makes
+    // its environment where other users reach it first
+    // (makeReachableByOtherUsers()).
     bool userWhosePermissionsHold(uint *uid, QString *skipReason);
 
     std::unique_ptr<IsolatedEnvironment> m_environment;
@@ -127,27 +91,9 @@ void TestStartupFailures::cleanup()
     m_environment.reset();
 }
 
-QString TestStartupFailures::makeWorkingProject()
-{
-    QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-    const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
-    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(registry.get());
-    if (db->fileState() != DbManager::Valid)
-        return QStringLiteral("the working project cannot be made");
-    return db->demoDeviceTable()->setDemoDevice(QStringLiteral("The User's"), false, true, false)
-               ? QString()
-               : QStringLiteral("the working project cannot be written");
-}
-
 SorvaneRun *TestStartupFailures::startAsProgram(const QString &answers, uint uid, const QStringList &wrapper)
 {
-    QProcessEnvironment variables = offscreenEnvironment();
-    variables.insert(QString::fromLatin1(answersVariable), answers.isEmpty() ? QStringLiteral("|") : answers);
-    QStringList command = wrapper + QStringList{QCoreApplication::applicationFilePath()};
-    if (uid != 0)
-        command = QStringList{OtherUser::setprivPath()} + OtherUser::commandAs(uid, command.first(), command.mid(1));
-    m_run = std::make_unique<SorvaneRun>(command.first(), command.mid(1), variables);
+    m_run = ProgramRun::start({}, answers, uid, wrapper);
     return m_run.get();
 }
 
@@ -156,19 +102,9 @@ bool TestStartupFailures::userWhosePermissionsHold(uint *uid, QString *skipReaso
     *uid = 0;
     if (::geteuid() != 0)
         return true;
-    const QString unavailable = OtherUser::unavailableReason();
-    if (!unavailable.isEmpty()) {
-        *skipReason = QStringLiteral("file permissions do not hold for root, and %1").arg(unavailable);
-        return false;
-    }
-    *uid = OtherUser::unusedIds(1).value(0);
-    const QString cannot = OtherUser::cannotRun(*uid, QCoreApplication::applicationFilePath());
+    const QString cannot = OtherUser::handOver(m_environment->root(), QCoreApplication::applicationFilePath(), uid);
     if (!cannot.isEmpty()) {
         *skipReason = QStringLiteral("file permissions do not hold for root, and %1").arg(cannot);
-        return false;
-    }
-    if (!OtherUser::giveTo(m_environment->root(), *uid)) {
-        *skipReason = QStringLiteral("the test's folders cannot be given to user id %1").arg(*uid);
         return false;
     }
     return true;
@@ -253,6 +189,8 @@ void TestStartupFailures::signalAtAStartBox()
     }
     lock.reset();
     QCOMPARE(differences(before, homeFiles()), QString());
+    // Nor any folder: the desktop for a dump the box announced.
+    QVERIFY(!QFileInfo::exists(desktop()));
 }
 
 void TestStartupFailures::firstStartThatCannotMakeTheState_data()
@@ -265,6 +203,8 @@ void TestStartupFailures::firstStartThatCannotMakeTheState_data()
     // What the system answers a write beyond its limit stands in for a full
     // disk here, which the suite cannot make without mounting one.
     QTest::newRow("a write refused part way (file size limit)") << "limit" << "disk I/O error (File too large)";
+    // A file system of its own, with no room left; the log goes there too.
+    QTest::newRow("a full disk") << "full" << "database or disk is full";
 }
 
 // A first start that cannot make the application state says where and why,
@@ -278,6 +218,8 @@ void TestStartupFailures::firstStartThatCannotMakeTheState()
 
     uint uid = 0;
     QStringList wrapper;
+    if (cause == QLatin1String("closed"))
+        makeReachableByOtherUsers(m_environment);
     QString folder = m_environment->appLocalData();
     if (cause == QLatin1String("file")) {
         QVERIFY(writeFile(m_environment->dataHome() + QStringLiteral("/TELV"), "not a folder"));
@@ -286,6 +228,11 @@ void TestStartupFailures::firstStartThatCannotMakeTheState()
         if (!userWhosePermissionsHold(&uid, &skipReason))
             QSKIP(qPrintable(skipReason));
         QVERIFY(QFile::setPermissions(m_environment->dataHome(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else if (cause == QLatin1String("full")) {
+        const QString unavailable = SmallDisk::unavailableReason();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        wrapper = SmallDisk::wrapper(m_environment->dataHome(), 0);
     } else {
         wrapper = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                               QStringLiteral("trap '' XFSZ; exec prlimit --fsize=8192 -- \"$0\" \"$@\"")};
@@ -308,6 +255,10 @@ void TestStartupFailures::firstStartThatCannotMakeTheState()
     QCOMPARE(differences(before, homeFiles()), QString());
     QVERIFY(!QFileInfo::exists(desktop()));
     QVERIFY(!QFileInfo::exists(projectPath()));
+    // Not even the log, which the default log mode made there and could
+    // not write.
+    if (cause == QLatin1String("full"))
+        QCOMPARE(SmallDisk::leftOn(run->standardOutput()), QStringList());
 }
 
 void TestStartupFailures::resetThatCannotMove_data()
@@ -331,6 +282,8 @@ void TestStartupFailures::resetThatCannotMove()
     QFETCH(QString, cause);
     QFETCH(QString, failure);
 
+    if (cause == QLatin1String("closed"))
+        makeReachableByOtherUsers(m_environment);
     QVERIFY2(makeWorkingProject().isEmpty(), "no working project");
     QVERIFY(writeFile(markerPath(), QByteArray()));
     const QByteArray settings = "[General]\nisProjectDirty=true\nprojectFnam=/somewhere/Venue.orvp\n";
@@ -379,8 +332,8 @@ void TestStartupFailures::resetThatCannotMove()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet(answersVariable))
-        return runAsProgram(argc, argv);
+    if (ProgramRun::isProgramRun())
+        return ProgramRun::runAsProgram(argc, argv);
     QCoreApplication application(argc, argv);
     TestStartupFailures test;
     QTEST_SET_MAIN_SOURCE_PATH

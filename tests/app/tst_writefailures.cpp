@@ -1,16 +1,33 @@
 // Writes that fail, on the real program: settings that cannot be stored are
 // logged and said on standard error once per run, and the screenshot run
 // ends at the first picture it cannot write, with the folder and the reason
-// on standard error and nothing of the picture left. A folder that is a file
-// and /dev/full fail for root too; read-only places need another user
-// (tests/tools/otheruser.h), whose cases are skipped where the suite cannot
-// switch users.
+// on standard error and nothing of the picture left. A change of the working
+// project that cannot be written, at quitting or when a measurement is
+// stored, ends the run with exit code 3 and says so; settings that cannot be
+// stored never let the working project pass for saved. A folder that is a
+// file, /dev/full and a small file system of its own fail for root too;
+// read-only places need another user (tests/tools/otheruser.h), whose cases
+// are skipped where the suite cannot switch users.
+//
+// Where a user's steps are needed, this test program runs itself as the
+// program (ProgramRun in sorvanerun.h) with a script of those steps, named
+// by SORVANE_TEST_SCRIPT.
+#include "basicconfigurationwidget.h"
 #include "isolatedenvironment.h"
+#include "orvdeveloperwindow.h"
 #include "otheruser.h"
+#include "presetmanager.h"
 #include "sorvanerun.h"
+#include "textfilecurveimportdialog.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -18,15 +35,122 @@ namespace {
 
 const QString settingsLine = QStringLiteral("Sorvane: the settings cannot be stored in \"%1\": ");
 
-// Starts the program with the variables, as another user when uid is given.
+const char scriptVariable[] = "SORVANE_TEST_SCRIPT";
+// The measurement table the import script chooses.
+const char tableVariable[] = "SORVANE_TEST_TABLE";
+
+const QString editAndClose = QStringLiteral("edit, then close the windows");
+const QString editAndWait = QStringLiteral("edit, then wait");
+const QString importTable = QStringLiteral("import a table on the Speakers page");
+const QString newAndOpen = QStringLiteral("new project, then open project");
+// Said on standard error once the script changed the working preset.
+const QString edited = QStringLiteral("Sorvane test: edited");
+
+// Starts the program with the variables, as another user when uid is given,
+// behind the wrapper's command when one is given.
 void startProgram(QProcess &process, const QStringList &arguments, const QProcessEnvironment &variables,
-                  std::optional<uint> uid)
+                  std::optional<uint> uid, const QStringList &wrapper = {})
 {
     process.setProcessEnvironment(variables);
     if (uid)
         OtherUser::startAs(process, *uid, QStringLiteral(SORVANE_EXECUTABLE), arguments);
+    else if (!wrapper.isEmpty())
+        process.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(SORVANE_EXECUTABLE)} + arguments);
     else
         process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
+}
+
+void say(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+QAction *menuAction(QWidget *window, const QString &text)
+{
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+OrvDeveloperWindow *openDesigner(OrvManagerWindow *window)
+{
+    window->openDesignerWindow();
+    QCoreApplication::processEvents();
+    return window->designerWindow();
+}
+
+// What a user changes without saving: "User Controllable Output" of Out 1
+// on the Inputs page.
+void editWorkingPreset(OrvManagerWindow *window, OrvDeveloperWindow *designer)
+{
+    AbstractConfigurationWidget *inputs = designer->page(OrvDeveloperWindow::InputsPage);
+    designer->pageTabs()->setCurrentWidget(inputs);
+    QCoreApplication::processEvents();
+    auto *box = inputs->findChild<QCheckBox *>(QStringLiteral("userControllableBox"));
+    if (box)
+        box->click();
+    say(window->presetManager()->isWorkingPresetDirty() ? edited
+                                                         : QStringLiteral("Sorvane test: the preset did not change"));
+}
+
+// The user's steps of each script.
+void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
+{
+    const QString script = qEnvironmentVariable(scriptVariable);
+    // As the user meets it: the box first, then the designer.
+    if (script == newAndOpen && !QTest::qWaitFor([&prompts] {
+            const QList<ScriptedPrompter::Message> &boxes = prompts.messages();
+            return std::any_of(boxes.cbegin(), boxes.cend(), [](const ScriptedPrompter::Message &box) {
+                return box.title == QLatin1String("Settings Not Stored");
+            });
+        }))
+        say(QStringLiteral("Sorvane test: the settings were stored"));
+    OrvDeveloperWindow *designer = openDesigner(window);
+    if (script == editAndClose || script == editAndWait) {
+        editWorkingPreset(window, designer);
+        if (script == editAndWait)
+            return;
+        designer->close();
+        window->close();
+    } else if (script == importTable) {
+        auto *speakers =
+            static_cast<BasicConfigurationWidget *>(designer->page(OrvDeveloperWindow::SpeakersPage));
+        designer->pageTabs()->setCurrentWidget(speakers);
+        prompts.chooseFileNext(qEnvironmentVariable(tableVariable));
+        // The table's columns are the dialog's first choice; OK once it is
+        // ready.
+        auto *answer = new QTimer(speakers);
+        answer->setInterval(0);
+        QObject::connect(answer, &QTimer::timeout, answer, [answer] {
+            auto *dialog = qobject_cast<TextFileCurveImportDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer->stop();
+            QPushButton *ok =
+                dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+            if (ok->isEnabled()) {
+                ok->click();
+            } else {
+                say(QStringLiteral("Sorvane test: the table was not ready"));
+                dialog->reject();
+            }
+        });
+        answer->start();
+        speakers->newButton(0)->click();
+        designer->close();
+        window->close();
+    } else if (script == newAndOpen) {
+        for (const QString &entry : {QStringLiteral("New Project"), QStringLiteral("Open Project...")}) {
+            prompts.pressNext(QMessageBox::Cancel);
+            menuAction(designer, entry)->trigger();
+        }
+        say(QStringLiteral("Sorvane test: %1 file dialogs").arg(prompts.fileDialogs().size()));
+        designer->close();
+        window->close();
+    }
 }
 
 } // namespace
@@ -42,13 +166,29 @@ private slots:
     void settingsThatCannotBeStored();
     void screenshotFolderThatCannotBeWritten_data();
     void screenshotFolderThatCannotBeWritten();
+    void changeLostAtQuitting_data();
+    void changeLostAtQuitting();
+    void measurementIntoReadOnlyProject();
+    void unsavedWhileSettingsCannotBeStored_data();
+    void unsavedWhileSettingsCannotBeStored();
 
 private:
-    // The other user for a case that needs one: the environment becomes
-    // theirs. Empty (with the test skipped) where the suite cannot switch.
-    std::optional<uint> otherUser();
+    // The other user for a case that needs one: the environment, made
+    // where that user reaches it (makeReachableByOtherUsers) before the
+    // case wrote into it, becomes theirs. Empty, with the reason, where the
+    // suite cannot switch users.
+    std::optional<uint> otherUser(QString *reason, const QString &program = QStringLiteral(SORVANE_EXECUTABLE));
+    // The case's folders with its working project given to another user,
+    // the project read-only; empty, with the reason, where the suite cannot
+    // switch users.
+    std::optional<uint> readOnlyWorkingProject(QString *reason);
+    QString projectPath() const { return m_environment->appLocalData() + QStringLiteral("/project"); }
+    // This program as the program, running the script.
+    SorvaneRun *startScript(const QString &script, std::optional<uint> uid,
+                            QProcessEnvironment variables = offscreenEnvironment());
 
     std::unique_ptr<IsolatedEnvironment> m_environment;
+    std::unique_ptr<SorvaneRun> m_run;
 };
 
 void TestWriteFailures::init()
@@ -58,19 +198,34 @@ void TestWriteFailures::init()
 
 void TestWriteFailures::cleanup()
 {
+    m_run.reset();
     m_environment.reset();
 }
 
-std::optional<uint> TestWriteFailures::otherUser()
+std::optional<uint> TestWriteFailures::otherUser(QString *reason, const QString &program)
 {
-    if (!OtherUser::unavailableReason().isEmpty())
-        return std::nullopt;
-    const uint uid = OtherUser::unusedIds(1).value(0);
-    if (!OtherUser::cannotRun(uid, QStringLiteral(SORVANE_EXECUTABLE)).isEmpty())
-        return std::nullopt;
-    if (!OtherUser::giveTo(m_environment->root(), uid))
+    uint uid = 0;
+    *reason = OtherUser::handOver(m_environment->root(), program, &uid);
+    if (!reason->isEmpty())
         return std::nullopt;
     return uid;
+}
+
+std::optional<uint> TestWriteFailures::readOnlyWorkingProject(QString *reason)
+{
+    const std::optional<uint> uid = otherUser(reason, QCoreApplication::applicationFilePath());
+    if (uid && !QFile::setPermissions(projectPath(), QFileDevice::ReadOwner))
+        *reason = QStringLiteral("the working project cannot be made read-only");
+    return reason->isEmpty() ? uid : std::nullopt;
+}
+
+SorvaneRun *TestWriteFailures::startScript(const QString &script, std::optional<uint> uid,
+                                           QProcessEnvironment variables)
+{
+    variables.insert(QString::fromLatin1(scriptVariable), script);
+    m_run = ProgramRun::start({QStringLiteral("--log"), QStringLiteral("console")}, QString(), uid.value_or(0), {},
+                              variables);
+    return m_run.get();
 }
 
 void TestWriteFailures::settingsThatCannotBeStored_data()
@@ -91,6 +246,8 @@ void TestWriteFailures::settingsThatCannotBeStored()
     QFETCH(QString, obstacle);
     QFETCH(QString, reason);
 
+    if (obstacle != QLatin1String("folder is a file"))
+        makeReachableByOtherUsers(m_environment);
     QProcessEnvironment variables = offscreenEnvironment();
     QString config = m_environment->configHome();
     std::optional<uint> uid;
@@ -107,9 +264,10 @@ void TestWriteFailures::settingsThatCannotBeStored()
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[General]\nprojectFnam=\n");
         settings.close();
-        uid = otherUser();
+        QString skipReason;
+        uid = otherUser(&skipReason);
         if (!uid)
-            QSKIP("the suite cannot run the program as another user here (tests/tools/otheruser.h)");
+            QSKIP(qPrintable(skipReason));
         QVERIFY(QFile::setPermissions(obstacle == QLatin1String("file read-only") ? settings.fileName() : folder,
                                       obstacle == QLatin1String("file read-only")
                                           ? QFileDevice::ReadOwner
@@ -147,6 +305,8 @@ void TestWriteFailures::screenshotFolderThatCannotBeWritten_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("a file where the folder should be") << "file" << "Not a directory";
     QTest::newRow("disk full") << "full" << "No space left on device";
+    // The first part of the picture is written, the rest is refused.
+    QTest::newRow("a few kilobytes left") << "almost full" << "No space left on device";
     QTest::newRow("read-only folder (another user)") << "read-only" << "Permission denied";
 }
 
@@ -157,8 +317,11 @@ void TestWriteFailures::screenshotFolderThatCannotBeWritten()
     QFETCH(QString, obstacle);
     QFETCH(QString, reason);
 
+    if (obstacle == QLatin1String("read-only"))
+        makeReachableByOtherUsers(m_environment);
     const QString folder = m_environment->root() + QStringLiteral("/screenshots");
     std::optional<uint> uid;
+    QStringList wrapper;
     if (obstacle == QLatin1String("file")) {
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -167,18 +330,25 @@ void TestWriteFailures::screenshotFolderThatCannotBeWritten()
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFileInfo(QStringLiteral("/dev/full")).isWritable());
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), folder + QStringLiteral("/manager-window.png")));
+    } else if (obstacle == QLatin1String("almost full")) {
+        const QString unavailable = SmallDisk::unavailableReason();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        QVERIFY(QDir().mkpath(folder));
+        wrapper = SmallDisk::wrapper(folder, 8);
     } else {
         QVERIFY(QDir().mkpath(folder));
-        uid = otherUser();
+        QString skipReason;
+        uid = otherUser(&skipReason);
         if (!uid)
-            QSKIP("the suite cannot run the program as another user here (tests/tools/otheruser.h)");
+            QSKIP(qPrintable(skipReason));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     QProcessEnvironment variables = offscreenEnvironment();
     variables.insert(QStringLiteral("SORVANE_SCREENSHOT_DIR"), folder);
 
     QProcess program;
-    startProgram(program, {}, variables, uid);
+    startProgram(program, {}, variables, uid, wrapper);
     QVERIFY(program.waitForFinished(90000));
     const QString standardError = QString::fromLocal8Bit(program.readAllStandardError());
     if (obstacle == QLatin1String("read-only"))
@@ -191,12 +361,174 @@ void TestWriteFailures::screenshotFolderThatCannotBeWritten()
     QVERIFY2(standardError.split(QLatin1Char('\n')).contains(line), qPrintable(standardError));
     QCOMPARE(standardError.count(QStringLiteral("cannot be written")), 1);
     // Nothing of a picture is left, and no later picture was taken.
+    if (!wrapper.isEmpty())
+        QCOMPARE(SmallDisk::leftOn(QString::fromLocal8Bit(program.readAllStandardOutput())), QStringList());
     if (QFileInfo(folder).isDir()) {
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
     }
 }
 
-QTEST_GUILESS_MAIN(TestWriteFailures)
+void TestWriteFailures::changeLostAtQuitting_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("terminated"); // else the user closes the windows
+
+    QTest::newRow("windows closed") << editAndClose << false;
+    QTest::newRow("SIGTERM") << editAndWait << true;
+}
+
+// A change of the working preset whose write first fails while quitting (the
+// working project read-only, another user) is a failed write like any
+// other: exit code 3 and the line on standard error; a user who closed the
+// windows also gets the box while still there, a logout none.
+void TestWriteFailures::changeLostAtQuitting()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, terminated);
+
+    makeReachableByOtherUsers(m_environment);
+    QVERIFY2(makeWorkingProject().isEmpty(), "no working project");
+    QString skipReason;
+    const std::optional<uint> uid = readOnlyWorkingProject(&skipReason);
+    if (!uid)
+        QSKIP(qPrintable(skipReason));
+    const QMap<QString, QByteArray> before = filesBelow(m_environment->appLocalData(), {QStringLiteral("logs")});
+
+    SorvaneRun *run = startScript(script, uid);
+    if (terminated) {
+        QVERIFY2(QTest::qWaitFor([run] { return run->standardError().contains(edited) || !run->isRunning(); }, 20000),
+                 qPrintable(run->standardError()));
+        QVERIFY2(run->isRunning(), qPrintable(run->standardError()));
+        QCOMPARE(::kill(pid_t(run->process().processId()), SIGTERM), 0);
+    }
+    QCOMPARE(runToEnd(*run), PresetManager::WriteFailureExitCode);
+    const QString output = run->standardError();
+    QVERIFY2(output.contains(edited), qPrintable(output));
+    const QString notWritten = QStringLiteral("the working project \"%1\" could not be written: the file or its folder "
+                                              "is read-only (attempt to write a readonly database). The last change "
+                                              "is lost")
+                                   .arg(projectPath());
+    const QString line = QStringLiteral("Sorvane: ") + notWritten + (terminated ? QStringLiteral(".") : QStringLiteral("; Sorvane ends."));
+    QVERIFY2(output.split(QLatin1Char('\n')).contains(line), qPrintable(output));
+    const QString box = QStringLiteral("Project Not Written\tThe working project \"%1\" could not be written: the file "
+                                       "or its folder is read-only (attempt to write a readonly database).\\n\\nThe "
+                                       "last change is lost. Sorvane ends now; the project keeps what it held before "
+                                       "that change.\tOk")
+                            .arg(projectPath());
+    QCOMPARE(ProgramRun::boxesOf(*run), terminated ? QStringList() : QStringList{box});
+    QCOMPARE(differences(before, filesBelow(m_environment->appLocalData(), {QStringLiteral("logs")})), QString());
+}
+
+// A measurement that the working project cannot take (read-only, another
+// user) is a failed write of the project, ended like any other; the table
+// that was read is not blamed.
+void TestWriteFailures::measurementIntoReadOnlyProject()
+{
+    makeReachableByOtherUsers(m_environment);
+    const QString table = m_environment->tmp() + QStringLiteral("/meas.txt");
+    QFile file(table);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Frequency, real and imaginary part up to 24 kHz: the dialog's first
+    // choices read it.
+    for (int i = 0; i < 9; ++i)
+        file.write(QStringLiteral("%1,1,0\n").arg(3000 * i).toLatin1());
+    file.close();
+    QVERIFY2(makeWorkingProject().isEmpty(), "no working project");
+    QString skipReason;
+    const std::optional<uint> uid = readOnlyWorkingProject(&skipReason);
+    if (!uid)
+        QSKIP(qPrintable(skipReason));
+
+    QProcessEnvironment variables = offscreenEnvironment();
+    variables.insert(QString::fromLatin1(tableVariable), table);
+    SorvaneRun *run = startScript(importTable, uid, variables);
+    QCOMPARE(runToEnd(*run), PresetManager::WriteFailureExitCode);
+    const QString output = run->standardError();
+    QVERIFY2(output.contains(QStringLiteral("Failed inserting measurement \"meas.txt\" : \"attempt to write a readonly "
+                                            "database")),
+             qPrintable(output));
+    QVERIFY2(output.split(QLatin1Char('\n'))
+                 .contains(QStringLiteral("Sorvane: the working project \"%1\" could not be written: the file or its "
+                                          "folder is read-only (attempt to write a readonly database). The last "
+                                          "change is lost; Sorvane ends.")
+                               .arg(projectPath())),
+             qPrintable(output));
+    const QStringList boxes = ProgramRun::boxesOf(*run);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(QStringLiteral("Project Not Written\tThe working project \"%1\"").arg(projectPath())),
+             qPrintable(boxes.first()));
+    QVERIFY2(!output.contains(QStringLiteral("could not be read")), qPrintable(output));
+}
+
+void TestWriteFailures::unsavedWhileSettingsCannotBeStored_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("question");
+
+    QTest::newRow("the settings folder is a file")
+        << "folder is a file" << "What would you like to do with the current application state?";
+    // They say the project was saved into Venue.orvp; the work since is not.
+    QTest::newRow("settings file read-only (another user)")
+        << "file read-only" << "What would you like to do with the current project \"Venue\"?";
+}
+
+// While the settings cannot be stored, the unsaved flag that lives there
+// cannot be trusted: New Project and Open Project ask "Save current
+// project?", and Cancel keeps the working project as it was.
+void TestWriteFailures::unsavedWhileSettingsCannotBeStored()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, question);
+
+    const bool readOnly = obstacle == QLatin1String("file read-only");
+    if (readOnly)
+        makeReachableByOtherUsers(m_environment);
+    QVERIFY2(makeWorkingProject().isEmpty(), "no working project");
+    QProcessEnvironment variables = offscreenEnvironment();
+    std::optional<uint> uid;
+    if (readOnly) {
+        const QString saved = m_environment->tmp() + QStringLiteral("/Venue.orvp");
+        QVERIFY(QFile::copy(projectPath(), saved));
+        const QString settings = m_environment->configHome() + QStringLiteral("/TELV/Sorvane.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nisProjectDirty=false\nprojectFnam=" + QFile::encodeName(saved) + "\n");
+        file.close();
+        QString skipReason;
+        uid = otherUser(&skipReason, QCoreApplication::applicationFilePath());
+        if (!uid)
+            QSKIP(qPrintable(skipReason));
+        QVERIFY(QFile::setPermissions(settings, QFileDevice::ReadOwner));
+    } else {
+        QFile blocker(m_environment->root() + QStringLiteral("/blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), blocker.fileName() + QStringLiteral("/config"));
+    }
+    const QMap<QString, QByteArray> before = filesBelow(m_environment->appLocalData(), {QStringLiteral("logs")});
+
+    SorvaneRun *run = startScript(newAndOpen, uid, variables);
+    QCOMPARE(runToEnd(*run), 0);
+    const QString output = run->standardError();
+    QVERIFY2(output.contains(QStringLiteral("Sorvane test: 0 file dialogs")), qPrintable(output));
+    const QStringList boxes = ProgramRun::boxesOf(*run);
+    QCOMPARE(boxes.size(), 3);
+    QVERIFY2(boxes.at(0).startsWith(QStringLiteral("Settings Not Stored\t")), qPrintable(boxes.at(0)));
+    const QString asked = QStringLiteral("Save current project?\t%1\tCancel").arg(question);
+    QCOMPARE(boxes.mid(1), (QStringList{asked, asked}));
+    QCOMPARE(differences(before, filesBelow(m_environment->appLocalData(), {QStringLiteral("logs")})), QString());
+}
+
+int main(int argc, char **argv)
+{
+    if (ProgramRun::isProgramRun())
+        return ProgramRun::runAsProgram(argc, argv, &runScript);
+    QCoreApplication application(argc, argv);
+    TestWriteFailures test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_writefailures.moc"

@@ -59,8 +59,9 @@ private:
 class ManagerProject
 {
 public:
-    ManagerProject()
-        : m_registry(builtInRegistry())
+    explicit ManagerProject(IsolatedEnvironment::Reach reach = IsolatedEnvironment::Reach::ThisUser)
+        : m_environment(reach)
+        , m_registry(builtInRegistry())
     {
         open();
     }

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <paths.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,18 +20,38 @@ bool leavesRoomForSockets(const QString &folder)
     return QFile::encodeName(folder).size() + socketRoom <= 107;
 }
 
+// Whether users other than this one may pass through the folder and every
+// folder above it.
+bool othersCanPass(const QString &folder)
+{
+    for (QDir dir(folder);; ) {
+        struct stat status = {};
+        if (::stat(QFile::encodeName(dir.absolutePath()).constData(), &status) != 0 || !(status.st_mode & S_IXOTH))
+            return false;
+        if (dir.isRoot() || !dir.cdUp())
+            return true;
+    }
+}
+
+QString systemTemporaryFolder()
+{
+    return QDir::cleanPath(QStringLiteral(_PATH_TMP));
+}
+
 } // namespace
 
-IsolatedEnvironment::IsolatedEnvironment()
-    : m_root(QDir::tempPath() + QStringLiteral("/sorvane-test-XXXXXX"))
+IsolatedEnvironment::IsolatedEnvironment(Reach reach)
+    : m_root((reach == Reach::OtherUsers ? systemTemporaryFolder() : QDir::tempPath())
+             + QStringLiteral("/sorvane-test-XXXXXX"))
 {
     if (!m_root.isValid())
         qFatal("IsolatedEnvironment: cannot make a temporary folder: %s", qPrintable(m_root.errorString()));
     // Below a long temporary folder the runtime folder goes to the system's
-    // temporary folder, where the program's socket still fits.
-    if (!leavesRoomForSockets(root())) {
-        m_shortRoot = std::make_unique<QTemporaryDir>(QDir::cleanPath(QStringLiteral(_PATH_TMP))
-                                                      + QStringLiteral("/sorvane-test-XXXXXX"));
+    // temporary folder, where the program's socket still fits; so it does
+    // below a private one, where the instance guard's tests give other
+    // users their homes.
+    if (!leavesRoomForSockets(root()) || !othersCanPass(QFileInfo(root()).absolutePath())) {
+        m_shortRoot = std::make_unique<QTemporaryDir>(systemTemporaryFolder() + QStringLiteral("/sorvane-test-XXXXXX"));
         if (!m_shortRoot->isValid())
             qFatal("IsolatedEnvironment: cannot make a temporary folder: %s",
                    qPrintable(m_shortRoot->errorString()));

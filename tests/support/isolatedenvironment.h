@@ -23,13 +23,24 @@
 // Under the root: "tmp", "home", "home/.local/share", "home/.config",
 // "home/.cache", "runtime" (owner only). The runtime folder holds the
 // program's socket, whose path may have at most 107 bytes: where the root's
-// path leaves too little room, it lies in a second temporary folder in the
-// system's temporary folder (shortFolder). The variables are restored and the
-// folders removed on destruction.
+// path leaves too little room, or a folder above the root is closed to other
+// users (whom the instance guard's tests give homes in shortFolder()), it
+// lies in a second temporary folder in the system's temporary folder
+// (shortFolder). The variables are restored and the folders removed on
+// destruction.
 class IsolatedEnvironment
 {
 public:
-    IsolatedEnvironment();
+    // Who must reach the environment's folders. OtherUsers: a test hands
+    // the root to another user id (OtherUser::handOver) for a child that
+    // must feel file permissions. The root then lies in the system's
+    // temporary folder (/tmp), whatever TMPDIR is: a private TMPDIR (mode
+    // 0700, as mktemp -d and per-user temporary folders make it) would keep
+    // that user out, and below a long one the runtime folder would lie in a
+    // second folder, not below the root that is handed over.
+    enum class Reach { ThisUser, OtherUsers };
+
+    explicit IsolatedEnvironment(Reach reach = Reach::ThisUser);
     ~IsolatedEnvironment();
     IsolatedEnvironment(const IsolatedEnvironment &) = delete;
     IsolatedEnvironment &operator=(const IsolatedEnvironment &) = delete;
@@ -38,8 +49,9 @@ public:
     QString root() const { return m_root.path(); }
     QString tmp() const;
     // The root, or where its path is too long for sockets a few levels
-    // below it, a short folder of this environment in the system's
-    // temporary folder; "runtime" lies in it.
+    // below it or other users cannot pass the folders above it, a short
+    // folder of this environment in the system's temporary folder;
+    // "runtime" lies in it.
     QString shortFolder() const;
     QString runtime() const;
     QString home() const;

@@ -80,19 +80,44 @@ inline bool giveTo(const QString &path, uint uid)
     return ok;
 }
 
-// Whether uid can run program: every folder on the way must be open to
-// others (a checkout below a private home is not). Empty when it can.
-inline QString cannotRun(uint uid, const QString &program)
+// Whether uid passes the check of test(1) (`-x` runs, `-w` writes) on the
+// path: every folder on the way must be open to others (a checkout below a
+// private home, a private TMPDIR is not). Empty when it does.
+inline QString cannotReach(uint uid, const QString &path, const QString &check = QStringLiteral("-w"))
 {
     QProcess probe;
-    startAs(probe, uid, QStringLiteral("/usr/bin/test"), {QStringLiteral("-x"), program});
+    startAs(probe, uid, QStringLiteral("/usr/bin/test"), {check, path});
     if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("setpriv did not run: %1").arg(probe.errorString());
     if (probe.exitCode() != 0)
         return QStringLiteral("user id %1 cannot reach %2 (a folder on the way is closed to others)")
             .arg(uid)
-            .arg(program);
+            .arg(path);
     return QString();
+}
+
+// Whether uid can run program. Empty when it can.
+inline QString cannotRun(uint uid, const QString &program)
+{
+    return cannotReach(uid, program, QStringLiteral("-x"));
+}
+
+// Hands the folder and everything below it to a user id that no account
+// uses, one that can run `program` (the test's child) and reach the folder
+// (make it with IsolatedEnvironment::Reach::OtherUsers). Empty with *uid
+// set, or why this cannot be here (the case is then skipped).
+inline QString handOver(const QString &folder, const QString &program, uint *uid)
+{
+    QString reason = unavailableReason();
+    if (!reason.isEmpty())
+        return reason;
+    *uid = unusedIds(1).value(0);
+    reason = cannotRun(*uid, program);
+    if (!reason.isEmpty())
+        return reason;
+    if (!giveTo(folder, *uid))
+        return QStringLiteral("%1 cannot be given to user id %2").arg(folder).arg(*uid);
+    return cannotReach(*uid, folder);
 }
 
 } // namespace OtherUser

@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlError>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -49,6 +50,8 @@ private slots:
 
     void imports_data();
     void imports();
+    void storeRefusedBlamesNoFile_data();
+    void storeRefusedBlamesNoFile();
     void cancelledFileDialog();
     void nextDialogOpensAtTheLastFile();
     void measurementListCountsTheFlatRow();
@@ -269,6 +272,41 @@ void TestMeasurementImportUI::imports()
         QCOMPARE(stored.at(0).rate, 48000.0);
         QCOMPARE(stored.at(0).values(), MeasurementPeer::delayedResponse(9, 2));
     }
+}
+
+void TestMeasurementImportUI::storeRefusedBlamesNoFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<TextAnswer>("text");
+
+    QTest::newRow("spk") << "Mid.spk" << TextAnswer::None;
+    QTest::newRow("MLSSA") << "Bass.FRQ" << TextAnswer::None;
+    QTest::newRow("text") << "Bass.frq.txt" << TextAnswer::Accept;
+}
+
+// A file that was read whole, which the working project does not take: the
+// failure is the project's, told through writeFailed (the preset manager
+// ends the run with it), and no "Import Error" blames the file.
+void TestMeasurementImportUI::storeRefusedBlamesNoFile()
+{
+    QFETCH(QString, file);
+    QFETCH(TextAnswer, text);
+
+    MeasurementListModel *model = m_project->db()->measurementListModel();
+    m_project->db()->refuseWrites();
+    QStringList refused;
+    connect(model, &MeasurementListModel::writeFailed, this,
+            [&refused](const QSqlError &error) { refused << error.databaseText(); });
+    ScriptedPrompter prompts;
+    prompts.chooseFileNext(m_files.filePath(file));
+    answerTextDialog(text, 1);
+    QCOMPARE(MeasurementImportUI::importMeasurementFromUserFile(QStringLiteral("Import Measurement"), model,
+                                                                m_parent.get()),
+             -1);
+    disconnect(model, &MeasurementListModel::writeFailed, this, nullptr);
+    QCOMPARE(refused, QStringList{QStringLiteral("attempt to write a readonly database")});
+    QCOMPARE(prompts.messages().size(), 0);
+    QCOMPARE(measurementPath(), QString());
 }
 
 void TestMeasurementImportUI::cancelledFileDialog()

@@ -68,23 +68,40 @@ QByteArray fileRowsDigest(const QString &path)
 
 const QString refuseUpdatesTrigger = QStringLiteral(
     "CREATE TRIGGER refuse_updates BEFORE UPDATE ON presets BEGIN SELECT RAISE(ABORT, 'refused by test'); END;");
+const QString refuseMeasurementsTrigger =
+    QStringLiteral("CREATE TRIGGER refuse_measurements BEFORE INSERT ON measurements BEGIN SELECT RAISE(ABORT, "
+                   "'refused by test'); END;");
 
 // Child cases: the parent's working project (its environment is inherited),
 // with the real FIR designs of the routing simulation.
+// On standard output: whether the manager counts a failed write, and each
+// box.
 int childQuitWithChanges()
 {
+    ScriptedPrompter prompts;
     const std::unique_ptr<ORVDeviceConfigRepo> registry = ManagerProject::builtInRegistry();
     const auto db = DbManager::openWorkingProject(registry.get());
     PresetManager manager(registry.get(), db.get(), 16);
     manager.setWorkingPresetAddr({nullptr, 0});
-    manager.workingPreset()->setValue(outputValue(0, "extgain"), 7.5);
+    manager.workingPreset()->setValue(outputValue(0, "extgain"), qEnvironmentVariableIsSet("SORVANE_QUIT_GAIN")
+                                                                      ? qEnvironmentVariable("SORVANE_QUIT_GAIN").toDouble()
+                                                                      : 7.5);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    QTextStream out(stdout);
+    out << "failed write: " << manager.hasFailedWrite() << '\n';
+    for (const ScriptedPrompter::Message &box : prompts.messages())
+        out << "box\t" << box.title << '\n';
+    return code;
 }
 
 const char writeFailureVariable[] = "SORVANE_WRITE_FAILURE";
 const char writeInLoopVariable[] = "SORVANE_WRITE_IN_LOOP";
 const char dropLogVariable[] = "SORVANE_DROP_LOG";
+// What writes: "working preset" (the write before the work behind it),
+// "last window" (the write when the last window closes), "measurement" (a
+// measurement stored, then the work behind a write asked for).
+const char writerVariable[] = "SORVANE_WRITER";
 // The settings column the child tries to write after the run ended.
 const QString lateColumn = QStringLiteral("spl_range_lo");
 
@@ -135,7 +152,14 @@ int childFailedWrite()
     }
 
     bool continued = false;
-    const auto write = [&manager, &continued] {
+    const QString writer = qEnvironmentVariable(writerVariable);
+    const auto write = [&manager, &continued, &writer] {
+        if (writer == QLatin1String("last window")) {
+            manager.writeBeforeQuitting();
+            return;
+        }
+        if (writer == QLatin1String("measurement"))
+            manager.measurementModel()->insertMeasurement(QStringLiteral("meas.txt"), QByteArray(64, 'm'), 0.5, 2.83);
         manager.writeWorkingPresetChangesToDb([&continued] { continued = true; });
     };
     if (qEnvironmentVariableIsSet(writeInLoopVariable))
@@ -537,14 +561,36 @@ void TestPresetManager::quitting()
     QCOMPARE(fileRowsDigest(path), before);
 
     // A changed one is written by the real quit of a process.
-    const FatalCaseResult result = runFatalCase(QStringLiteral("quit-with-changes"));
+    FatalCaseResult result = runFatalCase(QStringLiteral("quit-with-changes"));
     QVERIFY2(!result.crashed, qPrintable(result.output));
+    QVERIFY2(result.output.contains(QStringLiteral("failed write: 0")), qPrintable(result.output));
     const std::unique_ptr<DevicePreset> stored = presetInFile(path, QStringLiteral("<Unnamed Preset>"), project.registry());
     QVERIFY(stored);
     QCOMPARE(stored->value(outputValue(0, "extgain")).toDouble(), 7.5);
     const std::unique_ptr<DevicePreset> defaults(project.registry()->createPreset(6500));
     QCOMPARE(presetInFile(path, QStringLiteral("Second"), project.registry())->value(outputValue(0, "extgain")),
              defaults->value(outputValue(0, "extgain")));
+
+    // One whose write fails while quitting is lost: no box holds up the
+    // end (of a session, say), standard error says it, and the manager
+    // counts a failed write, which the program's exit code tells.
+    QString error;
+    SqlTest::runSqlite({path, refuseUpdatesTrigger}, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    qputenv("SORVANE_QUIT_GAIN", "3");
+    result = runFatalCase(QStringLiteral("quit-with-changes"));
+    qunsetenv("SORVANE_QUIT_GAIN");
+    QVERIFY2(!result.crashed, qPrintable(result.output));
+    QVERIFY2(result.output.contains(QStringLiteral("failed write: 1")), qPrintable(result.output));
+    QVERIFY2(!result.output.contains(QStringLiteral("box\t")), qPrintable(result.output));
+    QVERIFY2(result.output.contains(QStringLiteral("Sorvane: the working project \"%1\" could not be written: "
+                                                   "refused by test. The last change is lost.\n")
+                                        .arg(QDir::toNativeSeparators(path))),
+             qPrintable(result.output));
+    QCOMPARE(presetInFile(path, QStringLiteral("<Unnamed Preset>"), project.registry())
+                 ->value(outputValue(0, "extgain"))
+                 .toDouble(),
+             7.5);
 }
 
 void TestPresetManager::failedWriteEndsTheRun_data()
@@ -553,17 +599,23 @@ void TestPresetManager::failedWriteEndsTheRun_data()
     QTest::addColumn<bool>("inLoop");     // the write is made from the event loop
     QTest::addColumn<bool>("logDropped"); // as by a log file that cannot be written
     QTest::addColumn<QString>("reason");  // in the box and on standard error
+    QTest::addColumn<QString>("writer");  // SORVANE_WRITER
 
     const QString refused = QStringLiteral("refused by test");
-    QTest::newRow("refused") << "refused" << true << false << refused;
-    QTest::newRow("refused before the event loop runs") << "refused" << false << false << refused;
-    QTest::newRow("refused, the log cannot be written") << "refused" << true << true << refused;
-    QTest::newRow("disk full") << "full" << true << false << "the disk is full (database or disk is full)";
+    const QString preset = QStringLiteral("working preset");
+    QTest::newRow("refused") << "refused" << true << false << refused << preset;
+    QTest::newRow("refused before the event loop runs") << "refused" << false << false << refused << preset;
+    QTest::newRow("refused, the log cannot be written") << "refused" << true << true << refused << preset;
+    QTest::newRow("disk full") << "full" << true << false << "the disk is full (database or disk is full)" << preset;
     QTest::newRow("busy: another program reads the project")
-        << "busy" << true << false << "the file is busy: another program is using it (database is locked)";
+        << "busy" << true << false << "the file is busy: another program is using it (database is locked)" << preset;
     QTest::newRow("folder read-only (another user)")
         << "folder read-only" << true << false
-        << "the file or its folder is read-only (attempt to write a readonly database)";
+        << "the file or its folder is read-only (attempt to write a readonly database)" << preset;
+    // The user closed the last window: told while still there.
+    QTest::newRow("refused when the last window closes") << "refused" << true << false << refused << "last window";
+    // Storing a measurement is a write of the project like any other.
+    QTest::newRow("a measurement refused") << "refused" << true << false << refused << "measurement";
 }
 
 // A write of the working project that fails ends the run without a crash:
@@ -577,11 +629,12 @@ void TestPresetManager::failedWriteEndsTheRun()
     QFETCH(bool, inLoop);
     QFETCH(bool, logDropped);
     QFETCH(QString, reason);
+    QFETCH(QString, writer);
 
     const bool otherUser = failure == QLatin1String("folder read-only");
     if (otherUser && !OtherUser::unavailableReason().isEmpty())
         QSKIP(qPrintable(OtherUser::unavailableReason()));
-    ManagerProject project;
+    ManagerProject project(otherUser ? IsolatedEnvironment::Reach::OtherUsers : IsolatedEnvironment::Reach::ThisUser);
     const QString saved = project.environment().tmp() + QStringLiteral("/Saved.orvp");
     bool savedOk = false;
     project.manager()->saveProject(saved, [&savedOk] { savedOk = true; }, [] {});
@@ -590,7 +643,7 @@ void TestPresetManager::failedWriteEndsTheRun()
     const QString path = project.close();
     if (failure == QLatin1String("refused")) {
         QString error;
-        SqlTest::runSqlite({path, refuseUpdatesTrigger}, &error);
+        SqlTest::runSqlite({path, refuseUpdatesTrigger + refuseMeasurementsTrigger}, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     const QByteArray before = fileRowsDigest(path);
@@ -601,17 +654,18 @@ void TestPresetManager::failedWriteEndsTheRun()
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     variables.insert(QStringLiteral("SORVANE_FATAL_CASE"), QStringLiteral("failed-write"));
     variables.insert(QString::fromLatin1(writeFailureVariable), failure);
+    variables.insert(QString::fromLatin1(writerVariable), writer);
     if (inLoop)
         variables.insert(QString::fromLatin1(writeInLoopVariable), QStringLiteral("1"));
     if (logDropped)
         variables.insert(QString::fromLatin1(dropLogVariable), QStringLiteral("1"));
     child.setProcessEnvironment(variables);
     if (otherUser) {
-        const uint uid = OtherUser::unusedIds(1).value(0);
-        const QString cannot = OtherUser::cannotRun(uid, QCoreApplication::applicationFilePath());
+        uint uid = 0;
+        const QString cannot =
+            OtherUser::handOver(project.environment().root(), QCoreApplication::applicationFilePath(), &uid);
         if (!cannot.isEmpty())
             QSKIP(qPrintable(cannot));
-        QVERIFY(OtherUser::giveTo(project.environment().root(), uid));
         OtherUser::startAs(child, uid, QCoreApplication::applicationFilePath(), {});
     } else {
         child.start(QCoreApplication::applicationFilePath(), {});

@@ -163,6 +163,7 @@ private slots:
     void unnamedProjectKeepsItsFlag_data();
     void unnamedProjectKeepsItsFlag();
     void staleSettings();
+    void settingsNotStored();
     void startRemovesCopiesOfInterruptedSaves();
     void deviceTypeSwitch_data();
     void deviceTypeSwitch();
@@ -957,6 +958,37 @@ void TestProjectManagementUI::staleSettings()
     // Folders not stored: the documents folder.
     QCOMPARE(designer.ui->recentlyUsedPath(),
              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+}
+
+// Settings that cannot be stored: what they said of the project may be
+// stale, so it counts as unsaved, also when they are read again, until the
+// user saves it; the questions come before anything replaces it.
+void TestProjectManagementUI::settingsNotStored()
+{
+    Designer designer;
+    const QString file = designer.path(QStringLiteral("Venue.orvp"));
+    QVERIFY(designer.saveAs(file));
+    const QStringList before = presetNamesInFile(designer.project.path());
+
+    designer.ui->noteSettingsNotStored();
+    QVERIFY(designer.ui->isProjectDirty());
+    designer.ui->writeSettings();
+    designer.ui->readSettings();
+    QVERIFY(designer.ui->isProjectDirty());
+    designer.prompts.pressNext(QMessageBox::Cancel);
+    QVERIFY(!designer.ui->newProject());
+    designer.prompts.pressNext(QMessageBox::Cancel);
+    designer.ui->openProject();
+    QCOMPARE(designer.boxTitles(), (QStringList{QStringLiteral("Save current project?"),
+                                                QStringLiteral("Save current project?")}));
+    QCOMPARE(designer.prompts.fileDialogs().size(), 1); // the save as above
+    QCOMPARE(presetNamesInFile(designer.project.path()), before);
+
+    // Saved in this run, it is saved.
+    designer.ui->saveProject();
+    QVERIFY(!designer.ui->isProjectDirty());
+    QVERIFY(designer.ui->newProject());
+    QCOMPARE(designer.prompts.messages().size(), 2);
 }
 
 // The copy that a killed save of the remembered project left beside it goes
