@@ -1,4 +1,3 @@
-#include "answeredrun.h"
 #include "instancerecord.h"
 #include "isolatedenvironment.h"
 #include "otheruser.h"
@@ -20,7 +19,7 @@
 // users side by side, starts of one user from different environments on the
 // same data, and starts that must never answer for the user's instance.
 // Where a start's box must be answered, this test program runs itself as
-// the program (answeredrun.h).
+// the program (ProgramRun in sorvanerun.h).
 namespace {
 
 const QString received = QStringLiteral("Received application message: ");
@@ -594,15 +593,16 @@ void TestInstanceGuard::unreachableInstanceOfTheDataIsNamed()
     QVERIFY2(waitForText(instance, notListening), qPrintable(instance.standardError()));
     QVERIFY2(waitForRecord(instance), qPrintable(instance.standardError()));
 
-    SorvaneRun later(QCoreApplication::applicationFilePath(), {QStringLiteral("--log"), QStringLiteral("console")},
-                     withAnswers(inTemporaryFolder(QStringLiteral("t1")), QString()));
+    const std::unique_ptr<SorvaneRun> run = ProgramRun::start({QStringLiteral("--log"), QStringLiteral("console")},
+                                                              QString(), 0, {}, inTemporaryFolder(QStringLiteral("t1")));
+    SorvaneRun &later = *run;
     QCOMPARE(runToEnd(later), 255);
     const QString text = QStringLiteral("Sorvane already runs for this data (%1) in another session, as process %2, "
                                         "and cannot be reached from here. This start ends without opening the "
                                         "working project; use the running Sorvane, or quit it first.")
                              .arg(m_environment->appLocalData())
                              .arg(instance.process().processId());
-    QCOMPARE(boxesOf(later), QStringList{QStringLiteral("TELV Sorvane Already Running\t") + text
+    QCOMPARE(ProgramRun::boxesOf(later), QStringList{QStringLiteral("TELV Sorvane Already Running\t") + text
                                          + QStringLiteral("\tOk")});
     QVERIFY2(later.standardError().contains(QStringLiteral("Sorvane: ") + text + QLatin1Char('\n')),
              qPrintable(later.standardError()));
@@ -773,8 +773,8 @@ void TestInstanceGuard::refusedRuntimeFolderIsNamed()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet(answersVariable))
-        return runAsProgram(argc, argv);
+    if (ProgramRun::isProgramRun())
+        return ProgramRun::runAsProgram(argc, argv);
     QCoreApplication application(argc, argv);
     TestInstanceGuard test;
     QTEST_SET_MAIN_SOURCE_PATH
