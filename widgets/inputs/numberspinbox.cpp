@@ -4,12 +4,13 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
-bool isRefused(const QString &text, const QSpinBox *box)
+TypedNumber readInBox(const QString &text, const QSpinBox *box)
 {
-    return readTypedNumber(text, box->prefix(), box->suffix(), box->locale(), NumberKind::Whole).reading
-           == TypedNumber::Refused;
+    return readTypedNumber(text, box->prefix(), box->suffix(), box->locale(), NumberKind::Whole);
 }
 
 } // namespace
@@ -31,21 +32,35 @@ NumberSpinBox::NumberSpinBox(QWidget *parent)
 
 QValidator::State NumberSpinBox::validate(QString &text, int &pos) const
 {
-    // Intermediate keeps every typed character in the box.
-    if (isRefused(text, this))
+    const TypedNumber typed = readInBox(text, this);
+    switch (typed.reading) {
+    case TypedNumber::Refused:
+        // Intermediate keeps every typed character in the box.
         return QValidator::Intermediate;
+    case TypedNumber::Rewritten: {
+        // As NumberDoubleSpinBox: the base judges the text as read, the
+        // user's own text stays shown.
+        QString readText = typed.text;
+        int readPos = std::min(pos, int(readText.size()));
+        const QValidator::State state = QSpinBox::validate(readText, readPos);
+        return state == QValidator::Invalid ? QValidator::Intermediate : state;
+    }
+    case TypedNumber::AsTyped:
+        break;
+    }
     return QSpinBox::validate(text, pos);
 }
 
 int NumberSpinBox::valueFromText(const QString &text) const
 {
-    if (isRefused(text, this))
+    const TypedNumber typed = readInBox(text, this);
+    if (typed.reading == TypedNumber::Refused)
         return m_valueBeforeTyping;
-    return QSpinBox::valueFromText(text);
+    return QSpinBox::valueFromText(typed.text);
 }
 
 void NumberSpinBox::fixup(QString &text) const
 {
-    if (isRefused(text, this))
+    if (readInBox(text, this).reading != TypedNumber::AsTyped)
         text = prefix() + textFromValue(m_valueBeforeTyping) + suffix();
 }
