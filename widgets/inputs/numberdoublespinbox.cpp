@@ -4,8 +4,6 @@
 
 #include <QLineEdit>
 
-#include <algorithm>
-
 NumberDoubleSpinBox::NumberDoubleSpinBox(QWidget *parent)
     : QDoubleSpinBox(parent)
     , m_valueBeforeTyping(value())
@@ -25,25 +23,9 @@ NumberDoubleSpinBox::NumberDoubleSpinBox(QWidget *parent)
 
 QValidator::State NumberDoubleSpinBox::validate(QString &text, int &pos) const
 {
-    const TypedNumber typed = readTypedNumber(text, prefix(), suffix(), locale(), NumberKind::Decimal);
-    switch (typed.reading) {
-    case TypedNumber::Refused:
-        // Intermediate keeps every typed character in the box.
-        return QValidator::Intermediate;
-    case TypedNumber::Rewritten: {
-        // The base judges the text as read; the user's own text stays shown.
-        // Where it would drop the next character (a digit beyond the
-        // decimals), the text is refused instead: "20.000" in a box of whole
-        // hertz must reach its three zeros to be known as ambiguous.
-        QString read = typed.text;
-        int readPos = std::min(pos, int(read.size()));
-        const QValidator::State state = QDoubleSpinBox::validate(read, readPos);
-        return state == QValidator::Invalid ? QValidator::Intermediate : state;
-    }
-    case TypedNumber::AsTyped:
-        break;
-    }
-    return QDoubleSpinBox::validate(text, pos);
+    return validateTypedNumber(text, pos,
+                               readTypedNumber(text, prefix(), suffix(), locale(), NumberKind::Decimal),
+                               [this](QString &read, int &readPos) { return QDoubleSpinBox::validate(read, readPos); });
 }
 
 double NumberDoubleSpinBox::valueFromText(const QString &text) const

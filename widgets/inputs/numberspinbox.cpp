@@ -4,8 +4,6 @@
 
 #include <QLineEdit>
 
-#include <algorithm>
-
 namespace {
 
 TypedNumber readInBox(const QString &text, const QSpinBox *box)
@@ -32,23 +30,8 @@ NumberSpinBox::NumberSpinBox(QWidget *parent)
 
 QValidator::State NumberSpinBox::validate(QString &text, int &pos) const
 {
-    const TypedNumber typed = readInBox(text, this);
-    switch (typed.reading) {
-    case TypedNumber::Refused:
-        // Intermediate keeps every typed character in the box.
-        return QValidator::Intermediate;
-    case TypedNumber::Rewritten: {
-        // As NumberDoubleSpinBox: the base judges the text as read, the
-        // user's own text stays shown.
-        QString readText = typed.text;
-        int readPos = std::min(pos, int(readText.size()));
-        const QValidator::State state = QSpinBox::validate(readText, readPos);
-        return state == QValidator::Invalid ? QValidator::Intermediate : state;
-    }
-    case TypedNumber::AsTyped:
-        break;
-    }
-    return QSpinBox::validate(text, pos);
+    return validateTypedNumber(text, pos, readInBox(text, this),
+                               [this](QString &read, int &readPos) { return QSpinBox::validate(read, readPos); });
 }
 
 int NumberSpinBox::valueFromText(const QString &text) const

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 // Beyond this an exponent written out would only make a long text of a
@@ -142,4 +144,22 @@ TypedNumber readTypedNumber(const QString &text, const QString &prefix, const QS
     if (otherMark)
         rewritten[markAt] = decimalPoint;
     return {TypedNumber::Rewritten, rewritten};
+}
+
+QValidator::State validateTypedNumber(QString &text, int &pos, const TypedNumber &typed,
+                                      const std::function<QValidator::State(QString &, int &)> &baseValidate)
+{
+    switch (typed.reading) {
+    case TypedNumber::Refused:
+        return QValidator::Intermediate;
+    case TypedNumber::Rewritten: {
+        QString read = typed.text;
+        int readPos = std::min(pos, int(read.size()));
+        const QValidator::State state = baseValidate(read, readPos);
+        return state == QValidator::Invalid ? QValidator::Intermediate : state;
+    }
+    case TypedNumber::AsTyped:
+        break;
+    }
+    return baseValidate(text, pos);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QValidator>
+
+#include <functional>
 
 class QLocale;
 
@@ -60,3 +63,13 @@ enum class NumberKind { Decimal, Whole };
 // holds them, are not part of the number.
 TypedNumber readTypedNumber(const QString &text, const QString &prefix, const QString &suffix, const QLocale &locale,
                             NumberKind kind);
+
+// A number box's validation of its text as read (`typed`), with
+// `baseValidate` the toolkit's own: a refused text is Intermediate, which
+// keeps every typed character in the box; a rewritten one is judged as read
+// while the user's own text stays shown, and where the toolkit would drop
+// the next character (a digit beyond the decimals) it is Intermediate
+// instead: "20.000" in a box of whole hertz must reach its three zeros to be
+// known as ambiguous.
+QValidator::State validateTypedNumber(QString &text, int &pos, const TypedNumber &typed,
+                                      const std::function<QValidator::State(QString &, int &)> &baseValidate);
