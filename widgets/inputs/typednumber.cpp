@@ -108,8 +108,13 @@ TypedNumber readTypedNumber(const QString &text, const QString &prefix, const QS
     }
     // No number's text: the box judges it (a suffix being edited), unless a
     // dot or a comma is in it, which the box could read as nothing.
-    if (i < end)
+    if (i < end) {
+        for (; i < end; ++i) {
+            if (isMark(text.at(i)))
+                return refused;
+        }
         return marks == 0 ? asTyped : refused;
+    }
 
     if (marks > 0 && (kind == NumberKind::Whole || marks > 1))
         return refused;
