@@ -251,8 +251,11 @@ function(sorvane_add_tests)
     endif()
     sorvane_test_code(${target})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${base})
-    # Tests with a QApplication load Qt's platform plugin.
-    file(STRINGS "${src}" gui REGEX "QTEST_MAIN|SORVANE_GUITEST_MAIN")
+    # Tests with a QApplication load Qt's platform plugin: those of
+    # QTEST_MAIN or SORVANE_GUITEST_MAIN, and those whose own main makes one
+    # (or the program's ZevApplication, which is one) as a local variable.
+    file(STRINGS "${src}" gui REGEX
+      "QTEST_MAIN|SORVANE_GUITEST_MAIN|(QApplication|QGuiApplication|ZevApplication)[ \t]+[A-Za-z_][A-Za-z_0-9]*[ \t]*\\(")
     if(gui)
       sorvane_test_environment(environment GUI)
     else()

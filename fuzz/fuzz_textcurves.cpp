@@ -46,7 +46,9 @@ bool isKnownRate(double rate)
     return false;
 }
 
-void checkOutcome(const TextFileCurveImporter &importer)
+// `lines`: the file's lines where the test knows them (no byte order mark),
+// with the header lines in force; else empty.
+void checkOutcome(const TextFileCurveImporter &importer, const QStringList &lines = QStringList(), int headerLines = 0)
 {
     const SampledResult &result = importer.result();
     if (importer.status() != TextFileCurveImporter::Ready) {
@@ -64,6 +66,9 @@ void checkOutcome(const TextFileCurveImporter &importer)
     for (const std::complex<float> &value : result.first)
         FUZZ_CHECK(std::isfinite(value.real()) && std::isfinite(value.imag()));
     FUZZ_CHECK(std::isfinite(ZevAlgo::energyCentroidTimeMs(result)));
+    // Every value comes from a row of exactly three fields: none is cut.
+    for (int i = headerLines; i < headerLines + points && i < lines.size(); ++i)
+        FUZZ_CHECK_MSG(importer.splitLine(lines.at(i)).size() == 3, lines.at(i));
 }
 
 } // namespace
@@ -86,17 +91,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkOutcome(importer);
 
     const int separator = ((settings >> 3) & 0x03) % 3;
-    importer.setHeaderLines(settings & 0x07);
+    const int headerLines = settings & 0x07;
+    importer.setHeaderLines(headerLines);
     importer.setColumnSeparator(TextFileCurveImportDialog::separatorForIndex(separator));
     importer.setLocale(TextFileCurveImportDialog::localeForIndex((settings >> 5) & 1));
     importer.setColumns((settings >> 6) % 3);
-    checkOutcome(importer);
+    const QStringList lines = QString::fromLatin1(content.constData(), content.size()).split(QLatin1Char('\n'));
+    QStringList plainLines;
+    if (!QTextCodec::codecForUtfText(content, nullptr)) {
+        for (const QString &line : lines)
+            plainLines << QString(line).remove(QLatin1Char('\r'));
+    }
+    checkOutcome(importer, plainLines, headerLines);
     importer.setIgnoreFooter(true);
-    checkOutcome(importer);
+    checkOutcome(importer, plainLines, headerLines);
 
     // The first lines split as the expression splits them.
     const QRegularExpression expression = TextFileCurveImportDialog::separatorForIndex(separator);
-    const QStringList lines = QString::fromLatin1(content.constData(), content.size()).split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size() && i < 8; ++i)
         FUZZ_CHECK_MSG(importer.splitLine(lines.at(i)) == lines.at(i).split(expression, Qt::SkipEmptyParts),
                        lines.at(i));
@@ -138,6 +149,14 @@ QList<Fuzz::Seed> sorvaneFuzzSeeds()
         return bytes;
     };
     const QByteArray crlfTable = table(9, 24000, ",", false).replace("\n", "\r\n");
+    // More fields from the second row on: decimal commas split at commas,
+    // and a table of five columns whose first row has three.
+    QByteArray commaSplit("0,0,0\n");
+    QByteArray semicolons("0;0.5;0.25\n");
+    for (int i = 1; i < 9; ++i) {
+        commaSplit += QByteArray::number(3000 * i) + ",0,5,0,25\n";
+        semicolons += QByteArray::number(3000 * i) + ";0.5;0.25;1.5;2.5\n";
+    }
     return {
         {QStringLiteral("hz-comma"), QByteArray(1, char(0x00)) + table(9, 24000, ",", false)},
         {QStringLiteral("comma-table-read-with-dot"), QByteArray(1, char(0x08)) + threeDecimals(";", true)},
@@ -150,5 +169,7 @@ QList<Fuzz::Seed> sorvaneFuzzSeeds()
         {QStringLiteral("blanks-footer"),
          QByteArray(1, char(0x10 | 0x40)) + table(9, 48000, " \t ", false) + "END\r\nremark\n"},
         {QStringLiteral("blank-line-inside"), QByteArray(1, char(0x00)) + table(9, 16, ",", false) + "\n1,2,3\n"},
+        {QStringLiteral("comma-table-split-at-commas"), QByteArray(1, char(0x20)) + commaSplit},
+        {QStringLiteral("semicolons-five-fields-later"), QByteArray(1, char(0x08)) + semicolons},
     };
 }

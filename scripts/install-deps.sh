@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  clang
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev
   libqwt-qt5-dev
   libarmadillo-dev libboost-dev libfftw3-dev libssl-dev libsqlite3-dev

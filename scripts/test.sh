@@ -15,6 +15,12 @@ fi
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_BUILD_BENCH=OFF \
     ${SORVANE_CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
+# What GCC accepts must compile with clang too (the sanitizer build and the
+# fuzz targets use it): a syntax-only pass of clang over the compile database
+# of this build (cmake/clangcheck.py). A clang build has checked itself. Its
+# failure fails the run, after the tests.
+clang_status=0
+python3 cmake/clangcheck.py "$build" --jobs "$jobs" || clang_status=1
 export QT_QPA_PLATFORM=offscreen
 # Every test runs in a home of its own (cmake/testhome.sh); the suite runs
 # in an empty home as well and must leave it empty, so that it never writes
@@ -28,6 +34,10 @@ rm -rf "$suite_home"
 if [ -n "$left" ]; then
   echo "The tests wrote into the home folder they were run with:" >&2
   echo "$left" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+if [ "$clang_status" -ne 0 ]; then
+  echo "Sources that do not compile with clang: see the clang check above." >&2
   [ "$status" -ne 0 ] || status=1
 fi
 exit "$status"

@@ -152,17 +152,29 @@ QString TextFileCurveImporter::statusText(Status status)
         return tr("Some values are out of range");
     case NoImpulseResponse:
         return tr("The values give no impulse response (all zero, too small or too large)");
+    case FieldCountDiffers:
+        return tr("Some rows have more fields than the first");
     }
     return QString();
 }
 
 QString TextFileCurveImporter::statusMessage() const
 {
-    if (m_status == ValueOutOfRange) {
-        const int line = std::min(m_headerLines, int(m_lines.size())) + m_problemRow + 1;
+    const int line = std::min(m_headerLines, int(m_lines.size())) + m_problemRow + 1;
+    if (m_status == ValueOutOfRange)
         return tr("Value out of range in row %1 (line %2 of the file)").arg(m_problemRow + 1).arg(line);
+    if (m_status == FieldCountDiffers) {
+        return tr("%1 fields instead of 3 in row %2 (line %3 of the file)")
+            .arg(m_problemFields)
+            .arg(m_problemRow + 1)
+            .arg(line);
     }
     return statusText(m_status);
+}
+
+int TextFileCurveImporter::problemRow() const
+{
+    return m_status == ValueOutOfRange || m_status == FieldCountDiffers ? m_problemRow + 1 : -1;
 }
 
 QString TextFileCurveImporter::errorString() const
@@ -286,6 +298,16 @@ TextFileCurveImporter::Status TextFileCurveImporter::parse()
             footer = m_lines.mid(firstBodyLine + r).join(QLatin1Char('\n'));
             rows.erase(rows.begin() + r, rows.end());
             break;
+        }
+        // The first three fields of a longer row are not its values (a
+        // decimal comma split at a comma separator reads "0,5" as 0 and 5):
+        // refused, never cut to three. A shorter row has an empty field and
+        // is no number above.
+        if (row.size() != 3) {
+            m_model->setRows(rows);
+            m_problemRow = r;
+            m_problemFields = row.size();
+            return FieldCountDiffers;
         }
         frequencies.append(values[0]);
         second.append(values[1]);

@@ -46,6 +46,10 @@ public:
         // take its offset from: all zero, or so small or so large that its
         // energy vanishes or overflows in single precision.
         NoImpulseResponse = 11,
+        // A data row with more fields than the first row (a decimal comma
+        // split at a comma separator, a column more further down): the
+        // table is not what the first row says; problemRow() tells which.
+        FieldCountDiffers = 12,
     };
     Q_ENUM(Status)
 
@@ -73,11 +77,12 @@ public:
     // The text of a status ("Ready for import", "Too few samples found" ...).
     static QString statusText(Status status);
     // The status line for the user: statusText(status()), which names the
-    // row (and the file's line) at ValueOutOfRange.
+    // row (and the file's line) at ValueOutOfRange and FieldCountDiffers.
     QString statusMessage() const;
     // At ValueOutOfRange the table row (from 1, as the preview counts) that
-    // holds the value; otherwise -1.
-    int problemRow() const { return m_status == ValueOutOfRange ? m_problemRow + 1 : -1; }
+    // holds the value, at FieldCountDiffers the first row with more fields;
+    // otherwise -1.
+    int problemRow() const;
     // The file was read: the status is a parse outcome.
     bool isLoaded() const { return m_status > FileReadFailed; }
     // The text of a load failure (or NotInitialized); empty once loaded.
@@ -110,8 +115,10 @@ public slots:
     void setLocale(const QLocale &locale);
     // A Columns value; the table takes its caption set.
     void setColumns(int layout);
-    // Text after the data (the first row that is not three numbers and the
-    // rest) is shown as footer instead of refusing the table.
+    // Text after the data (the first row whose first three fields are not
+    // all numbers, and the rest) is shown as footer instead of refusing the
+    // table. A row before it with more fields than the first row refuses
+    // the table all the same (FieldCountDiffers).
     void setIgnoreFooter(bool ignore);
 
 signals:
@@ -132,7 +139,9 @@ private:
     int m_columns = RealImag;
     int m_headerLines = 0;
     bool m_ignoreFooter = false;
-    // The data row (from 0) of the last ValueOutOfRange.
+    // The data row (from 0) of the last ValueOutOfRange or
+    // FieldCountDiffers, and the number of fields of the latter's row.
     int m_problemRow = -1;
+    int m_problemFields = 0;
     SampledResult m_result;
 };

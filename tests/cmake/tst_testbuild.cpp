@@ -7,7 +7,9 @@
 // A contributor or packager builds with whichever generator CMake picks,
 // make by default; CI uses Ninja. A test folder of the project's shape
 // (tests/probe, one tst_*.cpp whose moc output it includes) must configure,
-// build, pass and build again after an edit with both.
+// build, pass and build again after an edit with both, and the clang check
+// of scripts/test.sh (cmake/clangcheck.py) must pass on it and fail once it
+// holds what GCC accepts and clang does not.
 class TestTestBuild : public QObject
 {
     Q_OBJECT
@@ -70,6 +72,13 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         failure = run(QStringLiteral(SORVANE_CTEST_COMMAND), {QStringLiteral("--output-on-failure")}, build);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const bool clang = !QStandardPaths::findExecutable(QStringLiteral("clang++")).isEmpty();
+        const QStringList clangCheck = {QStringLiteral(SORVANE_SOURCE_DIR "/cmake/clangcheck.py"), build,
+                                        QStringLiteral("--jobs"), QStringLiteral("2")};
+        if (clang) {
+            failure = run(QStringLiteral(SORVANE_PYTHON3), clangCheck, work.path());
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
 
         // After an edit moc runs again: it must not take its output of the
         // first build for an input of its own, or the next build finds a
@@ -88,6 +97,23 @@ private slots:
         QVERIFY(again.lastModified() > firstMoc);
         failure = run(QStringLiteral(SORVANE_CTEST_COMMAND), {QStringLiteral("--output-on-failure")}, build);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        if (!clang)
+            QSKIP("clang++ is not installed: the clang check is not tried");
+        // GCC reads the locale as a variable, clang as the declaration of a
+        // function with an array parameter (the "most vexing parse"), whose
+        // name() does not exist.
+        QVERIFY(test.open(QIODevice::Append));
+        QVERIFY(test.write("\n#include <QLocale>\n"
+                           "namespace { const char *const names[] = {\"de_DE\"}; int first() { return 0; } }\n"
+                           "QString probeLocale() { const QLocale locale(QLatin1String(names[first()])); "
+                           "return locale.name(); }\n")
+                > 0);
+        test.close();
+        failure = run(cmake, buildArguments, work.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        failure = run(QStringLiteral(SORVANE_PYTHON3), clangCheck, work.path());
+        QVERIFY2(failure.contains(QStringLiteral("tst_probe.cpp does not compile with clang")), qPrintable(failure));
     }
 };
 

@@ -23,25 +23,9 @@ NumberDoubleSpinBox::NumberDoubleSpinBox(QWidget *parent)
 
 QValidator::State NumberDoubleSpinBox::validate(QString &text, int &pos) const
 {
-    const TypedNumber typed = readTypedNumber(text, prefix(), suffix(), locale(), NumberKind::Decimal);
-    switch (typed.reading) {
-    case TypedNumber::Refused:
-        // Intermediate keeps every typed character in the box.
-        return QValidator::Intermediate;
-    case TypedNumber::MarkReplaced: {
-        // The base judges the text as read; the user's own text stays shown.
-        // Where it would drop the next character (a digit beyond the
-        // decimals), the text is refused instead: "20.000" in a box of whole
-        // hertz must reach its three zeros to be known as ambiguous.
-        QString read = typed.text;
-        int readPos = pos;
-        const QValidator::State state = QDoubleSpinBox::validate(read, readPos);
-        return state == QValidator::Invalid ? QValidator::Intermediate : state;
-    }
-    case TypedNumber::AsTyped:
-        break;
-    }
-    return QDoubleSpinBox::validate(text, pos);
+    return validateTypedNumber(text, pos,
+                               readTypedNumber(text, prefix(), suffix(), locale(), NumberKind::Decimal),
+                               [this](QString &read, int &readPos) { return QDoubleSpinBox::validate(read, readPos); });
 }
 
 double NumberDoubleSpinBox::valueFromText(const QString &text) const
@@ -54,8 +38,9 @@ double NumberDoubleSpinBox::valueFromText(const QString &text) const
 
 void NumberDoubleSpinBox::fixup(QString &text) const
 {
-    // Only a text the box cannot take comes here: refused, or with the other
-    // mark but more decimals than the box has ("20.5" in whole hertz).
+    // Only a text the box cannot take comes here: refused, or read another
+    // way but still no value of the box ("20.5" in whole hertz, "1e5" above
+    // its maximum).
     if (readTypedNumber(text, prefix(), suffix(), locale(), NumberKind::Decimal).reading != TypedNumber::AsTyped)
         text = prefix() + textFromValue(m_valueBeforeTyping) + suffix();
 }

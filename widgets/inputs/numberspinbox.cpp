@@ -6,10 +6,9 @@
 
 namespace {
 
-bool isRefused(const QString &text, const QSpinBox *box)
+TypedNumber readInBox(const QString &text, const QSpinBox *box)
 {
-    return readTypedNumber(text, box->prefix(), box->suffix(), box->locale(), NumberKind::Whole).reading
-           == TypedNumber::Refused;
+    return readTypedNumber(text, box->prefix(), box->suffix(), box->locale(), NumberKind::Whole);
 }
 
 } // namespace
@@ -31,21 +30,20 @@ NumberSpinBox::NumberSpinBox(QWidget *parent)
 
 QValidator::State NumberSpinBox::validate(QString &text, int &pos) const
 {
-    // Intermediate keeps every typed character in the box.
-    if (isRefused(text, this))
-        return QValidator::Intermediate;
-    return QSpinBox::validate(text, pos);
+    return validateTypedNumber(text, pos, readInBox(text, this),
+                               [this](QString &read, int &readPos) { return QSpinBox::validate(read, readPos); });
 }
 
 int NumberSpinBox::valueFromText(const QString &text) const
 {
-    if (isRefused(text, this))
+    const TypedNumber typed = readInBox(text, this);
+    if (typed.reading == TypedNumber::Refused)
         return m_valueBeforeTyping;
-    return QSpinBox::valueFromText(text);
+    return QSpinBox::valueFromText(typed.text);
 }
 
 void NumberSpinBox::fixup(QString &text) const
 {
-    if (isRefused(text, this))
+    if (readInBox(text, this).reading != TypedNumber::AsTyped)
         text = prefix() + textFromValue(m_valueBeforeTyping) + suffix();
 }

@@ -1,4 +1,5 @@
-// The text-table parser: its rules as one table of cases, load failures,
+// The text-table parser: its rules as one table of cases (rows with more
+// fields than the first refused, never cut), load failures,
 // the values of the three column layouts against scipy.signal.freqz tables
 // in every separator and decimal mark, values that a measurement list could
 // not store (refused with their row, or stored by a real project), its
@@ -194,8 +195,39 @@ void TestTextFileCurveImporter::rules_data()
     QStringList wide = data;
     for (int i = 1; i < wide.size(); ++i)
         wide[i] += QStringLiteral(",7,8");
-    QTest::newRow("later rows of five fields: the first three") << text(wide) << 0 << 0 << 0 << false << 9 << 48000.0
-                                                                << 1025 << 1026;
+    // A later row with more fields is no row of a three-column table: refused
+    // (FieldCountDiffers), never cut to its first three fields, with the
+    // footer ignored too.
+    QTest::newRow("later rows of five fields") << text(wide) << 0 << 0 << 0 << false << 12 << -1.0 << 8193 << 1026;
+    QTest::newRow("later rows of five fields, footer ignored") << text(wide) << 0 << 0 << 0 << true << 12 << -1.0
+                                                               << 8193 << 1026;
+    QStringList fourth = data;
+    fourth[1000] += QStringLiteral(",remark");
+    QTest::newRow("a later row with a fourth field of text") << text(fourth) << 0 << 0 << 0 << true << 12 << -1.0
+                                                             << 8193 << 1026;
+    // Decimal commas split at commas, the first row whole numbers: "0,0,0",
+    // then "3000,0,5,0,25" (once Ready with 0 and 5 for 0.5 and 0.25).
+    QStringList commaSplit{QStringLiteral("0,0,0")};
+    for (int i = 1; i < 9; ++i)
+        commaSplit << QStringLiteral("%1,0,5,0,25").arg(3000 * i);
+    for (const int decimal : {0, 1}) {
+        for (const bool footer : {false, true}) {
+            QTest::addRow("decimal commas split at commas, read with a %s, footer %s", decimal ? "comma" : "dot",
+                          footer ? "ignored" : "read")
+                << text(commaSplit) << 0 << 0 << decimal << footer << 12 << -1.0 << 8193 << 10;
+        }
+    }
+    // Semicolons and decimal dots, five fields from the second row on.
+    QStringList semicolons{QStringLiteral("0;0.5;0.25")};
+    for (int i = 1; i < 9; ++i)
+        semicolons << QStringLiteral("%1;0.5;0.25;1.5;2.5").arg(3000 * i);
+    for (const bool footer : {false, true}) {
+        QTest::addRow("semicolons, later rows of five fields, footer %s", footer ? "ignored" : "read")
+            << text(semicolons) << 0 << 1 << 0 << footer << 12 << -1.0 << 8193 << 10;
+    }
+    // The rows after a footer are no data rows, whatever their fields.
+    QTest::newRow("five fields after the footer") << text(data + QStringList{"END", "1,2,3,4,5"}) << 0 << 0 << 0
+                                                  << true << 9 << 48000.0 << 1025 << 1025;
     QStringList shortRow = data;
     shortRow[500] = QStringLiteral("11718.75,1");
     QTest::newRow("a later row of two fields") << text(shortRow) << 0 << 0 << 0 << false << 3 << -1.0 << 8193 << 1026;
@@ -368,6 +400,15 @@ void TestTextFileCurveImporter::valuesThatCannotBeStored_data()
         << outOfRange(5, 7);
     QTest::newRow("the first of two rows out of range") << nineRows("94,0", 2, "1e300,0").replace("24000,94,0", "24000,1e300,0")
                                                      << 0 << 2 << 10 << outOfRange(3, 3);
+
+    // A row with more fields than the first, named with its line.
+    const auto moreFields = [](int fields, int row, int line) {
+        return QStringLiteral("%1 fields instead of 3 in row %2 (line %3 of the file)").arg(fields).arg(row).arg(line);
+    };
+    QTest::newRow("five fields in row 5") << nineRows("1,0", 4, "0,5,0,25") << 0 << 0 << 12 << moreFields(5, 5, 5);
+    QTest::newRow("four fields in the last row after two header lines")
+        << QByteArray("Frequency response\nf,L,phi\n") + nineRows("94,0", 8, "94,0,0") << 2 << 2 << 12
+        << moreFields(4, 9, 11);
 
     // Single-precision numbers whose impulse response has no energy, or an
     // energy beyond single precision: nothing to take the offset from.

@@ -1,6 +1,6 @@
-// Numbers typed under the locales of users with a decimal comma (and, the
-// other way round, with a decimal point): what the number boxes make of a
-// dot, a comma, thousands and blanks.
+// Numbers typed or pasted under the locales of users with a decimal comma
+// (and, the other way round, with a decimal point): what the number boxes
+// make of a dot, a comma, thousands, blanks, minus signs and exponents.
 #include "cautiousdoublespinbox.h"
 #include "cautiousspinbox.h"
 #include "frequencydoublespinbox.h"
@@ -8,6 +8,8 @@
 #include "numberdoublespinbox.h"
 #include "numberspinbox.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
@@ -70,6 +72,23 @@ QString numberText(const QAbstractSpinBox *box)
     return text;
 }
 
+// Types the text key by key. A character without a key of its own (the
+// minus sign U+2212, a narrow blank) comes as a key event with its text
+// only, as an input method or a compose key sends it.
+void typeText(QLineEdit *edit, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(edit, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+        QCoreApplication::sendEvent(edit, &release);
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Box)
@@ -126,7 +145,31 @@ void TestNumberBoxes::typedNumbers_data()
         row("20000 in a whole number box") << locale << Box::WholeNumber << "20000" << 20000.0;
         row("20.000 in a cautious whole number box") << locale << Box::CautiousWholeNumber << "20.000" << kept;
         row("20000 in a cautious whole number box") << locale << Box::CautiousWholeNumber << "20000" << 20000.0;
+        // The typographic minus sign of web pages and PDFs is a minus sign
+        // (U+2212 "0.9" once gave -9), also key by key.
+        row("U+2212 0.9") << locale << Box::Number << "\u22120.9" << -0.9;
+        row("U+2212 1.5") << locale << Box::Number << "\u22121.5" << -1.5;
+        row("U+2212 2,5") << locale << Box::Number << "\u22122,5" << -2.5;
+        row("U+2212 6e4") << locale << Box::Number << "\u22126e4" << -60000.0;
+        row("U+2212 1.000,5") << locale << Box::Number << "\u22121.000,5" << kept;
+        row("U+2212 15 in a whole number box") << locale << Box::WholeNumber << "\u221215" << -15.0;
+        row("U+2212 1.5 in a whole number box") << locale << Box::WholeNumber << "\u22121.5" << kept;
+        row("U+2212 1.000 in a whole number box") << locale << Box::WholeNumber << "\u22121.000" << kept;
+        // An exponent follows the same mark rules ("1.5e3" once gave 15000).
+        row("1.5e3 in a frequency box") << locale << Box::Frequency << "1.5e3" << 1500.0;
+        row("2.5e1 in a frequency box") << locale << Box::Frequency << "2.5e1" << 25.0;
+        row("1,5e3") << locale << Box::Number << "1,5e3" << 1500.0;
+        row("2,5E-1") << locale << Box::Number << "2,5E-1" << 0.25;
+        row("1.500e3") << locale << Box::Number << "1.500e3" << kept;
+        row("1.5e, no exponent yet") << locale << Box::Number << "1.5e" << kept;
+        row("1.5e3 in a whole number box") << locale << Box::WholeNumber << "1.5e3" << kept;
+        // Signs in odd places, with a mark the box would drop.
+        row(".+20.000") << locale << Box::Number << ".+20.000" << kept;
+        row("20.000-") << locale << Box::Number << "20.000-" << kept;
     }
+    // Blanks between thousands read as they always did.
+    QTest::newRow("fr_FR, 20 000 with a narrow blank") << "fr_FR" << Box::Number << "20\u202f000" << 20000.0;
+    QTest::newRow("fr_FR, 20 000,5 with a narrow blank") << "fr_FR" << Box::Number << "20\u202f000,5" << 20000.5;
     // The mirror: a comma under a dot locale.
     for (const char *locale : {"en_US", "C"}) {
         const auto row = [locale](const char *what) -> QTestData & {
@@ -137,12 +180,23 @@ void TestNumberBoxes::typedNumbers_data()
         row("20,000") << locale << Box::Number << "20,000" << kept;
         row("1,000.5") << locale << Box::Number << "1,000.5" << kept;
         row("1.5 in a whole number box") << locale << Box::WholeNumber << "1.5" << kept;
+        row("U+2212 2,5") << locale << Box::Number << "\u22122,5" << -2.5;
+        row("U+2212 12,34") << locale << Box::Number << "\u221212,34" << -12.34;
+        row("U+2212 0.9") << locale << Box::Number << "\u22120.9" << -0.9;
+        row("U+2212 1,000.5") << locale << Box::Number << "\u22121,000.5" << kept;
+        row("U+2212 1,5 in a whole number box") << locale << Box::WholeNumber << "\u22121,5" << kept;
+        row("U+2212 15 in a whole number box") << locale << Box::WholeNumber << "\u221215" << -15.0;
+        row("1,5e3 in a frequency box") << locale << Box::Frequency << "1,5e3" << 1500.0;
+        row("1.5e3") << locale << Box::Number << "1.5e3" << 1500.0;
+        row("U+2212 6,5e4") << locale << Box::Number << "\u22126,5e4" << -65000.0;
+        row("1,500e3") << locale << Box::Number << "1,500e3" << kept;
+        row(",+20,000") << locale << Box::Number << ",+20,000" << kept;
     }
 }
 
-// Typed key by key as the user types, then Enter; with keyboard tracking,
-// which takes the values of the text on the way ("20" of "20.000"), and
-// without.
+// Typed key by key as the user types, and pasted at once, then Enter; with
+// keyboard tracking, which takes the values of the text on the way ("20" of
+// "20.000"), and without.
 void TestNumberBoxes::typedNumbers()
 {
     QFETCH(QString, locale);
@@ -151,28 +205,45 @@ void TestNumberBoxes::typedNumbers()
     QFETCH(double, value);
     QLocale::setDefault(QLocale(locale));
 
-    for (const bool tracking : {false, true}) {
-        const std::unique_ptr<QAbstractSpinBox> spinBox = makeBox(box);
-        QCOMPARE(spinBox->locale().name(), QLocale(locale).name());
-        spinBox->setKeyboardTracking(tracking);
-        QVERIFY(GuiTest::showActive(spinBox.get()));
-        spinBox->setFocus();
-        QTRY_VERIFY(spinBox->hasFocus());
-        spinBox->selectAll();
-        QLineEdit *edit = spinBox->findChild<QLineEdit *>();
-        QTest::keyClicks(edit, typed);
-        // Every character stays where the user typed it.
-        QCOMPARE(numberText(spinBox.get()), typed);
-        QTest::keyClick(edit, Qt::Key_Enter);
-        QVERIFY2(qFuzzyCompare(valueOf(spinBox.get()), value),
-                 qPrintable(QStringLiteral("tracking %1: %2 instead of %3")
-                                .arg(tracking)
-                                .arg(valueOf(spinBox.get()))
-                                .arg(value)));
-        // The box shows the number it holds.
-        const int decimals = box == Box::Number || box == Box::Cautious ? 2 : 0;
-        QCOMPARE(numberText(spinBox.get()),
-                 spinBox->locale().toString(value, 'f', decimals).remove(spinBox->locale().groupSeparator()));
+    for (const bool pasted : {false, true}) {
+        for (const bool tracking : {false, true}) {
+            const QString way = QStringLiteral("%1, tracking %2").arg(pasted ? "pasted" : "typed").arg(tracking);
+            const std::unique_ptr<QAbstractSpinBox> spinBox = makeBox(box);
+            QCOMPARE(spinBox->locale().name(), QLocale(locale).name());
+            spinBox->setKeyboardTracking(tracking);
+            QVERIFY(GuiTest::showActive(spinBox.get()));
+            spinBox->setFocus();
+            QTRY_VERIFY(spinBox->hasFocus());
+            spinBox->selectAll();
+            QLineEdit *edit = spinBox->findChild<QLineEdit *>();
+            if (pasted) {
+                QGuiApplication::clipboard()->setText(typed);
+                QTest::keySequence(edit, QKeySequence::Paste);
+            } else {
+                typeText(edit, typed);
+            }
+            // Every character stays where the user put it; but the toolkit
+            // trims a blank group separator typed at the end ("20 " of
+            // "20 000"), and the frequency box with keyboard tracking
+            // writes each value it takes in its own form (its suffix
+            // follows the value).
+            const QLocale boxLocale = spinBox->locale();
+            QString shown = typed;
+            if (!pasted && boxLocale.groupSeparator().isSpace())
+                shown.remove(boxLocale.groupSeparator());
+            const QString ownForm =
+                boxLocale.toString(valueOf(spinBox.get()), 'f', 0).remove(boxLocale.groupSeparator());
+            QVERIFY2(numberText(spinBox.get()) == shown
+                         || (box == Box::Frequency && tracking && numberText(spinBox.get()) == ownForm),
+                     qPrintable(QStringLiteral("%1: \"%2\" shown").arg(way, numberText(spinBox.get()))));
+            QTest::keyClick(edit, Qt::Key_Enter);
+            QVERIFY2(qFuzzyCompare(valueOf(spinBox.get()), value),
+                     qPrintable(QStringLiteral("%1: %2 instead of %3").arg(way).arg(valueOf(spinBox.get())).arg(value)));
+            // The box shows the number it holds.
+            const int decimals = box == Box::Number || box == Box::Cautious ? 2 : 0;
+            QCOMPARE(numberText(spinBox.get()),
+                     spinBox->locale().toString(value, 'f', decimals).remove(spinBox->locale().groupSeparator()));
+        }
     }
 }
 
