@@ -96,10 +96,11 @@ private:
     // the environment of its starts without runtime and temporary folder.
     QProcessEnvironment homeFor(uint uid, QString *error) const;
     // For a start whose file permissions must hold, which root does not
-    // feel: another user's id and the environment of a home of its own.
-    // Empty when given, else why the row is skipped; *error when the home
-    // cannot be made.
-    QString anotherUser(uint *uid, QProcessEnvironment *variables, QString *error) const;
+    // feel: another user's id and the environment of a home of its own with
+    // the temporary folder given. Empty when given, else why the row is
+    // skipped; *error when the home cannot be made.
+    QString anotherUser(const QString &temporaryFolder, uint *uid, QProcessEnvironment *variables,
+                        QString *error) const;
     // The program with its arguments as uid, through setpriv where that is
     // not this process's.
     std::unique_ptr<SorvaneRun> startAs(uint uid, const QStringList &arguments,
@@ -160,7 +161,8 @@ QProcessEnvironment TestInstanceGuard::homeFor(uint uid, QString *error) const
     return variables;
 }
 
-QString TestInstanceGuard::anotherUser(uint *uid, QProcessEnvironment *variables, QString *error) const
+QString TestInstanceGuard::anotherUser(const QString &temporaryFolder, uint *uid, QProcessEnvironment *variables,
+                                      QString *error) const
 {
     if (!OtherUser::unavailableReason().isEmpty())
         return OtherUser::unavailableReason();
@@ -169,6 +171,7 @@ QString TestInstanceGuard::anotherUser(uint *uid, QProcessEnvironment *variables
     if (!cannot.isEmpty())
         return cannot;
     *variables = homeFor(*uid, error);
+    variables->insert(QStringLiteral("TMPDIR"), temporaryFolder);
     return QString();
 }
 
@@ -301,11 +304,10 @@ void TestInstanceGuard::startWhoseFolderCannotBeUsedGoesOn()
     if (state == QLatin1String("not writable") && uid == 0) {
         // Root writes into any folder: the start runs as another user.
         QString error;
-        const QString skip = anotherUser(&uid, &variables, &error);
+        const QString skip = anotherUser(temporaryFolder, &uid, &variables, &error);
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        variables.insert(QStringLiteral("TMPDIR"), temporaryFolder);
     }
     const QString userFolder = temporaryFolder + (state == QLatin1String("missing") ? QStringLiteral("/gone/")
                                                                                      : QStringLiteral("/"))
@@ -720,11 +722,10 @@ void TestInstanceGuard::refusedRuntimeFolderIsNamed()
     if (state == QLatin1String("not writable") && uid == 0) {
         // Root writes into any folder: the start runs as another user.
         QString error;
-        const QString skip = anotherUser(&uid, &variables, &error);
+        const QString skip = anotherUser(temporaryFolder, &uid, &variables, &error);
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        variables.insert(QStringLiteral("TMPDIR"), temporaryFolder);
         QVERIFY(setMode(temporaryFolder, 01777));
     }
     const uint stranger = OtherUser::unusedIds(2).value(1);
