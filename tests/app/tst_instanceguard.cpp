@@ -164,10 +164,7 @@ QProcessEnvironment TestInstanceGuard::homeFor(uint uid, QString *error) const
 QString TestInstanceGuard::anotherUser(const QString &temporaryFolder, uint *uid, QProcessEnvironment *variables,
                                       QString *error) const
 {
-    if (!OtherUser::unavailableReason().isEmpty())
-        return OtherUser::unavailableReason();
-    *uid = OtherUser::unusedIds(1).value(0);
-    const QString cannot = OtherUser::cannotRun(*uid, QStringLiteral(SORVANE_EXECUTABLE));
+    const QString cannot = OtherUser::choose(QStringLiteral(SORVANE_EXECUTABLE), uid);
     if (!cannot.isEmpty())
         return cannot;
     *variables = homeFor(*uid, error);

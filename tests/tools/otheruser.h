@@ -102,17 +102,25 @@ inline QString cannotRun(uint uid, const QString &program)
     return cannotReach(uid, program, QStringLiteral("-x"));
 }
 
+// A user id that no account uses and that can run `program` (the test's
+// child). Empty with *uid set, or why there is none here (the case is then
+// skipped).
+inline QString choose(const QString &program, uint *uid)
+{
+    const QString reason = unavailableReason();
+    if (!reason.isEmpty())
+        return reason;
+    *uid = unusedIds(1).value(0);
+    return cannotRun(*uid, program);
+}
+
 // Hands the folder and everything below it to a user id that no account
 // uses, one that can run `program` (the test's child) and reach the folder
 // (make it with IsolatedEnvironment::Reach::OtherUsers). Empty with *uid
 // set, or why this cannot be here (the case is then skipped).
 inline QString handOver(const QString &folder, const QString &program, uint *uid)
 {
-    QString reason = unavailableReason();
-    if (!reason.isEmpty())
-        return reason;
-    *uid = unusedIds(1).value(0);
-    reason = cannotRun(*uid, program);
+    const QString reason = choose(program, uid);
     if (!reason.isEmpty())
         return reason;
     if (!giveTo(folder, *uid))
