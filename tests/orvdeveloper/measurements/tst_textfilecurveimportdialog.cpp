@@ -77,6 +77,7 @@ private slots:
     void controlsDriveTheImporter();
     void okOnlyWhenReady();
     void valueOutOfRangeNamesItsRow();
+    void longerRowNamesItsRow();
     void wholeAtEveryResolution_data();
     void wholeAtEveryResolution();
     void pictures();
@@ -271,6 +272,37 @@ void TestTextFileCurveImportDialog::valueOutOfRangeNamesItsRow()
     // The same row read as Pa: a magnitude of 1e300 does not fit either.
     child<QComboBox>("columnsBox")->setCurrentIndex(1);
     QCOMPARE(status->text(), QStringLiteral("Value out of range in row 100 (line 101 of the file)"));
+}
+
+// A comma separated table with decimal commas whose first row holds whole
+// numbers: the later rows split into five fields. The status line names the
+// first of them, whole, and OK stays off.
+void TestTextFileCurveImportDialog::longerRowNamesItsRow()
+{
+    QStringList lines{QStringLiteral("0,0,0")};
+    for (int i = 1; i < 1025; ++i)
+        lines << QStringLiteral("%1,90,5,-%2,25").arg(i * 20).arg(i % 180);
+    QFile file(m_dir.filePath(QStringLiteral("Komma.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join(QLatin1Char('\n')).toLatin1() + '\n');
+    file.close();
+    m_dialog.reset();
+    m_importer = std::make_unique<TextFileCurveImporter>(file.fileName());
+    m_dialog = std::make_unique<TextFileCurveImportDialog>(m_importer.get());
+
+    child<QComboBox>("decimalMarkBox")->setCurrentIndex(1);
+    auto *status = child<QLabel>("statusLabel");
+    QCOMPARE(status->text(), QStringLiteral("5 fields instead of 3 in row 2 (line 2 of the file)"));
+    QVERIFY(!okButton()->isEnabled());
+
+    m_dialog->setStyleSheet(loadStyleSheet());
+    QVERIFY(GuiTest::showActive(m_dialog.get()));
+    GuiTest::TextFitCheck check;
+    QStringList clipped;
+    for (const GuiTest::ClippedText &text : check.clippedTexts(status))
+        clipped << text.toString();
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    QVERIFY(!GuiTest::saveScreenshot(m_dialog.get(), QStringLiteral("textfilecurveimportdialog-longer-row")).isEmpty());
 }
 
 void TestTextFileCurveImportDialog::wholeAtEveryResolution_data()
