@@ -247,7 +247,7 @@ bool DbManager::isLockedByOthers()
         const QSqlError error = begin.lastError();
         return accessProblemOf(error.nativeErrorCode().toInt()) == AccessProblem::Locked && noteAccessFailure(error);
     }
-    exec(m_database, QStringLiteral("ROLLBACK;"));
+    exec(m_database, QStringLiteral("ROLLBACK"));
     return false;
 }
 
@@ -406,6 +406,11 @@ void DbManager::buildTableObjects()
     m_extraMeasurementList = new MeasurementListModel(QStringLiteral("extra_measurements"), m_database, this);
     connect(m_projectSettings, &SqlSingeltonTable::somethingChanged, m_presetContext.get(),
             &OrvPresetContext::onProjectSettingChanged);
+    connect(m_projectSettings, &SqlSingeltonTable::writeFailed, this, &DbManager::reportWriteFailure);
+    connect(m_demoDeviceTable, &SqlSingeltonTable::writeFailed, this, &DbManager::reportWriteFailure);
+    connect(m_presetList, &PresetListSqlModel::writeFailed, this, &DbManager::reportWriteFailure);
+    connect(m_measurementList, &MeasurementListModel::writeFailed, this, &DbManager::reportWriteFailure);
+    connect(m_extraMeasurementList, &MeasurementListModel::writeFailed, this, &DbManager::reportWriteFailure);
 }
 
 void DbManager::performSchemaUpdateIfNecessary()
@@ -1096,8 +1101,112 @@ bool DbManager::hasValidDddSignature() const
     return !computed.isEmpty() && stored == computed;
 }
 
+void DbManager::reportWriteFailure(const QSqlError &error)
+{
+    if (!m_innermostScope) {
+        emit writeFailed(error);
+        return;
+    }
+    if (m_innermostScope->m_failure.isValid())
+        return;
+    m_innermostScope->m_failure = error;
+    // A full disk or an I/O error has SQLite roll the transaction back by
+    // itself, and what the action wrote next would be stored at once, on
+    // its own: the action writes nothing more.
+    if (!m_writesRefused && exec(m_database, QStringLiteral("PRAGMA query_only=ON;")))
+        m_innermostScope->m_holdsWrites = true;
+}
+
+bool DbManager::isInTransaction() const
+{
+    sqlite3 *handle = m_database.isOpen() ? ProjectFiles::nativeHandle(m_database) : nullptr;
+    return handle && !sqlite3_get_autocommit(handle);
+}
+
+namespace {
+
+qint64 totalChanges(const QSqlDatabase &database)
+{
+    sqlite3 *handle = database.isOpen() ? ProjectFiles::nativeHandle(database) : nullptr;
+    return handle ? sqlite3_total_changes64(handle) : 0;
+}
+
+} // namespace
+
+DbManager::WriteScope::WriteScope(DbManager *database)
+    : m_database(database)
+    , m_outer(database->m_innermostScope)
+    , m_changesBefore(totalChanges(database->m_database))
+{
+    m_database->m_innermostScope = this;
+    QSqlQuery begin(m_database->m_database);
+    if (m_database->isInTransaction()) {
+        m_savepoint = QStringLiteral("action_%1").arg(++m_database->m_scopesBegun);
+        m_open = begin.exec(QStringLiteral("SAVEPOINT %1;").arg(m_savepoint));
+    } else {
+        m_open = begin.exec(QStringLiteral("BEGIN"));
+    }
+    if (!m_open) {
+        qCritical() << "Cannot begin storing a change of" << m_database->databaseName() << ":"
+                    << begin.lastError().text();
+        m_failure = begin.lastError();
+    }
+}
+
+DbManager::WriteScope::~WriteScope()
+{
+    rollback();
+    m_database->m_innermostScope = m_outer;
+    if (m_holdsWrites && !m_database->m_writesRefused)
+        exec(m_database->m_database, QStringLiteral("PRAGMA query_only=OFF;"));
+}
+
+bool DbManager::WriteScope::hasWritten() const
+{
+    return totalChanges(m_database->m_database) != m_changesBefore;
+}
+
+QSqlError DbManager::WriteScope::commit()
+{
+    if (!m_failure.isValid() && m_open) {
+        QSqlQuery end(m_database->m_database);
+        if (end.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT")
+                                            : QStringLiteral("RELEASE SAVEPOINT %1;").arg(m_savepoint))) {
+            m_open = false;
+            return {};
+        }
+        qCritical() << "Cannot store a change of" << m_database->databaseName() << ":" << end.lastError().text();
+        m_failure = end.lastError();
+    }
+    rollback();
+    return m_failure;
+}
+
+void DbManager::WriteScope::rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    // A full disk or an I/O error has SQLite roll the whole transaction
+    // back by itself: there is nothing left to undo then.
+    if (!m_database->isInTransaction()) {
+        m_database->forgetCachedSettings();
+        return;
+    }
+    QSqlQuery undo(m_database->m_database);
+    const bool undone = m_savepoint.isEmpty()
+                            ? undo.exec(QStringLiteral("ROLLBACK"))
+                            : undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1;").arg(m_savepoint))
+                                  && undo.exec(QStringLiteral("RELEASE SAVEPOINT %1;").arg(m_savepoint));
+    if (!undone)
+        qCritical() << "Cannot undo a change of" << m_database->databaseName() << ":" << undo.lastError().text();
+    // The settings rows may hold what was undone.
+    m_database->forgetCachedSettings();
+}
+
 void DbManager::refuseWrites()
 {
+    m_writesRefused = true;
     QString error;
     if (!exec(m_database, QStringLiteral("PRAGMA query_only=ON;"), &error))
         qCritical() << "Cannot stop the writes to" << databaseName() << ":" << error;

@@ -184,6 +184,50 @@ public:
     // for a file without the column.
     bool hasValidDddSignature() const;
 
+    // Where every write of the working project that fails is told: by the
+    // table objects (preset list, settings rows, measurement lists) and by
+    // whoever writes through the connection. Inside a WriteScope the
+    // innermost scope keeps the first failure, for its owner to roll back
+    // and tell; outside any, writeFailed() carries it to whoever ends the
+    // run for it (the preset manager).
+    void reportWriteFailure(const QSqlError &error);
+
+    // The writes of one user action, stored whole or not at all: one
+    // transaction, or a savepoint inside one that is open already (a
+    // project open's import, an outer scope). The scope rolls back what it
+    // did not commit when it goes. GUI thread only, nested as blocks are.
+    class WriteScope
+    {
+    public:
+        explicit WriteScope(DbManager *database);
+        ~WriteScope();
+        WriteScope(const WriteScope &) = delete;
+        WriteScope &operator=(const WriteScope &) = delete;
+
+        // The first write that failed inside the scope (beginning it
+        // included); invalid while none did.
+        QSqlError failure() const { return m_failure; }
+        // Stores the scope's writes. Invalid on success; else the failure
+        // (the scope's own or that of the commit), and nothing stored.
+        QSqlError commit();
+        // Undoes the scope's writes (nothing when SQLite has rolled the
+        // transaction back itself, as it does on a full disk).
+        void rollback();
+        // Whether a statement inside the scope changed a row.
+        bool hasWritten() const;
+
+    private:
+        friend class DbManager;
+        DbManager *m_database;
+        WriteScope *m_outer;
+        QSqlError m_failure;
+        QString m_savepoint;
+        qint64 m_changesBefore = 0;
+        bool m_open = false;
+        // This scope stopped the connection's writes at its failure.
+        bool m_holdsWrites = false;
+    };
+
     // From now on the connection writes nothing (SQLite's query_only): for
     // the end of a run after a write of the working project failed, whose
     // user was told that the last change is lost.
@@ -202,6 +246,15 @@ public:
     // change nothing.
     std::shared_ptr<void> freezeContextReads();
 
+    // Whether the connection is inside a transaction (an open import, a
+    // WriteScope).
+    bool isInTransaction() const;
+
+signals:
+    // A write of the working project failed outside any WriteScope.
+    void writeFailed(const QSqlError &error);
+
+public:
     // AbstractProjectDatabase
     int projectDeviceTypeId() const override;
     const AbstractMeasurementList *measurementList() const override;
@@ -274,6 +327,9 @@ private:
         std::unique_ptr<AbstractMeasurementList> measurements;
     };
     std::unique_ptr<FrozenReads> m_frozenReads;
+    WriteScope *m_innermostScope = nullptr;
+    int m_scopesBegun = 0;
+    bool m_writesRefused = false;
 };
 
 // What the project open dialog needs to know of a project file.

@@ -518,10 +518,6 @@ bool PresetListSqlModel::savePresetToNewRow(const QString &name, const DevicePre
         qWarning() << "Refusing the preset name" << name << ": the database would store it changed";
         return false;
     }
-    std::unique_ptr<DevicePreset> copy(preset->clone());
-    copy->setContext(m_context);
-    m_presets.push_back(std::move(copy));
-
     QSqlQuery query(database());
     int position = 0;
     if (query.exec(QStringLiteral("SELECT MAX(pos)+1 FROM %1;").arg(Sql::quotedIdentifier(tableName())))
@@ -530,6 +526,11 @@ bool PresetListSqlModel::savePresetToNewRow(const QString &name, const DevicePre
     } else {
         qCritical() << "Failed to determine position for inserted preset." << query.lastError().text();
     }
+    query.finish();
+
+    std::unique_ptr<DevicePreset> copy(preset->clone());
+    copy->setContext(m_context);
+    m_presets.push_back(std::move(copy));
 
     QSqlRecord values = record();
     values.setValue(nameField, name);
@@ -538,7 +539,17 @@ bool PresetListSqlModel::savePresetToNewRow(const QString &name, const DevicePre
     // The table numbers the row; the model then reads back its id.
     values.setGenerated(idField, false);
     m_hasPendingRow = false;
-    return setRecord(rowCount() - 1, values) && submitAll();
+    const int row = rowCount() - 1;
+    if (setRecord(row, values) && submitAll())
+        return true;
+    const QSqlError error = lastError();
+    qCritical() << "Storing the preset" << name << "failed:" << error.text();
+    // Neither the row nor its preset is in the table.
+    revertRow(row);
+    if (m_presets.size() > size_t(rowCount()))
+        m_presets.pop_back();
+    emit writeFailed(error);
+    return false;
 }
 
 bool PresetListSqlModel::updatePreset(int row, const DevicePreset *preset)
@@ -547,9 +558,13 @@ bool PresetListSqlModel::updatePreset(int row, const DevicePreset *preset)
         return false;
     std::unique_ptr<DevicePreset> copy(preset->clone());
     copy->setContext(m_context);
-    m_presets[size_t(row)] = std::move(copy);
+    std::unique_ptr<DevicePreset> before = std::exchange(m_presets[size_t(row)], std::move(copy));
     updateRowStatus(row, preset);
-    return writeField(row, xmlField, storedPresetXml(*preset));
+    if (writeField(row, xmlField, storedPresetXml(*preset)))
+        return true;
+    m_presets[size_t(row)] = std::move(before);
+    updateRowStatus(row, m_presets[size_t(row)].get());
+    return false;
 }
 
 bool PresetListSqlModel::renamePreset(int row, const QString &name)
@@ -588,35 +603,66 @@ bool PresetListSqlModel::writeField(int row, const QString &field, const QVarian
     const bool written = setRecord(row, values);
     if (repaired && written)
         m_writtenXml.remove(row);
+    if (!written) {
+        const QSqlError error = lastError();
+        qCritical() << "Writing" << field << "of row" << row << "failed:" << error.text();
+        // The table model keeps the value it could not write; the row shows
+        // what the table holds.
+        revertRow(row);
+        emit writeFailed(error);
+    }
     return written;
+}
+
+bool PresetListSqlModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (QSqlTableModel::removeRows(row, count, parent))
+        return true;
+    const QSqlError error = lastError();
+    if (!error.isValid())
+        return false;
+    qCritical() << "Deleting rows" << row << "to" << row + count - 1 << "failed:" << error.text();
+    for (int i = row; i < row + count && i < rowCount(); ++i)
+        revertRow(i);
+    emit writeFailed(error);
+    return false;
 }
 
 bool PresetListSqlModel::swapPositions(int rowA, int rowB)
 {
     QSqlDatabase db = database();
-    if (!db.transaction()) {
-        qCritical() << "Cannot exchange the positions of rows" << rowA << "and" << rowB << ":"
-                    << db.lastError().text();
+    // Both or neither: two presets on one position would keep their order
+    // only by chance. Inside a transaction of the caller, a savepoint.
+    const bool nested = insideTransaction(db);
+    QSqlQuery step(db);
+    const auto failed = [&](const QSqlError &error) {
+        qCritical() << "Failed to exchange the positions of rows" << rowA << "and" << rowB << ":" << error.text();
+        if (insideTransaction(db)) {
+            if (nested)
+                step.exec(QStringLiteral("ROLLBACK TO SAVEPOINT swap;")) && step.exec(QStringLiteral("RELEASE SAVEPOINT swap;"));
+            else
+                step.exec(QStringLiteral("ROLLBACK"));
+        }
+        emit writeFailed(error);
         return false;
-    }
+    };
+    if (!step.exec(nested ? QStringLiteral("SAVEPOINT swap;") : QStringLiteral("BEGIN")))
+        return failed(step.lastError());
     const int positionA = presetPosition(rowA);
     const int positionB = presetPosition(rowB);
     QSqlQuery update(db);
     update.prepare(QStringLiteral("UPDATE %1 SET pos=? WHERE ID=?;").arg(Sql::quotedIdentifier(tableName())));
     update.bindValue(0, positionB);
     update.bindValue(1, presetId(rowA));
-    bool ok = update.exec();
+    if (!update.exec())
+        return failed(update.lastError());
     update.bindValue(0, positionA);
     update.bindValue(1, presetId(rowB));
-    ok = ok && update.exec();
-    // Both or neither: two presets on one position would keep their order
-    // only by chance.
-    if (!ok || !db.commit()) {
-        qCritical() << "Failed to exchange the positions of rows" << rowA << "and" << rowB << ":"
-                    << update.lastError().text() << db.lastError().text();
-        db.rollback();
-        return false;
-    }
+    if (!update.exec())
+        return failed(update.lastError());
+    update.finish();
+    if (!step.exec(nested ? QStringLiteral("RELEASE SAVEPOINT swap;") : QStringLiteral("COMMIT")))
+        return failed(step.lastError());
     return true;
 }
 
@@ -688,14 +734,10 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairAll()
     // Inside an open transaction (the import of a project open) the repairs
     // share its commit; a savepoint still lets them fail alone.
     m_repairsInSavepoint = insideTransaction(db);
-    if (m_repairsInSavepoint) {
-        QSqlQuery savepoint(db);
-        if (!savepoint.exec(QStringLiteral("SAVEPOINT repairs;"))) {
-            qCritical() << "Cannot repair the presets:" << savepoint.lastError().text();
-            return {};
-        }
-    } else if (!db.transaction()) {
-        qCritical() << "Cannot repair the presets:" << db.lastError().text();
+    QSqlQuery begin(db);
+    if (!begin.exec(m_repairsInSavepoint ? QStringLiteral("SAVEPOINT repairs;") : QStringLiteral("BEGIN"))) {
+        qCritical() << "Cannot repair the presets:" << begin.lastError().text();
+        emit writeFailed(begin.lastError());
         return {};
     }
     return readingInPool ? repairInPool() : repairRowByRow();
@@ -850,6 +892,10 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
         if (!update.exec() || update.numRowsAffected() != 1) {
             qCritical() << "Failed to store the repaired preset of row" << attempt.row << "id" << attempt.id << ":"
                         << update.lastError().text();
+            emit writeFailed(update.lastError().isValid()
+                                 ? update.lastError()
+                                 : QSqlError(QString(), QStringLiteral("the preset's row is gone"),
+                                             QSqlError::StatementError));
             written = false;
             break;
         }
@@ -868,18 +914,21 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
 QMultiMap<int, PresetIssue> PresetListSqlModel::finishRepairs(bool written, const QMultiMap<int, PresetIssue> &repairs)
 {
     QSqlDatabase db = database();
-    if (m_repairsInSavepoint) {
-        QSqlQuery end(db);
-        if (written && end.exec(QStringLiteral("RELEASE SAVEPOINT repairs;")))
+    QSqlQuery end(db);
+    if (written) {
+        if (end.exec(m_repairsInSavepoint ? QStringLiteral("RELEASE SAVEPOINT repairs;") : QStringLiteral("COMMIT")))
             return repairs;
-        qCritical() << "Repairing the presets failed; nothing was stored." << end.lastError().text();
-        end.exec(QStringLiteral("ROLLBACK TO SAVEPOINT repairs;"));
-        end.exec(QStringLiteral("RELEASE SAVEPOINT repairs;"));
-    } else {
-        if (written && db.commit())
-            return repairs;
-        qCritical() << "Repairing the presets failed; nothing was stored." << db.lastError().text();
-        db.rollback();
+        emit writeFailed(end.lastError());
+    }
+    qCritical() << "Repairing the presets failed; nothing was stored." << end.lastError().text();
+    // A full disk has SQLite roll the transaction back by itself.
+    if (insideTransaction(db)) {
+        if (m_repairsInSavepoint) {
+            end.exec(QStringLiteral("ROLLBACK TO SAVEPOINT repairs;"));
+            end.exec(QStringLiteral("RELEASE SAVEPOINT repairs;"));
+        } else {
+            end.exec(QStringLiteral("ROLLBACK"));
+        }
     }
     // The parsed presets and the cached rows hold repairs the table does not.
     select();

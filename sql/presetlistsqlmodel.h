@@ -7,6 +7,7 @@
 #include <QMultiMap>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlTableModel>
 
 #include <exception>
@@ -95,6 +96,9 @@ public:
     // run in the GUI thread.
     using ContextReadsFreezer = std::function<std::shared_ptr<void>()>;
     void setContextReadsFreezer(ContextReadsFreezer freezer) { m_freezeContextReads = std::move(freezer); }
+    // Every write of the table that fails is told by writeFailed, before the
+    // call returns its failure, and the row shows what the table holds.
+
     // Decoration: the warning icon for a preset with issues of the kind the
     // repairs leave. Foreground: red for a status other than 0.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -131,14 +135,19 @@ public:
     // and nothing written, when no appended row waits or the name would be
     // stored changed (StorableText).
     bool savePresetToNewRow(const QString &name, const DevicePreset *preset);
-    // Replaces the row's preset by a copy of the preset and writes its XML.
+    // Replaces the row's preset by a copy of the preset and writes its XML;
+    // when the write fails the row keeps the preset it had.
     bool updatePreset(int row, const DevicePreset *preset);
     // Writes the name column only; the stored document keeps its own name.
     // False, and nothing written, for a name that would be stored changed.
     bool renamePreset(int row, const QString &name);
-    // Exchanges the positions of the two rows in one transaction; the order
-    // shows after the next select(). False when nothing was changed.
+    // Exchanges the positions of the two rows in one transaction (a
+    // savepoint inside an open one); the order shows after the next
+    // select(). False when nothing was changed.
     bool swapPositions(int rowA, int rowB);
+    // Deletes the rows from the table at once; a row the table keeps shows
+    // again as it was.
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
     // Evaluates the row's status and issues from the preset (null: the
     // preset could not be read). True when the status changed; the name
@@ -160,6 +169,10 @@ public:
     static QByteArray storedPresetXml(const DevicePreset &preset);
     // The plain XML of a stored "xml" value (see rawPresetXml()).
     static QByteArray plainPresetXml(const QByteArray &stored);
+
+signals:
+    // A write of the table failed (the owning DbManager tells it on).
+    void writeFailed(const QSqlError &error);
 
 protected:
     // "ORDER BY pos" with the position column, else "ORDER BY id".

@@ -89,7 +89,7 @@ bool SqlSingeltonTable::setValues(const QMap<QString, QVariant> &values)
         return true;
 
     bool ok = false;
-    QString error;
+    QSqlError error;
     if (namesAccepted) {
         QSqlQuery query(m_connection);
         query.prepare(QStringLiteral("UPDATE %1 SET %2;")
@@ -97,12 +97,15 @@ bool SqlSingeltonTable::setValues(const QMap<QString, QVariant> &values)
         for (const QVariant &value : qAsConst(bound))
             query.addBindValue(value);
         ok = query.exec();
-        error = query.lastError().text();
+        error = query.lastError();
     } else {
-        error = QStringLiteral("a column name is neither a plain identifier nor a column of the table");
+        error = QSqlError(QString(), QStringLiteral("a column name is neither a plain identifier nor a column of the table"),
+                          QSqlError::StatementError);
     }
-    if (!ok)
-        qCritical() << "Failed to update" << written << "of" << m_tableName << ":" << error;
+    if (!ok) {
+        qCritical() << "Failed to update" << written << "of" << m_tableName << ":" << error.text();
+        emit writeFailed(error);
+    }
 
     for (const QString &column : qAsConst(written)) {
         m_cache.remove(column);
@@ -114,4 +117,12 @@ bool SqlSingeltonTable::setValues(const QMap<QString, QVariant> &values)
 void SqlSingeltonTable::clearCache()
 {
     m_cache.clear();
+}
+
+void SqlSingeltonTable::reload()
+{
+    clearCache();
+    const QStringList columns = Sql::tableColumns(m_connection, m_tableName);
+    for (const QString &column : columns)
+        emit somethingChanged(column);
 }

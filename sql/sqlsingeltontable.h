@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -33,7 +34,8 @@ public:
 
     // Writes the column when the value differs from the current one
     // (QVariant equality, across convertible types); then emits
-    // somethingChanged, also when the write failed. False when it failed.
+    // somethingChanged, also when the write failed (readers then see what
+    // the table holds). False when it failed, which writeFailed tells first.
     bool set(const QString &column, const QVariant &value);
     // Writes the changed entries in one statement, in column-name order, and
     // emits somethingChanged for each of them in that order. A text that
@@ -44,12 +46,17 @@ public:
     // Drops every cached value: to be called whenever the row may have
     // changed under this object (clearing, importing, refreshing a project).
     void clearCache();
+    // Drops the cache and announces every column, for whoever shows them:
+    // the row was put back as it was (a change rolled back).
+    void reload();
 
     QString tableName() const { return m_tableName; }
     QSqlDatabase database() const { return m_connection; }
 
 signals:
     void somethingChanged(const QString &column);
+    // A write of the table failed (the owning DbManager tells it on).
+    void writeFailed(const QSqlError &error);
 
 private:
     // The quoted column name for SQL text; empty for a name that is neither

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -38,21 +39,41 @@ BatchingFile *own(sqlite3_file *file)
     return reinterpret_cast<BatchingFile *>(file);
 }
 
-// Hands the run on; a failed write is the result of the call that flushed.
+sqlite3_int64 runEnd(const BatchingFile *file)
+{
+    return file->offset + file->size;
+}
+
+bool overlapsRun(const BatchingFile *file, sqlite3_int64 offset, int amount)
+{
+    return file->size > 0 && offset < runEnd(file) && offset + amount > file->offset;
+}
+
+// Hands the run on. A run that cannot be written stays, and is tried again
+// by every later call: SQLite was told that its writes went through, so
+// whatever it does next (reading the journal back, rolling back) must see
+// them, and only a sync tells it otherwise. A run dropped after a failed
+// write left SQLite rolling back from a journal it never wrote, and a full
+// disk came out as a malformed database.
 int flush(BatchingFile *file)
 {
     if (file->size == 0)
         return SQLITE_OK;
     sqlite3_file *inner = file->inner();
-    const int size = file->size;
-    file->size = 0;
-    return inner->pMethods->xWrite(inner, file->run, size, file->offset);
+    const int written = inner->pMethods->xWrite(inner, file->run, file->size, file->offset);
+    if (written == SQLITE_OK)
+        file->size = 0;
+    return written;
 }
 
 int batchClose(sqlite3_file *file)
 {
+    // A run still unwritten goes with the file: SQLite has synced nothing
+    // that depends on it (a sync fails while it waits), so a journal cut
+    // short is hot and rolls the file back to what it was.
     BatchingFile *f = own(file);
     const int flushed = flush(f);
+    f->size = 0;
     sqlite3_file *inner = f->inner();
     const int closed = inner->pMethods ? inner->pMethods->xClose(inner) : SQLITE_OK;
     std::free(f->run);
@@ -63,24 +84,45 @@ int batchClose(sqlite3_file *file)
 int batchRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
 {
     BatchingFile *f = own(file);
-    if (const int failed = flush(f))
-        return failed;
-    return f->inner()->pMethods->xRead(f->inner(), buffer, amount, offset);
+    sqlite3_file *inner = f->inner();
+    if (flush(f) == SQLITE_OK)
+        return inner->pMethods->xRead(inner, buffer, amount, offset);
+    // The file as SQLite wrote it: the disk's bytes with the run over them.
+    int read = inner->pMethods->xRead(inner, buffer, amount, offset);
+    if (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ)
+        return read;
+    if (overlapsRun(f, offset, amount)) {
+        const sqlite3_int64 from = std::max(offset, f->offset);
+        const sqlite3_int64 to = std::min(offset + amount, runEnd(f));
+        std::memcpy(static_cast<char *>(buffer) + (from - offset), f->run + (from - f->offset), size_t(to - from));
+    }
+    // A short read fills the rest with zeros, as the run's gaps read.
+    if (read == SQLITE_IOERR_SHORT_READ && offset + amount <= runEnd(f))
+        read = SQLITE_OK;
+    return read;
 }
 
 int batchWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int64 offset)
 {
     BatchingFile *f = own(file);
-    const bool continues = f->size > 0 && offset == f->offset + f->size;
-    if (continues && f->size + amount <= runLimit) {
-        std::memcpy(f->run + f->size, data, size_t(amount));
-        f->size += amount;
+    // Continuing the run, or rewriting bytes of it (a rollback puts pages
+    // back that may still wait there).
+    if (f->size > 0 && offset >= f->offset && offset <= runEnd(f)
+        && std::max(runEnd(f), offset + amount) - f->offset <= runLimit) {
+        std::memcpy(f->run + (offset - f->offset), data, size_t(amount));
+        f->size = int(std::max(runEnd(f), offset + amount) - f->offset);
         return SQLITE_OK;
     }
-    if (const int failed = flush(f))
-        return failed;
+    sqlite3_file *inner = f->inner();
+    if (const int failed = flush(f)) {
+        // Bytes apart from the waiting run go to the disk in any order;
+        // what overlaps it must wait for it.
+        if (overlapsRun(f, offset, amount))
+            return failed;
+        return inner->pMethods->xWrite(inner, data, amount, offset);
+    }
     if (amount >= runLimit / 2 || (!f->run && !(f->run = static_cast<char *>(std::malloc(runLimit)))))
-        return f->inner()->pMethods->xWrite(f->inner(), data, amount, offset);
+        return inner->pMethods->xWrite(inner, data, amount, offset);
     std::memcpy(f->run, data, size_t(amount));
     f->size = amount;
     f->offset = offset;
@@ -89,14 +131,20 @@ int batchWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int64 o
 
 int batchTruncate(sqlite3_file *file, sqlite3_int64 size)
 {
+    // What the truncation cuts off need never be written: a rollback cuts
+    // the pages a failed transaction appended.
     BatchingFile *f = own(file);
-    if (const int failed = flush(f))
-        return failed;
+    if (f->size > 0 && runEnd(f) > size)
+        f->size = f->offset >= size ? 0 : int(size - f->offset);
+    flush(f);
     return f->inner()->pMethods->xTruncate(f->inner(), size);
 }
 
 int batchSync(sqlite3_file *file, int flags)
 {
+    // The one call that must tell a failed write: SQLite relies on what a
+    // sync made durable (a journal before the pages it guards, the pages
+    // before the journal goes).
     BatchingFile *f = own(file);
     if (const int failed = flush(f))
         return failed;
@@ -106,24 +154,26 @@ int batchSync(sqlite3_file *file, int flags)
 int batchFileSize(sqlite3_file *file, sqlite3_int64 *size)
 {
     BatchingFile *f = own(file);
-    if (const int failed = flush(f))
-        return failed;
-    return f->inner()->pMethods->xFileSize(f->inner(), size);
+    const bool flushed = flush(f) == SQLITE_OK;
+    const int result = f->inner()->pMethods->xFileSize(f->inner(), size);
+    if (!flushed && result == SQLITE_OK)
+        *size = std::max(*size, runEnd(f));
+    return result;
 }
 
+// Another connection may read the file once its lock changes: the run goes
+// to the disk first. One that cannot be written yet still waits for the
+// next sync to tell; the only connection that writes the working project
+// is the one that wrote the run, and its reads see it.
 int batchLock(sqlite3_file *file, int level)
 {
     BatchingFile *f = own(file);
-    if (const int failed = flush(f))
-        return failed;
+    flush(f);
     return f->inner()->pMethods->xLock(f->inner(), level);
 }
 
 int batchUnlock(sqlite3_file *file, int level)
 {
-    // Another connection may read the file once the lock is gone. SQLite
-    // unlocks after a sync, which has flushed the run and told a failure;
-    // an unlock has no result to tell one by.
     BatchingFile *f = own(file);
     flush(f);
     return f->inner()->pMethods->xUnlock(f->inner(), level);
@@ -137,9 +187,10 @@ int batchCheckReservedLock(sqlite3_file *file, int *reserved)
 
 int batchFileControl(sqlite3_file *file, int op, void *argument)
 {
+    // Every pragma passes here too: a waiting run must not fail one (the
+    // query_only that ends writes after a failure among them).
     BatchingFile *f = own(file);
-    if (const int failed = flush(f))
-        return failed;
+    flush(f);
     return f->inner()->pMethods->xFileControl(f->inner(), op, argument);
 }
 
@@ -185,8 +236,10 @@ int batchFetch(sqlite3_file *file, sqlite3_int64 offset, int amount, void **poin
 {
     BatchingFile *f = own(file);
     *pointer = nullptr;
-    if (const int failed = flush(f))
-        return failed;
+    // A mapping would show the disk without the waiting run: SQLite reads
+    // through xRead where it gets none.
+    if (flush(f) != SQLITE_OK)
+        return SQLITE_OK;
     sqlite3_file *inner = f->inner();
     return inner->pMethods->iVersion >= 3 ? inner->pMethods->xFetch(inner, offset, amount, pointer) : SQLITE_OK;
 }

@@ -334,8 +334,13 @@ void AbstractConfigurationWidget::onCopyRequested()
     QString failure;
     try {
         copySettingsTo(copy.get());
-        if (!list->updatePreset(row, copy.get()))
+        // A write that fails ends the run with its own box, the row as it
+        // was.
+        if (!m_presetManager->storeWhole([list, row, &copy] { return list->updatePreset(row, copy.get()); })) {
+            if (m_presetManager->isStopped())
+                return;
             failure = tr("The preset could not be stored.");
+        }
     } catch (const ZevException &error) {
         failure = error.message();
     } catch (const std::exception &error) {

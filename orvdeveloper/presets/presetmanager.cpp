@@ -107,23 +107,26 @@ PresetManager::PresetManager(ORVDeviceConfigRepo *registry, DbManager *database,
     for (MeasurementListModel *measurements : measurementLists) {
         if (!measurements)
             continue;
-        connect(measurements, &QAbstractItemModel::dataChanged, this, &PresetManager::projectSmudged);
-        connect(measurements, &MeasurementListModel::measurementsChanged, this, &PresetManager::projectSmudged);
-        // Storing a measurement (an import, an extra curve, a voltage, a
-        // clean-up) is a write of the working project like any other.
-        connect(measurements, &MeasurementListModel::writeFailed, this, &PresetManager::stopAfterFailedWrite);
+        connect(measurements, &QAbstractItemModel::dataChanged, this, &PresetManager::smudge);
+        connect(measurements, &MeasurementListModel::measurementsChanged, this, &PresetManager::smudge);
     }
+    // A settings row announces also the writes it could not make (its
+    // readers then show what the table holds): only stored ones change the
+    // project, and a failed one stops the run first.
     if (auto *settings = database->projectSettings())
-        connect(settings, &SqlSingeltonTable::somethingChanged, this, &PresetManager::projectSmudged);
+        connect(settings, &SqlSingeltonTable::somethingChanged, this, &PresetManager::smudge);
     if (auto *demoDevices = database->demoDeviceTable())
-        connect(demoDevices, &SqlSingeltonTable::somethingChanged, this, &PresetManager::projectSmudged);
+        connect(demoDevices, &SqlSingeltonTable::somethingChanged, this, &PresetManager::smudge);
+    // Every write of the working project that fails outside a user action
+    // (the working preset, a measurement, a setting) ends the run here.
+    connect(database, &DbManager::writeFailed, this, &PresetManager::stopAfterFailedWrite);
 
     connect(m_firDesigns, &FirDesignStatus::allFirsCompleted, this, &PresetManager::onFirsCompleted);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &PresetManager::onAboutToQuit);
 
     if (m_presetList->rowCount() == 0) {
         repairWorkingPreset();
-        startNewProjectPreset();
+        storeWhole([this] { return startNewProjectPreset(); });
     }
 }
 
@@ -221,12 +224,105 @@ void PresetManager::onWorkingPresetEdited()
 {
     if (!m_workingPresetDirty) {
         m_workingPresetDirty = true;
-        emit projectSmudged();
+        smudge();
     }
     if (m_workingPresetAddr.row >= 0 && m_workingPresetAddr.row < m_presetList->rowCount()
         && m_presetList->updateRowStatus(m_workingPresetAddr.row, m_workingPreset.get())) {
         emit projectStateChanged();
     }
+}
+
+bool PresetManager::storeWhole(const std::function<bool()> &writes)
+{
+    if (m_stopped)
+        return false;
+    if (m_actionDepth > 0)
+        return writes();
+    const int typeBefore = deviceTypeId();
+    const bool workingPresetDirtyBefore = m_workingPresetDirty;
+    m_smudgedInAction = false;
+    m_newProjectInAction = false;
+    m_workingPresetReplacedInAction = false;
+    QSqlError failure;
+    bool stored = false;
+    {
+        DbManager::WriteScope scope(m_database);
+        ++m_actionDepth;
+        try {
+            stored = !scope.failure().isValid() && writes();
+        } catch (...) {
+            --m_actionDepth;
+            scope.rollback();
+            showStoredProject(typeBefore, deviceTypeId());
+            throw;
+        }
+        --m_actionDepth;
+        failure = scope.failure();
+        if (stored && !failure.isValid())
+            failure = scope.commit();
+        stored = stored && !failure.isValid();
+        // A refusal before anything was written or replaced leaves nothing
+        // to show again.
+        if (!stored && (failure.isValid() || scope.hasWritten() || m_workingPresetReplacedInAction)) {
+            const int typeAfter = deviceTypeId();
+            scope.rollback();
+            showStoredProject(typeBefore, typeAfter);
+            m_workingPresetDirty = m_workingPresetReplacedInAction ? false : workingPresetDirtyBefore;
+        }
+    }
+    const bool smudged = std::exchange(m_smudgedInAction, false);
+    const bool newProject = std::exchange(m_newProjectInAction, false);
+    if (stored) {
+        // A project started anew holds nothing unsaved, whatever setting
+        // it up changed on the way.
+        if (newProject) {
+            emit projectLoaded();
+            emit projectStateChanged();
+        } else if (smudged) {
+            smudge();
+        }
+        return true;
+    }
+    if (failure.isValid())
+        stopAfterFailedWrite(failure);
+    return false;
+}
+
+void PresetManager::smudge()
+{
+    if (m_stopped)
+        return;
+    if (m_actionDepth > 0) {
+        m_smudgedInAction = true;
+        return;
+    }
+    emit projectSmudged();
+}
+
+void PresetManager::showStoredProject(int typeBefore, int typeAfter)
+{
+    // Showing again what is stored changes nothing.
+    ++m_actionDepth;
+    m_database->refreshTableObjects();
+    if (auto *settings = m_database->projectSettings())
+        settings->reload();
+    if (auto *demoDevices = m_database->demoDeviceTable())
+        demoDevices->reload();
+    --m_actionDepth;
+    m_smudgedInAction = false;
+    const int type = deviceTypeId();
+    if (type != typeAfter || type != typeBefore)
+        emit deviceTypeChanged(type);
+    // A preset appended but not stored is gone with the rows the list read:
+    // the working preset stands for a stored one again.
+    const int rows = m_presetList->rowCount();
+    const bool rowGone = m_workingPresetAddr.row >= rows;
+    if (rowGone)
+        setAddress({m_workingPresetAddr.device, rows - 1});
+    if (rowGone || m_workingPresetReplacedInAction)
+        reloadWorkingPreset();
+    emit workingPresetAddrChanged(m_workingPresetAddr);
+    emit projectStateChanged();
 }
 
 void PresetManager::writeWorkingPresetChangesToDb(Continuation continuation)
@@ -369,7 +465,16 @@ void PresetManager::onAboutToQuit()
         return;
     if (m_firDesigns->areAllFirsComplete())
         storeDesignedFirs();
-    if (m_presetList->updatePreset(m_workingPresetAddr.row, m_workingPreset.get())) {
+    QSqlError error;
+    {
+        // A failure is told here, not as during the run.
+        DbManager::WriteScope scope(m_database);
+        if (m_presetList->updatePreset(m_workingPresetAddr.row, m_workingPreset.get()))
+            error = scope.commit();
+        else
+            error = scope.failure().isValid() ? scope.failure() : m_presetList->lastError();
+    }
+    if (!error.isValid()) {
         m_workingPresetDirty = false;
         return;
     }
@@ -377,7 +482,6 @@ void PresetManager::onAboutToQuit()
     // signal): no box holds that up, standard error and the exit code tell.
     m_stopped = true;
     m_writeFailed = true;
-    const QSqlError error = m_presetList->lastError();
     qCritical() << "Writing to database failed:" << error.text();
     tellOnStandardError(tr("%1: the working project \"%2\" could not be written: %3. The last change is lost.")
                             .arg(QCoreApplication::applicationName(),
@@ -393,6 +497,8 @@ void PresetManager::loadDefaultPreset()
 
 void PresetManager::adaptWorkingPresetToDeviceType()
 {
+    if (m_actionDepth > 0)
+        m_workingPresetReplacedInAction = true;
     const int type = deviceTypeId();
     const int presetType = m_registry->presetTypeForDeviceType(type);
     const PresetDescription *description = m_registry->descriptionForDeviceType(type);
@@ -406,35 +512,39 @@ void PresetManager::repairWorkingPreset()
     Orv::fixPresetIssues(m_workingPreset.get(), m_workingPreset->findIssues());
 }
 
-void PresetManager::startNewProjectPreset()
+bool PresetManager::startNewProjectPreset()
 {
     if (!m_presetList->appendEmptyRow()
         || !m_presetList->savePresetToNewRow(tr("<Unnamed Preset>"), m_workingPreset.get())) {
         qCritical() << "Storing the preset of the new project failed:" << m_presetList->lastError().text();
+        return false;
     }
     m_database->refreshTableObjects();
     m_workingPresetDirty = false;
-    emit projectLoaded();
-    emit projectStateChanged();
+    // Told once the action that runs (maybe a new project of another type)
+    // is stored.
+    m_newProjectInAction = true;
+    return true;
 }
 
 // Project
 
-void PresetManager::clearProject()
+bool PresetManager::clearProject()
 {
     qDebug() << "Clearing project...";
-    if (m_stopped)
-        return;
-    const QSqlError failure = m_database->clearTables();
-    if (failure.isValid()) {
-        stopAfterFailedWrite(failure);
-        return;
-    }
-    // The list still shows the rows that clearTables removed.
-    m_database->refreshTableObjects();
-    m_workingPreset->copyFrom(*defaultPreset());
-    adaptWorkingPresetToDeviceType();
-    startNewProjectPreset();
+    // The old presets go together with the new one coming.
+    return storeWhole([this] {
+        const QSqlError failure = m_database->clearTables();
+        if (failure.isValid()) {
+            m_database->reportWriteFailure(failure);
+            return false;
+        }
+        // The list still shows the rows that clearTables removed.
+        m_database->refreshTableObjects();
+        m_workingPreset->copyFrom(*defaultPreset());
+        adaptWorkingPresetToDeviceType();
+        return startNewProjectPreset();
+    });
 }
 
 bool PresetManager::loadProject(const QString &path)
@@ -459,7 +569,16 @@ bool PresetManager::loadProject(const QString &path)
 bool PresetManager::finishProjectLoad()
 {
     // The caller tells the user and marks the project: a load is no change.
-    bool repaired = repairStoredPresets();
+    // Repairs that cannot be stored are undone alone, and the read is kept
+    // (the presets show their issues as read); the commit tells what the
+    // file would not take.
+    bool repaired = false;
+    {
+        DbManager::WriteScope repairs(m_database);
+        repaired = repairStoredPresets();
+        if (repairs.commit().isValid())
+            repaired = false;
+    }
     const int readType = deviceTypeId();
     m_projectLoadStored = m_database->commitImport();
     if (!m_projectLoadStored) {
@@ -524,8 +643,6 @@ QHash<int, int> PresetManager::copyMeasurements(const DbManager *source, const Q
     std::sort(sorted.begin(), sorted.end());
     for (int id : qAsConst(sorted)) {
         const int row = own->importMeasurementFromDb(source->database(), id, source->fileVersion());
-        if (m_stopped)
-            break;
         if (row < 0) {
             qCritical() << "Measurement id" << id << "could not be imported.";
             continue;
@@ -535,7 +652,7 @@ QHash<int, int> PresetManager::copyMeasurements(const DbManager *source, const Q
     return map;
 }
 
-void PresetManager::importPresetsFromDb(const DbManager *source, const QSet<int> &presetIds)
+bool PresetManager::importPresetsFromDb(const DbManager *source, const QSet<int> &presetIds)
 {
     const PresetListSqlModel *sourceList = source->presetList();
     // The source's list order, so that the presets keep their order.
@@ -554,56 +671,66 @@ void PresetManager::importPresetsFromDb(const DbManager *source, const QSet<int>
             used.unite(QSet<int>(ids.begin(), ids.end()));
         }
     }
-    qDebug() << "Pulling in measurements" << used;
-    const QHash<int, int> map = copyMeasurements(source, used);
-    // A measurement that could not be stored ended the run.
-    if (m_stopped)
-        return;
-
-    for (int row : qAsConst(rows)) {
-        std::unique_ptr<DevicePreset> copy = sourceList->presetCopy(row, false);
-        if (!copy) {
-            qWarning() << "The preset of row" << row << "of the source could not be read; it is not imported.";
-            continue;
-        }
-        // Written past the preset rules: a new number for the same
-        // measurement is no edit, and must not discard the stored FIR taps.
-        for (int i = 0; i < copy->outputCount(); ++i) {
-            const TreeItemAddress address = outputChild(i, measurementIdTag);
-            if (!copy->hasItem(address))
+    // Every chosen preset with its measurements, or nothing: a write that
+    // fails ends the action there, and the run.
+    const bool imported = storeWhole([&] {
+        qDebug() << "Pulling in measurements" << used;
+        const QHash<int, int> map = copyMeasurements(source, used);
+        for (int row : qAsConst(rows)) {
+            std::unique_ptr<DevicePreset> copy = sourceList->presetCopy(row, false);
+            if (!copy) {
+                qWarning() << "The preset of row" << row << "of the source could not be read; it is not imported.";
                 continue;
-            TreeItem *item = copy->item(address);
-            const int oldId = item->value().toInt();
-            if (oldId != 0)
-                item->setValue(map.value(oldId, 0));
+            }
+            // Written past the preset rules: a new number for the same
+            // measurement is no edit, and must not discard the stored FIR
+            // taps.
+            for (int i = 0; i < copy->outputCount(); ++i) {
+                const TreeItemAddress address = outputChild(i, measurementIdTag);
+                if (!copy->hasItem(address))
+                    continue;
+                TreeItem *item = copy->item(address);
+                const int oldId = item->value().toInt();
+                if (oldId != 0)
+                    item->setValue(map.value(oldId, 0));
+            }
+            if (!m_presetList->appendEmptyRow()
+                || !m_presetList->savePresetToNewRow(sourceList->presetName(row), copy.get())) {
+                qCritical() << "Importing the preset of source row" << row << "failed:"
+                            << m_presetList->lastError().text();
+                return false;
+            }
         }
-        if (!m_presetList->appendEmptyRow()
-            || !m_presetList->savePresetToNewRow(sourceList->presetName(row), copy.get())) {
-            qCritical() << "Importing the preset of source row" << row << "failed:"
-                        << m_presetList->lastError().text();
-        }
-    }
-    m_database->refreshTableObjects();
-    if (!rows.isEmpty())
-        emit projectSmudged();
-    tryRepairPresets();
-    emit finishedImportingPresets();
+        m_database->refreshTableObjects();
+        if (!rows.isEmpty())
+            smudge();
+        tryRepairPresets();
+        return true;
+    });
+    if (imported)
+        emit finishedImportingPresets();
+    return imported;
 }
 
-void PresetManager::setCurrentDeviceTypeId(DeviceConfigRepo::DeviceTypeId id)
+bool PresetManager::setCurrentDeviceTypeId(DeviceConfigRepo::DeviceTypeId id)
 {
     if (id == deviceTypeId())
-        return;
+        return true;
     qDebug() << "Switching device type id to" << id;
-    m_database->setDeviceTypeId(id);
-    adaptPresetsToAmpCharacteristic();
-    emit deviceTypeChanged(id);
+    // The type together with every preset adapted and repaired for it.
+    const bool switched = storeWhole([this, id] {
+        return m_database->setDeviceTypeId(id) && adaptPresetsToAmpCharacteristic();
+    });
+    if (switched)
+        emit deviceTypeChanged(id);
+    return switched;
 }
 
-void PresetManager::setDeviceConfiguration(const QJsonObject &configuration)
+bool PresetManager::setDeviceConfiguration(const QJsonObject &configuration)
 {
-    m_database->setDeviceConfiguration(configuration);
-    adaptPresetsToAmpCharacteristic();
+    return storeWhole([this, &configuration] {
+        return m_database->setDeviceConfiguration(configuration) && adaptPresetsToAmpCharacteristic();
+    });
 }
 
 bool PresetManager::hasSamePresetType(int deviceTypeId) const
@@ -612,48 +739,41 @@ bool PresetManager::hasSamePresetType(int deviceTypeId) const
            == m_registry->presetTypeForDeviceType(deviceTypeId);
 }
 
-void PresetManager::adaptPresetsToAmpCharacteristic()
+bool PresetManager::adaptPresetsToAmpCharacteristic()
 {
-    adaptWorkingPresetToDeviceType();
-    const int type = deviceTypeId();
-    const int presetType = m_registry->presetTypeForDeviceType(type);
-    const PresetDescription *description = m_registry->descriptionForDeviceType(type);
-
-    // Every row or none: a half-adapted project would mix descriptions.
-    QSqlDatabase db = m_presetList->database();
-    if (!db.transaction())
-        qCritical() << "Cannot adapt the presets in one transaction:" << db.lastError().text();
-    bool written = true;
-    for (int row = 0; row < m_presetList->rowCount(); ++row) {
-        std::unique_ptr<DevicePreset> copy = m_presetList->presetCopy(row, false);
-        if (!copy)
-            continue;
-        if (description && copy->description() != description) {
-            qWarning() << "Switching PresetDescription for" << copy->name() << ":" << copy->description()->name()
-                       << copy->presetTypeId() << "->" << description->name() << presetType;
-            copy->reset(description, presetType);
+    return storeWhole([this] {
+        adaptWorkingPresetToDeviceType();
+        const int type = deviceTypeId();
+        const int presetType = m_registry->presetTypeForDeviceType(type);
+        const PresetDescription *description = m_registry->descriptionForDeviceType(type);
+        // Every row or none: a half-adapted project would mix descriptions.
+        for (int row = 0; row < m_presetList->rowCount(); ++row) {
+            std::unique_ptr<DevicePreset> copy = m_presetList->presetCopy(row, false);
+            if (!copy)
+                continue;
+            if (description && copy->description() != description) {
+                qWarning() << "Switching PresetDescription for" << copy->name() << ":"
+                           << copy->description()->name() << copy->presetTypeId() << "->" << description->name()
+                           << presetType;
+                copy->reset(description, presetType);
+            }
+            if (!m_presetList->updatePreset(row, copy.get())) {
+                qCritical() << "Adapting the preset of row" << row << "failed:" << m_presetList->lastError().text();
+                return false;
+            }
         }
-        if (!m_presetList->updatePreset(row, copy.get())) {
-            qCritical() << "Adapting the preset of row" << row << "failed:" << m_presetList->lastError().text();
-            written = false;
-            break;
-        }
-    }
-    if (!written || !db.commit()) {
-        db.rollback();
-        qCritical() << "Adapting the presets failed; nothing was stored.";
-        m_presetList->select();
-    } else if (m_presetList->rowCount() > 0) {
-        emit projectSmudged();
-    }
-    tryRepairPresets();
+        if (m_presetList->rowCount() > 0)
+            smudge();
+        tryRepairPresets();
+        return true;
+    });
 }
 
 bool PresetManager::tryRepairPresets()
 {
     const bool repaired = repairStoredPresets();
     if (repaired)
-        emit projectSmudged();
+        smudge();
     return repaired;
 }
 
@@ -670,30 +790,37 @@ bool PresetManager::repairStoredPresets()
     return !repairs.isEmpty();
 }
 
-void PresetManager::deletePreset(int row)
+bool PresetManager::renamePreset(int row, const QString &name)
 {
-    if (!m_presetList->removeRow(row)) {
+    return storeWhole([this, row, &name] { return m_presetList->renamePreset(row, name); });
+}
+
+bool PresetManager::deletePreset(int row)
+{
+    if (!storeWhole([this, row] { return m_presetList->removeRow(row); })) {
         qCritical() << "Deleting the preset of row" << row << "failed:" << m_presetList->lastError().text();
-        return;
+        return false;
     }
     m_presetList->select();
-    emit projectSmudged();
+    smudge();
     if (row == m_workingPresetAddr.row)
         setAddress({nullptr, -1});
     else if (row < m_workingPresetAddr.row)
         setAddress({m_workingPresetAddr.device, m_workingPresetAddr.row - 1});
+    return true;
 }
 
-void PresetManager::swapPresets(int rowA, int rowB)
+bool PresetManager::swapPresets(int rowA, int rowB)
 {
-    if (!m_presetList->swapPositions(rowA, rowB))
-        return;
+    if (!storeWhole([this, rowA, rowB] { return m_presetList->swapPositions(rowA, rowB); }))
+        return false;
     m_presetList->select();
-    emit projectSmudged();
+    smudge();
     if (m_workingPresetAddr.row == rowA)
         setAddress({m_workingPresetAddr.device, rowB});
     else if (m_workingPresetAddr.row == rowB)
         setAddress({m_workingPresetAddr.device, rowA});
+    return true;
 }
 
 void PresetManager::unusedMeasurementIds(std::function<void(QList<int>)> callback)

@@ -44,11 +44,16 @@ class RoutingSimulation;
 // stored presets, builds the flash image of the project with srec_cat and
 // writes it into a DSP module's flash with flashrom.
 //
-// A write of the working project that fails in the middle of a user action
-// ends the program (stopAfterFailedWrite): going on would show the user
-// presets or measurements that are not stored. That holds for the working
-// preset, a new preset's row, a new project, and every write of the two
-// measurement lists (MeasurementListModel::writeFailed).
+// A write of the working project that fails ends the program
+// (stopAfterFailedWrite): going on would show the user presets or
+// measurements that are not stored. Every write that fails is told by the
+// database (DbManager::writeFailed or a WriteScope), whoever made it, so
+// none is left to its caller to remember. A user action that writes more
+// than once (a rename, a device type, an import, a delete, a move, a new
+// project) is stored whole or not at all (storeWhole): its writes share
+// one transaction, and after a failure the lists show again what the file
+// holds before the box tells it. The project counts as changed
+// (projectSmudged) only by what was stored.
 //
 // GUI thread only.
 class PresetManager : public QObject
@@ -102,6 +107,16 @@ public:
     // Whether stopAfterFailedWrite() ended the run: nothing is written and
     // no continuation runs any more.
     bool isStopped() const { return m_stopped; }
+    // Runs the writes of one user action in one transaction of the working
+    // project (inside an action that runs already, as part of it). True
+    // when they answered true and all of them were stored. When a write
+    // failed (or the commit), nothing of the action is stored: the lists,
+    // the settings, the device type and the working preset show what the
+    // file holds again, and then the run ends (stopAfterFailedWrite). When
+    // `writes` answers false without a failed write (a refusal), its writes
+    // are undone the same way and nothing is told. The project is marked
+    // changed only once the action is stored.
+    bool storeWhole(const std::function<bool()> &writes);
     // Whether a write of the working project failed in this run, during it
     // or while quitting: the run's exit code is then WriteFailureExitCode,
     // whatever ended its event loop.
@@ -120,8 +135,9 @@ public:
     void writeWorkingPresetChangesToDb(Continuation continuation);
     void loadDefaultPreset();
 
-    // Project.
-    void clearProject();
+    // Project. Each of these is a user action of its own (storeWhole), or
+    // part of the one that runs; false when nothing of it was stored.
+    bool clearProject();
     // Reads the file into the working project; its transaction stays open
     // until finishProjectLoad(), which the caller makes next (else it is
     // committed when the event loop runs again).
@@ -134,16 +150,19 @@ public:
     bool projectLoadStored() const { return m_projectLoadStored; }
     void saveProject(const QString &path, Continuation ok, Continuation fail);
     void exportDdd(const QString &path, Continuation ok, Continuation fail);
-    void importPresetsFromDb(const DbManager *source, const QSet<int> &presetIds);
-    void setCurrentDeviceTypeId(DeviceConfigRepo::DeviceTypeId id);
-    void setDeviceConfiguration(const QJsonObject &configuration);
+    // The presets with the measurements they use, all of them or none.
+    bool importPresetsFromDb(const DbManager *source, const QSet<int> &presetIds);
+    // The type together with the presets adapted and repaired for it.
+    bool setCurrentDeviceTypeId(DeviceConfigRepo::DeviceTypeId id);
+    bool setDeviceConfiguration(const QJsonObject &configuration);
     bool hasSamePresetType(int deviceTypeId) const;
-    void adaptPresetsToAmpCharacteristic();
+    bool adaptPresetsToAmpCharacteristic();
     // True when any stored preset was repaired (and written: the project
     // then counts as changed, projectSmudged).
     bool tryRepairPresets();
-    void deletePreset(int row);
-    void swapPresets(int rowA, int rowB);
+    bool renamePreset(int row, const QString &name);
+    bool deletePreset(int row);
+    bool swapPresets(int rowA, int rowB);
     // The callback receives the ids of the stored measurements no preset uses.
     void unusedMeasurementIds(std::function<void(QList<int>)> callback);
 
@@ -211,6 +230,12 @@ private slots:
 
 private:
     void actuallyWriteWorkingPresetChangesToDb();
+    // The project counts as changed: at once, or when the action that runs
+    // is stored; never once the run is stopped.
+    void smudge();
+    // After an action was rolled back: every list, the settings, the device
+    // type and the working preset read again from the file.
+    void showStoredProject(int typeBefore, int typeAfter);
     // After the pending write: the work, then ok when it succeeded, else fail.
     void runAfterWrite(std::function<bool()> work, Continuation ok, Continuation fail);
     // Ends the program when the write failed; false then.
@@ -219,7 +244,7 @@ private:
     void storeDesignedFirs();
     void adaptWorkingPresetToDeviceType();
     void repairWorkingPreset();
-    void startNewProjectPreset();
+    bool startNewProjectPreset();
     // Repairs and writes the stored presets that need it; true when any did.
     bool repairStoredPresets();
     void setAddress(const Orv::PresetAddr &addr);
@@ -250,6 +275,12 @@ private:
     bool m_writePending = false;
     bool m_stopped = false;
     bool m_writeFailed = false;
+    // The user action that runs (storeWhole): nesting depth, whether it
+    // marked the project changed and whether it changed the working preset.
+    int m_actionDepth = 0;
+    bool m_smudgedInAction = false;
+    bool m_newProjectInAction = false;
+    bool m_workingPresetReplacedInAction = false;
     QList<Continuation> m_pendingContinuations;
     int m_flashSizeMbit;
     FirDesignStatus *m_firDesigns = nullptr;

@@ -49,9 +49,15 @@ void DeviceTypeSelector::init(PresetManager *presetManager, ProjectManagementUI 
             // project as new as can be is started afresh; presets beyond the
             // first are adapted to the type and kept.
             const bool fresh = m_presetManager->presetCount() <= 1;
-            syncToPresetManager();
-            if (fresh)
-                m_presetManager->clearProject();
+            if (fresh) {
+                // The type and the project started for it are one change.
+                const int chosen = currentData().toInt();
+                m_presetManager->storeWhole([this, chosen] {
+                    return m_presetManager->setCurrentDeviceTypeId(chosen) && m_presetManager->clearProject();
+                });
+            } else {
+                syncToPresetManager();
+            }
         }
         m_lastIndex = currentIndex();
     }

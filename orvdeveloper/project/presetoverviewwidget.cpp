@@ -54,6 +54,10 @@ public:
             line->setValidator(new StorableTextValidator(line));
         return editor;
     }
+
+    // The name is stored by the page (onEditingFinished), which tells a
+    // write that fails: the model's own write would fail unseen.
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
 };
 
 const QVector<int> typesWithoutBridgingMode{130, 131, 134, 135, 138, 140, 141, 142, 146, 147, 148, 154, 64};
@@ -128,10 +132,16 @@ PresetOverviewWidget::PresetOverviewWidget(PresetManager *presetManager, Project
 
     const Form &f = *m_form;
     connect(f.modelIdSpinBox, qOverload<int>(&QSpinBox::valueChanged), m_modelIdTimer, qOverload<>(&QTimer::start));
-    connect(m_modelIdTimer, &QTimer::timeout, this,
-            [this] { m_projectSettings->set(ProjectSettings::ModelIdColumn, m_form->modelIdSpinBox->value()); });
-    connect(f.modelNameEdit, &QLineEdit::editingFinished, this,
-            [this] { m_projectSettings->set(ProjectSettings::ModelNameColumn, m_form->modelNameEdit->text()); });
+    // As user actions: a value that cannot be stored shows again as stored
+    // before the run ends.
+    connect(m_modelIdTimer, &QTimer::timeout, this, [this] {
+        m_presetManager->storeWhole(
+            [this] { return m_projectSettings->set(ProjectSettings::ModelIdColumn, m_form->modelIdSpinBox->value()); });
+    });
+    connect(f.modelNameEdit, &QLineEdit::editingFinished, this, [this] {
+        m_presetManager->storeWhole(
+            [this] { return m_projectSettings->set(ProjectSettings::ModelNameColumn, m_form->modelNameEdit->text()); });
+    });
     connect(f.vendorComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &PresetOverviewWidget::onVendorSelected);
     connect(f.presetList, &OrvPresetListView::sigCurrentChanged, this,
@@ -263,9 +273,13 @@ void PresetOverviewWidget::updateVendorList()
 void PresetOverviewWidget::onVendorSelected()
 {
     const int vendor = m_form->vendorComboBox->currentData().toInt();
-    if (vendor >= 0 && vendor <= 255 && genericModelVendorIds.contains(quint8(vendor)))
-        m_projectSettings->set(ProjectSettings::ModelIdColumn, ProjectSettings::NoModelId);
-    m_projectSettings->set(ProjectSettings::VendorIdColumn, vendor);
+    // The model that none stands for goes with the vendor that has none.
+    m_presetManager->storeWhole([this, vendor] {
+        if (vendor >= 0 && vendor <= 255 && genericModelVendorIds.contains(quint8(vendor))
+            && !m_projectSettings->set(ProjectSettings::ModelIdColumn, ProjectSettings::NoModelId))
+            return false;
+        return m_projectSettings->set(ProjectSettings::VendorIdColumn, vendor);
+    });
 }
 
 void PresetOverviewWidget::syncModelFromProject()
@@ -372,8 +386,12 @@ void PresetOverviewWidget::onBridgingModeSelected()
         const bool replaced = m_projectManagement->newProject(true, [self, mode] {
             if (!self)
                 return;
-            self->setBridgingMode(mode);
-            self->m_presetManager->clearProject();
+            // The mode and the emptied project are one change.
+            PresetManager *presets = self->m_presetManager;
+            presets->storeWhole([self, presets, mode] {
+                return self && presets->setDeviceConfiguration(QJsonObject{{ProjectSettings::BridgingModeKey, mode}})
+                       && presets->clearProject();
+            });
         });
         if (replaced) {
             // After "Save" the change waits for the save and is dropped when
@@ -446,9 +464,11 @@ void PresetOverviewWidget::onEditingFinished(QWidget *editor)
         QString name = text.trimmed();
         if (name.isEmpty())
             name = tr("<Unnamed Preset>");
-        if (!m_presetListModel->savePresetToNewRow(name, m_presetManager->workingPreset())) {
+        // A write that fails ends the run, once the list shows what the
+        // project holds.
+        if (!m_presetManager->storeWhole(
+                [this, &name] { return m_presetListModel->savePresetToNewRow(name, m_presetManager->workingPreset()); })) {
             qCritical() << "onEditingFinished: setRecord failed:" << m_presetListModel->lastError();
-            m_presetManager->stopAfterFailedWrite(m_presetListModel->lastError());
             m_addingPreset = false;
             return;
         }
@@ -461,7 +481,9 @@ void PresetOverviewWidget::onEditingFinished(QWidget *editor)
         m_projectManagement->smudgeProject();
         return;
     }
-    if (!m_presetListModel->renamePreset(row, text)) {
+    // A name the project cannot take ends the run, once the list shows
+    // the name it holds.
+    if (!m_presetManager->renamePreset(row, text)) {
         qCritical() << "Setting name in database failed:" << m_presetListModel->lastError().text();
         return;
     }
@@ -485,16 +507,18 @@ void PresetOverviewWidget::onCurrentPresetChanged(const QModelIndex &index)
 void PresetOverviewWidget::deletePreset(int row)
 {
     const int current = currentRow();
-    m_presetManager->deletePreset(row);
-    selectRow(qMax(0, current < row ? current : current - 1));
+    // Not deleted: the list shows the presets as they are (and a write that
+    // failed ended the run).
+    if (m_presetManager->deletePreset(row))
+        selectRow(qMax(0, current < row ? current : current - 1));
     updateButtonState();
 }
 
 void PresetOverviewWidget::swapPresets(int rowA, int rowB)
 {
     const int current = currentRow();
-    m_presetManager->swapPresets(rowA, rowB);
-    selectRow(current == rowA ? rowB : current == rowB ? rowA : current);
+    if (m_presetManager->swapPresets(rowA, rowB))
+        selectRow(current == rowA ? rowB : current == rowB ? rowA : current);
     updateButtonState();
 }
 

@@ -357,7 +357,8 @@ void ProjectManagementUI::importPresets()
     m_recentlyUsedPath.setPath(file);
     const QSet<int> ids = dialog.selectedPresetIds();
     qDebug() << "Importing from" << file << ": Presets" << ids;
-    // With no database open there is nothing to import from.
+    // With no database open there is nothing to import from. An import
+    // that could not be stored ended the run, with nothing of it stored.
     if (dialog.database())
         m_presetManager->importPresetsFromDb(dialog.database(), ids);
 }
@@ -429,8 +430,9 @@ bool ProjectManagementUI::trySwitchDeviceId(DeviceConfigRepo::DeviceTypeId devic
     const int answer = Prompter::current().ask(m_parentWidget, message);
     if (answer == 0 && convertible) {
         qDebug() << "Picked convert to" << deviceTypeId;
-        m_presetManager->setCurrentDeviceTypeId(deviceTypeId);
-        return true;
+        // A conversion that could not be stored ended the run, with the
+        // project as it was.
+        return m_presetManager->setCurrentDeviceTypeId(deviceTypeId);
     }
     if (answer != 1 || (m_projectDirty && !askSaveCurrentProject()))
         return false;
@@ -438,9 +440,11 @@ bool ProjectManagementUI::trySwitchDeviceId(DeviceConfigRepo::DeviceTypeId devic
     goOn([self, deviceTypeId] {
         if (!self)
             return;
-        self->m_presetManager->setCurrentDeviceTypeId(deviceTypeId);
-        self->m_presetManager->clearProject();
-        if (!self->m_presetManager->isStopped())
+        PresetManager *presets = self->m_presetManager;
+        // The new type and the emptied project are one change.
+        const bool started = presets->storeWhole(
+            [presets, deviceTypeId] { return presets->setCurrentDeviceTypeId(deviceTypeId) && presets->clearProject(); });
+        if (started)
             self->setProjectState(QString(), false);
     });
     return true;

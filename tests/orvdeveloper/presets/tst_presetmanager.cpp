@@ -96,11 +96,18 @@ int childQuitWithChanges()
 }
 
 const char writeFailureVariable[] = "SORVANE_WRITE_FAILURE";
+// The project file the "import" writer imports every preset of.
+const char importSourceVariable[] = "SORVANE_IMPORT_SOURCE";
+// Pages the file may still grow by, for a "full" failure.
+const char roomVariable[] = "SORVANE_ROOM_PAGES";
 const char writeInLoopVariable[] = "SORVANE_WRITE_IN_LOOP";
 const char dropLogVariable[] = "SORVANE_DROP_LOG";
 // What writes: "working preset" (the write before the work behind it),
 // "last window" (the write when the last window closes), "measurement" (a
-// measurement stored, then the work behind a write asked for).
+// measurement stored, then the work behind a write asked for), or one of
+// the actions on the preset list: "rename" (row 1), "device type" (to
+// another type of the same presets), "import" (every preset of the import
+// source), "delete" (row 1), "move" (rows 1 and 2), "new project".
 const char writerVariable[] = "SORVANE_WRITER";
 // The settings column the child tries to write after the run ended.
 const QString lateColumn = QStringLiteral("spl_range_lo");
@@ -137,7 +144,8 @@ int childFailedWrite()
         designs->setTaps(0, taps);
         working.exec(QStringLiteral("PRAGMA page_count;"));
         working.next();
-        working.exec(QStringLiteral("PRAGMA max_page_count=%1;").arg(working.value(0).toInt()));
+        const int room = qEnvironmentVariable(roomVariable).toInt();
+        working.exec(QStringLiteral("PRAGMA max_page_count=%1;").arg(working.value(0).toInt() + room));
     } else if (failure == QLatin1String("busy")) {
         reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
         reader.setDatabaseName(db->databaseName());
@@ -153,9 +161,41 @@ int childFailedWrite()
 
     bool continued = false;
     const QString writer = qEnvironmentVariable(writerVariable);
-    const auto write = [&manager, &continued, &writer] {
+    std::unique_ptr<DbManager> source;
+    if (writer == QLatin1String("import"))
+        source = DbManager::openReadOnly(registry.get(), qEnvironmentVariable(importSourceVariable));
+    int smudged = 0;
+    QObject::connect(&manager, &PresetManager::projectSmudged, [&smudged] { ++smudged; });
+    const auto write = [&manager, &continued, &writer, &source] {
         if (writer == QLatin1String("last window")) {
             manager.writeBeforeQuitting();
+            return;
+        }
+        if (writer == QLatin1String("rename")) {
+            manager.renamePreset(1, QStringLiteral("Renamed"));
+            return;
+        }
+        if (writer == QLatin1String("device type")) {
+            manager.setCurrentDeviceTypeId(145);
+            return;
+        }
+        if (writer == QLatin1String("import")) {
+            QSet<int> ids;
+            for (int row = 0; row < source->presetList()->rowCount(); ++row)
+                ids.insert(source->presetList()->presetId(row));
+            manager.importPresetsFromDb(source.get(), ids);
+            return;
+        }
+        if (writer == QLatin1String("delete")) {
+            manager.deletePreset(1);
+            return;
+        }
+        if (writer == QLatin1String("move")) {
+            manager.swapPresets(1, 2);
+            return;
+        }
+        if (writer == QLatin1String("new project")) {
+            manager.clearProject();
             return;
         }
         if (writer == QLatin1String("measurement"))
@@ -174,6 +214,14 @@ int childFailedWrite()
     for (const ScriptedPrompter::Message &box : prompts.messages())
         out << "box\t" << box.title << "\t" << QString(box.text).replace(QLatin1Char('\n'), QLatin1String("\\n")) << '\n';
     out << "continued: " << continued << '\n' << "late write: " << lateWrite << '\n';
+    // What the window would show: the list's names and the device type.
+    QStringList names;
+    for (int row = 0; row < manager.presetCount(); ++row)
+        names << manager.presetList()->presetName(row);
+    out << "names: " << names.join(QLatin1Char('|')) << '\n'
+        << "type: " << manager.deviceTypeId() << '\n'
+        << "working preset: " << manager.workingPreset()->description()->name() << '\n'
+        << "smudged: " << smudged << '\n';
     return code;
 }
 
@@ -202,7 +250,6 @@ private slots:
     void importSharesMeasurement();
     void unusedMeasurements();
     void deviceTypeSwitch();
-    void deviceTypeSwitchAllOrNothing();
     void loadProject();
 };
 
@@ -600,22 +647,38 @@ void TestPresetManager::failedWriteEndsTheRun_data()
     QTest::addColumn<bool>("logDropped"); // as by a log file that cannot be written
     QTest::addColumn<QString>("reason");  // in the box and on standard error
     QTest::addColumn<QString>("writer");  // SORVANE_WRITER
+    QTest::addColumn<bool>("partRoom");   // "full": room for a part of the action
 
     const QString refused = QStringLiteral("refused by test");
+    const QString full = QStringLiteral("the disk is full (database or disk is full)");
     const QString preset = QStringLiteral("working preset");
-    QTest::newRow("refused") << "refused" << true << false << refused << preset;
-    QTest::newRow("refused before the event loop runs") << "refused" << false << false << refused << preset;
-    QTest::newRow("refused, the log cannot be written") << "refused" << true << true << refused << preset;
-    QTest::newRow("disk full") << "full" << true << false << "the disk is full (database or disk is full)" << preset;
+    QTest::newRow("refused") << "refused" << true << false << refused << preset << false;
+    QTest::newRow("refused before the event loop runs") << "refused" << false << false << refused << preset << false;
+    QTest::newRow("refused, the log cannot be written") << "refused" << true << true << refused << preset << false;
+    QTest::newRow("disk full") << "full" << true << false << full << preset << false;
     QTest::newRow("busy: another program reads the project")
-        << "busy" << true << false << "the file is busy: another program is using it (database is locked)" << preset;
+        << "busy" << true << false << "the file is busy: another program is using it (database is locked)" << preset
+        << false;
     QTest::newRow("folder read-only (another user)")
         << "folder read-only" << true << false
-        << "the file or its folder is read-only (attempt to write a readonly database)" << preset;
+        << "the file or its folder is read-only (attempt to write a readonly database)" << preset << false;
     // The user closed the last window: told while still there.
-    QTest::newRow("refused when the last window closes") << "refused" << true << false << refused << "last window";
+    QTest::newRow("refused when the last window closes") << "refused" << true << false << refused << "last window"
+                                                         << false;
     // Storing a measurement is a write of the project like any other.
-    QTest::newRow("a measurement refused") << "refused" << true << false << refused << "measurement";
+    QTest::newRow("a measurement refused") << "refused" << true << false << refused << "measurement" << false;
+    // The preset list's actions: all of it stored, or nothing, and the list
+    // shows what the file holds.
+    QTest::newRow("rename refused") << "refused" << true << false << refused << "rename" << false;
+    QTest::newRow("device type: its presets refused") << "refused" << true << false << refused << "device type"
+                                                      << false;
+    QTest::newRow("import: the third preset refused") << "refused" << true << false << refused << "import" << false;
+    QTest::newRow("import: no room") << "full" << true << false << full << "import" << false;
+    QTest::newRow("import: room for one preset") << "full" << true << false << full << "import" << true;
+    QTest::newRow("delete refused") << "refused" << true << false << refused << "delete" << false;
+    QTest::newRow("move refused") << "refused" << true << false << refused << "move" << false;
+    QTest::newRow("new project: its preset refused") << "refused" << true << false << refused << "new project"
+                                                     << false;
 }
 
 // A write of the working project that fails ends the run without a crash:
@@ -630,11 +693,24 @@ void TestPresetManager::failedWriteEndsTheRun()
     QFETCH(bool, logDropped);
     QFETCH(QString, reason);
     QFETCH(QString, writer);
+    QFETCH(bool, partRoom);
 
     const bool otherUser = failure == QLatin1String("folder read-only");
     if (otherUser && !OtherUser::unavailableReason().isEmpty())
         QSKIP(qPrintable(OtherUser::unavailableReason()));
     ManagerProject project(otherUser ? IsolatedEnvironment::Reach::OtherUsers : IsolatedEnvironment::Reach::ThisUser);
+    const bool listAction = !QStringList{QStringLiteral("working preset"), QStringLiteral("last window"),
+                                         QStringLiteral("measurement")}
+                                 .contains(writer);
+    const QString importSource = project.environment().tmp() + QStringLiteral("/Source.orvp");
+    if (listAction) {
+        QVERIFY(project.db()->setDeviceTypeId(143));
+        project.addPreset(QStringLiteral("Second"));
+        project.addPreset(QStringLiteral("Third"));
+        bool sourceSaved = false;
+        project.manager()->saveProject(importSource, [&sourceSaved] { sourceSaved = true; }, [] {});
+        QVERIFY(sourceSaved);
+    }
     const QString saved = project.environment().tmp() + QStringLiteral("/Saved.orvp");
     bool savedOk = false;
     project.manager()->saveProject(saved, [&savedOk] { savedOk = true; }, [] {});
@@ -642,19 +718,47 @@ void TestPresetManager::failedWriteEndsTheRun()
     const QByteArray savedBytes = MeasurementPeer::fileBytes(saved);
     const QString path = project.close();
     if (failure == QLatin1String("refused")) {
+        QString trigger = refuseUpdatesTrigger + refuseMeasurementsTrigger;
+        if (writer == QLatin1String("delete")) {
+            trigger = QStringLiteral("CREATE TRIGGER refuse_deletes BEFORE DELETE ON presets BEGIN SELECT "
+                                     "RAISE(ABORT, 'refused by test'); END;");
+        } else if (writer == QLatin1String("import") || writer == QLatin1String("new project")) {
+            // The import stores two presets before the third is refused.
+            trigger = QStringLiteral("CREATE TRIGGER refuse_inserts BEFORE INSERT ON presets %1 BEGIN SELECT "
+                                     "RAISE(ABORT, 'refused by test'); END;")
+                          .arg(writer == QLatin1String("import") ? QStringLiteral("WHEN NEW.name = 'Third'")
+                                                                 : QString());
+        }
         QString error;
-        SqlTest::runSqlite({path, refuseUpdatesTrigger + refuseMeasurementsTrigger}, &error);
+        SqlTest::runSqlite({path, trigger}, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
+    // Room for about one and a half of the largest preset.
+    int roomPages = 0;
+    if (partRoom) {
+        const QStringList sizes = SqlTest::selectRows(
+            path, QStringLiteral("SELECT max(length(xml)) AS x, (SELECT page_size FROM pragma_page_size) AS p FROM presets;"),
+            {QStringLiteral("x"), QStringLiteral("p")});
+        QCOMPARE(sizes.size(), 1);
+        const QStringList parts = sizes.first().split(QLatin1Char('|'));
+        roomPages = int(1.5 * parts.at(0).toDouble() / parts.at(1).toDouble()) + 2;
+    }
     const QByteArray before = fileRowsDigest(path);
-    const QString settingsQuery = QStringLiteral("SELECT %1 AS v FROM project_settings;").arg(lateColumn);
-    const QStringList settingsBefore = SqlTest::selectRows(path, settingsQuery, {QStringLiteral("v")});
+    const QString settingsQuery =
+        QStringLiteral("SELECT %1 AS v, device_type_id AS t, hex(device_configuration) AS c FROM project_settings;")
+            .arg(lateColumn);
+    const QStringList settingsColumns{QStringLiteral("v"), QStringLiteral("t"), QStringLiteral("c")};
+    const QStringList settingsBefore = SqlTest::selectRows(path, settingsQuery, settingsColumns);
+    const QString measurementsQuery = QStringLiteral("SELECT count(*) AS n FROM measurements;");
+    const QStringList measurementsBefore = SqlTest::selectRows(path, measurementsQuery, {QStringLiteral("n")});
 
     QProcess child;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     variables.insert(QStringLiteral("SORVANE_FATAL_CASE"), QStringLiteral("failed-write"));
     variables.insert(QString::fromLatin1(writeFailureVariable), failure);
     variables.insert(QString::fromLatin1(writerVariable), writer);
+    variables.insert(QString::fromLatin1(importSourceVariable), importSource);
+    variables.insert(QString::fromLatin1(roomVariable), QString::number(roomPages));
     if (inLoop)
         variables.insert(QString::fromLatin1(writeInLoopVariable), QStringLiteral("1"));
     if (logDropped)
@@ -697,8 +801,21 @@ void TestPresetManager::failedWriteEndsTheRun()
     QVERIFY(!standardError.contains(QStringLiteral("[Fatal]")));
 
     QCOMPARE(fileRowsDigest(path), before);
-    QCOMPARE(SqlTest::selectRows(path, settingsQuery, {QStringLiteral("v")}), settingsBefore);
+    QCOMPARE(SqlTest::selectRows(path, settingsQuery, settingsColumns), settingsBefore);
+    QCOMPARE(SqlTest::selectRows(path, measurementsQuery, {QStringLiteral("n")}), measurementsBefore);
     QCOMPARE(MeasurementPeer::fileBytes(saved), savedBytes);
+    // The window shows what the file holds, and nothing marked the project
+    // changed.
+    const QStringList names = SqlTest::selectRows(path, QStringLiteral("SELECT name FROM presets ORDER BY pos, id;"),
+                                                  {QStringLiteral("name")});
+    QVERIFY2(output.contains(QStringLiteral("names: ") + names.join(QLatin1Char('|'))), qPrintable(output.join('\n')));
+    const int type = settingsBefore.first().split(QLatin1Char('|')).at(1).toInt();
+    QVERIFY2(output.contains(QStringLiteral("type: %1").arg(type)), qPrintable(output.join('\n')));
+    if (const PresetDescription *description = project.registry()->descriptionForDeviceType(type)) {
+        QVERIFY2(output.contains(QStringLiteral("working preset: ") + description->name()),
+                 qPrintable(output.join('\n')));
+    }
+    QVERIFY2(output.contains(QStringLiteral("smudged: 0")), qPrintable(output.join('\n')));
 }
 
 void TestPresetManager::importSharesMeasurement()
@@ -816,22 +933,6 @@ void TestPresetManager::deviceTypeSwitch()
         QCOMPARE(project.list()->presetAt(row)->description(), vt3);
         QCOMPARE(project.list()->presetAt(row)->presetTypeId(), 2000);
     }
-}
-
-void TestPresetManager::deviceTypeSwitchAllOrNothing()
-{
-    ManagerProject project;
-    project.addPreset(QStringLiteral("Second"));
-    QString error;
-    SqlTest::runSqlite({project.path(), QStringLiteral("CREATE TRIGGER refuse_second BEFORE UPDATE ON presets "
-                                                       "WHEN OLD.name = 'Second' BEGIN SELECT RAISE(ABORT, 'no'); END;")},
-                       &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    const QByteArray before = fileRowsDigest(project.path());
-
-    project.manager()->setCurrentDeviceTypeId(134);
-    QCOMPARE(fileRowsDigest(project.path()), before);
-    QCOMPARE(project.list()->presetAt(0)->presetTypeId(), 6500);
 }
 
 void TestPresetManager::loadProject()
