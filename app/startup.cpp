@@ -73,6 +73,15 @@ int refuseScreenshotsBesideRunningInstance()
     return 1;
 }
 
+// A hand-over that failed is also told where a shell started it: the box may
+// be on a screen nobody looks at, and the start ends with -1 either way.
+void tellFailedHandOver(const QString &title, const QString &text)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+    std::fflush(stderr);
+    Prompter::current().critical(nullptr, title, text);
+}
+
 } // namespace
 
 int handOverToRunningInstance(ZevApplication &application, const QByteArray &message)
@@ -93,15 +102,12 @@ int handOverToRunningInstance(ZevApplication &application, const QByteArray &mes
                                         "be reached from here. This start ends without opening the working project; "
                                         "use the running %1, or quit it first.")
                 .arg(name, QDir::toNativeSeparators(ZevApplication::dataFolder()), process);
-        // Also where a shell started it: the box may be on a screen nobody
-        // looks at.
-        std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(text));
-        Prompter::current().critical(
-            nullptr, QCoreApplication::translate("Startup", "%1 %2 Already Running").arg(organisation, name), text);
+        tellFailedHandOver(QCoreApplication::translate("Startup", "%1 %2 Already Running").arg(organisation, name),
+                           text);
         return -1;
     }
-    Prompter::current().critical(
-        nullptr, QCoreApplication::translate("Startup", "%1 %2 Not Responding").arg(organisation, name),
+    tellFailedHandOver(
+        QCoreApplication::translate("Startup", "%1 %2 Not Responding").arg(organisation, name),
         QCoreApplication::translate("Startup",
                                     "There seems to be antoher open instance of %1 %2, but it is not responding.")
             .arg(organisation, name));

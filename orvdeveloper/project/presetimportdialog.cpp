@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -121,7 +122,7 @@ PresetImportDialog::PresetImportDialog(ORVDeviceConfigRepo *registry, DeviceConf
     layout->addLayout(rightColumn);
 
     connect(m_fileBrowser, &QFileDialog::rejected, this, &QDialog::reject);
-    connect(m_fileBrowser, &QFileDialog::accepted, this, &QDialog::accept);
+    connect(m_fileBrowser, &QFileDialog::accepted, this, &PresetImportDialog::onBrowserAccepted);
     connect(m_fileBrowser, &QFileDialog::currentChanged, this, &PresetImportDialog::onCurrentFileChanged);
 
     updateState();
@@ -179,6 +180,23 @@ void PresetImportDialog::onCurrentFileChanged(const QString &path)
     if (path.endsWith(projectFileSuffix, Qt::CaseInsensitive))
         m_database = DbManager::openReadOnly(m_registry, path);
     updateState();
+}
+
+void PresetImportDialog::onBrowserAccepted()
+{
+    // A name typed into the browser is accepted without its file ever
+    // becoming current: the open database may be another file's, or none.
+    // The file to be imported is judged as a clicked one would be.
+    const QString file = selectedFile();
+    if (!m_database || QFileInfo(m_database->databaseName()).absoluteFilePath() != QFileInfo(file).absoluteFilePath())
+        onCurrentFileChanged(file);
+    if (m_state == ConvertedOnImport || m_state == SameType) {
+        accept();
+        return;
+    }
+    // The browser hid itself on accepting; the dialog stays with the
+    // message that says why, and the user can pick another file.
+    m_fileBrowser->show();
 }
 
 PresetImportDialog::ImportState PresetImportDialog::decideState() const

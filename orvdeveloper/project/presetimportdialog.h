@@ -19,8 +19,11 @@ class QListView;
 // left (a platform dialog cannot be embedded); whenever its current file
 // changes, the file is opened read-only and judged, and the right column
 // shows the device types, a message and the file's presets, all selected.
-// The caller hands database() and selectedPresetIds() to the preset
-// manager's import while the dialog still lives.
+// A file the browser accepts (a typed name too) is judged likewise unless it
+// is the open one; only an importable file accepts the dialog, any other
+// keeps it open with its message. The caller hands database() and
+// selectedPresetIds() to the preset manager's import while the dialog still
+// lives.
 class PresetImportDialog : public QDialog
 {
     Q_OBJECT
@@ -59,6 +62,7 @@ public slots:
     void updateState();
 
 private:
+    void onBrowserAccepted();
     ImportState decideState() const;
     QString messageFor(ImportState state) const;
 

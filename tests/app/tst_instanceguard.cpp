@@ -80,7 +80,8 @@ private slots:
     void twoUsersEachGetTheirOwnInstance();
     void startsFromTwoEnvironmentsMeetAtTheData_data();
     void startsFromTwoEnvironmentsMeetAtTheData();
-    void unreachableInstanceOfTheDataIsNamed();
+    void unreachableInstanceIsNamed_data();
+    void unreachableInstanceIsNamed();
     void killedInstancesRecordIsTakenOver();
     void commandLineAnswerNeverTakesTheGuard_data();
     void commandLineAnswerNeverTakesTheGuard();
@@ -581,32 +582,51 @@ void TestInstanceGuard::startsFromTwoEnvironmentsMeetAtTheData()
     QVERIFY(!QFileInfo::exists(recordPath()));
 }
 
-// An instance of the same data that a later start cannot reach (here its
-// server cannot listen) is named in a box and on standard error; the later
-// start ends without opening the working project.
-void TestInstanceGuard::unreachableInstanceOfTheDataIsNamed()
+void TestInstanceGuard::unreachableInstanceIsNamed_data()
 {
+    QTest::addColumn<QString>("later"); // the later start's environment: "same", "another"
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // <data>: the data folder, <process>: the instance's process id
+
+    QTest::newRow("same environment")
+        << "same" << "TELV Sorvane Not Responding"
+        << "There seems to be antoher open instance of TELV Sorvane, but it is not responding.";
+    QTest::newRow("another environment on the same data")
+        << "another" << "TELV Sorvane Already Running"
+        << "Sorvane already runs for this data (<data>) in another session, as process <process>, and cannot be "
+           "reached from here. This start ends without opening the working project; use the running Sorvane, or "
+           "quit it first.";
+}
+
+// An instance that a later start cannot reach (here its server cannot
+// listen), met in the start's own environment or through the record beside
+// the data, is named in a box and on standard error, so that a start from a
+// shell says why it ends with 255; the later start opens nothing.
+void TestInstanceGuard::unreachableInstanceIsNamed()
+{
+    QFETCH(QString, later);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    const QProcessEnvironment instanceEnvironment = environmentWith(m_environment->runtime(), QString());
     QVERIFY(QDir().mkdir(m_environment->runtime() + QLatin1Char('/') + key()));
-    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")},
-                        environmentWith(m_environment->runtime(), QString()));
+    SorvaneRun instance({QStringLiteral("--log"), QStringLiteral("console")}, instanceEnvironment);
     QVERIFY2(waitForText(instance, notListening), qPrintable(instance.standardError()));
     QVERIFY2(waitForRecord(instance), qPrintable(instance.standardError()));
 
-    const std::unique_ptr<SorvaneRun> run = ProgramRun::start({QStringLiteral("--log"), QStringLiteral("console")},
-                                                              QString(), 0, {}, inTemporaryFolder(QStringLiteral("t1")));
-    SorvaneRun &later = *run;
-    QCOMPARE(runToEnd(later), 255);
-    const QString text = QStringLiteral("Sorvane already runs for this data (%1) in another session, as process %2, "
-                                        "and cannot be reached from here. This start ends without opening the "
-                                        "working project; use the running Sorvane, or quit it first.")
-                             .arg(m_environment->appLocalData())
-                             .arg(instance.process().processId());
-    QCOMPARE(ProgramRun::boxesOf(later), QStringList{QStringLiteral("TELV Sorvane Already Running\t") + text
-                                         + QStringLiteral("\tOk")});
-    QVERIFY2(later.standardError().contains(QStringLiteral("Sorvane: ") + text + QLatin1Char('\n')),
-             qPrintable(later.standardError()));
-    QVERIFY2(!later.standardError().contains(QLatin1String("Starting")), qPrintable(later.standardError()));
-    QVERIFY(!QFileInfo::exists(socketInTemporaryFolder(QStringLiteral("t1"))));
+    const bool another = later == QLatin1String("another");
+    const std::unique_ptr<SorvaneRun> run =
+        ProgramRun::start({QStringLiteral("--log"), QStringLiteral("console")}, QString(), 0, {},
+                          another ? inTemporaryFolder(QStringLiteral("t1")) : instanceEnvironment);
+    QCOMPARE(runToEnd(*run), 255);
+    text.replace(QStringLiteral("<data>"), m_environment->appLocalData())
+        .replace(QStringLiteral("<process>"), QString::number(instance.process().processId()));
+    QCOMPARE(ProgramRun::boxesOf(*run), QStringList{title + QLatin1Char('\t') + text + QStringLiteral("\tOk")});
+    QVERIFY2(run->standardError().split(QLatin1Char('\n')).contains(QStringLiteral("Sorvane: ") + text),
+             qPrintable(run->standardError()));
+    QVERIFY2(!run->standardError().contains(QLatin1String("Starting")), qPrintable(run->standardError()));
+    if (another)
+        QVERIFY(!QFileInfo::exists(socketInTemporaryFolder(QStringLiteral("t1"))));
     QVERIFY(instance.isRunning());
     QCOMPARE(instance.stop(), 0);
 }

@@ -1,7 +1,7 @@
 // The preset import dialog driven through its file browser's currentChanged,
 // on real project files: every import state with its message, headings,
 // list and Open button; leaving a readable file for a folder; the ids of the
-// selected presets.
+// selected presets; a file name typed into the browser and accepted.
 #include "dbmanager.h"
 #include "guitest.h"
 #include "presetimportdialog.h"
@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTreeView>
@@ -66,6 +67,8 @@ private slots:
     void states();
     void leavingForAFolder();
     void selectedPresets();
+    void typedFileName_data();
+    void typedFileName();
     void textsFit_data();
     void textsFit();
 };
@@ -210,6 +213,76 @@ void TestPresetImportDialog::selectedPresets()
     QCOMPARE(dialog.selectedPresetIds().size(), 3);
     view->clearSelection();
     QVERIFY(dialog.selectedPresetIds().isEmpty());
+
+    // Accepting the file that is open keeps the user's choice: it is not
+    // opened anew with every preset selected.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+    QMetaObject::invokeMethod(dialog.fileBrowser(), "accept");
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.database()->presetList(), list);
+    QCOMPARE(dialog.selectedPresetIds(), QSet<int>{list->presetId(1)});
+}
+
+void TestPresetImportDialog::typedFileName_data()
+{
+    QTest::addColumn<QString>("clicked"); // the file current before the name is typed; empty: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("message"); // shown when the dialog stays open
+
+    QTest::newRow("same type") << QString() << "Same.orvp" << 5 << QString();
+    QTest::newRow("same description, typed over an incompatible file")
+        << "Vt3.orvp" << "Convertible.orvp" << 4 << QString();
+    QTest::newRow("incompatible type")
+        << QString() << "Vt3.orvp" << 3
+        << "Presets cannot be imported from this project, as it belongs to an incompatible device type";
+    QTest::newRow("not a database, typed over an importable file")
+        << "Same.orvp" << "Text.orvp" << 2 << "This file is not in a format that I can read.";
+}
+
+// A name typed into the browser's file name field and taken with "Import
+// Presets" is the file imported from: the dialog accepts only once that
+// file is open and importable, with all its presets selected as for a
+// click, and otherwise stays open with the file's message.
+void TestPresetImportDialog::typedFileName()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QString, typed);
+    QFETCH(int, state);
+    QFETCH(QString, message);
+    Files files;
+    QVERIFY(files.valid);
+    QVERIFY(ProjectFiles::writeFile(files.path(QStringLiteral("Text.orvp")), "not sqlite"));
+    PresetImportDialog dialog(files.project.registry(), currentType, files.folder, nullptr);
+    dialog.show();
+    if (!clicked.isEmpty())
+        emit dialog.fileBrowser()->currentChanged(files.path(clicked));
+    // The button as the dialog leaves it for the current file, before the
+    // browser sees the typed name.
+    QTRY_COMPARE(openButton(dialog)->isEnabled(), clicked == QLatin1String("Same.orvp"));
+
+    auto *nameField = dialog.fileBrowser()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameField);
+    QTest::keyClicks(nameField, typed);
+    QTRY_VERIFY(openButton(dialog)->isEnabled());
+    QTest::mouseClick(openButton(dialog), Qt::LeftButton);
+
+    const QString path = QFileInfo(files.path(typed)).absoluteFilePath();
+    QCOMPARE(QFileInfo(dialog.selectedFile()).absoluteFilePath(), path);
+    QCOMPARE(int(dialog.importState()), state);
+    const bool importable = state >= 4;
+    QCOMPARE(dialog.result(), importable ? int(QDialog::Accepted) : 0);
+    QCOMPARE(dialog.isVisible(), !importable);
+    if (importable) {
+        QVERIFY(dialog.database());
+        QCOMPARE(QFileInfo(dialog.database()->databaseName()).absoluteFilePath(), path);
+        QCOMPARE(dialog.selectedPresetIds().size(), 3);
+    } else {
+        QVERIFY(dialog.fileBrowser()->isVisible());
+        QVERIFY(dialog.messageLabel()->text().endsWith(QStringLiteral("<p>%1</p>").arg(message)));
+        QVERIFY(dialog.selectedPresetIds().isEmpty());
+        QTRY_VERIFY(!openButton(dialog)->isEnabled());
+    }
 }
 
 // The dialog as the designer shows it (its style sheet, the user's font):
