@@ -1119,8 +1119,7 @@ void DbManager::reportWriteFailure(const QSqlError &error)
 
 bool DbManager::isInTransaction() const
 {
-    sqlite3 *handle = m_database.isOpen() ? ProjectFiles::nativeHandle(m_database) : nullptr;
-    return handle && !sqlite3_get_autocommit(handle);
+    return Sql::insideTransaction(m_database);
 }
 
 namespace {

@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <utility>
+
 #include <cmath>
 #include <sstream>
 
@@ -249,7 +251,10 @@ qint64 MeasurementListModel::insertRow(const QString &name, const QByteArray &sp
     query.addBindValue(voltage);
     if (!query.exec()) {
         qCritical() << "Failed inserting measurement" << name << ":" << query.lastError().text();
-        emit writeFailed(query.lastError());
+        if (!m_holdingFailure)
+            emit writeFailed(query.lastError());
+        else if (!m_heldFailure.isValid())
+            m_heldFailure = query.lastError();
         return -1;
     }
     return query.lastInsertId().toLongLong();
@@ -321,16 +326,41 @@ int MeasurementListModel::importMeasurementFromSpkFile(const QString &path)
     qint64 lastId = -1;
     bool failed = false;
     int stored = 0;
+    // The file's channels go in together, unless the file itself stops
+    // being readable part way.
+    QSqlQuery together(m_database);
+    const bool inSavepoint = together.exec(QStringLiteral("SAVEPOINT spk_import;"));
+    m_holdingFailure = true;
+    m_heldFailure = QSqlError();
     try {
         lastId = importSpkInternal(name, bytes, &failed, &stored);
     } catch (const SpkReadError &error) {
         qWarning() << "Failed to read spk:" << error.what();
         failed = true;
     }
+    m_holdingFailure = false;
+    QSqlError writeFailure = std::exchange(m_heldFailure, QSqlError());
+    if (!inSavepoint) {
+        writeFailure = writeFailure.isValid() ? writeFailure : together.lastError();
+    } else if (!writeFailure.isValid() && !together.exec(QStringLiteral("RELEASE SAVEPOINT spk_import;"))) {
+        writeFailure = together.lastError();
+    }
+    if (writeFailure.isValid()) {
+        // A full disk has SQLite take the transaction back by itself.
+        if (inSavepoint && Sql::insideTransaction(m_database)) {
+            together.exec(QStringLiteral("ROLLBACK TO SAVEPOINT spk_import;"));
+            together.exec(QStringLiteral("RELEASE SAVEPOINT spk_import;"));
+        }
+        stored = 0;
+        failed = true;
+    }
     refresh();
-    // Channels stored before a failure stay, and count as a change.
+    // Channels stored before a channel that cannot be read stay, and count
+    // as a change.
     if (stored > 0)
         emit measurementsChanged();
+    if (writeFailure.isValid())
+        emit writeFailed(writeFailure);
     if (failed || lastId < 0)
         return -1;
     return rowForId(int(lastId));

@@ -87,7 +87,10 @@ public:
     // channels as one-channel documents named "<name> (Ch. <k>)", k from 1.
     // Returns the row of the last channel stored; -1 when the file cannot be
     // read (warning "Failed to read spk:" and the reader's text), holds no
-    // channel, or an insert fails. Channels stored before a failure stay.
+    // channel, or an insert fails. Channels stored before a channel that
+    // cannot be read stay; an insert that fails takes back the file's
+    // channels stored before it (the project could not take the file) and
+    // is told by writeFailed once they are gone.
     int importMeasurementFromSpkFile(const QString &path);
 
     // Copies the measurement with sourceId from the same-named table of
@@ -147,6 +150,10 @@ private:
 
     QString m_tableName;
     QSqlDatabase m_database;
+    // While a file's channels are stored: the first failed write, told
+    // once the channels before it are taken back.
+    bool m_holdingFailure = false;
+    QSqlError m_heldFailure;
     // Impulse starts (ms) by measurement id, until the next refresh().
     mutable QMap<int, double> m_impulseStarts;
 };

@@ -21,7 +21,6 @@
 #include <QDebug>
 #include <QIcon>
 #include <QPointer>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -30,7 +29,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <sqlite3.h>
 
 #include <exception>
 #include <string_view>
@@ -123,15 +121,6 @@ VerifiedPresets &waitingVerifiedPresets()
 }
 
 bool readingInPool = true;
-
-bool insideTransaction(const QSqlDatabase &database)
-{
-    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *native = *static_cast<sqlite3 *const *>(handle.constData());
-    return native && !sqlite3_get_autocommit(native);
-}
 
 // Runs task(i) for every i of `indices`, each keeping its messages in
 // logs[i]: the calling thread takes the tasks one by one, and threads of the
@@ -633,11 +622,11 @@ bool PresetListSqlModel::swapPositions(int rowA, int rowB)
     QSqlDatabase db = database();
     // Both or neither: two presets on one position would keep their order
     // only by chance. Inside a transaction of the caller, a savepoint.
-    const bool nested = insideTransaction(db);
+    const bool nested = Sql::insideTransaction(db);
     QSqlQuery step(db);
     const auto failed = [&](const QSqlError &error) {
         qCritical() << "Failed to exchange the positions of rows" << rowA << "and" << rowB << ":" << error.text();
-        if (insideTransaction(db)) {
+        if (Sql::insideTransaction(db)) {
             if (nested)
                 step.exec(QStringLiteral("ROLLBACK TO SAVEPOINT swap;")) && step.exec(QStringLiteral("RELEASE SAVEPOINT swap;"));
             else
@@ -733,7 +722,7 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairAll()
     QSqlDatabase db = database();
     // Inside an open transaction (the import of a project open) the repairs
     // share its commit; a savepoint still lets them fail alone.
-    m_repairsInSavepoint = insideTransaction(db);
+    m_repairsInSavepoint = Sql::insideTransaction(db);
     QSqlQuery begin(db);
     if (!begin.exec(m_repairsInSavepoint ? QStringLiteral("SAVEPOINT repairs;") : QStringLiteral("BEGIN"))) {
         qCritical() << "Cannot repair the presets:" << begin.lastError().text();
@@ -922,7 +911,7 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::finishRepairs(bool written, cons
     }
     qCritical() << "Repairing the presets failed; nothing was stored." << end.lastError().text();
     // A full disk has SQLite roll the transaction back by itself.
-    if (insideTransaction(db)) {
+    if (Sql::insideTransaction(db)) {
         if (m_repairsInSavepoint) {
             end.exec(QStringLiteral("ROLLBACK TO SAVEPOINT repairs;"));
             end.exec(QStringLiteral("RELEASE SAVEPOINT repairs;"));

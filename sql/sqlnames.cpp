@@ -2,9 +2,12 @@
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 namespace Sql {
 
@@ -33,6 +36,15 @@ QStringList tableColumns(const QSqlDatabase &database, const QString &table)
     while (query.next())
         columns.append(query.value(nameField).toString());
     return columns;
+}
+
+bool insideTransaction(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *native = *static_cast<sqlite3 *const *>(handle.constData());
+    return native && !sqlite3_get_autocommit(native);
 }
 
 } // namespace Sql

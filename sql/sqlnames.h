@@ -21,4 +21,9 @@ QString quotedIdentifier(const QString &name);
 // table_info; empty when the table does not exist or the query fails.
 QStringList tableColumns(const QSqlDatabase &database, const QString &table);
 
+// Whether the SQLite connection is inside a transaction: one begun by a
+// caller, or one that SQLite has not rolled back by itself after a full
+// disk or an I/O error.
+bool insideTransaction(const QSqlDatabase &database);
+
 } // namespace Sql

@@ -97,10 +97,15 @@ void MeasurementCleanUpDialog::accept()
 {
     if (!m_unusedIds.isEmpty()) {
         const QModelIndexList selected = m_measurementListView->selectionModel()->selectedRows(0);
-        for (const QModelIndex &index : selected) {
-            if (index.row() < m_unusedIds.size())
-                m_model->removeMeasurementById(m_unusedIds.at(index.row()));
-        }
+        // The chosen measurements go together: one that the project cannot
+        // lose ends the run with all of them kept.
+        m_presetManager->storeWhole([this, &selected] {
+            for (const QModelIndex &index : selected) {
+                if (index.row() < m_unusedIds.size())
+                    m_model->removeMeasurementById(m_unusedIds.at(index.row()));
+            }
+            return true;
+        });
     }
     QDialog::accept();
 }
