@@ -752,6 +752,7 @@ bool DbManager::readProject(const QString &path, ImportEnd end)
     // Its file is still attached, under the name this import needs.
     if (m_openImport)
         commitImport();
+    m_importFailure = QSqlError();
     // Without URI names "?mode=ro" would become part of a new file's name.
     if (!ProjectFiles::readsUris(m_database)) {
         qCritical() << "Failed attach:" << m_connectionName << "does not attach files read-only";
@@ -772,15 +773,19 @@ bool DbManager::readProject(const QString &path, ImportEnd end)
     if (!m_database.transaction()) {
         // Clearing outside a transaction could not be undone.
         qCritical() << "Failed to begin the import of" << path << ":" << m_database.lastError().text();
+        m_importFailure = m_database.lastError();
     } else {
-        clearTables();
-        result = readProjectInternal();
+        m_importFailure = clearTables();
+        result = !m_importFailure.isValid() && readProjectInternal();
         if (result && end == ImportEnd::KeepOpen) {
             keptOpen = true;
         } else if (result) {
-            result = m_database.commit();
-            if (!result)
-                qCritical() << "Failed to commit the import of" << path << ":" << m_database.lastError().text();
+            QSqlQuery commit(m_database);
+            result = commit.exec(QStringLiteral("COMMIT"));
+            if (!result) {
+                qCritical() << "Failed to commit the import of" << path << ":" << commit.lastError().text();
+                m_importFailure = commit.lastError();
+            }
         }
         if (!result)
             m_database.rollback();
@@ -813,15 +818,37 @@ bool DbManager::commitImport()
     if (!m_openImport)
         return true;
     m_openImport = false;
-    const bool committed = m_database.commit();
+    // By statement, not the driver's commit: its error carries no result
+    // code, which names the reason.
+    QSqlQuery commit(m_database);
+    const bool committed = commit.exec(QStringLiteral("COMMIT"));
     if (!committed) {
-        qCritical() << "Failed to commit the import of" << m_openImportPath << ":" << m_database.lastError().text();
+        qCritical() << "Failed to commit the import of" << m_openImportPath << ":" << commit.lastError().text();
+        m_importFailure = commit.lastError();
         m_database.rollback();
         forgetCachedSettings();
     }
     m_openImportPath.clear();
     detachImportedFile();
     return committed;
+}
+
+QSqlError DbManager::importWriteFailure() const
+{
+    // What the working project refused: the file read is attached
+    // read-only and gives none of these (an I/O error may be either's).
+    bool numeric = false;
+    switch (m_importFailure.nativeErrorCode().toInt(&numeric) & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return numeric ? m_importFailure : QSqlError();
+    default:
+        return QSqlError();
+    }
 }
 
 void DbManager::forgetCachedSettings()
@@ -858,8 +885,10 @@ bool DbManager::readProjectInternal()
 
     QSqlQuery query(m_database);
     QString refusal;
-    const auto failed = [&query, &refusal](QtMsgType type, const char *message) {
+    const auto failed = [this, &query, &refusal](QtMsgType type, const char *message) {
         const QString reason = refusal.isEmpty() ? query.lastError().text() : refusal;
+        if (refusal.isEmpty())
+            m_importFailure = query.lastError();
         if (type == QtCriticalMsg)
             qCritical() << message << reason;
         else

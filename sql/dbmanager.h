@@ -167,6 +167,11 @@ public:
     // began is rolled back and false returned: the caller reads the tables
     // again. True when no import is open.
     bool commitImport();
+    // Why the last import (readProject() or commitImport()) failed when it
+    // was this working project that could not be written (read-only, full,
+    // busy, ...), not the file read; invalid otherwise. The project is
+    // then as it was before the import.
+    QSqlError importWriteFailure() const;
     // Saves a copy of this database, page for page, at the path: written
     // beside it under a temporary name and renamed over it when complete. On
     // failure an existing file at the path is left as it was.
@@ -320,6 +325,7 @@ private:
     struct LockWait;
     std::unique_ptr<LockWait> m_lockWait;
     bool m_openImport = false;
+    QSqlError m_importFailure;
     QString m_openImportPath;
     struct FrozenReads
     {

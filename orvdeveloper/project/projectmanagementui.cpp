@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QSqlError>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -261,9 +262,18 @@ ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &
                          "project. However, you may choose to <i>import presets</i> instead."),
                       Qt::RichText);
     }
-    const auto notOpened = [&failed, &path] {
-        return failed(tr("Error opening project"),
-                      tr("Sorry, but the selected project file \"%1\" could not be opened.").arg(path));
+    const auto notOpened = [this, &failed, &path] {
+        QString text = tr("Sorry, but the selected project file \"%1\" could not be opened.").arg(path);
+        // The file may be fine: the working project it goes into could not
+        // take it, and kept what it held.
+        const QSqlError refused = m_presetManager->database()->importWriteFailure();
+        if (refused.isValid()) {
+            text += QLatin1Char(' ')
+                    + tr("The working project \"%1\" could not be written: %2.")
+                          .arg(QDir::toNativeSeparators(m_presetManager->database()->databaseName()),
+                               DbManager::writeFailureReason(refused));
+        }
+        return failed(tr("Error opening project"), text);
     };
     if (!m_presetManager->loadProject(path))
         return notOpened();

@@ -143,6 +143,7 @@ private slots:
     void openingVerdicts_data();
     void openingVerdicts();
     void openingRepairedPresets();
+    void openThatCannotBeStored_data();
     void openThatCannotBeStored();
     void saving_data();
     void saving();
@@ -293,11 +294,24 @@ void TestProjectManagementUI::openingRepairedPresets()
     QCOMPARE(designer.ui->projectName(), QStringLiteral("Broken"));
 }
 
-// The read cannot be committed (another connection reads the working
-// project): the project before the open stays, with its name, device type
-// and unsaved state, and the user is told.
+void TestProjectManagementUI::openThatCannotBeStored_data()
+{
+    QTest::addColumn<bool>("readOnly"); // else another connection reads it
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the commit waits for a reader")
+        << false << "the file is busy: another program is using it (database is locked)";
+    QTest::newRow("a read-only working project")
+        << true << "the file or its folder is read-only (attempt to write a readonly database)";
+}
+
+// The read cannot be stored (another connection reads the working project,
+// or it takes no write): the project before the open stays, with its name,
+// device type and unsaved state, and the user is told why, without blame
+// on the file.
 void TestProjectManagementUI::openThatCannotBeStored()
 {
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
     Designer designer;
     const QString file = designer.path(QStringLiteral("Other.orvp"));
     QVERIFY(designer.saveCopy(file, QStringLiteral("UPDATE project_settings SET device_type_id=136;")));
@@ -307,7 +321,13 @@ void TestProjectManagementUI::openThatCannotBeStored()
     const int typeBefore = designer.manager()->deviceTypeId();
     QVERIFY(typeBefore != 136);
     QSignalSpy types(designer.manager(), &PresetManager::deviceTypeChanged);
-    {
+    if (readOnly) {
+        // What SQLite answers for a file it cannot write.
+        QSqlQuery working(designer.project.db()->database());
+        QVERIFY(working.exec(QStringLiteral("PRAGMA query_only=ON;")));
+        QCOMPARE(designer.ui->tryOpenFile(file), ProjectManagementUI::Failed);
+        QVERIFY(working.exec(QStringLiteral("PRAGMA query_only=OFF;")));
+    } else {
         QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
         reader.setDatabaseName(designer.project.path());
         QVERIFY(reader.open());
@@ -323,12 +343,19 @@ void TestProjectManagementUI::openThatCannotBeStored()
 
     QCOMPARE(designer.boxTitles(), QStringList{QStringLiteral("Error opening project")});
     QCOMPARE(designer.prompts.messages().first().icon, QMessageBox::Critical);
+    QCOMPARE(designer.prompts.messages().first().text,
+             QStringLiteral("Sorry, but the selected project file \"%1\" could not be opened. The working project "
+                            "\"%2\" could not be written: %3.")
+                 .arg(file, QDir::toNativeSeparators(designer.project.path()), reason));
     QCOMPARE(designer.ui->projectFileName(), QFileInfo(designer.path(QStringLiteral("Mine.orvp"))).absoluteFilePath());
     QVERIFY(designer.ui->isProjectDirty());
     QCOMPARE(designer.presetNames(), before);
     QCOMPARE(designer.manager()->deviceTypeId(), typeBefore);
-    QVERIFY(!types.isEmpty());
-    QCOMPARE(types.last().first().toInt(), typeBefore);
+    // A read stored up to its commit showed the file's type on the way.
+    if (!readOnly) {
+        QVERIFY(!types.isEmpty());
+        QCOMPARE(types.last().first().toInt(), typeBefore);
+    }
     // The next open, with nothing in its way, takes the file.
     QCOMPARE(designer.ui->tryOpenFile(file), ProjectManagementUI::Opened);
     QCOMPARE(designer.manager()->deviceTypeId(), 136);
