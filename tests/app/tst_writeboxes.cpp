@@ -1,0 +1,66 @@
+#include "guitest.h"
+#include "isolatedenvironment.h"
+#include "modalfitcheck.h"
+#include "presetmanagerfixture.h"
+#include "projectmanagementui.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QWidget>
+#include <QtTest>
+
+// The boxes of a working project that cannot be written, as the program
+// shows them through its own prompter, at 96 and 120 dpi: an open whose
+// presets the project cannot take, and a rename that cannot be stored,
+// which ends the run. SQLite's query_only answers as a read-only file does.
+class TestWriteBoxes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boxesShowWhole_data();
+    void boxesShowWhole();
+};
+
+void TestWriteBoxes::boxesShowWhole_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("120 dpi") << 120;
+}
+
+void TestWriteBoxes::boxesShowWhole()
+{
+    QFETCH(int, dpi);
+    QString failure;
+    if (GuiTest::ranAtResolution(dpi, &failure)) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    ManagerProject project;
+    PresetManager *manager = project.manager();
+    // As a first start leaves it: a type, the generic model of no vendor.
+    QVERIFY(project.db()->setDeviceTypeId(143));
+    QVERIFY(manager->clearProject());
+    project.addPreset(QStringLiteral("Stage Left"));
+    const QString other = project.environment().tmp() + QStringLiteral("/Festival Main Stage 2027.orvp");
+    bool saved = false;
+    manager->saveProject(other, [&saved] { saved = true; }, [] {});
+    QVERIFY(saved);
+    QWidget window;
+    auto *ui = new ProjectManagementUI(manager, &window);
+    QSqlQuery working(project.db()->database());
+    QVERIFY(working.exec(QStringLiteral("PRAGMA query_only=ON;")));
+
+    ModalFitCheck boxes(QStringLiteral("working-project-not-written-%1dpi").arg(dpi));
+    QCOMPARE(ui->tryOpenFile(other), ProjectManagementUI::Failed);
+    QVERIFY(!manager->renamePreset(1, QStringLiteral("Stage Right")));
+    QCOMPARE(boxes.titles(), (QStringList{QStringLiteral("Error opening project"), QStringLiteral("Project Not Written")}));
+    QVERIFY2(boxes.clipped().isEmpty(), qPrintable(boxes.clipped().join(QLatin1Char('\n'))));
+    QVERIFY(manager->isStopped());
+    QCOMPARE(project.list()->presetName(1), QStringLiteral("Stage Left"));
+}
+
+SORVANE_GUITEST_MAIN(TestWriteBoxes)
+
+#include "tst_writeboxes.moc"
