@@ -533,10 +533,10 @@ bool PresetListSqlModel::savePresetToNewRow(const QString &name, const DevicePre
         return true;
     const QSqlError error = lastError();
     qCritical() << "Storing the preset" << name << "failed:" << error.text();
-    // Neither the row nor its preset is in the table.
-    revertRow(row);
-    if (m_presets.size() > size_t(rowCount()))
-        m_presets.pop_back();
+    // The row waits, unstored, for the next select(): taking it back here
+    // would move the list's current row while the write is still being
+    // told, and the views' reactions would write into the model meanwhile.
+    m_presets.pop_back();
     emit writeFailed(error);
     return false;
 }

@@ -133,7 +133,8 @@ public:
     // Stores a copy of the preset in the row that appendEmptyRow() appended,
     // at the end of the order (MAX(pos) + 1, 0 for an empty table). False,
     // and nothing written, when no appended row waits or the name would be
-    // stored changed (StorableText).
+    // stored changed (StorableText), or when the insert fails: the row then
+    // stays, unstored and without preset, until the next select().
     bool savePresetToNewRow(const QString &name, const DevicePreset *preset);
     // Replaces the row's preset by a copy of the preset and writes its XML;
     // when the write fails the row keeps the preset it had.

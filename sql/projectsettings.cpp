@@ -8,7 +8,6 @@
 namespace {
 
 const QString settingsTable = QStringLiteral("project_settings");
-const QString deviceConfigurationColumn = QStringLiteral("device_configuration");
 
 } // namespace
 
@@ -16,6 +15,7 @@ const QString ProjectSettings::DeviceTypeIdColumn = QStringLiteral("device_type_
 const QString ProjectSettings::VendorIdColumn = QStringLiteral("vendor_id");
 const QString ProjectSettings::ModelIdColumn = QStringLiteral("model_id");
 const QString ProjectSettings::ModelNameColumn = QStringLiteral("model_name");
+const QString ProjectSettings::DeviceConfigurationColumn = QStringLiteral("device_configuration");
 const QString ProjectSettings::BridgingModeKey = QStringLiteral("bridging_mode");
 
 const StoredAxisRangeColumns ProjectSettings::SplRange{
@@ -34,7 +34,7 @@ ProjectSettings::~ProjectSettings() = default;
 void ProjectSettings::discoverColumns()
 {
     const QStringList columns = Sql::tableColumns(database(), settingsTable);
-    m_hasDeviceConfiguration = columns.contains(deviceConfigurationColumn);
+    m_hasDeviceConfiguration = columns.contains(DeviceConfigurationColumn);
     m_hasVendorColumns = columns.contains(VendorIdColumn);
 }
 
@@ -61,11 +61,11 @@ QString ProjectSettings::modelName() const
 QJsonObject ProjectSettings::deviceConfiguration() const
 {
     const QByteArray text =
-        m_hasDeviceConfiguration ? get(deviceConfigurationColumn).toByteArray() : QByteArray();
+        m_hasDeviceConfiguration ? get(DeviceConfigurationColumn).toByteArray() : QByteArray();
     return QJsonDocument::fromJson(text).object();
 }
 
 bool ProjectSettings::setDeviceConfiguration(const QJsonObject &configuration)
 {
-    return set(deviceConfigurationColumn, QJsonDocument(configuration).toJson(QJsonDocument::Indented));
+    return set(DeviceConfigurationColumn, QJsonDocument(configuration).toJson(QJsonDocument::Indented));
 }

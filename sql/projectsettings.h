@@ -33,6 +33,7 @@ public:
     static const QString VendorIdColumn;
     static const QString ModelIdColumn;
     static const QString ModelNameColumn;
+    static const QString DeviceConfigurationColumn;
     // The bridging mode's key in the device configuration.
     static const QString BridgingModeKey;
     // The amplitude plot's range, dB SPL: "spl_range_lo" and "spl_range_hi",

@@ -354,7 +354,7 @@ void AbstractConfigurationWidget::onCopyRequested()
         return;
     }
     // Only edits of the working preset mark the project otherwise.
-    emit m_presetManager->projectSmudged();
+    m_presetManager->smudge();
 }
 
 bool AbstractConfigurationWidget::eventFilter(QObject *watched, QEvent *event)

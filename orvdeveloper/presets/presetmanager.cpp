@@ -224,7 +224,11 @@ void PresetManager::onWorkingPresetEdited()
 {
     if (!m_workingPresetDirty) {
         m_workingPresetDirty = true;
-        smudge();
+        // Unsaved at once, stored only when written.
+        if (m_actionDepth > 0)
+            m_smudgedInAction = true;
+        else if (!m_stopped)
+            emit projectSmudged();
     }
     if (m_workingPresetAddr.row >= 0 && m_workingPresetAddr.row < m_presetList->rowCount()
         && m_presetList->updateRowStatus(m_workingPresetAddr.row, m_workingPreset.get())) {
@@ -266,8 +270,8 @@ bool PresetManager::storeWhole(const std::function<bool()> &writes)
         if (!stored && (failure.isValid() || scope.hasWritten() || m_workingPresetReplacedInAction)) {
             const int typeAfter = deviceTypeId();
             scope.rollback();
-            showStoredProject(typeBefore, typeAfter);
-            m_workingPresetDirty = m_workingPresetReplacedInAction ? false : workingPresetDirtyBefore;
+            const bool reloaded = showStoredProject(typeBefore, typeAfter);
+            m_workingPresetDirty = reloaded ? false : workingPresetDirtyBefore;
         }
     }
     const bool smudged = std::exchange(m_smudgedInAction, false);
@@ -297,9 +301,10 @@ void PresetManager::smudge()
         return;
     }
     emit projectSmudged();
+    emit changeStored();
 }
 
-void PresetManager::showStoredProject(int typeBefore, int typeAfter)
+bool PresetManager::showStoredProject(int typeBefore, int typeAfter)
 {
     // Showing again what is stored changes nothing.
     ++m_actionDepth;
@@ -319,10 +324,12 @@ void PresetManager::showStoredProject(int typeBefore, int typeAfter)
     const bool rowGone = m_workingPresetAddr.row >= rows;
     if (rowGone)
         setAddress({m_workingPresetAddr.device, rows - 1});
-    if (rowGone || m_workingPresetReplacedInAction)
+    const bool reload = rowGone || m_workingPresetReplacedInAction;
+    if (reload)
         reloadWorkingPreset();
     emit workingPresetAddrChanged(m_workingPresetAddr);
     emit projectStateChanged();
+    return reload;
 }
 
 void PresetManager::writeWorkingPresetChangesToDb(Continuation continuation)
@@ -369,6 +376,7 @@ void PresetManager::actuallyWriteWorkingPresetChangesToDb()
         qDebug() << "Writing working preset changes to db...";
         if (!storeWorkingPresetOrStop())
             return;
+        emit changeStored();
     }
     m_workingPresetDirty = false;
     // Work queued by a continuation waits for the next write.
@@ -397,6 +405,7 @@ void PresetManager::stopAfterFailedWrite(const QSqlError &error)
     // The user is told that the last change is lost: from here on nothing
     // reaches the file, neither the next edit nor the write at quitting.
     m_database->refuseWrites();
+    emit stopped();
     qCritical() << "Writing to database failed:" << error.text();
     const QString reason = DbManager::writeFailureReason(error);
     const QString file = QDir::toNativeSeparators(m_database->databaseName());
@@ -454,8 +463,10 @@ void PresetManager::writeBeforeQuitting()
     qDebug() << "Writing the working preset before quitting...";
     if (m_firDesigns->areAllFirsComplete())
         storeDesignedFirs();
-    if (storeWorkingPresetOrStop())
+    if (storeWorkingPresetOrStop()) {
         m_workingPresetDirty = false;
+        emit changeStored();
+    }
 }
 
 void PresetManager::onAboutToQuit()
@@ -476,12 +487,14 @@ void PresetManager::onAboutToQuit()
     }
     if (!error.isValid()) {
         m_workingPresetDirty = false;
+        emit changeStored();
         return;
     }
     // The program ends anyway, maybe with the session (a termination
     // signal): no box holds that up, standard error and the exit code tell.
     m_stopped = true;
     m_writeFailed = true;
+    emit stopped();
     qCritical() << "Writing to database failed:" << error.text();
     tellOnStandardError(tr("%1: the working project \"%2\" could not be written: %3. The last change is lost.")
                             .arg(QCoreApplication::applicationName(),

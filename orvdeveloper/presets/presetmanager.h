@@ -117,6 +117,9 @@ public:
     // are undone the same way and nothing is told. The project is marked
     // changed only once the action is stored.
     bool storeWhole(const std::function<bool()> &writes);
+    // A change of the project was stored: it counts as changed at once, or
+    // when the action that runs is stored; never once the run is stopped.
+    void smudge();
     // Whether a write of the working project failed in this run, during it
     // or while quitting: the run's exit code is then WriteFailureExitCode,
     // whatever ended its event loop.
@@ -211,6 +214,12 @@ signals:
     // presets were added, imported, deleted, moved or repaired, or the
     // measurements, the settings row or the demo device changed.
     void projectSmudged();
+    // A change of the project reached the file: a stored action, a
+    // measurement or setting, the working preset's edits written.
+    void changeStored();
+    // A failed write ended the run: what was not written is lost, and the
+    // project is changed only by what reached the file.
+    void stopped();
     // The working project was started anew or read from a file: nothing in
     // it is unsaved.
     void projectLoaded();
@@ -230,12 +239,10 @@ private slots:
 
 private:
     void actuallyWriteWorkingPresetChangesToDb();
-    // The project counts as changed: at once, or when the action that runs
-    // is stored; never once the run is stopped.
-    void smudge();
     // After an action was rolled back: every list, the settings, the device
     // type and the working preset read again from the file.
-    void showStoredProject(int typeBefore, int typeAfter);
+    // True when the working preset was read again from its row.
+    bool showStoredProject(int typeBefore, int typeAfter);
     // After the pending write: the work, then ok when it succeeded, else fail.
     void runAfterWrite(std::function<bool()> work, Continuation ok, Continuation fail);
     // Ends the program when the write failed; false then.

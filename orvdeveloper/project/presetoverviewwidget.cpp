@@ -164,6 +164,11 @@ PresetOverviewWidget::PresetOverviewWidget(PresetManager *presetManager, Project
         if (column == ProjectSettings::VendorIdColumn || column == ProjectSettings::DeviceTypeIdColumn
             || column == ProjectSettings::ModelIdColumn)
             syncModelFromProject();
+        // Also a mode that could not be stored: the box shows what is.
+        if (column == ProjectSettings::DeviceConfigurationColumn) {
+            const QSignalBlocker blocker(m_form->bridgingModeBox);
+            syncBridgingMode();
+        }
     });
 
     selectRow(0);

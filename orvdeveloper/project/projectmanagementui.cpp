@@ -44,10 +44,21 @@ ProjectManagementUI::ProjectManagementUI(PresetManager *presetManager, QWidget *
     , m_recentlyUsedPath(documentsFolder())
     , m_dddExportFolder(documentsFolder())
 {
-    connect(m_presetManager, &PresetManager::projectSmudged, this, &ProjectManagementUI::smudgeProject);
+    // An edit of the working preset shows as unsaved before it is written.
+    connect(m_presetManager, &PresetManager::projectSmudged, this, &ProjectManagementUI::showUnsaved);
+    connect(m_presetManager, &PresetManager::changeStored, this, [this] { m_changesStored = true; });
+    // What was not written is lost with the run: the project shows, and the
+    // settings keep, only what reached the working project.
+    connect(m_presetManager, &PresetManager::stopped, this, [this] {
+        if (m_projectDirty == m_changesStored)
+            return;
+        m_projectDirty = m_changesStored;
+        emit projectStateChanged();
+    });
     // A project started anew or just read holds nothing unsaved, also when
     // setting it up (a device type, a bridging mode) changed it on the way.
     connect(m_presetManager, &PresetManager::projectLoaded, this, [this] {
+        m_changesStored = false;
         if (!m_projectDirty)
             return;
         m_projectDirty = false;
@@ -78,10 +89,17 @@ void ProjectManagementUI::setProjectState(const QString &fileName, bool dirty)
 {
     m_projectFileName = fileName;
     m_projectDirty = dirty;
+    m_changesStored = dirty;
     emit projectStateChanged();
 }
 
 void ProjectManagementUI::smudgeProject()
+{
+    m_changesStored = true;
+    showUnsaved();
+}
+
+void ProjectManagementUI::showUnsaved()
 {
     if (m_projectDirty)
         return;
@@ -156,6 +174,7 @@ void ProjectManagementUI::saveInto(const std::shared_ptr<bool> &saveFailed)
             if (!self)
                 return;
             self->m_projectDirty = false;
+            self->m_changesStored = false;
             emit self->projectStateChanged();
             qDebug() << "Saved Project" << fileName;
         },
@@ -278,13 +297,15 @@ ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &
     if (!m_presetManager->loadProject(path))
         return notOpened();
     const bool wasDirty = m_projectDirty;
+    const bool changesWereStored = m_changesStored;
     const bool repaired = m_presetManager->finishProjectLoad();
     // A read that could not be stored leaves the project before the open in
     // place, with its name and unsaved state: taking the file's name would
     // let a save write that project over the file.
     if (!m_presetManager->projectLoadStored()) {
         if (wasDirty)
-            smudgeProject();
+            showUnsaved();
+        m_changesStored = changesWereStored;
         return notOpened();
     }
     m_projectFileName = m_recentlyUsedPath.absolutePath();

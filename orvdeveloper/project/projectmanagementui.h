@@ -77,6 +77,7 @@ signals:
     void projectStateChanged();
 
 public slots:
+    // A change of the project was stored.
     void smudgeProject();
     // The settings cannot be stored: the unsaved flag read from them may be
     // stale (a change of an earlier run that was never stored), and the
@@ -111,6 +112,8 @@ private:
     void addRecentProject(const QString &file, bool append);
     void openRecentProject(QAction *entry);
     void setProjectState(const QString &fileName, bool dirty);
+    // The project shows as unsaved; what is unsaved may not be written yet.
+    void showUnsaved();
 
     PresetManager *m_presetManager;
     QWidget *m_parentWidget;
@@ -119,6 +122,10 @@ private:
     QDir m_dddExportFolder;
     QString m_projectFileName;
     bool m_projectDirty = false;
+    // Whether the working project holds changes that the project file does
+    // not: what the settings keep as unsaved when a failed write ended the
+    // run, whose changes not yet written are lost.
+    bool m_changesStored = false;
     bool m_settingsNotStored = false;
     // Set by askSaveCurrentProject() when it started a save, taken by goOn().
     std::shared_ptr<bool> m_questionSaveFailed;

@@ -8,6 +8,7 @@
 #include "orvpresetlistview.h"
 #include "presetmanagerfixture.h"
 #include "presetoverviewwidget.h"
+#include "presetxmlwriter.h"
 #include "projectfilefixtures.h"
 #include "projectmanagementui.h"
 #include "projectsettings.h"
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -104,6 +106,8 @@ private slots:
     void placeholderReadsAsPlaceholder();
     void presetListChangesMarkTheProject_data();
     void presetListChangesMarkTheProject();
+    void changesThatCannotBeStored_data();
+    void changesThatCannotBeStored();
     void firstStartLeavesTheProjectUnchanged();
     void deleteKeepsThePreset_data();
     void deleteKeepsThePreset();
@@ -557,6 +561,82 @@ void TestPresetOverviewWidget::presetListChangesMarkTheProject()
         QCOMPARE(page.presetNames().contains(QStringLiteral("Club Night")), changed);
     }
     QCOMPARE(page.ui->isProjectDirty(), changed);
+}
+
+void TestPresetOverviewWidget::changesThatCannotBeStored_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("rename") << "rename";
+    QTest::newRow("new preset named") << "new";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("move") << "move";
+    QTest::newRow("vendor and its generic model") << "vendor";
+    QTest::newRow("bridging mode converted") << "bridging";
+}
+
+// The page's changes on a working project that takes no write (SQLite's
+// query_only answers as a read-only file does): the run ends with the box,
+// and the page shows what the project holds, which nothing marked changed.
+void TestPresetOverviewWidget::changesThatCannotBeStored()
+{
+    QFETCH(QString, change);
+    Page page(136, {QStringLiteral("Speech"), QStringLiteral("Music")});
+    QVERIFY(page.settings()->setValues({{vendorColumn, 3}, {modelColumn, 0x1a}}));
+    // As read from a file: nothing unsaved.
+    emit page.project.manager()->projectLoaded();
+    page.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+    page.form().presetList->selectRow(1);
+    QVERIFY(!page.ui->isProjectDirty());
+    const QStringList names = page.presetNames();
+    const int vendorIndex = page.form().vendorComboBox->currentIndex();
+    const int bridgingIndex = page.form().bridgingModeBox->currentIndex();
+    QSqlQuery connection(page.project.db()->database());
+    QVERIFY(connection.exec(QStringLiteral("PRAGMA query_only=ON;")));
+
+    if (change == QLatin1String("delete")) {
+        emit page.form().presetList->deleteRequested(2);
+    } else if (change == QLatin1String("move")) {
+        emit page.form().presetList->presetSwapRequested(1, 2);
+    } else if (change == QLatin1String("vendor")) {
+        page.form().vendorComboBox->setCurrentIndex(page.form().vendorComboBox->findData(255));
+    } else if (change == QLatin1String("bridging")) {
+        page.prompts.pressNext(QStringLiteral("Convert to New Configuration"));
+        page.form().bridgingModeBox->setCurrentIndex(2);
+    } else {
+        if (change == QLatin1String("new"))
+            page.page->startAddingNewDefaultPreset();
+        else
+            page.form().presetList->edit(page.form().presetList->currentIndex());
+        QLineEdit *editor = page.nameEditor();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Club Night"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!page.nameEditor() || !page.nameEditor()->isVisible());
+    }
+
+    const QStringList titles = [&page] {
+        QStringList seen;
+        for (const ScriptedPrompter::Message &box : page.prompts.messages())
+            seen << box.title;
+        return seen;
+    }();
+    QCOMPARE(titles.filter(QStringLiteral("Project Not Written")).size(), 1);
+    QVERIFY(page.project.manager()->isStopped());
+    QVERIFY(!page.ui->isProjectDirty());
+    QCOMPARE(page.presetNames(), names);
+    QCOMPARE(page.presetNames(), SqlTest::selectRows(page.project.path(),
+                                                     QStringLiteral("SELECT name FROM presets ORDER BY pos;"),
+                                                     {QStringLiteral("name")}));
+    QCOMPARE(page.form().vendorComboBox->currentIndex(), vendorIndex);
+    QCOMPARE(page.form().bridgingModeBox->currentIndex(), bridgingIndex);
+    // The working preset is a stored one, the list's current row (a new
+    // preset that was not stored leaves the last row current).
+    const int working = page.project.manager()->workingPresetAddr().row;
+    QCOMPARE(working, change == QLatin1String("new") ? names.size() - 1 : 1);
+    QCOMPARE(page.currentRow(), working);
+    QCOMPARE(PresetXmlWriter::writeToArray(*page.project.manager()->workingPreset()),
+             PresetXmlWriter::writeToArray(*page.project.list()->presetAt(working)));
 }
 
 // The first start gives the empty working project a device type and starts
