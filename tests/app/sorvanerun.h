@@ -18,6 +18,7 @@
 #include "isolatedenvironment.h"
 #include "orvmanagerwindow.h"
 #include "otheruser.h"
+#include "presetlistsqlmodel.h"
 #include "presetmanager.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
@@ -174,8 +175,10 @@ inline void makeReachableByOtherUsers(std::unique_ptr<IsolatedEnvironment> &envi
 // The user's working project as the program leaves it once the designer
 // was open (the first device type offered, one preset), in the test's
 // environment, with a demo device of the user's; empty when made, else what
-// went wrong.
-inline QString makeWorkingProject()
+// went wrong. With names, of another type: the user's presets under those
+// names, in that order (default presets of the type).
+inline QString makeWorkingProject(const QStringList &presetNames = {},
+                                  int deviceType = DeviceTypeSelector::deviceTypes().first())
 {
     QCoreApplication::setOrganizationName(QStringLiteral("TELV"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
@@ -184,9 +187,14 @@ inline QString makeWorkingProject()
     if (db->fileState() != DbManager::Valid)
         return QStringLiteral("the working project cannot be made");
     PresetManager presets(registry.get(), db.get(), 16);
-    presets.setCurrentDeviceTypeId(DeviceTypeSelector::deviceTypes().first());
+    presets.setCurrentDeviceTypeId(deviceType);
     presets.clearProject();
-    return presets.presetCount() == 1 && presets.deviceTypeId() == DeviceTypeSelector::deviceTypes().first()
+    PresetListSqlModel *list = presets.presetList();
+    bool named = presetNames.isEmpty() || list->renamePreset(0, presetNames.first());
+    for (int i = 1; named && i < presetNames.size(); ++i)
+        named = list->appendEmptyRow() && list->savePresetToNewRow(presetNames.at(i), presets.workingPreset());
+    list->select();
+    return named && presets.presetCount() == qMax(1, int(presetNames.size())) && presets.deviceTypeId() == deviceType
                    && db->demoDeviceTable()->setDemoDevice(QStringLiteral("The User's"), false, true, false)
                ? QString()
                : QStringLiteral("the working project cannot be written");

@@ -2,28 +2,41 @@
 // logged and said on standard error once per run, and the screenshot run
 // ends at the first picture it cannot write, with the folder and the reason
 // on standard error and nothing of the picture left. A change of the working
-// project that cannot be written, at quitting or when a measurement is
-// stored, ends the run with exit code 3 and says so; settings that cannot be
-// stored never let the working project pass for saved. A folder that is a
-// file, /dev/full and a small file system of its own fail for root too;
-// read-only places need another user (tests/tools/otheruser.h), whose cases
-// are skipped where the suite cannot switch users.
+// project that cannot be written, at quitting, when a measurement is stored
+// or by an action on the designer's preset list, ends the run with exit code
+// 3 and says so, the file as it was; settings that cannot be stored never
+// let the working project pass for saved. A folder that is a file,
+// /dev/full and a small file system of its own fail for root too; read-only
+// places need another user (tests/tools/otheruser.h), whose cases are
+// skipped where the suite cannot switch users.
 //
 // Where a user's steps are needed, this test program runs itself as the
 // program (ProgramRun in sorvanerun.h) with a script of those steps, named
 // by SORVANE_TEST_SCRIPT.
 #include "basicconfigurationwidget.h"
+#include "devicetypeselector.h"
 #include "isolatedenvironment.h"
 #include "orvdeveloperwindow.h"
+#include "orvpresetlistview.h"
 #include "otheruser.h"
+#include "presetimportdialog.h"
 #include "presetmanager.h"
+#include "presetoverviewwidget.h"
 #include "sorvanerun.h"
 #include "textfilecurveimportdialog.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -36,15 +49,26 @@ namespace {
 const QString settingsLine = QStringLiteral("Sorvane: the settings cannot be stored in \"%1\": ");
 
 const char scriptVariable[] = "SORVANE_TEST_SCRIPT";
-// The measurement table the import script chooses.
-const char tableVariable[] = "SORVANE_TEST_TABLE";
+// The file an import script chooses: a measurement table, a project.
+const char fileVariable[] = "SORVANE_TEST_FILE";
 
 const QString editAndClose = QStringLiteral("edit, then close the windows");
 const QString editAndWait = QStringLiteral("edit, then wait");
 const QString importTable = QStringLiteral("import a table on the Speakers page");
 const QString newAndOpen = QStringLiteral("new project, then open project");
+// The user's actions on the preset list of the project page, each on the
+// second preset where it needs one.
+const QString renamePreset = QStringLiteral("rename");
+const QString convertType = QStringLiteral("convert to 145");
+const QString importPresets = QStringLiteral("import three presets");
+const QString deletePreset = QStringLiteral("delete");
+const QString moveUp = QStringLiteral("move up");
+const QString moveDown = QStringLiteral("move down");
 // Said on standard error once the script changed the working preset.
 const QString edited = QStringLiteral("Sorvane test: edited");
+// What the window shows after a preset list action, as
+// "<prefix>names a|b|c" and "<prefix>type 143" lines.
+const QString shown = QStringLiteral("Sorvane test: ");
 
 // Starts the program with the variables, as another user when uid is given,
 // behind the wrapper's command when one is given.
@@ -96,6 +120,115 @@ void editWorkingPreset(OrvManagerWindow *window, OrvDeveloperWindow *designer)
                                                          : QStringLiteral("Sorvane test: the preset did not change"));
 }
 
+OrvPresetListView *presetListView(OrvDeveloperWindow *designer)
+{
+    return designer->presetOverview()->findChild<OrvPresetListView *>(QStringLiteral("presetList"));
+}
+
+QRect presetCell(OrvPresetListView *view, int row)
+{
+    return view->visualRect(view->model()->index(row, view->modelColumn()));
+}
+
+// Takes the entry of the context menu once it is up, as the user does with
+// the keyboard.
+void chooseInNextMenu(QObject *owner, const QString &entry)
+{
+    auto *answer = new QTimer(owner);
+    answer->setInterval(0);
+    QObject::connect(answer, &QTimer::timeout, answer, [answer, entry] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        answer->stop();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry && action->isEnabled()) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        say(QStringLiteral("Sorvane test: the menu has no entry %1").arg(entry));
+        menu->close();
+    });
+    answer->start();
+}
+
+// Clicks the source project in the import dialog's browser and takes every
+// preset of it with "Import Presets".
+void answerImportDialog(QObject *owner, const QString &source)
+{
+    auto *answer = new QTimer(owner);
+    answer->setInterval(0);
+    QObject::connect(answer, &QTimer::timeout, answer, [answer, source] {
+        auto *dialog = qobject_cast<PresetImportDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!dialog->database()) {
+            dialog->fileBrowser()->selectFile(source);
+            // What a click on the file in the browser's list says.
+            emit dialog->fileBrowser()->currentChanged(source);
+            return;
+        }
+        QPushButton *open = dialog->fileBrowser()->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+        if (dialog->importState() != PresetImportDialog::SameType) {
+            answer->stop();
+            say(QStringLiteral("Sorvane test: the source cannot be imported"));
+            dialog->reject();
+        } else if (open->isEnabled()) {
+            answer->stop();
+            say(QStringLiteral("Sorvane test: importing %1 presets").arg(dialog->selectedPresetIds().size()));
+            open->click();
+        }
+    });
+    answer->start();
+}
+
+// The user's action on the project page's preset list, then what the page
+// shows of the project.
+void actOnPresetList(OrvDeveloperWindow *designer, ScriptedPrompter &prompts, const QString &script)
+{
+    OrvPresetListView *view = presetListView(designer);
+    auto *types = designer->presetOverview()->findChild<DeviceTypeSelector *>(QStringLiteral("deviceTypeSelector"));
+    const QString second = view->model()->index(1, view->modelColumn()).data().toString();
+    if (script == renamePreset) {
+        // A double click as the toolkit sees one: press, release, then the
+        // second press as a double click.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, presetCell(view, 1).center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, presetCell(view, 1).center());
+        QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit *>();
+        if (editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("Bolero"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The delegate commits the name once the editor had the key.
+            if (!QTest::qWaitFor([&editor] { return editor.isNull(); }))
+                say(QStringLiteral("Sorvane test: the name editor stays"));
+        } else {
+            say(QStringLiteral("Sorvane test: no name editor"));
+        }
+    } else if (script == convertType) {
+        prompts.pressNext(QStringLiteral("Convert to new device type"));
+        types->setCurrentIndex(types->findData(145));
+    } else if (script == importPresets) {
+        answerImportDialog(designer, qEnvironmentVariable(fileVariable));
+        menuAction(designer, QStringLiteral("Import Presets from Project..."))->trigger();
+    } else {
+        const QString entry = script == deletePreset ? QStringLiteral("Delete \"%1\"")
+                              : script == moveUp     ? QStringLiteral("Move \"%1\" up in list")
+                                                     : QStringLiteral("Move \"%1\" down in list");
+        chooseInNextMenu(designer, entry.arg(second));
+        const QPoint at = presetCell(view, 1).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+    QStringList names;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        names << view->model()->index(row, view->modelColumn()).data().toString();
+    say(shown + QStringLiteral("names ") + names.join(QLatin1Char('|')));
+    say(shown + QStringLiteral("type %1").arg(types->currentData().toInt()));
+}
+
 // The user's steps of each script.
 void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
 {
@@ -119,7 +252,7 @@ void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
         auto *speakers =
             static_cast<BasicConfigurationWidget *>(designer->page(OrvDeveloperWindow::SpeakersPage));
         designer->pageTabs()->setCurrentWidget(speakers);
-        prompts.chooseFileNext(qEnvironmentVariable(tableVariable));
+        prompts.chooseFileNext(qEnvironmentVariable(fileVariable));
         // The table's columns are the dialog's first choice; OK once it is
         // ready.
         auto *answer = new QTimer(speakers);
@@ -140,6 +273,11 @@ void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
         });
         answer->start();
         speakers->newButton(0)->click();
+        designer->close();
+        window->close();
+    } else if (script == renamePreset || script == convertType || script == importPresets || script == deletePreset
+               || script == moveUp || script == moveDown) {
+        actOnPresetList(designer, prompts, script);
         designer->close();
         window->close();
     } else if (script == newAndOpen) {
@@ -171,6 +309,8 @@ private slots:
     void measurementIntoReadOnlyProject();
     void unsavedWhileSettingsCannotBeStored_data();
     void unsavedWhileSettingsCannotBeStored();
+    void presetListActionNotStored_data();
+    void presetListActionNotStored();
 
 private:
     // The other user for a case that needs one: the environment, made
@@ -185,7 +325,7 @@ private:
     QString projectPath() const { return m_environment->appLocalData() + QStringLiteral("/project"); }
     // This program as the program, running the script.
     SorvaneRun *startScript(const QString &script, std::optional<uint> uid,
-                            QProcessEnvironment variables = offscreenEnvironment());
+                            QProcessEnvironment variables = offscreenEnvironment(), const QStringList &wrapper = {});
 
     std::unique_ptr<IsolatedEnvironment> m_environment;
     std::unique_ptr<SorvaneRun> m_run;
@@ -220,11 +360,11 @@ std::optional<uint> TestWriteFailures::readOnlyWorkingProject(QString *reason)
 }
 
 SorvaneRun *TestWriteFailures::startScript(const QString &script, std::optional<uint> uid,
-                                           QProcessEnvironment variables)
+                                           QProcessEnvironment variables, const QStringList &wrapper)
 {
     variables.insert(QString::fromLatin1(scriptVariable), script);
-    m_run = ProgramRun::start({QStringLiteral("--log"), QStringLiteral("console")}, QString(), uid.value_or(0), {},
-                              variables);
+    m_run = ProgramRun::start({QStringLiteral("--log"), QStringLiteral("console")}, QString(), uid.value_or(0),
+                              wrapper, variables);
     return m_run.get();
 }
 
@@ -441,7 +581,7 @@ void TestWriteFailures::measurementIntoReadOnlyProject()
         QSKIP(qPrintable(skipReason));
 
     QProcessEnvironment variables = offscreenEnvironment();
-    variables.insert(QString::fromLatin1(tableVariable), table);
+    variables.insert(QString::fromLatin1(fileVariable), table);
     SorvaneRun *run = startScript(importTable, uid, variables);
     QCOMPARE(runToEnd(*run), PresetManager::WriteFailureExitCode);
     const QString output = run->standardError();
@@ -519,6 +659,161 @@ void TestWriteFailures::unsavedWhileSettingsCannotBeStored()
     const QString asked = QStringLiteral("Save current project?\t%1\tCancel").arg(question);
     QCOMPARE(boxes.mid(1), (QStringList{asked, asked}));
     QCOMPARE(differences(before, filesBelow(m_environment->appLocalData(), {QStringLiteral("logs")})), QString());
+}
+
+void TestWriteFailures::presetListActionNotStored_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("freeKiB"); // -1: no disk of its own, the working project read-only (another user)
+
+    // Room for part of the action (three presets of some 32 KB each): a
+    // conversion once stored its type without the presets adapted to it
+    // with 16 to 40 KiB left, an import the first of three presets with 48
+    // to 72 KiB. A name, a deletion or a move rewrites whole preset records,
+    // whose journal pages a few kilobytes do not hold.
+    const QList<QPair<QString, int>> actions{{renamePreset, 8}, {convertType, 28}, {importPresets, 60},
+                                             {deletePreset, 24}, {moveUp, 8},      {moveDown, 48}};
+    for (const QPair<QString, int> &action : actions) {
+        const QByteArray name = action.first.toUtf8();
+        QTest::addRow("%s, read-only (another user)", name.constData()) << action.first << -1;
+        QTest::addRow("%s, disk full", name.constData()) << action.first << 0;
+        QTest::addRow("%s, %d KiB free", name.constData(), action.second) << action.first << action.second;
+    }
+}
+
+namespace {
+
+// What the project file in the folder holds, as the next start reads it
+// (a journal left beside it rolled back first, on a copy): the presets, the
+// settings row, the measurements, the names in list order, the type and
+// the integrity check, one line each; empty with *error set when it cannot
+// be read.
+QStringList storedProject(const QString &folder, QString *error)
+{
+    QTemporaryDir copy;
+    for (const QString &name : {QStringLiteral("project"), QStringLiteral("project-journal")}) {
+        const QString file = folder + QLatin1Char('/') + name;
+        if (QFileInfo::exists(file) && !QFile::copy(file, copy.filePath(name))) {
+            *error = QStringLiteral("%1 cannot be copied").arg(file);
+            return {};
+        }
+    }
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {copy.filePath(QStringLiteral("project")),
+                  QStringLiteral("SELECT 'preset', id, name, pos, length(xml), hex(sha3(xml)) FROM presets ORDER BY id;"
+                                 "SELECT 'settings', device_type_id, device_configuration FROM project_settings;"
+                                 "SELECT 'measurement', id, name, offset_ms, measurement_voltage, hex(sha3(spk)) "
+                                 "FROM measurements ORDER BY id;"
+                                 "SELECT 'extra measurement', id, name, offset_ms, measurement_voltage, "
+                                 "hex(sha3(spk)) FROM extra_measurements ORDER BY id;"
+                                 "SELECT 'names ' || group_concat(name, '|') FROM (SELECT name FROM presets "
+                                 "ORDER BY pos);"
+                                 "SELECT 'type ' || device_type_id FROM project_settings;"
+                                 "PRAGMA integrity_check;")});
+    if (!sqlite.waitForFinished(30000) || sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0) {
+        *error = QStringLiteral("sqlite3 cannot read %1: %2%3")
+                     .arg(folder, sqlite.errorString(), QString::fromLocal8Bit(sqlite.readAllStandardError()));
+        return {};
+    }
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// A user action on the designer's preset list whose write fails (the
+// working project read-only, or on a disk with no room or room for part of
+// the action) is stored whole or not at all: the file holds what it held
+// before, the list and the type selector show what it holds, the project
+// is not marked changed, and the run ends as every failed write does, with
+// the box, the line on standard error and exit code 3.
+void TestWriteFailures::presetListActionNotStored()
+{
+    QFETCH(QString, script);
+    QFETCH(int, freeKiB);
+
+    const bool readOnly = freeKiB < 0;
+    if (readOnly) {
+        makeReachableByOtherUsers(m_environment);
+    } else {
+        const QString unavailable = SmallDisk::unavailableReason();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+    }
+    // The import's source: a project of the same type with three presets.
+    const QString source = m_environment->tmp() + QStringLiteral("/Source.orvp");
+    if (script == importPresets) {
+        QVERIFY2(makeWorkingProject({QStringLiteral("Dirge"), QStringLiteral("Elegy"), QStringLiteral("Fugue")}, 143)
+                     .isEmpty(),
+                 "no source project");
+        QVERIFY(QFile::rename(projectPath(), source));
+    }
+    QVERIFY2(makeWorkingProject({QStringLiteral("Aubade"), QStringLiteral("Ballad"), QStringLiteral("Canzone")}, 143)
+                 .isEmpty(),
+             "no working project");
+    const QString settings = m_environment->configHome() + QStringLiteral("/TELV/Sorvane.ini");
+    QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+    QFile settingsFile(settings);
+    QVERIFY(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write("[General]\nisProjectDirty=false\nprojectFnam=\n");
+    settingsFile.close();
+    QString error;
+    const QStringList before = storedProject(m_environment->appLocalData(), &error);
+    QVERIFY2(before.contains(QStringLiteral("ok")), qPrintable(error + before.join(QLatin1Char('\n'))));
+
+    QProcessEnvironment variables = offscreenEnvironment();
+    if (script == importPresets)
+        variables.insert(QString::fromLatin1(fileVariable), source);
+    std::optional<uint> uid;
+    QStringList wrapper;
+    // What the small disk held when the program ended.
+    QString after = m_environment->tmp() + QStringLiteral("/disk");
+    if (readOnly) {
+        QString skipReason;
+        uid = readOnlyWorkingProject(&skipReason);
+        if (!uid)
+            QSKIP(qPrintable(skipReason));
+        after = m_environment->appLocalData();
+    } else {
+        // Room for the working project with its presets and what a start
+        // writes beside it, then what is left.
+        wrapper = SmallDisk::wrapperWithContent(m_environment->appLocalData(), freeKiB, 512, after);
+    }
+    SorvaneRun *run = startScript(script, uid, variables, wrapper);
+    const int exitCode = runToEnd(*run, 60000);
+    const QString output = run->standardError();
+
+    if (script == importPresets)
+        QVERIFY2(output.contains(QStringLiteral("Sorvane test: importing 3 presets")), qPrintable(output));
+    // All or nothing.
+    const QStringList stored = storedProject(after, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(stored, before);
+    // The window shows the file.
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    for (const QString &kind : {QStringLiteral("names "), QStringLiteral("type ")}) {
+        const QString held = shown + stored.filter(QRegularExpression(QLatin1Char('^') + kind)).value(0);
+        QVERIFY2(lines.contains(held), qPrintable(QStringLiteral("not shown: %1\n%2").arg(held, output)));
+    }
+    QVERIFY2(!QSettings(settings, QSettings::IniFormat).value(QStringLiteral("isProjectDirty")).toBool(),
+             "the project was marked changed");
+    // Told once, with the file and the disk's own reason.
+    const QString reason = readOnly ? QStringLiteral("the file or its folder is read-only (attempt to write a "
+                                                     "readonly database)")
+                                    : QStringLiteral("the disk is full (database or disk is full)");
+    const QString box = QStringLiteral("Project Not Written\tThe working project \"%1\" could not be written: %2."
+                                       "\\n\\nThe last change is lost. Sorvane ends now; the project keeps what it "
+                                       "held before that change.\tOk")
+                            .arg(projectPath(), reason);
+    const QString question = QStringLiteral("Changing Device Type\tShould I convert the Presets in the current "
+                                            "Project to the new device type?\tConvert to new device type");
+    const QStringList boxes = script == convertType ? QStringList{question, box} : QStringList{box};
+    QCOMPARE(ProgramRun::boxesOf(*run), boxes);
+    const QString line = QStringLiteral("Sorvane: the working project \"%1\" could not be written: %2. The last "
+                                        "change is lost; Sorvane ends.")
+                             .arg(projectPath(), reason);
+    QVERIFY2(lines.contains(line), qPrintable(output));
+    QCOMPARE(exitCode, int(PresetManager::WriteFailureExitCode));
 }
 
 int main(int argc, char **argv)
