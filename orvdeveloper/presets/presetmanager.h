@@ -124,6 +124,8 @@ public:
     // or while quitting: the run's exit code is then WriteFailureExitCode,
     // whatever ended its event loop.
     bool hasFailedWrite() const { return m_writeFailed; }
+    // The database's error of the write that ended the run; invalid before.
+    QSqlError failedWrite() const;
     // Writes a changed working preset at once, as quitting does, while the
     // user is still there to be told: the last window is closing. A write
     // that fails ends the run as any failed write does (the box included),
@@ -282,6 +284,7 @@ private:
     bool m_writePending = false;
     bool m_stopped = false;
     bool m_writeFailed = false;
+    std::unique_ptr<QSqlError> m_failedWrite;
     // The user action that runs (storeWhole): nesting depth, whether it
     // marked the project changed and whether it changed the working preset.
     int m_actionDepth = 0;

@@ -473,7 +473,7 @@ void PresetOverviewWidget::onEditingFinished(QWidget *editor)
         // project holds.
         if (!m_presetManager->storeWhole(
                 [this, &name] { return m_presetListModel->savePresetToNewRow(name, m_presetManager->workingPreset()); })) {
-            qCritical() << "onEditingFinished: setRecord failed:" << m_presetListModel->lastError();
+            qCritical() << "onEditingFinished: setRecord failed:" << m_presetManager->failedWrite().text();
             m_addingPreset = false;
             return;
         }
@@ -489,7 +489,7 @@ void PresetOverviewWidget::onEditingFinished(QWidget *editor)
     // A name the project cannot take ends the run, once the list shows
     // the name it holds.
     if (!m_presetManager->renamePreset(row, text)) {
-        qCritical() << "Setting name in database failed:" << m_presetListModel->lastError().text();
+        qCritical() << "Setting name in database failed:" << m_presetManager->failedWrite().text();
         return;
     }
     // The editor commits when it closes, also without a new name.

@@ -705,7 +705,15 @@ void TestPresetManager::failedWriteEndsTheRun()
     const QString importSource = project.environment().tmp() + QStringLiteral("/Source.orvp");
     if (listAction) {
         QVERIFY(project.db()->setDeviceTypeId(143));
-        project.addPreset(QStringLiteral("Second"));
+        // The import copies the measurement its presets use, with them or
+        // not at all.
+        DefaultFlatMeasurementListModel *measurements = project.manager()->measurementModel();
+        QVERIFY(measurements->insertMeasurement(QStringLiteral("Woofer"), QByteArray(64, 'w'), 0.5, 2.83));
+        measurements->refresh();
+        const int woofer = measurements->data(measurements->index(1, 0)).toInt();
+        project.addPreset(QStringLiteral("Second"), 2, [woofer](DevicePreset *preset) {
+            preset->setValue(outputValue(0, "measurement-id"), woofer);
+        });
         project.addPreset(QStringLiteral("Third"));
         bool sourceSaved = false;
         project.manager()->saveProject(importSource, [&sourceSaved] { sourceSaved = true; }, [] {});
