@@ -137,6 +137,30 @@ inline bool makeFixture(const QString &path, int fileVersion, const QString &cha
     return error.isEmpty();
 }
 
+// What SQLite answers a write that a trigger of addRefusingTrigger() refuses
+// (QSqlError::databaseText()).
+inline QString refusedByTest()
+{
+    return QStringLiteral("refused by test");
+}
+
+// Adds to the file, with the sqlite3 tool, a trigger that refuses the
+// write before it is made, as any write the file will not take: `write` as
+// CREATE TRIGGER names it ("UPDATE OF name ON presets", "INSERT ON
+// measurements WHEN NEW.name LIKE '%(Ch. 2)'"). A connection that has the
+// file open sees it at its next statement. Failures are logged.
+inline bool addRefusingTrigger(const QString &databasePath, const QString &name, const QString &write)
+{
+    QString error;
+    runSqlite({QStringLiteral("-bail"), databasePath,
+               QStringLiteral("CREATE TRIGGER %1 BEFORE %2 BEGIN SELECT RAISE(ABORT, '%3'); END;")
+                   .arg(name, write, refusedByTest())},
+              &error);
+    if (!error.isEmpty())
+        qWarning() << error;
+    return error.isEmpty();
+}
+
 // Runs SQL on the file with the sqlite3 tool, read-only, and returns the rows
 // as JSON objects (column name to value).
 inline QJsonArray queryRows(const QString &databasePath, const QString &sql, QString *error)

@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <sqlite3.h>
@@ -116,6 +117,8 @@ private slots:
     void clearTables();
     void amplifierCharacteristicFollowsSettings();
     void presetContextReadsTheProject();
+    void writeScope_data();
+    void writeScope();
 
 private:
     QString workingPath() const;
@@ -850,6 +853,145 @@ void TestDbManager::presetContextReadsTheProject()
     frozen.reset();
     QCOMPARE(db->measurementList(), static_cast<const AbstractMeasurementList *>(db->measurementListModel()));
     QCOMPARE(answers(), live);
+}
+
+void TestDbManager::writeScope_data()
+{
+    QTest::addColumn<QString>("outer");   // "transaction" (as an open import), "scope"; empty: none
+    QTest::addColumn<QString>("failure"); // of the scope's second write: "refused", "full"; empty: none
+    QTest::addColumn<QString>("end");     // "commit", "rollback", "leave" (the scope only goes)
+    QTest::addColumn<bool>("stored");     // the scope's writes are in the file at the end
+
+    QTest::newRow("committed") << "" << "" << "commit" << true;
+    QTest::newRow("rolled back") << "" << "" << "rollback" << false;
+    QTest::newRow("left without a commit") << "" << "" << "leave" << false;
+    QTest::newRow("refused by a trigger") << "" << "refused" << "commit" << false;
+    QTest::newRow("refused by a trigger, left") << "" << "refused" << "leave" << false;
+    QTest::newRow("disk full, rolled back") << "" << "full" << "rollback" << false;
+    QTest::newRow("disk full, committed") << "" << "full" << "commit" << false;
+    QTest::newRow("inside a transaction, committed") << "transaction" << "" << "commit" << true;
+    QTest::newRow("inside a transaction, rolled back") << "transaction" << "" << "rollback" << false;
+    QTest::newRow("inside a transaction, refused") << "transaction" << "refused" << "commit" << false;
+    QTest::newRow("inside a scope, committed") << "scope" << "" << "commit" << true;
+    QTest::newRow("inside a scope, refused") << "scope" << "refused" << "leave" << false;
+}
+
+// The writes of one action are stored whole or not at all; its first
+// failure is the scope's to tell, and nothing written after it is stored on
+// its own. Outside any scope a failed write reaches DbManager::writeFailed.
+void TestDbManager::writeScope()
+{
+    QFETCH(QString, outer);
+    QFETCH(QString, failure);
+    QFETCH(QString, end);
+    QFETCH(bool, stored);
+
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(db->fileState(), DbManager::Valid);
+    ProjectSettings *settings = db->projectSettings();
+    MeasurementListModel *measurements = db->measurementListModel();
+    const QString lo = ProjectSettings::SplRange.loColumn;
+    const QString hi = ProjectSettings::SplRange.hiColumn;
+    const QString delayHi = ProjectSettings::GroupDelayRange.hiColumn;
+    // More than a page: a file that may not grow cannot take it.
+    const QByteArray blob(64 * 1024, 'x');
+    const QString failureText = failure == QLatin1String("refused") ? refusedByTest()
+                                : failure == QLatin1String("full")  ? QStringLiteral("database or disk is full")
+                                                                    : QString();
+    QSqlQuery sql(db->database());
+    if (failure == QLatin1String("refused")) {
+        QVERIFY(addRefusingTrigger(workingPath(), QStringLiteral("refuse_measurements"),
+                                   QStringLiteral("INSERT ON measurements")));
+    } else if (failure == QLatin1String("full")) {
+        QVERIFY(sql.exec(QStringLiteral("PRAGMA page_count;")) && sql.next());
+        const int pages = sql.value(0).toInt();
+        QVERIFY(sql.exec(QStringLiteral("PRAGMA max_page_count=%1;").arg(pages)));
+        sql.finish();
+    }
+    QString error;
+    const QByteArray fileBefore = dump(workingPath(), &error);
+    QVERIFY2(error.isEmpty() && !fileBefore.isEmpty(), qPrintable(error));
+
+    QList<QSqlError> told;
+    connect(db.get(), &DbManager::writeFailed, this, [&told](const QSqlError &e) { told.append(e); });
+
+    std::optional<DbManager::WriteScope> outerScope;
+    if (outer == QLatin1String("transaction"))
+        QVERIFY(sql.exec(QStringLiteral("BEGIN")));
+    else if (outer == QLatin1String("scope"))
+        outerScope.emplace(db.get());
+    if (!outer.isEmpty())
+        QVERIFY(db->demoDeviceTable()->set(QStringLiteral("name"), QStringLiteral("Outer")));
+
+    MessageRecorder log;
+    {
+        DbManager::WriteScope scope(db.get());
+        QVERIFY(!scope.failure().isValid());
+        QVERIFY(!scope.hasWritten());
+        QVERIFY(settings->set(lo, 70));
+        QCOMPARE(settings->get(lo).toDouble(), 70.0);
+        QVERIFY(scope.hasWritten());
+        QCOMPARE(measurements->insertMeasurement(QStringLiteral("Big"), blob, 0.0, 2.83), failure.isEmpty());
+        if (!failure.isEmpty()) {
+            QCOMPARE(scope.failure().databaseText(), failureText);
+            // A full disk took the transaction back: a later write would be
+            // stored on its own, were it not refused.
+            QCOMPARE(db->isInTransaction(), failure != QLatin1String("full"));
+            QVERIFY(!settings->set(delayHi, 20));
+            QCOMPARE(scope.failure().databaseText(), failureText);
+        }
+        QCOMPARE(told.size(), 0);
+        log.clear();
+        if (end == QLatin1String("commit")) {
+            const QSqlError committed = scope.commit();
+            QCOMPARE(committed.isValid(), !failure.isEmpty());
+            QCOMPARE(committed.databaseText(), failureText);
+        } else if (end == QLatin1String("rollback")) {
+            scope.rollback();
+        }
+    }
+    // Its end tells nothing of its own, whatever SQLite rolled back itself.
+    QCOMPARE(log.messages(QtCriticalMsg), QStringList());
+    QCOMPARE(log.messages(QtWarningMsg), QStringList());
+    QCOMPARE(told.size(), 0);
+    // An outer transaction stays open; without one, none is left open.
+    QCOMPARE(db->isInTransaction(), !outer.isEmpty());
+    if (outerScope) {
+        // The inner scope kept its failure.
+        QVERIFY(!outerScope->failure().isValid());
+        QVERIFY(!outerScope->commit().isValid());
+        outerScope.reset();
+    } else if (outer == QLatin1String("transaction")) {
+        QVERIFY(sql.exec(QStringLiteral("COMMIT")));
+    }
+    QVERIFY(!db->isInTransaction());
+
+    const QString splLo = stored ? QStringLiteral("70") : QStringLiteral("60");
+    QCOMPARE(selectRowSets(workingPath(),
+                           {{QStringLiteral("SELECT %1 AS lo, %2 AS d FROM project_settings;").arg(lo, delayHi),
+                             {QStringLiteral("lo"), QStringLiteral("d")}},
+                            {QStringLiteral("SELECT count(*) AS n FROM measurements WHERE name='Big';"),
+                             {QStringLiteral("n")}},
+                            {QStringLiteral("SELECT name FROM demo_devices;"), {QStringLiteral("name")}}}),
+             (QList<QStringList>{{splLo + QStringLiteral("|10")},
+                                 {stored ? QStringLiteral("1") : QStringLiteral("0")},
+                                 {outer.isEmpty() ? QStringLiteral("DEMO") : QStringLiteral("Outer")}}));
+    if (!stored && outer.isEmpty())
+        QCOMPARE(dump(workingPath(), &error), fileBefore);
+    // What a reader had of the scope is read again.
+    QCOMPARE(settings->get(lo).toString(), splLo);
+
+    // Writes go through again, and a failure outside any scope is told.
+    QVERIFY(settings->set(hi, 130));
+    QCOMPARE(selectRows(workingPath(), QStringLiteral("SELECT %1 AS hi FROM project_settings;").arg(hi),
+                        {QStringLiteral("hi")}),
+             QStringList{QStringLiteral("130")});
+    if (!failure.isEmpty()) {
+        QVERIFY(!measurements->insertMeasurement(QStringLiteral("Big again"), blob, 0.0, 2.83));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).databaseText(), failureText);
+    }
+    QCOMPARE(told.size(), failure.isEmpty() ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestDbManager)

@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QColor>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,6 +57,8 @@ private slots:
     void importSpkFile_data();
     void importSpkFile();
     void laterChannelFails();
+    void refusedChannelTakesBackTheFile_data();
+    void refusedChannelTakesBackTheFile();
     void importCurve_data();
     void importCurve();
     void failedInsertStoresNothing();
@@ -495,6 +498,75 @@ void TestMeasurementListModel::laterChannelFails()
     QCOMPARE(stored.at(1).name, QStringLiteral("Cut (Ch. 2)"));
     verifyStoredCurve(model, stored.at(1), MeasurementPeer::delayedResponse(1025, 100, 0.8), 44100.0);
     QCOMPARE(model.rowCount(), 5);
+}
+
+void TestMeasurementListModel::refusedChannelTakesBackTheFile_data()
+{
+    QTest::addColumn<bool>("flatList");
+    QTest::addColumn<bool>("callerTransaction"); // the caller wrote a row in a transaction it keeps open
+
+    QTest::newRow("list with the flat row") << true << false;
+    QTest::newRow("plain list") << false << false;
+    QTest::newRow("inside the caller's transaction") << true << true;
+}
+
+// The project cannot take the file: none of its channels stays, and the
+// failure is told once the list no longer shows any of them. What the
+// caller wrote before stays.
+void TestMeasurementListModel::refusedChannelTakesBackTheFile()
+{
+    QFETCH(bool, flatList);
+    QFETCH(bool, callerTransaction);
+
+    const QString table = flatList ? QStringLiteral("measurements") : QStringLiteral("extra_measurements");
+    QVERIFY(addRefusingTrigger(m_path, QStringLiteral("refuse_second_channel"),
+                               QStringLiteral("INSERT ON %1 WHEN NEW.name LIKE '%(Ch. 2)'").arg(table)));
+    std::unique_ptr<MeasurementListModel> model;
+    if (flatList)
+        model = std::make_unique<DefaultFlatMeasurementListModel>(table, m_db);
+    else
+        model = std::make_unique<MeasurementListModel>(table, m_db);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QString namesSql = QStringLiteral("SELECT name FROM %1 ORDER BY id;").arg(table);
+    const QStringList namesBefore = selectRows(m_path, namesSql, {QStringLiteral("name")});
+    QSqlQuery caller(m_db);
+    if (callerTransaction) {
+        QVERIFY(caller.exec(QStringLiteral("BEGIN")));
+        QVERIFY(caller.exec(QStringLiteral("INSERT INTO %1 (name, spk, offset_ms) VALUES ('Caller', X'00', 0);").arg(table)));
+    }
+    const auto listed = [&model] {
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names.append(model->data(model->index(row, 1)).toString());
+        return names;
+    };
+    // The list as it is to show afterwards: the rows before, and the caller's.
+    const QStringList expected =
+        (flatList ? QStringList{QStringLiteral("Flat, 94 dB")} : QStringList()) + namesBefore
+        + (callerTransaction ? QStringList{QStringLiteral("Caller")} : QStringList());
+    QList<QSqlError> told;
+    QList<QStringList> listedWhenTold;
+    connect(model.get(), &MeasurementListModel::writeFailed, this, [&](const QSqlError &error) {
+        told.append(error);
+        listedWhenTold.append(listed());
+    });
+    QSignalSpy changed(model.get(), &MeasurementListModel::measurementsChanged);
+
+    MessageRecorder log;
+    QCOMPARE(model->importMeasurementFromSpkFile(fixture(QStringLiteral("Mid.spk"))), -1);
+    // Only the second channel was refused.
+    QCOMPARE(log.count(QtCriticalMsg), 1);
+    QVERIFY2(log.messages(QtCriticalMsg).at(0).startsWith(QStringLiteral("Failed inserting measurement \"Mid (Ch. 2)\"")),
+             qPrintable(log.messages(QtCriticalMsg).at(0)));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).databaseText(), refusedByTest());
+    QCOMPARE(listedWhenTold.at(0), expected);
+    QCOMPARE(listed(), expected);
+    QCOMPARE(changed.count(), 0);
+    if (callerTransaction)
+        QVERIFY(caller.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(selectRows(m_path, namesSql, {QStringLiteral("name")}),
+             namesBefore + (callerTransaction ? QStringList{QStringLiteral("Caller")} : QStringList()));
 }
 
 void TestMeasurementListModel::importCurve_data()

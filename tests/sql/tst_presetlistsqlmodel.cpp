@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -64,6 +65,8 @@ private slots:
     void repairAllInOneTransaction();
     void repairedRowsShowWhatWasWritten();
     void failedRepairStoresNothing();
+    void refusedWriteShowsTheTable_data();
+    void refusedWriteShowsTheTable();
     void everyRowIsRead();
     void verdictHandsItsPresetsToTheNextSelect();
     void droppedPresetsAreFreed_data();
@@ -656,6 +659,91 @@ void TestPresetListSqlModel::failedRepairStoresNothing()
     // The model shows what the file holds.
     QCOMPARE(model()->rowCount(), 2);
     QCOMPARE(model()->presetAt(0)->value(outputValue("measurement-id")).toInt(), 40);
+}
+
+void TestPresetListSqlModel::refusedWriteShowsTheTable_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("refused"); // the trigger's event; %1: the id of row 2
+
+    QTest::newRow("rename") << "rename" << "UPDATE OF name ON presets";
+    QTest::newRow("preset stored") << "update" << "UPDATE OF xml ON presets";
+    QTest::newRow("new row") << "save" << "INSERT ON presets";
+    QTest::newRow("removal") << "remove" << "DELETE ON presets";
+    // Refused at the second of its two updates: the first is taken back.
+    QTest::newRow("positions exchanged") << "swap" << "UPDATE OF pos ON presets WHEN NEW.id = %1";
+}
+
+// A write that the file refuses is told once, with SQLite's reason, and the
+// list shows what the table holds: the rows, their names and their presets.
+void TestPresetListSqlModel::refusedWriteShowsTheTable()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, refused);
+
+    const TreeItemAddress gain{"device", "input", 0, "gain"};
+    const QStringList names{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    for (int i = 0; i < names.size(); ++i) {
+        const auto preset = newPreset(QStringLiteral("Inner ") + names.at(i));
+        preset->setValue(gain, -1.0 - i);
+        QVERIFY(store(names.at(i), *preset) >= 0);
+    }
+    QVERIFY(model()->select());
+    const auto shown = [this] {
+        QStringList rowsShown;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            const DevicePreset *preset = model()->presetAt(row);
+            rowsShown << QStringLiteral("%1|%2|%3|%4")
+                             .arg(model()->presetId(row))
+                             .arg(model()->headerData(row, Qt::Vertical).toString(), model()->presetName(row),
+                                  preset ? QString::fromUtf8(PresetXmlWriter::writeToArray(*preset)) : QString());
+        }
+        return rowsShown;
+    };
+    const QStringList before = shown();
+    QCOMPARE(before.size(), 3);
+    const QString fileSql = QStringLiteral("SELECT id, name, hex(xml) AS x, pos FROM presets ORDER BY id;");
+    const QStringList fileColumns{"id", "name", "x", "pos"};
+    const QStringList fileBefore = rows(fileSql, fileColumns);
+    QVERIFY(addRefusingTrigger(DbManager::workingProjectPath(), QStringLiteral("refuse"),
+                               refused.contains(QLatin1String("%1")) ? refused.arg(model()->presetId(2)) : refused));
+
+    QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<QSqlError> told;
+    connect(model(), &PresetListSqlModel::writeFailed, this, [&told](const QSqlError &error) { told.append(error); });
+    const auto edited = newPreset(QStringLiteral("Edited"));
+    edited->setValue(gain, -9.0);
+    bool written = true;
+    {
+        MessageRecorder log;
+        if (write == QLatin1String("rename")) {
+            written = model()->renamePreset(1, QStringLiteral("Renamed"));
+        } else if (write == QLatin1String("update")) {
+            written = model()->updatePreset(1, edited.get());
+        } else if (write == QLatin1String("save")) {
+            QVERIFY(model()->appendEmptyRow());
+            written = model()->savePresetToNewRow(QStringLiteral("New"), edited.get());
+        } else if (write == QLatin1String("remove")) {
+            written = model()->removeRow(1);
+        } else {
+            written = model()->swapPositions(1, 2);
+        }
+        QCOMPARE(log.count(QtCriticalMsg), 1);
+    }
+    QVERIFY(!written);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).databaseText(), refusedByTest());
+    QCOMPARE(shown(), before);
+    // Nothing held beyond the rows, which a new row would show as its own.
+    QVERIFY(!model()->presetAt(model()->rowCount()));
+    // Nothing waits to go with the next write.
+    QVERIFY(!model()->isDirty());
+    QVERIFY(!model()->hasPendingRow());
+    QCOMPARE(rows(fileSql, fileColumns), fileBefore);
+    // Read again: the same rows in the same order.
+    QVERIFY(model()->select());
+    QCOMPARE(shown(), before);
+    QCOMPARE(told.size(), 1);
 }
 
 void TestPresetListSqlModel::everyRowIsRead()

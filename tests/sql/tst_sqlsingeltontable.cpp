@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,7 +46,9 @@ private slots:
     void setValuesWritesChangedColumnsInOneStatement();
     void missingColumnLogsOncePerCache();
     void emptyTableGivesNeutralValues();
+    void failedWriteIsReported_data();
     void failedWriteIsReported();
+    void reloadAnnouncesEveryColumn();
     void columnNamesNeverBecomeSql_data();
     void columnNamesNeverBecomeSql();
     void quotedColumnOfTheTable();
@@ -210,23 +213,72 @@ void TestSqlSingeltonTable::emptyTableGivesNeutralValues()
     QCOMPARE(log.messages(QtCriticalMsg), QStringList{QStringLiteral("Failed to execute query.")});
 }
 
+void TestSqlSingeltonTable::failedWriteIsReported_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QString>("refusal"); // a trigger's event; empty: none
+    QTest::addColumn<QString>("reason");  // the start of SQLite's text
+
+    QTest::newRow("check constraint") << QVariantMap{{"level", -1.0}} << QString() << "CHECK constraint failed";
+    QTest::newRow("two columns, one refused by a trigger")
+        << QVariantMap{{"name", "Sub"}, {"level", 2.5}} << "UPDATE OF name ON settings" << refusedByTest();
+}
+
 void TestSqlSingeltonTable::failedWriteIsReported()
 {
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, refusal);
+    QFETCH(QString, reason);
+
+    if (!refusal.isEmpty())
+        QVERIFY(addRefusingTrigger(m_path, QStringLiteral("refuse"), refusal));
     SqlSingeltonTable table(m_db, QStringLiteral("settings"));
-    table.get(QStringLiteral("level"));
-    QSignalSpy spy(&table, &SqlSingeltonTable::somethingChanged);
+    QVariantMap before;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        before.insert(it.key(), table.get(it.key()));
+    QStringList events;
+    QList<QSqlError> errors;
+    connect(&table, &SqlSingeltonTable::writeFailed, this, [&](const QSqlError &error) {
+        events.append(QStringLiteral("writeFailed"));
+        errors.append(error);
+    });
+    connect(&table, &SqlSingeltonTable::somethingChanged, this,
+            [&events](const QString &column) { events.append(column); });
     MessageRecorder log;
 
-    QVERIFY(!table.set(QStringLiteral("level"), -1.0));
+    QVERIFY(!table.setValues(values));
     QCOMPARE(log.count(QtCriticalMsg), 1);
-    QVERIFY2(log.messages(QtCriticalMsg).at(0).contains(QLatin1String("CHECK constraint failed")),
-             qPrintable(log.messages(QtCriticalMsg).at(0)));
-    // The change is announced all the same, and the next read shows what the
-    // database holds.
-    QCOMPARE(spiedColumns(spy), QStringList{QStringLiteral("level")});
+    QVERIFY2(log.messages(QtCriticalMsg).at(0).contains(reason), qPrintable(log.messages(QtCriticalMsg).at(0)));
+    // Told once, then every column announced all the same: readers then see
+    // what the database holds.
+    QCOMPARE(events, QStringList{QStringLiteral("writeFailed")} + values.keys());
+    QVERIFY2(errors.at(0).databaseText().startsWith(reason), qPrintable(errors.at(0).databaseText()));
     StatementCounter counter(m_db);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QCOMPARE(table.get(it.key()), it.value());
+        QCOMPARE(cliValue(it.key()), it.value());
+    }
+    QCOMPARE(counter.count(), before.size());
+}
+
+// The row was put back under the object (a change rolled back): every
+// column is announced, and whoever reads on the announcement reads the
+// table.
+void TestSqlSingeltonTable::reloadAnnouncesEveryColumn()
+{
+    SqlSingeltonTable table(m_db, QStringLiteral("settings"));
+    QCOMPARE(table.get(QStringLiteral("name")).toString(), QStringLiteral("Main"));
     QCOMPARE(table.get(QStringLiteral("level")).toDouble(), 1.5);
-    QCOMPARE(counter.count(), 1);
+    QString error;
+    runSqlite({m_path, QStringLiteral("UPDATE settings SET name='Other', level=4.5;")}, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList announced;
+    connect(&table, &SqlSingeltonTable::somethingChanged, this, [&](const QString &column) {
+        announced.append(column + QLatin1Char('=') + table.get(column).toString());
+    });
+
+    table.reload();
+    QCOMPARE(announced, (QStringList{"id=1", "device_type_id=5", "name=Other", "level=4.5", "odd\"name=9"}));
 }
 
 void TestSqlSingeltonTable::columnNamesNeverBecomeSql_data()
