@@ -1141,9 +1141,12 @@ void DbManager::reportWriteFailure(const QSqlError &error)
     m_innermostScope->m_failure = error;
     // A full disk or an I/O error has SQLite roll the transaction back by
     // itself, and what the action wrote next would be stored at once, on
-    // its own: the action writes nothing more.
-    if (!m_writesRefused && exec(m_database, QStringLiteral("PRAGMA query_only=ON;")))
+    // its own: the action writes nothing more. A scope inside one that
+    // holds the writes already leaves the hold to it.
+    if (!m_writesRefused && !m_writesHeld && exec(m_database, QStringLiteral("PRAGMA query_only=ON;"))) {
+        m_writesHeld = true;
         m_innermostScope->m_holdsWrites = true;
+    }
 }
 
 bool DbManager::isInTransaction() const
@@ -1185,8 +1188,11 @@ DbManager::WriteScope::~WriteScope()
 {
     rollback();
     m_database->m_innermostScope = m_outer;
-    if (m_holdsWrites && !m_database->m_writesRefused)
-        exec(m_database->m_database, QStringLiteral("PRAGMA query_only=OFF;"));
+    if (m_holdsWrites) {
+        m_database->m_writesHeld = false;
+        if (!m_database->m_writesRefused)
+            exec(m_database->m_database, QStringLiteral("PRAGMA query_only=OFF;"));
+    }
 }
 
 bool DbManager::WriteScope::hasWritten() const

@@ -336,6 +336,8 @@ private:
     WriteScope *m_innermostScope = nullptr;
     int m_scopesBegun = 0;
     bool m_writesRefused = false;
+    // A scope's failure holds every write until that scope ends.
+    bool m_writesHeld = false;
 };
 
 // What the project open dialog needs to know of a project file.

@@ -549,10 +549,13 @@ bool PresetListSqlModel::updatePreset(int row, const DevicePreset *preset)
     copy->setContext(m_context);
     std::unique_ptr<DevicePreset> before = std::exchange(m_presets[size_t(row)], std::move(copy));
     updateRowStatus(row, preset);
-    if (writeField(row, xmlField, storedPresetXml(*preset)))
+    QSqlError failure;
+    if (writeField(row, xmlField, storedPresetXml(*preset), &failure))
         return true;
+    // Told once the row holds its preset again.
     m_presets[size_t(row)] = std::move(before);
     updateRowStatus(row, m_presets[size_t(row)].get());
+    emit writeFailed(failure);
     return false;
 }
 
@@ -576,7 +579,7 @@ void PresetListSqlModel::showWrittenXml(int row, const QByteArray &stored)
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-bool PresetListSqlModel::writeField(int row, const QString &field, const QVariant &value)
+bool PresetListSqlModel::writeField(int row, const QString &field, const QVariant &value, QSqlError *failure)
 {
     QSqlRecord values = record(row);
     // The table model's record still holds the text before a repair wrote
@@ -598,13 +601,19 @@ bool PresetListSqlModel::writeField(int row, const QString &field, const QVarian
         // The table model keeps the value it could not write; the row shows
         // what the table holds.
         revertRow(row);
-        emit writeFailed(error);
+        if (failure)
+            *failure = error;
+        else
+            emit writeFailed(error);
     }
     return written;
 }
 
 bool PresetListSqlModel::removeRows(int row, int count, const QModelIndex &parent)
 {
+    // A refusal without a try (rows out of range) leaves the error of an
+    // earlier write, which is no failure of this one.
+    setLastError(QSqlError());
     if (QSqlTableModel::removeRows(row, count, parent))
         return true;
     const QSqlError error = lastError();

@@ -209,8 +209,10 @@ private:
     // Ends a repair: commits, or rolls back and reads the rows again.
     QMultiMap<int, PresetIssue> finishRepairs(bool written, const QMultiMap<int, PresetIssue> &repairs);
     QVariant storedValue(int row, int column) const;
-    // Writes one column of the row; the others stay as they are.
-    bool writeField(int row, const QString &field, const QVariant &value);
+    // Writes one column of the row; the others stay as they are. A failure
+    // goes to `failure` when given (the caller tells it), else to
+    // writeFailed.
+    bool writeField(int row, const QString &field, const QVariant &value, QSqlError *failure = nullptr);
     // The row shows the stored text that a repair wrote past the table
     // model, until the next select() or write of the row.
     void showWrittenXml(int row, const QByteArray &stored);

@@ -119,6 +119,7 @@ private slots:
     void presetContextReadsTheProject();
     void writeScope_data();
     void writeScope();
+    void scopeInsideAFailedOneKeepsTheHold();
 
 private:
     QString workingPath() const;
@@ -992,6 +993,39 @@ void TestDbManager::writeScope()
         QCOMPARE(told.at(0).databaseText(), failureText);
     }
     QCOMPARE(told.size(), failure.isEmpty() ? 0 : 1);
+}
+
+// A scope opened inside one whose write failed leaves the hold to it: when
+// it ends, the outer action still writes nothing, which after a full disk
+// would be stored on its own.
+void TestDbManager::scopeInsideAFailedOneKeepsTheHold()
+{
+    const std::unique_ptr<DbManager> db = DbManager::openWorkingProject(m_registry);
+    QCOMPARE(db->fileState(), DbManager::Valid);
+    ProjectSettings *settings = db->projectSettings();
+    const QString hi = ProjectSettings::SplRange.hiColumn;
+    QSqlQuery sql(db->database());
+    QVERIFY(sql.exec(QStringLiteral("PRAGMA page_count;")) && sql.next());
+    QVERIFY(sql.exec(QStringLiteral("PRAGMA max_page_count=%1;").arg(sql.value(0).toInt())));
+    sql.finish();
+    const QString hiQuery = QStringLiteral("SELECT %1 AS hi FROM project_settings;").arg(hi);
+    const QStringList hiBefore = selectRows(workingPath(), hiQuery, {QStringLiteral("hi")});
+
+    {
+        DbManager::WriteScope outer(db.get());
+        QVERIFY(!db->measurementListModel()->insertMeasurement(QStringLiteral("Big"), QByteArray(64 * 1024, 'x'),
+                                                               0.0, 2.83));
+        QVERIFY(outer.failure().isValid());
+        {
+            DbManager::WriteScope inner(db.get());
+            QVERIFY(!settings->set(ProjectSettings::SplRange.loColumn, 70));
+        }
+        QVERIFY(!settings->set(hi, 130));
+        QCOMPARE(outer.failure().databaseText(), QStringLiteral("database or disk is full"));
+    }
+    QCOMPARE(selectRows(workingPath(), hiQuery, {QStringLiteral("hi")}), hiBefore);
+    QVERIFY(settings->set(hi, 130));
+    QCOMPARE(selectRows(workingPath(), hiQuery, {QStringLiteral("hi")}), QStringList{QStringLiteral("130")});
 }
 
 QTEST_GUILESS_MAIN(TestDbManager)

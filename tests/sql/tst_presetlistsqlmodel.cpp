@@ -733,11 +733,15 @@ void TestPresetListSqlModel::refusedWriteShowsTheTable()
     QVERIFY(!written);
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.at(0).databaseText(), refusedByTest());
-    QCOMPARE(shown(), before);
-    // Nothing held beyond the rows, which a new row would show as its own.
-    QVERIFY(!model()->presetAt(model()->rowCount()));
-    // Nothing waits to go with the next write.
-    QVERIFY(!model()->isDirty());
+    // A new row that was not stored waits, without preset, for the next
+    // select(): taking it back while the write is told would move a view's
+    // current row under its feet.
+    const bool newRow = write == QLatin1String("save");
+    QCOMPARE(shown().mid(0, before.size()), before);
+    QCOMPARE(model()->rowCount(), before.size() + (newRow ? 1 : 0));
+    QVERIFY(!model()->presetAt(before.size()));
+    // Nothing else waits to go with the next write.
+    QCOMPARE(model()->isDirty(), newRow);
     QVERIFY(!model()->hasPendingRow());
     QCOMPARE(rows(fileSql, fileColumns), fileBefore);
     // Read again: the same rows in the same order.
