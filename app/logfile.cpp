@@ -87,11 +87,17 @@ LogFile::~LogFile()
     if (!m_file.isOpen())
         return;
     m_file.close();
-    if (!m_madeFile || m_file.size() != 0)
+    if (!m_madeFile || (m_file.size() != 0 && !m_leaveNothing))
         return;
     m_file.remove();
     if (m_madeFolder)
         m_directory.rmdir(m_directory.absolutePath());
+}
+
+void LogFile::leaveNothing()
+{
+    QMutexLocker lock(&logLock());
+    m_leaveNothing = true;
 }
 
 void LogFile::openSession()

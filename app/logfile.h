@@ -24,7 +24,8 @@ class QDate;
 // more than seven days old are deleted at start. The program never reads
 // them back. A file this run made, and the "logs" folder it made, are
 // removed at the end of the process when nothing could be written into
-// them (a full disk), so that a start that fails there leaves nothing.
+// them (a full disk), or whatever they hold when the start ended
+// (leaveNothing()), so that a start that fails leaves nothing there.
 class LogFile
 {
 public:
@@ -45,6 +46,10 @@ public:
     // is open. A fatal message aborts after its line. Thread-safe.
     void write(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
+    // The start ended and told why on standard error: the file and folder
+    // that this run made go at the end, as every other thing it made.
+    void leaveNothing();
+
     // The folder the files go to, and the open file's path (empty when none).
     QString directory() const { return m_directory.path(); }
     QString fileName() const { return m_file.fileName(); }
@@ -61,6 +66,7 @@ private:
     // the end (nothing could be written, a full disk) goes again.
     bool m_madeFolder = false;
     bool m_madeFile = false;
+    bool m_leaveNothing = false;
 };
 
 // "[Debug]", "[Info]", "[Warning]", "[Critical]", "[Fatal]": one tag for each of

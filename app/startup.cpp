@@ -202,9 +202,12 @@ int runSorvane(int &argc, char **argv)
     } catch (const StartupAborted &reason) {
         qCritical() << "Start aborted:" << reason.what();
         // The log may lie in the very folder that failed; a start that ends
-        // says why where a terminal or a session log sees it too.
-        if (options.loggingMode != QLatin1String("console"))
+        // says why where a terminal or a session log sees it too. Nothing
+        // that it made stays, the log file it made neither.
+        if (options.loggingMode != QLatin1String("console")) {
             std::fprintf(stderr, "%s: the start ended: %s\n", Sorvane::applicationName, reason.what());
+            LogFile::instance().leaveNothing();
+        }
         // As the screenshot run and the shell tell an end by a signal.
         return reason.signalNumber() != 0 ? 128 + reason.signalNumber() : 2;
     }

@@ -374,11 +374,19 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     insert.addBindValue(QString(QLatin1String("")));
     insert.addBindValue(ProjectSchema::NoVendorId);
     // A statement that did not prepare would answer a parameter count
-    // instead of its own error.
-    if ((!prepared || !insert.exec()) && !hasRow(settingsTable))
+    // instead of its own error. Without its row the file is no project: a
+    // write refused on the way (a full disk) is the reason, not the file.
+    if ((!prepared || !insert.exec()) && !hasRow(settingsTable)) {
         qCritical() << "Failed inserting project settings:" << insert.lastError().text();
+        if (noteAccessFailure(insert.lastError()))
+            return;
+    }
 
-    insertOrIgnoreDemoDevice();
+    // A file this open makes is made whole; an older file without the row
+    // is still used.
+    QSqlError demoFailure;
+    if (!insertOrIgnoreDemoDevice(&demoFailure) && m_newFile)
+        noteAccessFailure(demoFailure);
 }
 
 bool DbManager::insertOrIgnoreDemoDevice(QSqlError *error)

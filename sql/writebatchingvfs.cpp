@@ -52,9 +52,9 @@ bool overlapsRun(const BatchingFile *file, sqlite3_int64 offset, int amount)
 // Hands the run on. A run that cannot be written stays, and is tried again
 // by every later call: SQLite was told that its writes went through, so
 // whatever it does next (reading the journal back, rolling back) must see
-// them, and only a sync tells it otherwise. A run dropped after a failed
-// write left SQLite rolling back from a journal it never wrote, and a full
-// disk came out as a malformed database.
+// them, and only a sync (or what stands for it) tells it otherwise. A run
+// dropped after a failed write left SQLite rolling back from a journal it
+// never wrote, and a full disk came out as a malformed database.
 int flush(BatchingFile *file)
 {
     if (file->size == 0)
@@ -142,9 +142,10 @@ int batchTruncate(sqlite3_file *file, sqlite3_int64 size)
 
 int batchSync(sqlite3_file *file, int flags)
 {
-    // The one call that must tell a failed write: SQLite relies on what a
-    // sync made durable (a journal before the pages it guards, the pages
-    // before the journal goes).
+    // The call that must tell a failed write (with the file control that
+    // stands for it, batchFileControl): SQLite relies on what a sync made
+    // durable (a journal before the pages it guards, the pages before the
+    // journal goes).
     BatchingFile *f = own(file);
     if (const int failed = flush(f))
         return failed;
@@ -188,9 +189,16 @@ int batchCheckReservedLock(sqlite3_file *file, int *reserved)
 int batchFileControl(sqlite3_file *file, int op, void *argument)
 {
     // Every pragma passes here too: a waiting run must not fail one (the
-    // query_only that ends writes after a failure among them).
+    // query_only that ends writes after a failure among them). SQLite's
+    // word that it syncs the database is the exception: under synchronous
+    // OFF it comes instead of the sync, as the commit's last call before
+    // the journal goes, and a run that failed then must fail the commit,
+    // else the rows it held were lost with the journal and the file left
+    // malformed.
     BatchingFile *f = own(file);
-    flush(f);
+    const int flushed = flush(f);
+    if (op == SQLITE_FCNTL_SYNC && flushed != SQLITE_OK)
+        return flushed;
     return f->inner()->pMethods->xFileControl(f->inner(), op, argument);
 }
 

@@ -196,15 +196,24 @@ void TestStartupFailures::signalAtAStartBox()
 void TestStartupFailures::firstStartThatCannotMakeTheState_data()
 {
     QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("freeKiB"); // of a full disk
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("a file where a folder should be") << "file" << "Not a directory";
-    QTest::newRow("a folder closed to writing") << "closed" << "Permission denied";
+    QTest::newRow("a file where a folder should be") << "file" << 0 << "Not a directory";
+    QTest::newRow("a folder closed to writing") << "closed" << 0 << "Permission denied";
     // What the system answers a write beyond its limit stands in for a full
     // disk here, which the suite cannot make without mounting one.
-    QTest::newRow("a write refused part way (file size limit)") << "limit" << "disk I/O error (File too large)";
-    // A file system of its own, with no room left; the log goes there too.
-    QTest::newRow("a full disk") << "full" << "database or disk is full";
+    QTest::newRow("a write refused part way (file size limit)")
+        << "limit" << 0 << "disk I/O error (File too large)";
+    // A file system of its own, with no room left; the log goes there too
+    // and takes its first page. Then the project's first table does not
+    // fit, then a later one, then the settings row. With more room the
+    // project is made, and the run's first write fails instead ("Project
+    // Not Written").
+    QTest::newRow("a full disk") << "full" << 0 << "database or disk is full";
+    QTest::newRow("a disk with 12 KiB free") << "full" << 12 << "database or disk is full";
+    QTest::newRow("a disk with 24 KiB free") << "full" << 24 << "database or disk is full";
+    QTest::newRow("a disk with 40 KiB free") << "full" << 40 << "database or disk is full";
 }
 
 // A first start that cannot make the application state says where and why,
@@ -214,6 +223,7 @@ void TestStartupFailures::firstStartThatCannotMakeTheState_data()
 void TestStartupFailures::firstStartThatCannotMakeTheState()
 {
     QFETCH(QString, cause);
+    QFETCH(int, freeKiB);
     QFETCH(QString, reason);
 
     uint uid = 0;
@@ -232,7 +242,7 @@ void TestStartupFailures::firstStartThatCannotMakeTheState()
         const QString unavailable = SmallDisk::unavailableReason();
         if (!unavailable.isEmpty())
             QSKIP(qPrintable(unavailable));
-        wrapper = SmallDisk::wrapper(m_environment->dataHome(), 0);
+        wrapper = SmallDisk::wrapper(m_environment->dataHome(), freeKiB);
     } else {
         wrapper = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                               QStringLiteral("trap '' XFSZ; exec prlimit --fsize=8192 -- \"$0\" \"$@\"")};
@@ -255,8 +265,7 @@ void TestStartupFailures::firstStartThatCannotMakeTheState()
     QCOMPARE(differences(before, homeFiles()), QString());
     QVERIFY(!QFileInfo::exists(desktop()));
     QVERIFY(!QFileInfo::exists(projectPath()));
-    // Not even the log, which the default log mode made there and could
-    // not write.
+    // Not even the log, which the default log mode made there.
     if (cause == QLatin1String("full"))
         QCOMPARE(SmallDisk::leftOn(run->standardOutput()), QStringList());
 }

@@ -3,13 +3,18 @@
 // cache or spills pages to the file before its commit, and whether it
 // commits or rolls back; a process that dies inside a transaction leaves a
 // journal that the sqlite3 tool rolls back to the rows as they were and to
-// the file that SQLite's own VFS leaves.
+// the file that SQLite's own VFS leaves. On a disk that fills up, each
+// statement ends as it does through SQLite's own VFS, and the file left
+// holds the same rows and passes the sqlite3 tool's integrity check.
 #include "fatalcase.h"
+#include "smalldisk.h"
 #include "sqltestsupport.h"
 #include "writebatchingvfs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,9 +109,78 @@ void childDiesInTransaction()
     std::abort();
 }
 
+// filled(id, size): rowBlob() in SQL, so that the statements below say
+// what they store.
+void filledBlob(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const QByteArray blob = rowBlob(sqlite3_value_int(arguments[0]), sqlite3_value_int(arguments[1]));
+    sqlite3_result_blob(context, blob.constData(), blob.size(), SQLITE_TRANSIENT);
+}
+
+int appendValues(void *values, int columns, char **texts, char **)
+{
+    for (int i = 0; i < columns; ++i)
+        *static_cast<QByteArray *>(values) += ' ' + QByteArray(texts[i] ? texts[i] : "NULL");
+    return 0;
+}
+
+// Child case: a session whose rows outgrow the disk under SORVANE_VFS_FILE
+// (a small file system of its own), through the batching VFS when
+// SORVANE_VFS_BATCHING is 1, without syncs when SORVANE_VFS_SYNC_OFF is 1.
+// Prints each statement's result code with what it selected, then what the
+// sqlite3 tool finds in the file left: the tool runs here, where that file
+// system is mounted.
+void childOutgrowsTheDisk()
+{
+    const QString path = qEnvironmentVariable("SORVANE_VFS_FILE");
+    {
+        Connection c(path, qEnvironmentVariable("SORVANE_VFS_BATCHING") == QLatin1String("1"));
+        if (!c.db
+            || sqlite3_create_function(c.db, "filled", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, filledBlob,
+                                       nullptr, nullptr)
+                   != SQLITE_OK
+            || (qEnvironmentVariable("SORVANE_VFS_SYNC_OFF") == QLatin1String("1")
+                && !c.exec("PRAGMA synchronous=OFF;"))) {
+            std::printf("no connection\n");
+            return;
+        }
+        for (const char *statement :
+             {"CREATE TABLE t(id INTEGER PRIMARY KEY, data BLOB);", "INSERT INTO t VALUES (1, filled(1, 3000));",
+              "UPDATE t SET data = filled(1, 20000);",
+              "INSERT INTO t VALUES (2, filled(2, 30000)), (3, filled(3, 30000)), (4, filled(4, 30000));",
+              "SELECT count(*) FROM t;", "UPDATE t SET data = filled(id, 40000);", "SELECT count(*) FROM t;"}) {
+            QByteArray values;
+            const int code = sqlite3_exec(c.db, statement, appendValues, &values, nullptr);
+            std::printf("statement %d%s\n", code, values.constData());
+        }
+    }
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("sqlite3"),
+               {path, QStringLiteral("PRAGMA integrity_check; SELECT id, length(data), hex(sha3(data)) FROM t;")});
+    if (!tool.waitForFinished(30000))
+        std::printf("sqlite3 did not end: %s\n", qPrintable(tool.errorString()));
+    for (const QByteArray &line : tool.readAll().split('\n')) {
+        if (!line.isEmpty())
+            std::printf("sqlite3: %s\n", line.constData());
+    }
+    std::fflush(stdout);
+}
+
 FatalCases fatalCases()
 {
-    return {{QStringLiteral("dies-in-transaction"), childDiesInTransaction}};
+    return {{QStringLiteral("dies-in-transaction"), childDiesInTransaction},
+            {QStringLiteral("outgrows-the-disk"), childOutgrowsTheDisk}};
+}
+
+QStringList linesStartingWith(const QString &text, const QString &start)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(start))
+            lines << line;
+    }
+    return lines;
 }
 
 } // namespace
@@ -119,6 +193,8 @@ private slots:
     void sameFileAsSystemVfs_data();
     void sameFileAsSystemVfs();
     void deathInTransactionRollsBack();
+    void fullDiskAsSystemVfs_data();
+    void fullDiskAsSystemVfs();
 
 private:
     QTemporaryDir m_folder;
@@ -193,6 +269,71 @@ void TestWriteBatchingVfs::deathInTransactionRollsBack()
         rolledBack[batching] = fileBytes(path);
     }
     QVERIFY(rolledBack[true] == rolledBack[false]);
+}
+
+void TestWriteBatchingVfs::fullDiskAsSystemVfs_data()
+{
+    QTest::addColumn<int>("freeKiB");
+    QTest::addColumn<bool>("syncOff");
+
+    // Not even the table fits; then the table does, but not the first
+    // row's journal. A run dropped when its write failed had SQLite roll
+    // back from a journal it never wrote: a malformed database.
+    QTest::newRow("0 KiB free") << 0 << false;
+    QTest::newRow("12 KiB free") << 12 << false;
+    // The three large rows fail at their commit; the rollback cuts the
+    // pages they appended to the file, which then need no room.
+    QTest::newRow("40 KiB free") << 40 << false;
+    // Without syncs a failed run of the file is told by the file control
+    // that stands for the sync, or the commit took the journal away from
+    // pages never written.
+    QTest::newRow("synchronous off, 20 KiB free") << 20 << true;
+    QTest::newRow("synchronous off, 40 KiB free") << 40 << true;
+}
+
+// The same session on the same small disk through SQLite's own VFS and
+// through ours: each statement ends alike (never as a malformed database),
+// and the files left hold the same rows and pass the integrity check.
+void TestWriteBatchingVfs::fullDiskAsSystemVfs()
+{
+    QFETCH(int, freeKiB);
+    QFETCH(bool, syncOff);
+    const QString unavailable = SmallDisk::unavailableReason();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
+
+    QString output[2];
+    for (const bool batching : {false, true}) {
+        const QString disk =
+            m_folder.filePath(QStringLiteral("disk-%1-%2-%3").arg(freeKiB).arg(syncOff).arg(batching));
+        QVERIFY(QDir().mkpath(disk));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SORVANE_FATAL_CASE"), QStringLiteral("outgrows-the-disk"));
+        environment.insert(QStringLiteral("SORVANE_VFS_FILE"), disk + QStringLiteral("/project"));
+        environment.insert(QStringLiteral("SORVANE_VFS_BATCHING"), QString::number(int(batching)));
+        environment.insert(QStringLiteral("SORVANE_VFS_SYNC_OFF"), QString::number(int(syncOff)));
+        const QStringList command = SmallDisk::wrapper(disk, freeKiB) << QCoreApplication::applicationFilePath();
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(command.first(), command.mid(1));
+        QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
+        output[batching] = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(output[batching] + QString::fromLocal8Bit(child.readAllStandardError())));
+    }
+
+    const QStringList statements = linesStartingWith(output[false], QStringLiteral("statement "));
+    QCOMPARE(statements.size(), 7);
+    // The disk did fill up.
+    QVERIFY2(statements.contains(QStringLiteral("statement %1").arg(SQLITE_FULL)), qPrintable(output[false]));
+    const QStringList batchingStatements = linesStartingWith(output[true], QStringLiteral("statement "));
+    QVERIFY2(!batchingStatements.contains(QStringLiteral("statement %1").arg(SQLITE_CORRUPT)),
+             qPrintable(output[true]));
+    QCOMPARE(batchingStatements, statements);
+    for (const QString &run : output)
+        QVERIFY2(run.contains(QStringLiteral("\nsqlite3: ok\n")), qPrintable(run));
+    QCOMPARE(linesStartingWith(output[true], QStringLiteral("sqlite3: ")),
+             linesStartingWith(output[false], QStringLiteral("sqlite3: ")));
 }
 
 SORVANE_TEST_MAIN_WITH_FATAL_CASES(TestWriteBatchingVfs, fatalCases)
