@@ -383,9 +383,10 @@ void DbManager::createSchemaIfNecessary(const QString &path)
     }
 
     // A file this open makes is made whole; an older file without the row
-    // is still used.
+    // is still used. A file that has it takes no write (it may be
+    // read-only).
     QSqlError demoFailure;
-    if (!insertOrIgnoreDemoDevice(&demoFailure) && m_newFile)
+    if (!hasRow(QStringLiteral("demo_devices")) && !insertOrIgnoreDemoDevice(&demoFailure) && m_newFile)
         noteAccessFailure(demoFailure);
 }
 

@@ -14,7 +14,14 @@
 // what SQLite syncs, reads or leaves to other connections is what it wrote,
 // and a file holds its bytes in the same order of syncs as without the
 // layer (the journal is synced before any page of the database is written,
-// as before). A write that fails is reported by the call that passes it on.
+// as before).
+//
+// A run that the system refuses (a full disk) is never dropped: it waits
+// and is tried again by every later call, reads and sizes see it, and a
+// sync (or the sync file control, where SQLite does not sync) tells the
+// failure, as do writes into it that cannot wait. SQLite thus reports the
+// disk's own reason, never a malformed file, and rolls back as it would
+// over the system's own layer.
 //
 // Connections ask for it by URI ("?vfs=" with name()); files keep the
 // format they have.
