@@ -397,6 +397,14 @@ void verifyStoredCurve(const MeasurementListModel &model, const StoredRow &row,
     QCOMPARE(curve.second, ZevAlgo::SamplingMetaData(rate, values.size()));
 }
 
+// The list of the table: the one with the built-in flat row, or a plain one.
+std::unique_ptr<MeasurementListModel> listOf(const QString &table, bool flatList, const QSqlDatabase &database)
+{
+    if (flatList)
+        return std::make_unique<DefaultFlatMeasurementListModel>(table, database);
+    return std::make_unique<MeasurementListModel>(table, database);
+}
+
 } // namespace
 
 void TestMeasurementListModel::importSpkFile_data()
@@ -435,11 +443,7 @@ void TestMeasurementListModel::importSpkFile()
     QFETCH(QString, warning);
 
     const QString table = flatList ? QStringLiteral("measurements") : QStringLiteral("extra_measurements");
-    std::unique_ptr<MeasurementListModel> model;
-    if (flatList)
-        model = std::make_unique<DefaultFlatMeasurementListModel>(table, m_db);
-    else
-        model = std::make_unique<MeasurementListModel>(table, m_db);
+    const std::unique_ptr<MeasurementListModel> model = listOf(table, flatList, m_db);
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     const int rowsBefore = model->rowCount();
 
@@ -521,11 +525,7 @@ void TestMeasurementListModel::refusedChannelTakesBackTheFile()
     const QString table = flatList ? QStringLiteral("measurements") : QStringLiteral("extra_measurements");
     QVERIFY(addRefusingTrigger(m_path, QStringLiteral("refuse_second_channel"),
                                QStringLiteral("INSERT ON %1 WHEN NEW.name LIKE '%(Ch. 2)'").arg(table)));
-    std::unique_ptr<MeasurementListModel> model;
-    if (flatList)
-        model = std::make_unique<DefaultFlatMeasurementListModel>(table, m_db);
-    else
-        model = std::make_unique<MeasurementListModel>(table, m_db);
+    const std::unique_ptr<MeasurementListModel> model = listOf(table, flatList, m_db);
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QString namesSql = QStringLiteral("SELECT name FROM %1 ORDER BY id;").arg(table);
     const QStringList namesBefore = selectRows(m_path, namesSql, {QStringLiteral("name")});
