@@ -1179,18 +1179,12 @@ DbManager::WriteScope::WriteScope(DbManager *database)
     , m_changesBefore(totalChanges(database->m_database))
 {
     m_database->m_innermostScope = this;
-    QSqlQuery begin(m_database->m_database);
-    if (m_database->isInTransaction()) {
+    if (m_database->isInTransaction())
         m_savepoint = QStringLiteral("action_%1").arg(++m_database->m_scopesBegun);
-        m_open = begin.exec(QStringLiteral("SAVEPOINT %1;").arg(m_savepoint));
-    } else {
-        m_open = begin.exec(QStringLiteral("BEGIN"));
-    }
-    if (!m_open) {
-        qCritical() << "Cannot begin storing a change of" << m_database->databaseName() << ":"
-                    << begin.lastError().text();
-        m_failure = begin.lastError();
-    }
+    m_failure = Sql::beginWrites(m_database->m_database, m_savepoint);
+    m_open = !m_failure.isValid();
+    if (!m_open)
+        qCritical() << "Cannot begin storing a change of" << m_database->databaseName() << ":" << m_failure.text();
 }
 
 DbManager::WriteScope::~WriteScope()
@@ -1212,14 +1206,12 @@ bool DbManager::WriteScope::hasWritten() const
 QSqlError DbManager::WriteScope::commit()
 {
     if (!m_failure.isValid() && m_open) {
-        QSqlQuery end(m_database->m_database);
-        if (end.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT")
-                                            : QStringLiteral("RELEASE SAVEPOINT %1;").arg(m_savepoint))) {
+        m_failure = Sql::commitWrites(m_database->m_database, m_savepoint);
+        if (!m_failure.isValid()) {
             m_open = false;
             return {};
         }
-        qCritical() << "Cannot store a change of" << m_database->databaseName() << ":" << end.lastError().text();
-        m_failure = end.lastError();
+        qCritical() << "Cannot store a change of" << m_database->databaseName() << ":" << m_failure.text();
     }
     rollback();
     return m_failure;
@@ -1230,19 +1222,9 @@ void DbManager::WriteScope::rollback()
     if (!m_open)
         return;
     m_open = false;
-    // A full disk or an I/O error has SQLite roll the whole transaction
-    // back by itself: there is nothing left to undo then.
-    if (!m_database->isInTransaction()) {
-        m_database->forgetCachedSettings();
-        return;
-    }
-    QSqlQuery undo(m_database->m_database);
-    const bool undone = m_savepoint.isEmpty()
-                            ? undo.exec(QStringLiteral("ROLLBACK"))
-                            : undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1;").arg(m_savepoint))
-                                  && undo.exec(QStringLiteral("RELEASE SAVEPOINT %1;").arg(m_savepoint));
-    if (!undone)
-        qCritical() << "Cannot undo a change of" << m_database->databaseName() << ":" << undo.lastError().text();
+    const QSqlError failed = Sql::undoWrites(m_database->m_database, m_savepoint);
+    if (failed.isValid())
+        qCritical() << "Cannot undo a change of" << m_database->databaseName() << ":" << failed.text();
     // The settings rows may hold what was undone.
     m_database->forgetCachedSettings();
 }

@@ -328,8 +328,8 @@ int MeasurementListModel::importMeasurementFromSpkFile(const QString &path)
     int stored = 0;
     // The file's channels go in together, unless the file itself stops
     // being readable part way.
-    QSqlQuery together(m_database);
-    const bool inSavepoint = together.exec(QStringLiteral("SAVEPOINT spk_import;"));
+    const QString together = QStringLiteral("spk_import");
+    const QSqlError notBegun = Sql::beginWrites(m_database, together);
     m_holdingFailure = true;
     m_heldFailure = QSqlError();
     try {
@@ -340,17 +340,14 @@ int MeasurementListModel::importMeasurementFromSpkFile(const QString &path)
     }
     m_holdingFailure = false;
     QSqlError writeFailure = std::exchange(m_heldFailure, QSqlError());
-    if (!inSavepoint) {
-        writeFailure = writeFailure.isValid() ? writeFailure : together.lastError();
-    } else if (!writeFailure.isValid() && !together.exec(QStringLiteral("RELEASE SAVEPOINT spk_import;"))) {
-        writeFailure = together.lastError();
+    if (notBegun.isValid()) {
+        writeFailure = writeFailure.isValid() ? writeFailure : notBegun;
+    } else if (!writeFailure.isValid()) {
+        writeFailure = Sql::commitWrites(m_database, together);
     }
     if (writeFailure.isValid()) {
-        // A full disk has SQLite take the transaction back by itself.
-        if (inSavepoint && Sql::insideTransaction(m_database)) {
-            together.exec(QStringLiteral("ROLLBACK TO SAVEPOINT spk_import;"));
-            together.exec(QStringLiteral("RELEASE SAVEPOINT spk_import;"));
-        }
+        if (!notBegun.isValid())
+            Sql::undoWrites(m_database, together);
         stored = 0;
         failed = true;
     }

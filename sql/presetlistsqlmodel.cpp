@@ -631,21 +631,15 @@ bool PresetListSqlModel::swapPositions(int rowA, int rowB)
     QSqlDatabase db = database();
     // Both or neither: two presets on one position would keep their order
     // only by chance. Inside a transaction of the caller, a savepoint.
-    const bool nested = Sql::insideTransaction(db);
-    QSqlQuery step(db);
+    const QString savepoint = Sql::insideTransaction(db) ? QStringLiteral("swap") : QString();
     const auto failed = [&](const QSqlError &error) {
         qCritical() << "Failed to exchange the positions of rows" << rowA << "and" << rowB << ":" << error.text();
-        if (Sql::insideTransaction(db)) {
-            if (nested)
-                step.exec(QStringLiteral("ROLLBACK TO SAVEPOINT swap;")) && step.exec(QStringLiteral("RELEASE SAVEPOINT swap;"));
-            else
-                step.exec(QStringLiteral("ROLLBACK"));
-        }
+        Sql::undoWrites(db, savepoint);
         emit writeFailed(error);
         return false;
     };
-    if (!step.exec(nested ? QStringLiteral("SAVEPOINT swap;") : QStringLiteral("BEGIN")))
-        return failed(step.lastError());
+    if (const QSqlError begun = Sql::beginWrites(db, savepoint); begun.isValid())
+        return failed(begun);
     const int positionA = presetPosition(rowA);
     const int positionB = presetPosition(rowB);
     QSqlQuery update(db);
@@ -659,8 +653,8 @@ bool PresetListSqlModel::swapPositions(int rowA, int rowB)
     if (!update.exec())
         return failed(update.lastError());
     update.finish();
-    if (!step.exec(nested ? QStringLiteral("RELEASE SAVEPOINT swap;") : QStringLiteral("COMMIT")))
-        return failed(step.lastError());
+    if (const QSqlError committed = Sql::commitWrites(db, savepoint); committed.isValid())
+        return failed(committed);
     return true;
 }
 
@@ -731,11 +725,10 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairAll()
     QSqlDatabase db = database();
     // Inside an open transaction (the import of a project open) the repairs
     // share its commit; a savepoint still lets them fail alone.
-    m_repairsInSavepoint = Sql::insideTransaction(db);
-    QSqlQuery begin(db);
-    if (!begin.exec(m_repairsInSavepoint ? QStringLiteral("SAVEPOINT repairs;") : QStringLiteral("BEGIN"))) {
-        qCritical() << "Cannot repair the presets:" << begin.lastError().text();
-        emit writeFailed(begin.lastError());
+    m_repairsSavepoint = Sql::insideTransaction(db) ? QStringLiteral("repairs") : QString();
+    if (const QSqlError begun = Sql::beginWrites(db, m_repairsSavepoint); begun.isValid()) {
+        qCritical() << "Cannot repair the presets:" << begun.text();
+        emit writeFailed(begun);
         return {};
     }
     return readingInPool ? repairInPool() : repairRowByRow();
@@ -912,22 +905,15 @@ QMultiMap<int, PresetIssue> PresetListSqlModel::repairInPool()
 QMultiMap<int, PresetIssue> PresetListSqlModel::finishRepairs(bool written, const QMultiMap<int, PresetIssue> &repairs)
 {
     QSqlDatabase db = database();
-    QSqlQuery end(db);
+    QSqlError failure;
     if (written) {
-        if (end.exec(m_repairsInSavepoint ? QStringLiteral("RELEASE SAVEPOINT repairs;") : QStringLiteral("COMMIT")))
+        failure = Sql::commitWrites(db, m_repairsSavepoint);
+        if (!failure.isValid())
             return repairs;
-        emit writeFailed(end.lastError());
+        emit writeFailed(failure);
     }
-    qCritical() << "Repairing the presets failed; nothing was stored." << end.lastError().text();
-    // A full disk has SQLite roll the transaction back by itself.
-    if (Sql::insideTransaction(db)) {
-        if (m_repairsInSavepoint) {
-            end.exec(QStringLiteral("ROLLBACK TO SAVEPOINT repairs;"));
-            end.exec(QStringLiteral("RELEASE SAVEPOINT repairs;"));
-        } else {
-            end.exec(QStringLiteral("ROLLBACK"));
-        }
-    }
+    qCritical() << "Repairing the presets failed; nothing was stored." << failure.text();
+    Sql::undoWrites(db, m_repairsSavepoint);
     // The parsed presets and the cached rows hold repairs the table does not.
     select();
     return {};

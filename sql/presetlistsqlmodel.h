@@ -96,9 +96,6 @@ public:
     // run in the GUI thread.
     using ContextReadsFreezer = std::function<std::shared_ptr<void>()>;
     void setContextReadsFreezer(ContextReadsFreezer freezer) { m_freezeContextReads = std::move(freezer); }
-    // Every write of the table that fails is told by writeFailed, before the
-    // call returns its failure, and the row shows what the table holds.
-
     // Decoration: the warning icon for a preset with issues of the kind the
     // repairs leave. Foreground: red for a status other than 0.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -172,7 +169,9 @@ public:
     static QByteArray plainPresetXml(const QByteArray &stored);
 
 signals:
-    // A write of the table failed (the owning DbManager tells it on).
+    // A write of the table failed: told before the call that made it
+    // returns, once the row shows what the table holds (the owning
+    // DbManager tells it on).
     void writeFailed(const QSqlError &error);
 
 protected:
@@ -235,6 +234,7 @@ private:
     // Stored texts written past the table model's cache, by row.
     QHash<int, QByteArray> m_writtenXml;
     ContextReadsFreezer m_freezeContextReads;
-    // The running repairs write inside a transaction they did not begin.
-    bool m_repairsInSavepoint = false;
+    // The running repairs' savepoint inside a transaction they did not
+    // begin; empty when they run in one of their own.
+    QString m_repairsSavepoint;
 };

@@ -1,12 +1,13 @@
 #include "projectfiles.h"
 
+#include "sqlnames.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QUrl>
 #include <QVariant>
 
@@ -117,14 +118,9 @@ int removeInterruptedSaves(const QString &destination)
 
 sqlite3 *nativeHandle(const QSqlDatabase &database)
 {
-    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-        qCritical() << "Failed to obtain database driver. Type:" << handle.typeName();
-        return nullptr;
-    }
-    sqlite3 *native = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *native = Sql::sqliteHandle(database);
     if (!native)
-        qCritical("Failed to create sqlite3 handle.");
+        qCritical() << "Failed to obtain the SQLite handle of the connection. Driver:" << database.driverName();
     return native;
 }
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -38,13 +39,50 @@ QStringList tableColumns(const QSqlDatabase &database, const QString &table)
     return columns;
 }
 
-bool insideTransaction(const QSqlDatabase &database)
+sqlite3 *sqliteHandle(const QSqlDatabase &database)
 {
     const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *native = *static_cast<sqlite3 *const *>(handle.constData());
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+bool insideTransaction(const QSqlDatabase &database)
+{
+    sqlite3 *native = sqliteHandle(database);
     return native && !sqlite3_get_autocommit(native);
+}
+
+namespace {
+
+QSqlError run(const QSqlDatabase &database, const QString &statement)
+{
+    QSqlQuery query(database);
+    return query.exec(statement) ? QSqlError() : query.lastError();
+}
+
+} // namespace
+
+QSqlError beginWrites(const QSqlDatabase &database, const QString &savepoint)
+{
+    return run(database,
+               savepoint.isEmpty() ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT %1;").arg(savepoint));
+}
+
+QSqlError commitWrites(const QSqlDatabase &database, const QString &savepoint)
+{
+    return run(database, savepoint.isEmpty() ? QStringLiteral("COMMIT")
+                                             : QStringLiteral("RELEASE SAVEPOINT %1;").arg(savepoint));
+}
+
+QSqlError undoWrites(const QSqlDatabase &database, const QString &savepoint)
+{
+    if (!insideTransaction(database))
+        return QSqlError();
+    if (savepoint.isEmpty())
+        return run(database, QStringLiteral("ROLLBACK"));
+    const QSqlError undone = run(database, QStringLiteral("ROLLBACK TO SAVEPOINT %1;").arg(savepoint));
+    return undone.isValid() ? undone : run(database, QStringLiteral("RELEASE SAVEPOINT %1;").arg(savepoint));
 }
 
 } // namespace Sql

@@ -394,18 +394,13 @@ bool PresetManager::storeWorkingPresetOrStop()
     return false;
 }
 
-QSqlError PresetManager::failedWrite() const
-{
-    return m_failedWrite ? *m_failedWrite : QSqlError();
-}
-
 void PresetManager::stopAfterFailedWrite(const QSqlError &error)
 {
     if (m_stopped)
         return;
     m_stopped = true;
     m_writeFailed = true;
-    m_failedWrite = std::make_unique<QSqlError>(error);
+    m_failedWrite = error;
     m_writePending = false;
     m_pendingContinuations.clear();
     // The user is told that the last change is lost: from here on nothing
@@ -500,7 +495,7 @@ void PresetManager::onAboutToQuit()
     // signal): no box holds that up, standard error and the exit code tell.
     m_stopped = true;
     m_writeFailed = true;
-    m_failedWrite = std::make_unique<QSqlError>(error);
+    m_failedWrite = error;
     emit stopped();
     qCritical() << "Writing to database failed:" << error.text();
     tellOnStandardError(tr("%1: the working project \"%2\" could not be written: %3. The last change is lost.")

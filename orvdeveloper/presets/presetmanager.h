@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,7 +28,6 @@ class ORVDeviceConfigRepo;
 class PresetListSqlModel;
 class QJsonObject;
 class QProcess;
-class QSqlError;
 class RoutingSimulation;
 
 // The one object through which the designer edits the presets of the working
@@ -125,7 +125,7 @@ public:
     // whatever ended its event loop.
     bool hasFailedWrite() const { return m_writeFailed; }
     // The database's error of the write that ended the run; invalid before.
-    QSqlError failedWrite() const;
+    QSqlError failedWrite() const { return m_failedWrite; }
     // Writes a changed working preset at once, as quitting does, while the
     // user is still there to be told: the last window is closing. A write
     // that fails ends the run as any failed write does (the box included),
@@ -284,7 +284,7 @@ private:
     bool m_writePending = false;
     bool m_stopped = false;
     bool m_writeFailed = false;
-    std::unique_ptr<QSqlError> m_failedWrite;
+    QSqlError m_failedWrite;
     // The user action that runs (storeWhole): nesting depth, whether it
     // marked the project changed and whether it changed the working preset.
     int m_actionDepth = 0;

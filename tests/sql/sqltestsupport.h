@@ -8,6 +8,7 @@
 #include "orvdeviceconfigrepo.h"
 #include "orvpresetrepairs.h"
 #include "presetissue.h"
+#include "sqlnames.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -24,7 +25,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -300,10 +300,8 @@ class StatementCounter
 {
 public:
     explicit StatementCounter(const QSqlDatabase &database)
+        : m_handle(Sql::sqliteHandle(database))
     {
-        const QVariant handle = database.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3 *const *>(handle.constData());
         if (m_handle)
             sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementCounter::trace, this);
     }
