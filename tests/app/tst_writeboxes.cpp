@@ -3,6 +3,8 @@
 #include "modalfitcheck.h"
 #include "presetmanagerfixture.h"
 #include "projectmanagementui.h"
+#include "stylecolours.h"
+#include "stylesheet.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -13,6 +15,8 @@
 // shows them through its own prompter, at 96 and 120 dpi: an open whose
 // presets the project cannot take, and a rename that cannot be stored,
 // which ends the run. SQLite's query_only answers as a read-only file does.
+// The open's box belongs to the designer's window and takes its style
+// sheet; the one that ends the run stands alone, as in the program.
 class TestWriteBoxes : public QObject
 {
     Q_OBJECT
@@ -48,6 +52,7 @@ void TestWriteBoxes::boxesShowWhole()
     manager->saveProject(other, [&saved] { saved = true; }, [] {});
     QVERIFY(saved);
     QWidget window;
+    window.setStyleSheet(loadStyleSheet() + developerWindowStyleSheet);
     auto *ui = new ProjectManagementUI(manager, &window);
     QSqlQuery working(project.db()->database());
     QVERIFY(working.exec(QStringLiteral("PRAGMA query_only=ON;")));
