@@ -23,6 +23,7 @@ const QString inputTag = QStringLiteral("input");
 const QString virtualTag = QStringLiteral("virtual");
 const QString inputTypeTag = QStringLiteral("inputtype");
 const QString outputMapTag = QStringLiteral("output-map");
+const QString isSpecialTag = QStringLiteral("is-special");
 
 // Output names are translated in the context of the base object class.
 QString tr(const char *text)
@@ -36,9 +37,28 @@ QList<TreeItem *> outputItems(const DevicePreset *preset)
 }
 
 
-TreeItem *newOutputItem(const DevicePreset *preset, TreeItem *device)
+// A new output is not user controllable, so neither are its IIRs nor its
+// limiter, as the rule of its "is-special" has it. The element defaults
+// alone release the IIRs ("iirs-configurable" is true): on an IIR preset,
+// whose crossover type leaves that flag alone, the preset would be stored
+// with an inconsistency that only the next read repairs, and sent to a
+// device so. Written straight: adding an output runs no rule.
+void settleNewOutput(TreeItem *output)
 {
-    return new TreeItem(preset->itemDescription(outputTag), true, device);
+    if (!output->hasChild(isSpecialTag) || output->childValue(isSpecialTag).toBool())
+        return;
+    for (const char *flag : {"iirs-configurable", "limiter-configurable"}) {
+        if (output->hasChild(QLatin1String(flag)))
+            output->setChildValue(QLatin1String(flag), false);
+    }
+}
+
+// Settled before the device adopts it, so that it tells no value change.
+TreeItem *newOutputItem(const DevicePreset *preset)
+{
+    auto *output = new TreeItem(preset->itemDescription(outputTag), true, nullptr);
+    settleNewOutput(output);
+    return output;
 }
 
 // "LF n" counted outward from the real block, or "HF n".
@@ -163,13 +183,15 @@ void insertRealOutput(DevicePreset *preset)
             break;
         }
     }
-    device->insertChild(newOutputItem(preset, device), firstUpperVirtual);
+    device->insertChild(newOutputItem(preset), firstUpperVirtual);
 }
 
 void appendVirtualOutput(DevicePreset *preset)
 {
     const int n = outputCount(preset);
     preset->setOutputCount(n + 1);
+    if (outputCount(preset) > n)
+        settleNewOutput(preset->output(n));
     preset->setValue(outputAddress(n).subAddress(virtualTag), true);
 }
 
@@ -177,7 +199,7 @@ void prependVirtualOutput(DevicePreset *preset)
 {
     TreeItem *device = preset->deviceItem();
     TreeItem *first = device->hasChild(outputTag) ? device->child(outputTag, 0) : nullptr;
-    TreeItem *output = newOutputItem(preset, device);
+    TreeItem *output = newOutputItem(preset);
     if (first)
         device->insertChild(output, first);
     else

@@ -42,6 +42,8 @@ QString channelName(const DevicePreset *preset, const TreeItemAddress &address);
 // reapplyOutputRules(), adaptToAvailableInputs() and realignOutputMap().
 
 // A new default output before the first upper virtual output (or at the end).
+// A new output of these three is not user controllable, and neither its IIRs
+// nor its limiter are configurable.
 void insertRealOutput(DevicePreset *preset);
 // A virtual output at the end, through the output count and with rules.
 void appendVirtualOutput(DevicePreset *preset);

@@ -3,6 +3,7 @@
 // project state, the project state kept in the settings, the project page,
 // and the manager window's look on the window and its dialogs.
 #include "abstractconfigurationwidget.h"
+#include "amplifiercharacteristic.h"
 #include "basicconfigurationwidget.h"
 #include "cautiouscombobox.h"
 #include "curvewriter.h"
@@ -42,6 +43,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -224,6 +226,28 @@ PlotRoom plotRoomWithName(const QString &name, QStringList *clipped, const QStri
     return room;
 }
 
+// The issues a fresh read of the working project finds, "<preset>: <address>"
+// each: the project closed and read again through a new connection.
+QStringList issuesOnFreshRead(ManagerProject &project)
+{
+    project.close();
+    project.open();
+    QStringList found;
+    const PresetListSqlModel *list = project.list();
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const DevicePreset *preset = list->presetAt(row);
+        if (!preset) {
+            found << list->presetName(row) + QStringLiteral(": unreadable");
+            continue;
+        }
+        for (const PresetIssue &issue : preset->findIssues()) {
+            for (const TreeItemAddress &address : issue.addresses)
+                found << list->presetName(row) + QStringLiteral(": ") + address.toString();
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestOrvDeveloperWindow : public QObject
@@ -251,6 +275,8 @@ private slots:
     void longMeasurementNamesKeepThePlotsRoom();
     void projectReplacedAfterMeasurements_data();
     void projectReplacedAfterMeasurements();
+    void deviceTypeChangeStoresRepairedPresets_data();
+    void deviceTypeChangeStoresRepairedPresets();
     void managerLookOnDialogs();
 };
 
@@ -938,6 +964,104 @@ void TestOrvDeveloperWindow::projectReplacedAfterMeasurements()
     QCOMPARE(designer.project.db()->measurementListModel()->rowCount(), 1);
     QCOMPARE(manager->presetCount(), 1);
     QCOMPARE(log.criticalLines(), QStringList());
+}
+
+void TestOrvDeveloperWindow::deviceTypeChangeStoresRepairedPresets_data()
+{
+    QTest::addColumn<int>("startType");
+    QTest::addColumn<int>("startBridging");
+    // "type <id>" (Convert to new device type), "bridging <mode>" (Convert
+    // to New Configuration).
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("ORV 500-1 to ORV 500-2") << 140 << 0 << QStringList{QStringLiteral("type 141")};
+    QTest::newRow("ORV 500-1 to ORV 500-1-OC") << 140 << 0 << QStringList{QStringLiteral("type 146")};
+    QTest::newRow("ORV 500-1 to Brel ORV-3") << 140 << 0 << QStringList{QStringLiteral("type 136")};
+    QTest::newRow("ORV 500-1, 500-2, 500-1, 500-1-OC, Brel ORV-3")
+        << 140 << 0
+        << QStringList{QStringLiteral("type 141"), QStringLiteral("type 140"), QStringLiteral("type 146"),
+                       QStringLiteral("type 136")};
+    QTest::newRow("Brel ORV-3 bridged, then not") << 136 << 3 << QStringList{QStringLiteral("bridging 0")};
+}
+
+// A device type (or configuration) converted to is stored with every
+// preset adapted and repaired for it, in the one action: a fresh read finds
+// no issue, and neither the next start nor opening the saved project
+// repairs anything. The project: the type's new project, the demo project's
+// three presets and a preset of the user's on an IIR crossover (a Bessel
+// low pass).
+void TestOrvDeveloperWindow::deviceTypeChangeStoresRepairedPresets()
+{
+    QFETCH(int, startType);
+    QFETCH(int, startBridging);
+    QFETCH(QStringList, steps);
+
+    Designer designer;
+    ManagerProject &project = designer.project;
+    PresetManager *manager = project.manager();
+    QVERIFY(manager->storeWhole([&] {
+        return project.db()->setDeviceTypeId(startType)
+               && manager->setDeviceConfiguration(QJsonObject{{ProjectSettings::BridgingModeKey, startBridging}})
+               && manager->clearProject();
+    }));
+    const auto demo = DbManager::openReadOnly(project.registry(), QStringLiteral(SORVANE_APP_DIR "/demo-projects/R506LOW.ddd"));
+    QCOMPARE(demo->fileState(), DbManager::Valid);
+    QSet<int> demoPresets;
+    for (int row = 0; row < demo->presetList()->rowCount(); ++row)
+        demoPresets.insert(demo->presetList()->presetId(row));
+    QCOMPARE(demoPresets.size(), 3);
+    QVERIFY(manager->importPresetsFromDb(demo.get(), demoPresets));
+
+    std::unique_ptr<DevicePreset> mine = project.list()->presetCopy(0, false);
+    const TreeItemAddress lowPass = outputAddress(0) + TreeItemAddress{"filter", 0};
+    mine->setValue(TreeItemAddress{"device", "xover-type"}, QStringLiteral("IIR"));
+    mine->setChildCount(outputAddress(0), QStringLiteral("filter"), 1);
+    mine->setValue(lowPass.subAddress(QStringLiteral("filtertype")), QStringLiteral("Low Pass"));
+    mine->setValue(lowPass.subAddress(QStringLiteral("characteristic")), QStringLiteral("Bessel"));
+    mine->setValue(lowPass.subAddress(QStringLiteral("frequency")), 120.0);
+    mine->setValue(lowPass.subAddress(QStringLiteral("active")), true);
+    Orv::fixPresetIssues(mine.get(), mine->findIssues());
+    QCOMPARE(mine->findIssues().size(), 0);
+    QVERIFY(project.list()->appendEmptyRow());
+    QVERIFY(project.list()->savePresetToNewRow(QStringLiteral("Bessel Top"), mine.get()));
+    QCOMPARE(issuesOnFreshRead(project), QStringList());
+    manager = project.manager();
+
+    {
+        const auto window = designer.makeWindow();
+        for (const QString &step : qAsConst(steps)) {
+            const int value = step.section(QLatin1Char(' '), 1).toInt();
+            if (step.startsWith(QLatin1String("type")))
+                QVERIFY2(manager->setCurrentDeviceTypeId(value), qPrintable(step));
+            else
+                QVERIFY2(manager->setDeviceConfiguration(QJsonObject{{ProjectSettings::BridgingModeKey, value}}),
+                         qPrintable(step));
+        }
+    }
+    const int channels = manager->amplifierCharacteristic()->channelCount();
+    const QString saved = designer.path(QStringLiteral("Converted.orvp"));
+    bool stored = false;
+    manager->saveProject(saved, [&stored] { stored = true; }, [] {});
+    QVERIFY(stored);
+
+    QCOMPARE(issuesOnFreshRead(project), QStringList());
+    const int mineRow = project.list()->rowCount() - 1;
+    QCOMPARE(project.list()->presetName(mineRow), QStringLiteral("Bessel Top"));
+    QCOMPARE(Orv::realOutputCount(project.list()->presetAt(mineRow)), channels);
+    // Still on its IIR crossover.
+    QCOMPARE(project.list()->presetAt(mineRow)->value(TreeItemAddress{"device", "xover-type"}).toInt(), 3);
+
+    // The next start's designer, and the saved project opened there.
+    designer.prompts.clear();
+    const auto window = designer.makeWindow();
+    designer.prompts.chooseFileNext(saved);
+    window->projectManagement()->openProject();
+    QCOMPARE(designer.prompts.pendingAnswers(), 0);
+    QStringList boxes;
+    for (const ScriptedPrompter::Message &box : designer.prompts.messages())
+        boxes << box.title;
+    QCOMPARE(boxes, QStringList());
+    QCOMPARE(window->projectManagement()->projectFileName(), saved);
 }
 
 // The manager window's dark look: on the designer window and, through

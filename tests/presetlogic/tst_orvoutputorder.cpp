@@ -27,6 +27,23 @@ QString layoutOf(const DevicePreset *preset)
     return layout;
 }
 
+// The inconsistencies of what the preset releases to the user (is-special,
+// iirs-configurable), their addresses as texts.
+QStringList releaseInconsistencies(const DevicePreset *preset)
+{
+    QStringList found;
+    for (const PresetIssue &issue : preset->findIssues()) {
+        if (issue.kind != PresetIssue::Inconsistency)
+            continue;
+        for (const TreeItemAddress &address : issue.addresses) {
+            if (address.lastTag() == QLatin1String("is-special")
+                || address.lastTag() == QLatin1String("iirs-configurable"))
+                found << address.toString();
+        }
+    }
+    return found;
+}
+
 QStringList names(const DevicePreset *preset, QString (*name)(const DevicePreset *, int))
 {
     QStringList result;
@@ -50,6 +67,8 @@ private slots:
     void insertRealOutput_data();
     void insertRealOutput();
     void virtualOutputsAtBothEnds();
+    void newOutputsOfAnIirPreset_data();
+    void newOutputsOfAnIirPreset();
     void removeOutputs();
     void setRealOutputCount_data();
     void setRealOutputCount();
@@ -184,6 +203,54 @@ void TestOrvOutputOrder::virtualOutputsAtBothEnds()
     QCOMPARE(layoutOf(preset.get()), QStringLiteral("VRRV"));
     QCOMPARE(preset->value(out(1, {"gain"})).toDouble(), -3.0);
     QCOMPARE(Orv::outputName(preset.get(), 0), QStringLiteral("Virtual LF 1"));
+}
+
+void TestOrvOutputOrder::newOutputsOfAnIirPreset_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QList<int>>("newOutputs");
+
+    QTest::newRow("real output inserted") << "insert" << "RRR" << QList<int>{2};
+    QTest::newRow("virtual output appended") << "append" << "RRV" << QList<int>{2};
+    QTest::newRow("virtual output prepended") << "prepend" << "VRR" << QList<int>{0};
+    QTest::newRow("real outputs for four channels") << "four real" << "RRRR" << QList<int>{2, 3};
+}
+
+// An IIR crossover leaves the outputs' "iirs-configurable" as it is: a new
+// output is still neither user controllable nor configurable, so that the
+// preset stays without inconsistencies (the element defaults alone release
+// the IIRs of an output the user cannot reach).
+void TestOrvOutputOrder::newOutputsOfAnIirPreset()
+{
+    QFETCH(QString, change);
+    QFETCH(QList<int>, newOutputs);
+    auto preset = presetWithLayout("RR");
+    preset->setValue(addr({"device", "xover-type"}), 3);
+    preset->setValue(out(0, {"is-special"}), true);
+    preset->setValue(out(0, {"iirs-configurable"}), true);
+    preset->setValue(out(1, {"is-special"}), false);
+    QCOMPARE(releaseInconsistencies(preset.get()), QStringList());
+
+    if (change == QLatin1String("insert"))
+        Orv::insertRealOutput(preset.get());
+    else if (change == QLatin1String("append"))
+        Orv::appendVirtualOutput(preset.get());
+    else if (change == QLatin1String("prepend"))
+        Orv::prependVirtualOutput(preset.get());
+    else
+        Orv::setRealOutputCount(preset.get(), 4);
+
+    QTEST(layoutOf(preset.get()), "expected");
+    QCOMPARE(releaseInconsistencies(preset.get()), QStringList());
+    for (int output : qAsConst(newOutputs)) {
+        QCOMPARE(preset->value(out(output, {"is-special"})).toBool(), false);
+        QCOMPARE(preset->value(out(output, {"iirs-configurable"})).toBool(), false);
+        QCOMPARE(preset->value(out(output, {"limiter-configurable"})).toBool(), false);
+    }
+    // The user's output keeps what it releases.
+    const int first = change == QLatin1String("prepend") ? 1 : 0;
+    QCOMPARE(preset->value(out(first, {"iirs-configurable"})).toBool(), true);
 }
 
 void TestOrvOutputOrder::removeOutputs()
