@@ -220,9 +220,16 @@ void PresetManager::reloadWorkingPreset()
         m_workingPreset->copyFrom(*stored);
 }
 
+bool PresetManager::workingPresetIsPending() const
+{
+    return m_presetList->hasPendingRow() && m_workingPresetAddr.row == m_presetList->rowCount() - 1;
+}
+
 void PresetManager::onWorkingPresetEdited()
 {
-    if (!m_workingPresetDirty) {
+    // A new preset (the default one loaded into it, say) changes the project
+    // only once it is named and stored; left unnamed, it goes unstored.
+    if (!m_workingPresetDirty && !workingPresetIsPending()) {
         m_workingPresetDirty = true;
         // Unsaved at once, stored only when written.
         if (m_actionDepth > 0)
@@ -342,8 +349,7 @@ void PresetManager::writeWorkingPresetChangesToDb(Continuation continuation)
         continuation();
         return;
     }
-    // A preset appended but not stored yet is stored by whoever appended it.
-    if (m_presetList->hasPendingRow() && m_workingPresetAddr.row == m_presetList->rowCount() - 1) {
+    if (workingPresetIsPending()) {
         continuation();
         return;
     }

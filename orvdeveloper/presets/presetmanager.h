@@ -240,6 +240,9 @@ private slots:
     void onAboutToQuit();
 
 private:
+    // The working preset stands for a row appended to the list and not
+    // stored yet: whoever appended it stores it, once it is named.
+    bool workingPresetIsPending() const;
     void actuallyWriteWorkingPresetChangesToDb();
     // After an action was rolled back: every list, the settings, the device
     // type and the working preset read again from the file.

@@ -25,6 +25,7 @@
 #include "defaultflatmeasurementlistmodel.h"
 #include "presetimportdialog.h"
 #include "presetmanagerfixture.h"
+#include "orvpresetlistview.h"
 #include "presetoverviewwidget.h"
 #include "projectfilefixtures.h"
 #include "projectmanagementui.h"
@@ -44,6 +45,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -368,6 +370,19 @@ void TestOrvDeveloperWindow::titleFollowsTheProject()
     projects->saveProjectAs();
     QCOMPARE(window->windowTitle(), QStringLiteral("Demo - Sorvane Designer"));
     QVERIFY(window->saveAction()->isEnabled());
+
+    // A new preset left unnamed (Escape) is no change.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->presetOverview()->startAddingNewDefaultPreset();
+    OrvPresetListView *list = window->presetOverview()->form().presetList;
+    QLineEdit *name = list->viewport()->findChild<QLineEdit *>();
+    QVERIFY(name);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Demo - Sorvane Designer"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    QTRY_VERIFY(!name->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Demo - Sorvane Designer"));
+    QCOMPARE(designer.project.list()->rowCount(), 1);
 
     designer.project.manager()->workingPreset()->setValue(outputAddress(0).subAddress(QStringLiteral("extgain")), 2.0);
     QCOMPARE(window->windowTitle(), QStringLiteral("Demo* - Sorvane Designer"));

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
@@ -106,6 +107,8 @@ private slots:
     void placeholderReadsAsPlaceholder();
     void presetListChangesMarkTheProject_data();
     void presetListChangesMarkTheProject();
+    void newPresetLeftUnnamed_data();
+    void newPresetLeftUnnamed();
     void changesThatCannotBeStored_data();
     void changesThatCannotBeStored();
     void firstStartLeavesTheProjectUnchanged();
@@ -561,6 +564,62 @@ void TestPresetOverviewWidget::presetListChangesMarkTheProject()
         QCOMPARE(page.presetNames().contains(QStringLiteral("Club Night")), changed);
     }
     QCOMPARE(page.ui->isProjectDirty(), changed);
+}
+
+void TestPresetOverviewWidget::newPresetLeftUnnamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("default preset") << "default" << false;
+    QTest::newRow("clone") << "clone" << false;
+    // Nothing can be stored there, so nothing can show as unsaved.
+    QTest::newRow("default preset, project that takes no write") << "default" << true;
+}
+
+// A new preset is stored once it is named: left with Escape, nothing is
+// stored, and the project shows as unsaved neither while the name is typed
+// nor after (title, settings), as for any change that was not stored.
+void TestPresetOverviewWidget::newPresetLeftUnnamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readOnly);
+    Page page(143, {QStringLiteral("Speech"), QStringLiteral("Music")});
+    emit page.project.manager()->projectLoaded();
+    page.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+    page.form().presetList->selectRow(1);
+    QVERIFY(!page.ui->isProjectDirty());
+    const QString rows = QStringLiteral("SELECT id, name, hex(xml) AS x, pos FROM presets ORDER BY id;");
+    const QStringList columns{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("pos")};
+    const QStringList stored = SqlTest::selectRows(page.project.path(), rows, columns);
+    QSqlQuery connection(page.project.db()->database());
+    if (readOnly)
+        QVERIFY(connection.exec(QStringLiteral("PRAGMA query_only=ON;")));
+    QSignalSpy state(page.ui, &ProjectManagementUI::projectStateChanged);
+
+    if (kind == QLatin1String("default"))
+        page.page->startAddingNewDefaultPreset();
+    else
+        page.page->startAddingNewClonedPreset();
+    QLineEdit *editor = page.nameEditor();
+    QVERIFY(editor);
+    QCOMPARE(page.project.manager()->workingPresetAddr().row, stored.size());
+    const bool dirtyWhileNaming = page.ui->isProjectDirty();
+    editor->setText(QStringLiteral("Club Night"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!page.nameEditor() || !page.nameEditor()->isVisible());
+    QCoreApplication::processEvents();
+
+    // Quitting now stores nothing either.
+    page.project.manager()->writeBeforeQuitting();
+    QVERIFY(!dirtyWhileNaming);
+    QVERIFY(!page.ui->isProjectDirty());
+    QCOMPARE(state.count(), 0);
+    page.ui->writeSettings();
+    QCOMPARE(QSettings().value(QStringLiteral("isProjectDirty")).toBool(), false);
+    QCOMPARE(SqlTest::selectRows(page.project.path(), rows, columns), stored);
+    QVERIFY(page.prompts.messages().isEmpty());
+    QVERIFY(!page.project.manager()->isStopped());
 }
 
 void TestPresetOverviewWidget::changesThatCannotBeStored_data()
