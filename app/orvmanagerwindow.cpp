@@ -206,6 +206,16 @@ OrvManagerWindow::OrvManagerWindow(ORVDeviceConfigRepo *registry, int flashSizeM
 
     m_database = makeDbManager();
     m_presetManager = new PresetManager(m_registry, m_database.get(), flashSizeMbit, this);
+    // A project without presets gets its first one now, as part of making
+    // it: when that cannot be stored, the start ends as one that cannot
+    // make the application state.
+    if (const QSqlError failure = m_presetManager->firstPresetFailure(); failure.isValid()) {
+        // It reads the project while it lives.
+        delete m_presetManager;
+        m_presetManager = nullptr;
+        m_database->abandonAfterStartWrite(failure);
+        abortStartOnRefusal(*m_database);
+    }
     m_deviceManager = new OrvDeviceManager(m_registry, interfaceAddress, this);
     m_deviceModel = new OrvDeviceOverviewModel(m_deviceManager, m_presetManager, m_registry, developerMode, this);
     m_demoDeviceController = new DemoDeviceController(m_registry, m_deviceManager, this, appDirectory);
@@ -506,21 +516,7 @@ std::unique_ptr<DbManager> OrvManagerWindow::openWorkingProjectAtStart()
         case DbManager::AccessProblem::None:
             return database;
         case DbManager::AccessProblem::Refused:
-            if (database->isNewFile()) {
-                const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-                abortStart(tr("%1 Cannot Start").arg(name),
-                           tr("A new application state could not be made in \"%1\": %2.\n\nNothing was left "
-                              "behind. Free some space on the disk, or make the folder writable for you, then start "
-                              "%3 again.")
-                               .arg(folder, error, name),
-                           QStringLiteral("no application state can be made in \"%1\": %2").arg(folder, error));
-            }
-            abortStart(tr("%1 Cannot Start").arg(name),
-                       tr("The application state \"%1\" could not be opened or written: %2.\n\nIt was left as it "
-                          "was. %3 cannot start.")
-                           .arg(QDir::toNativeSeparators(path), error, name),
-                       QStringLiteral("the application state \"%1\" cannot be used: %2")
-                           .arg(QDir::toNativeSeparators(path), error));
+            abortStartOnRefusal(*database);
         case DbManager::AccessProblem::Locked:
             break;
         }
@@ -552,6 +548,28 @@ std::unique_ptr<DbManager> OrvManagerWindow::openWorkingProjectAtStart()
                                      .arg(QDir::toNativeSeparators(path)));
         }
     }
+}
+
+void OrvManagerWindow::abortStartOnRefusal(const DbManager &database)
+{
+    const QString path = DbManager::workingProjectPath();
+    const QString name = applicationName();
+    const QString error = database.accessError();
+    if (database.isNewFile()) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        abortStart(tr("%1 Cannot Start").arg(name),
+                   tr("A new application state could not be made in \"%1\": %2.\n\nNothing was left "
+                      "behind. Free some space on the disk, or make the folder writable for you, then start "
+                      "%3 again.")
+                       .arg(folder, error, name),
+                   QStringLiteral("no application state can be made in \"%1\": %2").arg(folder, error));
+    }
+    abortStart(tr("%1 Cannot Start").arg(name),
+               tr("The application state \"%1\" could not be opened or written: %2.\n\nIt was left as it "
+                  "was. %3 cannot start.")
+                   .arg(QDir::toNativeSeparators(path), error, name),
+               QStringLiteral("the application state \"%1\" cannot be used: %2")
+                   .arg(QDir::toNativeSeparators(path), error));
 }
 
 void OrvManagerWindow::resolveStartupProblem()

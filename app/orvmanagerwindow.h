@@ -190,6 +190,9 @@ private:
     // (the user retries or quits) and the system lets it be opened; the
     // start ends otherwise.
     std::unique_ptr<DbManager> openWorkingProjectAtStart();
+    // Ends the start on the working project's refused access (its box,
+    // which says whether anything was left).
+    [[noreturn]] void abortStartOnRefusal(const DbManager &database);
     void resolveStartupProblem();
     // Moves the working project with its journal files to the rescue dump,
     // then forgets the last project's settings keys. False, with the

@@ -222,6 +222,17 @@ void DbManager::abandonWorkingProject()
     }
 }
 
+void DbManager::abandonAfterStartWrite(const QSqlError &error)
+{
+    if (!noteAccessFailure(error) && m_accessProblem == AccessProblem::None)
+        m_accessError = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    // A lock met now was not there when the file opened; the start ends
+    // on it as on any other refusal.
+    m_accessProblem = AccessProblem::Refused;
+    qCritical().noquote() << "The working project" << m_path << "cannot be made:" << m_accessError;
+    abandonWorkingProject();
+}
+
 bool DbManager::noteAccessFailure(const QSqlError &error)
 {
     const AccessProblem problem = accessProblemOf(error.nativeErrorCode().toInt());

@@ -94,6 +94,11 @@ public:
     QString accessError() const { return m_accessError; }
     // No file was there before this open of the working project.
     bool isNewFile() const { return m_newFile; }
+    // A write that belongs to making the working project at start (the new
+    // project's first preset) failed: the failure is the access problem
+    // the start names (a refusal, in the database's words), and the
+    // connection closes; a file this open made goes with its journals.
+    void abandonAfterStartWrite(const QSqlError &error);
     // A read-only instance on the file; a path that is no existing file gives
     // NotOpen. Table objects exist only when the file verifies as Valid or
     // VersionMinusOne.

@@ -126,7 +126,9 @@ PresetManager::PresetManager(ORVDeviceConfigRepo *registry, DbManager *database,
 
     if (m_presetList->rowCount() == 0) {
         repairWorkingPreset();
+        m_storingFirstPreset = true;
         storeWhole([this] { return startNewProjectPreset(); });
+        m_storingFirstPreset = false;
     }
 }
 
@@ -294,8 +296,15 @@ bool PresetManager::storeWhole(const std::function<bool()> &writes)
         }
         return true;
     }
-    if (failure.isValid())
+    if (failure.isValid() && m_storingFirstPreset) {
+        // No change of the user's was lost: the owner ends its start.
+        qCritical() << "The first preset of the project cannot be stored:" << failure.text();
+        m_stopped = true;
+        m_firstPresetFailure = failure;
+        m_database->refuseWrites();
+    } else if (failure.isValid()) {
         stopAfterFailedWrite(failure);
+    }
     return false;
 }
 

@@ -126,6 +126,12 @@ public:
     bool hasFailedWrite() const { return m_writeFailed; }
     // The database's error of the write that ended the run; invalid before.
     QSqlError failedWrite() const { return m_failedWrite; }
+    // Why the first preset of a project without presets, which the manager
+    // stores when it is made, could not be stored; invalid when it was (or
+    // the project had presets). That preset belongs to making the project,
+    // not to the user's work: no box tells of it, the manager takes no
+    // further write, and its owner ends what it was starting.
+    QSqlError firstPresetFailure() const { return m_firstPresetFailure; }
     // Writes a changed working preset at once, as quitting does, while the
     // user is still there to be told: the last window is closing. A write
     // that fails ends the run as any failed write does (the box included),
@@ -288,6 +294,9 @@ private:
     bool m_stopped = false;
     bool m_writeFailed = false;
     QSqlError m_failedWrite;
+    // The manager is storing the first preset of its project.
+    bool m_storingFirstPreset = false;
+    QSqlError m_firstPresetFailure;
     // The user action that runs (storeWhole): nesting depth, whether it
     // marked the project changed and whether it changed the working preset.
     int m_actionDepth = 0;

@@ -3,6 +3,8 @@
 #include "otheruser.h"
 #include "sorvanerun.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <csignal>
@@ -32,6 +34,10 @@ QString boxUp(const QString &title)
     return QStringLiteral("Start-up box up: \"%1\"").arg(title);
 }
 
+// Set in a child's environment: the child ends its run as soon as its
+// window is up.
+const char quitWhenUpVariable[] = "SORVANE_TEST_QUIT_WHEN_UP";
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -55,6 +61,8 @@ private slots:
     void firstStartThatCannotMakeTheState();
     void resetThatCannotMove_data();
     void resetThatCannotMove();
+    void firstStartOnANearlyFullDisk_data();
+    void firstStartOnANearlyFullDisk();
 
 private:
     QString projectPath() const { return m_environment->appLocalData() + QStringLiteral("/project"); }
@@ -207,9 +215,8 @@ void TestStartupFailures::firstStartThatCannotMakeTheState_data()
         << "limit" << 0 << "disk I/O error (File too large)";
     // A file system of its own, with no room left; the log goes there too
     // and takes its first page. Then the project's first table does not
-    // fit, then a later one, then the settings row. With more room the
-    // project is made, and the run's first write fails instead ("Project
-    // Not Written").
+    // fit, then a later one, then the settings row (firstStartOnANearlyFullDisk
+    // goes on to where the project is made).
     QTest::newRow("a full disk") << "full" << 0 << "database or disk is full";
     QTest::newRow("a disk with 12 KiB free") << "full" << 12 << "database or disk is full";
     QTest::newRow("a disk with 24 KiB free") << "full" << 24 << "database or disk is full";
@@ -339,10 +346,86 @@ void TestStartupFailures::resetThatCannotMove()
     QVERIFY(QFileInfo::exists(markerPath()));
 }
 
+void TestStartupFailures::firstStartOnANearlyFullDisk_data()
+{
+    QTest::addColumn<int>("freeKiB");
+    for (int free = 0; free <= 96; free += 4)
+        QTest::addRow("%d KiB free", free) << free;
+}
+
+// A first start holds no change of the user's: the new project's first
+// preset belongs to it. Whatever room a new disk leaves, the start either
+// ends as a start that cannot make the application state (the box, code 2,
+// nothing left) or starts on a whole new project; never does it tell of a
+// lost change. With no room it cannot start, with 96 KiB it starts.
+void TestStartupFailures::firstStartOnANearlyFullDisk()
+{
+    QFETCH(int, freeKiB);
+    const QString unavailable = SmallDisk::unavailableReason();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
+    const QString result = m_environment->root() + QStringLiteral("/disk");
+    const QStringList wrapper =
+        SmallDisk::wrapperWithContent(m_environment->dataHome(), freeKiB, 1024, result);
+    QProcessEnvironment variables = offscreenEnvironment();
+    variables.insert(QString::fromLatin1(quitWhenUpVariable), QStringLiteral("1"));
+    m_run = ProgramRun::start({}, QString(), 0, wrapper, variables);
+    QVERIFY2(m_run->waitForEnd(), qPrintable(m_run->standardError()));
+    const int code = m_run->process().exitCode();
+    const QStringList boxes = boxesOf(*m_run);
+    const QStringList left = SmallDisk::leftOn(m_run->standardOutput());
+    const QString report = QStringLiteral("exit code %1, boxes %2, left %3\n%4")
+                               .arg(code)
+                               .arg(boxes.join(QStringLiteral(" / ")), left.join(QStringLiteral(", ")),
+                                    m_run->standardError().right(3000));
+    QVERIFY2(code == 0 || code == 2, qPrintable(report));
+    if (freeKiB == 0)
+        QVERIFY2(code == 2, qPrintable(report));
+    if (freeKiB == 96)
+        QVERIFY2(code == 0, qPrintable(report));
+
+    if (code == 2) {
+        const QString folder = m_environment->appLocalData();
+        QCOMPARE(boxes, QStringList{QStringLiteral("Sorvane Cannot Start\tA new application state could not be made "
+                                                   "in \"%1\": database or disk is full.\\n\\nNothing was left "
+                                                   "behind. Free some space on the disk, or make the folder writable "
+                                                   "for you, then start Sorvane again.\tOk")
+                                        .arg(folder)});
+        QVERIFY2(m_run->standardError().contains(QStringLiteral("Sorvane: the start ended: no application state can "
+                                                                "be made in \"%1\": database or disk is full\n")
+                                                     .arg(folder)),
+                 qPrintable(report));
+        QCOMPARE(left, QStringList());
+        return;
+    }
+    QVERIFY2(boxes.isEmpty(), qPrintable(report));
+    QVERIFY2(left.contains(QStringLiteral("TELV/Sorvane/project")), qPrintable(report));
+    // The new project, whole: its settings and its first preset.
+    {
+        QSqlDatabase project = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("left"));
+        project.setDatabaseName(result + QStringLiteral("/TELV/Sorvane/project"));
+        project.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(project.open());
+        QSqlQuery query(project);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA integrity_check;")) && query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("ok"));
+        QVERIFY(query.exec(QStringLiteral("SELECT (SELECT count(*) FROM presets), (SELECT count(*) FROM "
+                                          "project_settings);"))
+                && query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+        QCOMPARE(query.value(1).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("left"));
+}
+
 int main(int argc, char **argv)
 {
-    if (ProgramRun::isProgramRun())
-        return ProgramRun::runAsProgram(argc, argv);
+    if (ProgramRun::isProgramRun()) {
+        ProgramRun::Script quitWhenUp;
+        if (qEnvironmentVariableIsSet(quitWhenUpVariable))
+            quitWhenUp = [](OrvManagerWindow *, ScriptedPrompter &) { QCoreApplication::quit(); };
+        return ProgramRun::runAsProgram(argc, argv, quitWhenUp);
+    }
     QCoreApplication application(argc, argv);
     TestStartupFailures test;
     QTEST_SET_MAIN_SOURCE_PATH
