@@ -985,8 +985,9 @@ void TestOrvDeveloperWindow::deviceTypeChangeStoresRepairedPresets_data()
 {
     QTest::addColumn<int>("startType");
     QTest::addColumn<int>("startBridging");
-    // "type <id>" (Convert to new device type), "bridging <mode>" (Convert
-    // to New Configuration).
+    // "type <id>", "bridging <mode>": the preset manager's conversions that
+    // the project page's "Convert to new device type" and "Convert to New
+    // Configuration" run, with the designer window open.
     QTest::addColumn<QStringList>("steps");
 
     QTest::newRow("ORV 500-1 to ORV 500-2") << 140 << 0 << QStringList{QStringLiteral("type 141")};
