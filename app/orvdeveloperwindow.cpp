@@ -192,6 +192,11 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
     if (SettingsWriteWatch *watch = SettingsWriteWatch::current()) {
         connect(watch, &SettingsWriteWatch::notStored, m_projectManagement,
                 &ProjectManagementUI::noteSettingsNotStored);
+        // Checked from the event loop: the project state may be stored from
+        // inside a commit of the working project, where no box may show.
+        connect(
+            m_projectManagement, &ProjectManagementUI::stateStored, watch, [watch] { watch->check(); },
+            Qt::QueuedConnection);
         if (watch->hasReported())
             m_projectManagement->noteSettingsNotStored();
     }

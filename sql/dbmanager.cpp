@@ -207,7 +207,16 @@ std::unique_ptr<DbManager> DbManager::openWorkingProject(const ORVDeviceConfigRe
         return db;
     }
     db->refreshTableObjects();
+    if (sqlite3 *handle = ProjectFiles::nativeHandle(db->m_database))
+        sqlite3_commit_hook(handle, &DbManager::beforeCommit, db.get());
     return db;
+}
+
+int DbManager::beforeCommit(void *database)
+{
+    emit static_cast<DbManager *>(database)->aboutToCommit();
+    // Zero: the commit goes on.
+    return 0;
 }
 
 void DbManager::abandonWorkingProject()

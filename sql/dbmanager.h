@@ -263,6 +263,14 @@ public:
 signals:
     // A write of the working project failed outside any WriteScope.
     void writeFailed(const QSqlError &error);
+    // A write of the working project is about to be committed (a
+    // transaction, or a statement on its own): what is kept outside the
+    // file about its content (the settings' unsaved flag) is stored now,
+    // so that no end of the run finds it older than the file. Emitted from
+    // inside SQLite's commit: receivers connect directly, return quickly,
+    // and neither use the connection nor run an event loop. The commit
+    // goes on whatever they do.
+    void aboutToCommit();
 
 public:
     // AbstractProjectDatabase
@@ -285,6 +293,8 @@ private:
     // unread.
     static std::unique_ptr<DbManager> openReadOnly(const ORVDeviceConfigRepo *registry, const QString &path,
                                                    bool verdictOnly);
+    // SQLite's commit hook of the working connection: aboutToCommit().
+    static int beforeCommit(void *database);
     // The table holds at least one row.
     bool hasRow(const QString &table) const;
     // The tables hold every column of the file version and none of a later

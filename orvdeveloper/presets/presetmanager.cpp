@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,6 +121,10 @@ PresetManager::PresetManager(ORVDeviceConfigRepo *registry, DbManager *database,
     // Every write of the working project that fails outside a user action
     // (the working preset, a measurement, a setting) ends the run here.
     connect(database, &DbManager::writeFailed, this, &PresetManager::stopAfterFailedWrite);
+
+    m_storeEditsTimer = new QTimer(this);
+    m_storeEditsTimer->setSingleShot(true);
+    connect(m_storeEditsTimer, &QTimer::timeout, this, &PresetManager::storeEditsAfterPause);
 
     connect(m_firDesigns, &FirDesignStatus::allFirsCompleted, this, &PresetManager::onFirsCompleted);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &PresetManager::onAboutToQuit);
@@ -243,6 +248,41 @@ void PresetManager::onWorkingPresetEdited()
         && m_presetList->updateRowStatus(m_workingPresetAddr.row, m_workingPreset.get())) {
         emit projectStateChanged();
     }
+    // Restarting the timer at every step of a held spin button would cost
+    // more than the step: the clock is read when it fires.
+    if (m_workingPresetDirty) {
+        m_sinceLastEdit.start();
+        if (!m_storeEditsTimer->isActive())
+            m_storeEditsTimer->start(storeEditsDelayMs);
+    }
+}
+
+bool PresetManager::areEditsWaitingToBeStored() const
+{
+    return m_workingPresetDirty && (m_storeEditsTimer->isActive() || m_storeEditsAfterFirs);
+}
+
+void PresetManager::storeEditsAfterPause()
+{
+    m_storeEditsAfterFirs = false;
+    // Whatever wrote them meanwhile (a switch, a save) wrote them whole.
+    if (m_stopped || m_writePending || m_workingPresetAddr.row < 0 || !m_workingPresetDirty
+        || workingPresetIsPending())
+        return;
+    const qint64 since = m_sinceLastEdit.isValid() ? m_sinceLastEdit.elapsed() : storeEditsDelayMs;
+    // Edited again since the timer started, or inside an action that runs
+    // (its box up): the pause starts anew.
+    if (since < storeEditsDelayMs || m_actionDepth > 0) {
+        m_storeEditsTimer->start(since < storeEditsDelayMs ? int(storeEditsDelayMs - since) : storeEditsDelayMs);
+        return;
+    }
+    // As a switch to another preset writes it: with the FIRs designed from
+    // the last settings.
+    if (!m_firDesigns->areAllFirsComplete()) {
+        m_storeEditsAfterFirs = true;
+        return;
+    }
+    writeWorkingPreset();
 }
 
 bool PresetManager::storeWhole(const std::function<bool()> &writes)
@@ -375,10 +415,13 @@ void PresetManager::writeWorkingPresetChangesToDb(Continuation continuation)
 
 void PresetManager::onFirsCompleted()
 {
-    if (!m_writePending)
+    if (m_writePending) {
+        m_writePending = false;
+        actuallyWriteWorkingPresetChangesToDb();
         return;
-    m_writePending = false;
-    actuallyWriteWorkingPresetChangesToDb();
+    }
+    if (m_storeEditsAfterFirs)
+        storeEditsAfterPause();
 }
 
 void PresetManager::actuallyWriteWorkingPresetChangesToDb()
@@ -386,19 +429,28 @@ void PresetManager::actuallyWriteWorkingPresetChangesToDb()
     m_writePending = false;
     // The row may have been deleted, or the preset reloaded, while the
     // write waited: then there is nothing of the working preset to keep.
-    if (m_workingPresetAddr.row >= 0 && m_workingPresetDirty) {
-        storeDesignedFirs();
-        qDebug() << "Writing working preset changes to db...";
-        if (!storeWorkingPresetOrStop())
-            return;
-        emit changeStored();
-    }
+    if (m_workingPresetAddr.row >= 0 && m_workingPresetDirty && !writeWorkingPreset())
+        return;
     m_workingPresetDirty = false;
     // Work queued by a continuation waits for the next write.
     const QList<Continuation> continuations = std::exchange(m_pendingContinuations, {});
     for (const Continuation &continuation : continuations)
         continuation();
     emit finishedSavingPreset();
+}
+
+bool PresetManager::writeWorkingPreset()
+{
+    storeDesignedFirs();
+    qDebug() << "Writing working preset changes to db...";
+    if (!storeWorkingPresetOrStop())
+        return false;
+    m_workingPresetDirty = false;
+    // Storing the designs edited the preset; nothing is left to store.
+    m_storeEditsTimer->stop();
+    m_storeEditsAfterFirs = false;
+    emit changeStored();
+    return true;
 }
 
 bool PresetManager::storeWorkingPresetOrStop()

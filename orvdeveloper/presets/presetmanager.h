@@ -4,6 +4,7 @@
 #include "orvpresetaddr.h"
 #include "presetissue.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -28,6 +29,7 @@ class ORVDeviceConfigRepo;
 class PresetListSqlModel;
 class QJsonObject;
 class QProcess;
+class QTimer;
 class RoutingSimulation;
 
 // The one object through which the designer edits the presets of the working
@@ -38,6 +40,13 @@ class RoutingSimulation;
 // saved or exported, and when the application quits; while FIR designs run,
 // that write and the work queued behind it wait for their completion, since
 // the designed taps are stored with the preset.
+//
+// Edits of the working preset also reach its row shortly after the user
+// pauses (storeEditsDelayMs after the last edit), through the same write,
+// so that a run that ends abruptly (killed, crashed, its display gone)
+// loses at most the last moment's edits. That write waits for running FIR
+// designs without holding anything up: no overlay, nothing queued behind
+// it.
 //
 // It also holds the built-in default presets, switches the project's device
 // type and configuration, loads, clears and imports projects, repairs
@@ -144,6 +153,12 @@ public:
     // Writes the working preset when it has changes, then runs the
     // continuation: at once, or once the FIR designs are complete.
     void writeWorkingPresetChangesToDb(Continuation continuation);
+    // How long after the last edit of the working preset its edits are
+    // written on their own.
+    static constexpr int storeEditsDelayMs = 1000;
+    // Whether the edits wait to be written on their own (the pause after
+    // the last edit, or the FIR designs it waits for).
+    bool areEditsWaitingToBeStored() const;
     void loadDefaultPreset();
 
     // Project. Each of these is a user action of its own (storeWhole), or
@@ -250,6 +265,11 @@ private:
     // stored yet: whoever appended it stores it, once it is named.
     bool workingPresetIsPending() const;
     void actuallyWriteWorkingPresetChangesToDb();
+    // The write of the working preset's edits: the designed FIRs, then the
+    // row; false when it failed (and ended the run).
+    bool writeWorkingPreset();
+    // The edits written once the user paused, if nothing else wrote them.
+    void storeEditsAfterPause();
     // After an action was rolled back: every list, the settings, the device
     // type and the working preset read again from the file.
     // True when the working preset was read again from its row.
@@ -304,6 +324,12 @@ private:
     bool m_newProjectInAction = false;
     bool m_workingPresetReplacedInAction = false;
     QList<Continuation> m_pendingContinuations;
+    // The pause after the last edit: the timer runs while edits wait, the
+    // clock tells how long ago the last one came.
+    QTimer *m_storeEditsTimer = nullptr;
+    QElapsedTimer m_sinceLastEdit;
+    // The pause has come, and the write waits for the FIR designs.
+    bool m_storeEditsAfterFirs = false;
     int m_flashSizeMbit;
     FirDesignStatus *m_firDesigns = nullptr;
     QString m_toolDirectory;

@@ -27,6 +27,8 @@ const QString recentlyUsedPathKey = QStringLiteral("recentlyUsedPath");
 const QString dddExportPathKey = QStringLiteral("dddExportPath");
 const QString recentProjectsKey = QStringLiteral("recentProjects");
 const QString recentFileKey = QStringLiteral("file");
+// The file a save is writing, kept until the save has finished.
+const QString savingToKey = QStringLiteral("savingProjectFnam");
 const char *const recentFileProperty = "file";
 
 QDir documentsFolder()
@@ -43,13 +45,20 @@ ProjectManagementUI::ProjectManagementUI(PresetManager *presetManager, QWidget *
     , m_recentProjectsMenu(new QMenu(tr("Recent Projects"), parent))
     , m_recentlyUsedPath(documentsFolder())
     , m_dddExportFolder(documentsFolder())
+    , m_storedDirty(QSettings().value(projectDirtyKey, false).toBool())
 {
     // An edit of the working preset shows as unsaved before it is written.
     connect(m_presetManager, &PresetManager::projectSmudged, this, &ProjectManagementUI::showUnsaved);
-    connect(m_presetManager, &PresetManager::changeStored, this, [this] { m_changesStored = true; });
+    connect(m_presetManager, &PresetManager::changeStored, this, [this] {
+        m_changesStored = true;
+        storeState();
+    });
+    connect(m_presetManager->database(), &DbManager::aboutToCommit, this,
+            &ProjectManagementUI::beforeWorkingProjectCommit, Qt::DirectConnection);
     // What was not written is lost with the run: the project shows, and the
     // settings keep, only what reached the working project.
     connect(m_presetManager, &PresetManager::stopped, this, [this] {
+        storeState();
         if (m_projectDirty == m_changesStored)
             return;
         m_projectDirty = m_changesStored;
@@ -57,6 +66,8 @@ ProjectManagementUI::ProjectManagementUI(PresetManager *presetManager, QWidget *
     });
     // A project started anew or just read holds nothing unsaved, also when
     // setting it up (a device type, a bridging mode) changed it on the way.
+    // Its name is not known here: whoever replaced the project stores the
+    // state once it is named.
     connect(m_presetManager, &PresetManager::projectLoaded, this, [this] {
         m_changesStored = false;
         if (!m_projectDirty)
@@ -90,13 +101,103 @@ void ProjectManagementUI::setProjectState(const QString &fileName, bool dirty)
     m_projectFileName = fileName;
     m_projectDirty = dirty;
     m_changesStored = dirty;
+    storeState();
     emit projectStateChanged();
 }
 
 void ProjectManagementUI::smudgeProject()
 {
     m_changesStored = true;
+    storeState();
     showUnsaved();
+}
+
+bool ProjectManagementUI::StoredState::operator==(const StoredState &other) const
+{
+    return fileName == other.fileName && dirty == other.dirty && recentlyUsedPath == other.recentlyUsedPath
+           && dddExportPath == other.dddExportPath && recentFiles == other.recentFiles && savingTo == other.savingTo;
+}
+
+ProjectManagementUI::StoredState ProjectManagementUI::stateWithDirtyFlag(bool dirty) const
+{
+    StoredState state;
+    state.fileName = m_projectFileName;
+    state.dirty = dirty;
+    state.recentlyUsedPath = m_recentlyUsedPath.absolutePath();
+    state.dddExportPath = m_dddExportFolder.absolutePath();
+    const QList<QAction *> entries = m_recentProjectsMenu->actions();
+    for (QAction *entry : entries)
+        state.recentFiles << entry->property(recentFileProperty).toString();
+    state.savingTo = m_savingTo;
+    return state;
+}
+
+void ProjectManagementUI::writeState(QSettings &settings, const StoredState &state)
+{
+    settings.setValue(projectFileNameKey, state.fileName);
+    settings.setValue(recentlyUsedPathKey, state.recentlyUsedPath);
+    settings.setValue(projectDirtyKey, state.dirty);
+    settings.setValue(dddExportPathKey, state.dddExportPath);
+    // A shorter list leaves no entries of the longer one behind.
+    settings.remove(recentProjectsKey);
+    settings.beginWriteArray(recentProjectsKey, state.recentFiles.size());
+    for (int i = 0; i < state.recentFiles.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(recentFileKey, state.recentFiles.at(i));
+    }
+    settings.endArray();
+    if (state.savingTo.isEmpty())
+        settings.remove(savingToKey);
+    else
+        settings.setValue(savingToKey, state.savingTo);
+}
+
+void ProjectManagementUI::storeState()
+{
+    if (m_readingSettings)
+        return;
+    // Unsaved by what reached the working project: an edit not written yet
+    // is not in it, and a run that ends now loses it either way.
+    store(stateWithDirtyFlag(m_changesStored));
+}
+
+void ProjectManagementUI::storeAsUntitledUnsaved()
+{
+    StoredState state = stateWithDirtyFlag(true);
+    state.fileName.clear();
+    store(state);
+}
+
+void ProjectManagementUI::store(const StoredState &state)
+{
+    if (m_storedState && *m_storedState == state)
+        return;
+    QSettings settings;
+    writeState(settings, state);
+    settings.sync();
+    m_storedState = state;
+    m_storedDirty = state.dirty;
+    emit stateStored();
+}
+
+void ProjectManagementUI::beforeWorkingProjectCommit()
+{
+    if (m_storedDirty)
+        return;
+    // Inside SQLite's commit: the settings file only, no box, no event loop.
+    QSettings settings;
+    settings.setValue(projectDirtyKey, true);
+    settings.sync();
+    m_storedDirty = true;
+    if (m_storedState)
+        m_storedState->dirty = true;
+    emit stateStored();
+}
+
+void ProjectManagementUI::removeInterruptedSaves(const QString &fileName)
+{
+    if (!fileName.isEmpty())
+        ProjectFiles::removeInterruptedSaves(ProjectFiles::destinationFile(fileName));
 }
 
 void ProjectManagementUI::showUnsaved()
@@ -167,14 +268,19 @@ void ProjectManagementUI::saveProject()
 void ProjectManagementUI::saveInto(const std::shared_ptr<bool> &saveFailed)
 {
     const QString fileName = m_projectFileName;
+    m_savingTo = fileName;
+    storeState();
     QPointer<ProjectManagementUI> self(this);
     m_presetManager->saveProject(
         fileName,
         [self, fileName] {
             if (!self)
                 return;
+            // Clean once the file holds what the working project holds.
+            self->m_savingTo.clear();
             self->m_projectDirty = false;
             self->m_changesStored = false;
+            self->storeState();
             emit self->projectStateChanged();
             qDebug() << "Saved Project" << fileName;
         },
@@ -183,11 +289,14 @@ void ProjectManagementUI::saveInto(const std::shared_ptr<bool> &saveFailed)
                 *saveFailed = true;
             if (!self)
                 return;
+            self->m_savingTo.clear();
+            self->storeState();
             qWarning() << "Failed to save project to" << fileName;
             askPlainText(self->m_parentWidget, QMessageBox::Critical, tr("Error saving project"),
                          tr("Sorry, but the project \"%1\" could not be saved.").arg(fileName));
             // Treated as never saved: the next save asks for a name.
             self->m_projectFileName.clear();
+            self->storeState();
             emit self->projectStateChanged();
         });
 }
@@ -204,12 +313,15 @@ bool ProjectManagementUI::chooseFileAndSaveAs(const std::shared_ptr<bool> &saveF
     if (chosen.isEmpty())
         return false;
     m_recentlyUsedPath.setPath(chosen);
+    m_savingTo = QFileInfo(chosen).absoluteFilePath();
+    storeState();
     QPointer<ProjectManagementUI> self(this);
     m_presetManager->saveProject(
         chosen,
         [self, chosen] {
             if (!self)
                 return;
+            self->m_savingTo.clear();
             self->setProjectState(QFileInfo(chosen).absoluteFilePath(), false);
             qDebug() << "Saved Project as" << self->m_projectFileName;
             self->addRecentProject(chosen, false);
@@ -219,6 +331,8 @@ bool ProjectManagementUI::chooseFileAndSaveAs(const std::shared_ptr<bool> &saveF
                 *saveFailed = true;
             if (!self)
                 return;
+            self->m_savingTo.clear();
+            self->storeState();
             qWarning() << "Failed to save project" << chosen;
             askPlainText(self->m_parentWidget, QMessageBox::Critical, tr("Error saving project"),
                          tr("Sorry, but the selected project file \"%1\" could not be written.").arg(chosen));
@@ -294,8 +408,13 @@ ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &
         }
         return failed(tr("Error opening project"), text);
     };
-    if (!m_presetManager->loadProject(path))
+    // Until the file's project is in and named, a run cut short comes back
+    // as one without a file, and asks before anything replaces it.
+    storeAsUntitledUnsaved();
+    if (!m_presetManager->loadProject(path)) {
+        storeState();
         return notOpened();
+    }
     const bool wasDirty = m_projectDirty;
     const bool changesWereStored = m_changesStored;
     const bool repaired = m_presetManager->finishProjectLoad();
@@ -306,19 +425,22 @@ ProjectManagementUI::OpenResult ProjectManagementUI::tryOpenFile(const QString &
         if (wasDirty)
             showUnsaved();
         m_changesStored = changesWereStored;
+        storeState();
         return notOpened();
     }
-    m_projectFileName = m_recentlyUsedPath.absolutePath();
-    qDebug() << "Opened Project. projectPath:" << m_projectFileName;
+    const QString fileName = m_recentlyUsedPath.absolutePath();
+    qDebug() << "Opened Project. projectPath:" << fileName;
+    // Named before the box, which may wait for long: repaired presets are
+    // changes that the file lacks.
+    setProjectState(fileName, false);
+    if (repaired)
+        setProjectState(fileName, true);
     if (repaired) {
         Prompter::current().warning(m_parentWidget, tr("Presets are Auto-Repaired"),
                                     tr("Some of the Presets in this Project were adapted to the current format. They "
                                        "were probably generated by an older (rc/beta) software version. Please verify "
                                        "that all of the settings are as desired!"));
     }
-    setProjectState(m_projectFileName, false);
-    if (repaired)
-        setProjectState(m_projectFileName, true);
     return Opened;
 }
 
@@ -350,15 +472,19 @@ bool ProjectManagementUI::newProject(bool omitClear, const Continuation &then)
     goOn([self, omitClear, then] {
         if (!self)
             return;
+        self->storeAsUntitledUnsaved();
         if (!omitClear)
             self->m_presetManager->clearProject();
         // A clear that could not be written ended the run: the project is
         // the one before, with its name and unsaved state.
         if (self->m_presetManager->isStopped())
             return;
-        self->setProjectState(QString(), false);
+        // Named (none) once the new project is in: `then` may start it.
         if (then)
             then();
+        if (!self || self->m_presetManager->isStopped())
+            return;
+        self->setProjectState(QString(), false);
     });
     return true;
 }
@@ -425,6 +551,7 @@ void ProjectManagementUI::addRecentProject(const QString &file, bool append)
         m_recentProjectsMenu->removeAction(last);
         last->deleteLater();
     }
+    storeState();
 }
 
 void ProjectManagementUI::openRecentProject(QAction *entry)
@@ -442,6 +569,7 @@ void ProjectManagementUI::openRecentProject(QAction *entry)
         } else {
             self->m_recentProjectsMenu->removeAction(guardedEntry);
             guardedEntry->deleteLater();
+            self->storeState();
         }
     });
 }
@@ -472,11 +600,14 @@ bool ProjectManagementUI::trySwitchDeviceId(DeviceConfigRepo::DeviceTypeId devic
         if (!self)
             return;
         PresetManager *presets = self->m_presetManager;
+        self->storeAsUntitledUnsaved();
         // The new type and the emptied project are one change.
         const bool started = presets->storeWhole(
             [presets, deviceTypeId] { return presets->setCurrentDeviceTypeId(deviceTypeId) && presets->clearProject(); });
         if (started)
             self->setProjectState(QString(), false);
+        else
+            self->storeState();
     });
     return true;
 }
@@ -486,48 +617,48 @@ void ProjectManagementUI::readSettings()
     QSettings settings;
     const QString fileName = settings.value(projectFileNameKey, m_projectFileName).toString();
     const bool dirty = settings.value(projectDirtyKey, m_projectDirty).toBool();
-    const QFileInfo file(fileName);
-    // A save of the project that was cut short (the program killed) left
-    // its copy beside the file.
-    if (!fileName.isEmpty())
-        ProjectFiles::removeInterruptedSaves(ProjectFiles::destinationFile(fileName));
+    const QString savingTo = settings.value(savingToKey).toString();
+    const QString recentlyUsedPath = settings.value(recentlyUsedPathKey, m_recentlyUsedPath.absolutePath()).toString();
+    const QString dddExportPath = settings.value(dddExportPathKey, m_dddExportFolder.absolutePath()).toString();
+    QStringList recentFiles;
+    const int count = settings.beginReadArray(recentProjectsKey);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        recentFiles << settings.value(recentFileKey).toString();
+    }
+    settings.endArray();
+
+    // Saves that were cut short (the program killed) left their copies
+    // beside the file: that of the project and that of a save as, whose
+    // target the settings held while it ran.
+    removeInterruptedSaves(fileName);
+    if (savingTo != fileName)
+        removeInterruptedSaves(savingTo);
+    m_readingSettings = true;
     if (fileName.isEmpty()) {
         // The work of a project never saved lives only in the working
         // project: it stays unsaved across a restart.
         if (dirty)
             smudgeProject();
-    } else if (file.exists()) {
-        setProjectState(file.canonicalFilePath(), false);
+    } else if (QFileInfo(fileName).exists()) {
+        setProjectState(QFileInfo(fileName).canonicalFilePath(), false);
         if (dirty)
             setProjectState(m_projectFileName, true);
     }
-    m_recentlyUsedPath.setPath(settings.value(recentlyUsedPathKey, m_recentlyUsedPath.absolutePath()).toString());
-    m_dddExportFolder.setPath(settings.value(dddExportPathKey, m_dddExportFolder.absolutePath()).toString());
-    const int count = settings.beginReadArray(recentProjectsKey);
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        addRecentProject(settings.value(recentFileKey).toString(), true);
-    }
-    settings.endArray();
+    m_recentlyUsedPath.setPath(recentlyUsedPath);
+    m_dddExportFolder.setPath(dddExportPath);
+    for (const QString &file : qAsConst(recentFiles))
+        addRecentProject(file, true);
     // What was just read may be older than the working project.
     if (m_settingsNotStored)
         smudgeProject();
+    m_readingSettings = false;
+    // Stored as shown: files gone since are no longer named.
+    storeState();
 }
 
 void ProjectManagementUI::writeSettings() const
 {
     QSettings settings;
-    settings.setValue(projectFileNameKey, m_projectFileName);
-    settings.setValue(recentlyUsedPathKey, m_recentlyUsedPath.absolutePath());
-    settings.setValue(projectDirtyKey, m_projectDirty);
-    settings.setValue(dddExportPathKey, m_dddExportFolder.absolutePath());
-    const QList<QAction *> entries = m_recentProjectsMenu->actions();
-    // A shorter list leaves no entries of the longer one behind.
-    settings.remove(recentProjectsKey);
-    settings.beginWriteArray(recentProjectsKey, entries.size());
-    for (int i = 0; i < entries.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(recentFileKey, entries.at(i)->property(recentFileProperty));
-    }
-    settings.endArray();
+    writeState(settings, stateWithDirtyFlag(m_projectDirty));
 }

@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PresetManager;
 class QAction;
 class QMenu;
+class QSettings;
 class QWidget;
 
 // The designer window's project files: it asks for file names, lets the
@@ -29,6 +32,20 @@ class QWidget;
 // preset manager starts anew or reads (projectLoaded) has none. While the
 // settings cannot be stored (noteSettingsNotStored), that flag cannot be
 // trusted, and the project counts as unsaved until the user saves it.
+//
+// The project state is stored in the settings as it changes, not only when
+// the program quits: a run may end at any instant (killed, crashed, its
+// display gone), and the next start must not show the working project
+// under the name of a file whose content it no longer holds, nor as saved
+// while it holds changes that file lacks. So the unsaved flag is stored
+// before the first change of the working project is committed
+// (DbManager::aboutToCommit), a project that replaces the working project
+// (a file opened, a new project) is stored first as one without a file and
+// unsaved and gets its name once it is in, and the clean state of a save
+// is stored once the save has finished. The file a save is writing is
+// kept there too, so that the next start removes the copy of a save that
+// was cut short. Stored settings are told (stateStored) for the settings
+// watch to check.
 //
 // When the user answers "Save" to "Save current project?", the step the
 // question guards (a new project, opening a file, a recent entry, a device
@@ -75,6 +92,10 @@ public:
 
 signals:
     void projectStateChanged();
+    // The project state (or its unsaved flag alone) was written to the
+    // settings. Emitted also from inside a commit of the working project:
+    // whoever checks that the settings were stored does so later, queued.
+    void stateStored();
 
 public slots:
     // A change of the project was stored.
@@ -99,6 +120,35 @@ public slots:
     void importPresets();
 
 private:
+    // What the settings keep of the project state.
+    struct StoredState
+    {
+        QString fileName;
+        bool dirty = false;
+        QString recentlyUsedPath;
+        QString dddExportPath;
+        QStringList recentFiles;
+        // The file a save is writing; empty while none runs.
+        QString savingTo;
+
+        bool operator==(const StoredState &other) const;
+    };
+    StoredState stateWithDirtyFlag(bool dirty) const;
+    static void writeState(QSettings &settings, const StoredState &state);
+    // Stores the project state as it is now: the unsaved flag tells
+    // whether the working project holds stored changes that the file
+    // lacks. Nothing is written while the settings are read, nor when they
+    // hold this state already.
+    void storeState();
+    // Before a project replaces the working project: no file, unsaved.
+    void storeAsUntitledUnsaved();
+    void store(const StoredState &state);
+    // The working project is about to take a change: the settings say
+    // unsaved before it is stored.
+    void beforeWorkingProjectCommit();
+    // Removes what saves of the file that were cut short left beside it.
+    static void removeInterruptedSaves(const QString &fileName);
+
     // "Save current project?": false when the caller must not go on. After
     // "Save", the save is started and goOn() queues the caller's step
     // behind it.
@@ -127,6 +177,13 @@ private:
     // run, whose changes not yet written are lost.
     bool m_changesStored = false;
     bool m_settingsNotStored = false;
+    // The target of the save that runs; empty while none does.
+    QString m_savingTo;
+    // What this run last stored (nothing yet before its first store), and
+    // the unsaved flag the settings hold.
+    std::optional<StoredState> m_storedState;
+    bool m_storedDirty = false;
+    bool m_readingSettings = false;
     // Set by askSaveCurrentProject() when it started a save, taken by goOn().
     std::shared_ptr<bool> m_questionSaveFailed;
 };

@@ -1043,6 +1043,7 @@ void TestOrvDeveloperWindow::deviceTypeChangeStoresRepairedPresets()
     QCOMPARE(issuesOnFreshRead(project), QStringList());
     manager = project.manager();
 
+    const QString saved = designer.path(QStringLiteral("Converted.orvp"));
     {
         const auto window = designer.makeWindow();
         for (const QString &step : qAsConst(steps)) {
@@ -1053,12 +1054,12 @@ void TestOrvDeveloperWindow::deviceTypeChangeStoresRepairedPresets()
                 QVERIFY2(manager->setDeviceConfiguration(QJsonObject{{ProjectSettings::BridgingModeKey, value}}),
                          qPrintable(step));
         }
+        designer.prompts.chooseFileNext(saved);
+        window->projectManagement()->saveProjectAs();
+        QCOMPARE(window->projectManagement()->projectFileName(), saved);
+        QVERIFY(!window->projectManagement()->isProjectDirty());
     }
     const int channels = manager->amplifierCharacteristic()->channelCount();
-    const QString saved = designer.path(QStringLiteral("Converted.orvp"));
-    bool stored = false;
-    manager->saveProject(saved, [&stored] { stored = true; }, [] {});
-    QVERIFY(stored);
 
     QCOMPARE(issuesOnFreshRead(project), QStringList());
     const int mineRow = project.list()->rowCount() - 1;

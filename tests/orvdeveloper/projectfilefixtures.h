@@ -65,12 +65,15 @@ inline QString lockFolder(const QString &path)
 }
 
 // The settings file of the application as Python's configparser reads it:
-// section -> key -> value, keys as written.
-inline QJsonObject settingsAsConfigParserReadsThem()
+// section -> key -> value, keys as written. Unless syncFirst, what this
+// process set but has not written yet is left out: the file as a run that
+// ended now would leave it.
+inline QJsonObject settingsAsConfigParserReadsThem(bool syncFirst = true)
 {
     QSettings settings;
     const QString path = settings.fileName();
-    settings.sync();
+    if (syncFirst)
+        settings.sync();
     const QByteArray script =
         "import configparser, json, sys\n"
         "parser = configparser.ConfigParser(interpolation=None)\n"

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -240,6 +241,8 @@ private slots:
     void switchWaitsForDesigns();
     void requestsQueueBehindOneWrite();
     void onlyFirstEditSmudges();
+    void editsStoredAfterAPause_data();
+    void editsStoredAfterAPause();
     void storedPresetChangesSmudge_data();
     void storedPresetChangesSmudge();
     void deleteAndSwapKeepAddress();
@@ -434,6 +437,86 @@ void TestPresetManager::onlyFirstEditSmudges()
     seen.take();
     manager->workingPreset()->setValue(outputValue(0, "extgain"), 3.0);
     QCOMPARE(seen.take().count(QStringLiteral("smudged")), 1);
+}
+
+void TestPresetManager::editsStoredAfterAPause_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("one edit") << "one";
+    // A held spin button: nothing is written while the edits come.
+    QTest::newRow("an edit every 300 ms for 1.5 s") << "held";
+    QTest::newRow("FIR designs running") << "designs";
+    // Stored once it is named, not before.
+    QTest::newRow("new preset not named yet") << "new";
+}
+
+// The working preset's edits reach its row about a second after the last
+// one, through the write a switch makes (the designed FIRs with it), without
+// the overlay of a write that waits and without work queued behind it: a
+// run that ends abruptly loses at most the last moment's edits.
+void TestPresetManager::editsStoredAfterAPause()
+{
+    QFETCH(QString, kind);
+    ManagerProject project;
+    PresetManager *manager = project.manager();
+    project.addPreset(QStringLiteral("Second"));
+    manager->setWorkingPresetAddr({nullptr, 1});
+    project.designs->setTaps(0, {0.25F, 0.5F, 0.25F});
+    if (kind == QLatin1String("new")) {
+        QVERIFY(project.list()->appendEmptyRow());
+        manager->setWorkingPresetAddr({nullptr, 2}, true);
+    }
+    const auto storedGain = [&project] {
+        const std::unique_ptr<DevicePreset> stored =
+            presetInFile(project.path(), QStringLiteral("Second"), project.registry());
+        return stored ? stored->value(outputValue(0, "extgain")).toDouble() : -1.0;
+    };
+    const QByteArray fileBefore = fileRowsDigest(project.path());
+    const double gainBefore = storedGain();
+    ManagerSignals seen(manager);
+    QSignalSpy stored(manager, &PresetManager::changeStored);
+    if (kind == QLatin1String("designs"))
+        project.designs->hold();
+
+    QElapsedTimer sinceLastEdit;
+    const int edits = kind == QLatin1String("held") ? 6 : 1;
+    for (int i = 1; i <= edits; ++i) {
+        if (i > 1)
+            QTest::qWait(300);
+        QCOMPARE(stored.count(), 0);
+        manager->workingPreset()->setValue(outputValue(0, "extgain"), 1.0 + i);
+        sinceLastEdit.start();
+    }
+    QCOMPARE(storedGain(), gainBefore);
+
+    if (kind == QLatin1String("new")) {
+        QTest::qWait(PresetManager::storeEditsDelayMs * 3 / 2);
+        QCOMPARE(fileRowsDigest(project.path()), fileBefore);
+        QCOMPARE(stored.count(), 0);
+        return;
+    }
+    if (kind == QLatin1String("designs")) {
+        QTest::qWait(PresetManager::storeEditsDelayMs * 3 / 2);
+        QCOMPARE(stored.count(), 0);
+        QVERIFY(manager->areEditsWaitingToBeStored());
+        QVERIFY(!manager->isWritePending());
+        project.designs->release();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 3 * PresetManager::storeEditsDelayMs);
+    QVERIFY(sinceLastEdit.elapsed() >= PresetManager::storeEditsDelayMs);
+    QCOMPARE(storedGain(), 1.0 + edits);
+    QVERIFY(!manager->isWorkingPresetDirty());
+    QVERIFY(!manager->areEditsWaitingToBeStored());
+    // Stored as a switch stores it: with the designed taps.
+    const std::unique_ptr<DevicePreset> inFile =
+        presetInFile(project.path(), QStringLiteral("Second"), project.registry());
+    QCOMPARE(inFile->value(algorithmId(0)).toInt(), 2);
+    QCOMPARE(storedTaps(inFile.get(), 0).size(), 3);
+    // Nothing waited in sight of the user, and only the first edit marked
+    // the project.
+    QCOMPARE(seen.take(), QStringList{QStringLiteral("smudged")});
+    QTest::qWait(PresetManager::storeEditsDelayMs * 3 / 2);
+    QCOMPARE(stored.count(), 1);
 }
 
 // Every change to the stored presets marks the project as changed, so that

@@ -161,10 +161,13 @@ private slots:
     void namesShownAsTyped_data();
     void namesShownAsTyped();
     void settingsWrittenAndRead();
+    void settingsFollowTheProject_data();
+    void settingsFollowTheProject();
     void unnamedProjectKeepsItsFlag_data();
     void unnamedProjectKeepsItsFlag();
     void staleSettings();
     void settingsNotStored();
+    void startRemovesCopiesOfInterruptedSaves_data();
     void startRemovesCopiesOfInterruptedSaves();
     void deviceTypeSwitch_data();
     void deviceTypeSwitch();
@@ -914,6 +917,125 @@ void TestProjectManagementUI::settingsWrittenAndRead()
     }
 }
 
+void TestProjectManagementUI::settingsFollowTheProject_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("fileAtCommits"); // the file the settings name while the step commits
+    QTest::addColumn<QString>("file");          // the file they name after it; "-": none
+    QTest::addColumn<bool>("dirty");
+
+    QTest::newRow("open project") << "open" << "-" << "B" << false;
+    QTest::newRow("open recent project") << "recent" << "-" << "B" << false;
+    // Refused by the working project before anything of the file is in.
+    QTest::newRow("open the working project refuses") << "open refused" << "-" << "A" << false;
+    QTest::newRow("new project") << "new" << "-" << "-" << false;
+    QTest::newRow("device type, new project") << "type new" << "-" << "-" << false;
+    QTest::newRow("device type converted") << "type convert" << "A" << "A" << true;
+    QTest::newRow("preset renamed") << "rename" << "A" << "A" << true;
+    QTest::newRow("measurement removed") << "measurement" << "A" << "A" << true;
+    QTest::newRow("working preset edited, then a pause") << "edit" << "A" << "A" << true;
+    QTest::newRow("renamed, then saved") << "save" << "A" << "A" << false;
+    QTest::newRow("renamed, then saved as") << "save as" << "A" << "C" << false;
+}
+
+// While the program runs, the settings file holds the project state as it
+// is, with no quit to write it: a run that ends at any moment leaves them
+// naming the file the working project came from, and unsaved when it holds
+// stored changes that file lacks. At every commit of the working project
+// during a step they say unsaved already, and during a replacement of the
+// project they name no file.
+void TestProjectManagementUI::settingsFollowTheProject()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, fileAtCommits);
+    QFETCH(QString, file);
+    QFETCH(bool, dirty);
+    Designer designer;
+    const QMap<QString, QString> files{{QStringLiteral("A"), designer.path(QStringLiteral("A.orvp"))},
+                                       {QStringLiteral("B"), designer.path(QStringLiteral("B.orvp"))},
+                                       {QStringLiteral("C"), designer.path(QStringLiteral("C.orvp"))},
+                                       {QStringLiteral("-"), QString()}};
+    designer.project.addPreset(QStringLiteral("Beta"));
+    QVERIFY(designer.saveCopy(files.value(QStringLiteral("B"))));
+    QVERIFY(designer.manager()->deletePreset(1));
+    DefaultFlatMeasurementListModel *measurements = designer.manager()->measurementModel();
+    const int woofer = measurements->importCurve(
+        QStringLiteral("Woofer"), SampledResult(QVector<std::complex<float>>(64, 1.0F),
+                                                ZevAlgo::SamplingMetaData(48000.0, 64)));
+    QVERIFY(woofer > 0);
+    const int wooferId = measurements->index(woofer, 0).data().toInt();
+    QVERIFY(designer.saveCopy(files.value(QStringLiteral("A"))));
+    // B in the recent menu, A the project.
+    for (const QString &name : {QStringLiteral("B"), QStringLiteral("A")}) {
+        if (designer.ui->isProjectDirty())
+            designer.prompts.pressNext(QMessageBox::Discard);
+        designer.prompts.chooseFileNext(files.value(name));
+        designer.ui->openProject();
+    }
+    QCOMPARE(designer.prompts.pendingAnswers(), 0);
+    const auto stored = [] {
+        const QJsonObject general =
+            ProjectFiles::settingsAsConfigParserReadsThem(false).value(QStringLiteral("General")).toObject();
+        return qMakePair(general.value(QStringLiteral("projectFnam")).toString(),
+                         general.value(QStringLiteral("isProjectDirty")).toString());
+    };
+    QCOMPARE(stored(), qMakePair(QFileInfo(files.value(QStringLiteral("A"))).canonicalFilePath(), QStringLiteral("false")));
+
+    // What the file says whenever the working project commits.
+    QList<QPair<QString, QString>> atCommits;
+    QObject::connect(designer.project.db(), &DbManager::aboutToCommit, designer.ui,
+                     [&atCommits, &stored] { atCommits << stored(); }, Qt::DirectConnection);
+    if (step == QLatin1String("open") || step == QLatin1String("open refused")) {
+        if (step == QLatin1String("open refused"))
+            QVERIFY(QSqlQuery(designer.project.db()->database()).exec(QStringLiteral("PRAGMA query_only=ON;")));
+        designer.prompts.chooseFileNext(files.value(QStringLiteral("B")));
+        designer.ui->openProject();
+    } else if (step == QLatin1String("recent")) {
+        designer.ui->recentProjectsMenu()->actions().at(1)->trigger();
+    } else if (step == QLatin1String("new")) {
+        QVERIFY(designer.ui->newProject());
+    } else if (step == QLatin1String("type new") || step == QLatin1String("type convert")) {
+        designer.prompts.pressNext(step == QLatin1String("type new") ? QStringLiteral("Start a new Project")
+                                                                     : QStringLiteral("Convert to new device type"));
+        QVERIFY(designer.ui->trySwitchDeviceId(136));
+    } else if (step == QLatin1String("measurement")) {
+        measurements->removeMeasurementById(wooferId);
+        QCOMPARE(measurements->rowForId(wooferId), -1);
+    } else if (step == QLatin1String("edit")) {
+        PresetManager *manager = designer.manager();
+        QSignalSpy written(manager, &PresetManager::changeStored);
+        manager->workingPreset()->setValue(outputAddress(0).subAddress(QStringLiteral("extgain")), 7.0);
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 3 * PresetManager::storeEditsDelayMs);
+    } else {
+        // As the project page renames.
+        QVERIFY(designer.manager()->renamePreset(0, QStringLiteral("Renamed")));
+        designer.ui->smudgeProject();
+        QCOMPARE(stored().second, QStringLiteral("true"));
+        if (step == QLatin1String("save"))
+            designer.ui->saveProject();
+        else if (step == QLatin1String("save as"))
+            QVERIFY(designer.saveAs(files.value(QStringLiteral("C"))));
+    }
+
+    const QString expectedFile = file == QLatin1String("-") ? QString()
+                                                            : QFileInfo(files.value(file)).canonicalFilePath();
+    QCOMPARE(designer.ui->projectFileName(), expectedFile);
+    QCOMPARE(designer.ui->isProjectDirty(), dirty);
+    QCOMPARE(stored(), qMakePair(expectedFile, dirty ? QStringLiteral("true") : QStringLiteral("false")));
+    // No save runs any more.
+    QVERIFY(!ProjectFiles::settingsAsConfigParserReadsThem(false)
+                 .value(QStringLiteral("General"))
+                 .toObject()
+                 .contains(QStringLiteral("savingProjectFnam")));
+    const QString commitFile = fileAtCommits == QLatin1String("-")
+                                   ? QString()
+                                   : QFileInfo(files.value(fileAtCommits)).canonicalFilePath();
+    for (const auto &atCommit : qAsConst(atCommits))
+        QCOMPARE(atCommit, qMakePair(commitFile, QStringLiteral("true")));
+    if (step != QLatin1String("open refused"))
+        QVERIFY(!atCommits.isEmpty());
+}
+
 // The work of a project never saved exists only in the working project: after
 // a restart it is still asked about before another project replaces it, and
 // a project nobody changed is not.
@@ -1018,21 +1140,35 @@ void TestProjectManagementUI::settingsNotStored()
     QCOMPARE(designer.prompts.messages().size(), 2);
 }
 
-// The copy that a killed save of the remembered project left beside it goes
-// at the next start; files of other projects and of other kinds stay.
+void TestProjectManagementUI::startRemovesCopiesOfInterruptedSaves_data()
+{
+    QTest::addColumn<bool>("saveAs"); // a save as into Foyer.orvp was cut short
+    QTest::newRow("save of the project") << false;
+    QTest::newRow("save as") << true;
+}
+
+// The copy that a killed save left beside its file goes at the next start:
+// that of the remembered project, and that of a save as, whose target the
+// settings hold while it runs. Files of other projects and of other kinds
+// stay.
 void TestProjectManagementUI::startRemovesCopiesOfInterruptedSaves()
 {
+    QFETCH(bool, saveAs);
     Designer designer;
     const QString project = designer.path(QStringLiteral("Hall.orvp"));
     QVERIFY(designer.saveCopy(project));
-    const QStringList left{QStringLiteral(".Hall.orvp.saving-x1Y2z3"), QStringLiteral(".Hall.orvp.saving-x1Y2z3-journal")};
-    const QStringList others{QStringLiteral(".Foyer.orvp.saving-x1Y2z3"), QStringLiteral(".Hall.orvp.x1Y2z3"),
-                             QStringLiteral(".Hall.orvp.swp")};
+    QStringList left{QStringLiteral(".Hall.orvp.saving-x1Y2z3"), QStringLiteral(".Hall.orvp.saving-x1Y2z3-journal")};
+    QStringList others{QStringLiteral(".Foyer.orvp.saving-x1Y2z3"), QStringLiteral(".Hall.orvp.x1Y2z3"),
+                       QStringLiteral(".Hall.orvp.swp"), QStringLiteral(".Lobby.orvp.saving-x1Y2z3")};
+    if (saveAs)
+        left << others.takeFirst();
     for (const QString &name : left + others)
         QVERIFY(ProjectFiles::writeFile(designer.path(name), "left"));
     {
         QSettings settings;
         settings.setValue(QStringLiteral("projectFnam"), project);
+        if (saveAs)
+            settings.setValue(QStringLiteral("savingProjectFnam"), designer.path(QStringLiteral("Foyer.orvp")));
     }
     designer.ui->readSettings();
     QCOMPARE(designer.ui->projectFileName(), QFileInfo(project).canonicalFilePath());
@@ -1041,6 +1177,11 @@ void TestProjectManagementUI::startRemovesCopiesOfInterruptedSaves()
     expected.sort();
     QStringList found = QDir(designer.path(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QCOMPARE(found.filter(QStringLiteral(".orvp")), expected);
+    // Nothing is being saved now.
+    QVERIFY(!ProjectFiles::settingsAsConfigParserReadsThem(false)
+                 .value(QStringLiteral("General"))
+                 .toObject()
+                 .contains(QStringLiteral("savingProjectFnam")));
 }
 
 void TestProjectManagementUI::deviceTypeSwitch_data()
