@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <utility>
+
 OrvPresetListView::OrvPresetListView(QWidget *parent)
     : QListView(parent)
 {
@@ -15,6 +17,12 @@ OrvPresetListView::OrvPresetListView(QWidget *parent)
 void OrvPresetListView::selectRow(int row)
 {
     setCurrentIndex(model() ? model()->index(row, 1) : QModelIndex());
+}
+
+void OrvPresetListView::setReturnRow(int row)
+{
+    m_returnIndex = model() && row >= 0 ? QPersistentModelIndex(model()->index(row, modelColumn()))
+                                        : QPersistentModelIndex();
 }
 
 std::unique_ptr<QMenu> OrvPresetListView::contextMenuFor(const QModelIndex &index)
@@ -56,6 +64,22 @@ void OrvPresetListView::mousePressEvent(QMouseEvent *event)
 
 void OrvPresetListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    m_returnIndex = QPersistentModelIndex();
     if (current.isValid())
         emit sigCurrentChanged(current, previous);
+}
+
+void OrvPresetListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.parent() == parent && current.row() >= start && current.row() <= end) {
+        // Forgotten either way: it was given for this row only.
+        const QModelIndex back = std::exchange(m_returnIndex, QPersistentModelIndex());
+        // Outside the removed rows, the base view leaves the current row as
+        // it is now.
+        if (back.isValid() && back.model() == model() && back.parent() == parent
+            && (back.row() < start || back.row() > end))
+            setCurrentIndex(back);
+    }
+    QListView::rowsAboutToBeRemoved(parent, start, end);
 }

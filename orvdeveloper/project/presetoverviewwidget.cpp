@@ -450,12 +450,16 @@ void PresetOverviewWidget::addNewPreset(bool fromDefault)
 
 void PresetOverviewWidget::appendNewPresetRow()
 {
+    const int before = currentRow();
     if (!m_presetListModel->appendEmptyRow()) {
         qCritical() << "Appending a preset row failed:" << m_presetListModel->lastError().text();
         return;
     }
     const int last = m_presetListModel->rowCount() - 1;
     selectRow(last);
+    // Escape takes the row back (the view reverts the model): the preset
+    // selected before, not the row's neighbour, becomes current again.
+    m_form->presetList->setReturnRow(before);
     m_form->presetList->edit(m_presetListModel->index(last, 1));
 }
 

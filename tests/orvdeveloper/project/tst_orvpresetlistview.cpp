@@ -1,6 +1,7 @@
 // The preset list's context menu (built by the function the menu event
-// runs), its signals, the right button that leaves the current row alone, and
-// the current-row signal that stays quiet without a row.
+// runs), its signals, the right button that leaves the current row alone, the
+// current-row signal that stays quiet without a row, and the row that becomes
+// current when the current row is removed.
 #include "guitest.h"
 #include "orvpresetlistview.h"
 
@@ -49,6 +50,8 @@ private slots:
     void noMenuOutsideTheRows();
     void rightButtonKeepsTheCurrentRow();
     void noSignalWithoutCurrentRow();
+    void removedCurrentRow_data();
+    void removedCurrentRow();
 };
 
 void TestOrvPresetListView::menu_data()
@@ -154,6 +157,46 @@ void TestOrvPresetListView::noSignalWithoutCurrentRow()
     QVERIFY(!view.currentIndex().isValid());
     model->clear();
     QCOMPARE(current.count(), 1);
+}
+
+void TestOrvPresetListView::removedCurrentRow_data()
+{
+    QTest::addColumn<int>("returnRow"); // given while row 3 of 4 is current
+    QTest::addColumn<bool>("reselected"); // the current row changed before the removal
+    QTest::addColumn<int>("removedFrom"); // rows removedFrom..3 are removed
+    QTest::addColumn<int>("current");
+    QTest::newRow("return row") << 0 << false << 3 << 0;
+    QTest::newRow("none: the neighbour") << -1 << false << 3 << 2;
+    QTest::newRow("forgotten when the current row changed") << 0 << true << 3 << 2;
+    QTest::newRow("return row removed with it") << 2 << false << 2 << 1;
+}
+
+// The current row removed: the return row becomes current at once, without
+// passing through the neighbour; without one, the neighbour does.
+void TestOrvPresetListView::removedCurrentRow()
+{
+    QFETCH(int, returnRow);
+    QFETCH(bool, reselected);
+    QFETCH(int, removedFrom);
+    QFETCH(int, current);
+    const auto model = presetModel(4);
+    OrvPresetListView view;
+    view.setModel(model.get());
+    view.setModelColumn(1);
+    view.selectRow(3);
+    view.setReturnRow(returnRow);
+    if (reselected) {
+        view.selectRow(1);
+        view.selectRow(3);
+    }
+    QSignalSpy currents(&view, &OrvPresetListView::sigCurrentChanged);
+
+    QVERIFY(model->removeRows(removedFrom, 4 - removedFrom));
+
+    QCOMPARE(view.currentIndex(), model->index(current, 1));
+    QCOMPARE(view.selectionModel()->selectedIndexes(), QModelIndexList{model->index(current, 1)});
+    QCOMPARE(currents.count(), 1);
+    QCOMPARE(currents.first().first().toModelIndex(), model->index(current, 1));
 }
 
 SORVANE_GUITEST_MAIN(TestOrvPresetListView)

@@ -109,6 +109,8 @@ private slots:
     void presetListChangesMarkTheProject();
     void newPresetLeftUnnamed_data();
     void newPresetLeftUnnamed();
+    void escapeAfterNewKeepsTheSelection_data();
+    void escapeAfterNewKeepsTheSelection();
     void changesThatCannotBeStored_data();
     void changesThatCannotBeStored();
     void firstStartLeavesTheProjectUnchanged();
@@ -562,6 +564,17 @@ void TestPresetOverviewWidget::presetListChangesMarkTheProject()
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(!page.nameEditor() || !page.nameEditor()->isVisible());
         QCOMPARE(page.presetNames().contains(QStringLiteral("Club Night")), changed);
+        if (change == QLatin1String("default") || change == QLatin1String("clone")) {
+            // Named, the new preset is stored at the end and stays current
+            // and working.
+            QCOMPARE(SqlTest::selectRows(page.project.path(), QStringLiteral("SELECT name FROM presets ORDER BY pos;"),
+                                         {QStringLiteral("name")}),
+                     page.presetNames());
+            QCOMPARE(page.presetNames().value(rows), QStringLiteral("Club Night"));
+            QCOMPARE(page.currentRow(), rows);
+            QCOMPARE(page.project.manager()->workingPresetAddr().row, rows);
+            QVERIFY(!page.project.list()->hasPendingRow());
+        }
     }
     QCOMPARE(page.ui->isProjectDirty(), changed);
 }
@@ -620,6 +633,72 @@ void TestPresetOverviewWidget::newPresetLeftUnnamed()
     QCOMPARE(SqlTest::selectRows(page.project.path(), rows, columns), stored);
     QVERIFY(page.prompts.messages().isEmpty());
     QVERIFY(!page.project.manager()->isStopped());
+}
+
+void TestPresetOverviewWidget::escapeAfterNewKeepsTheSelection_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("default preset") << "default";
+    QTest::newRow("clone") << "clone";
+}
+
+// Escape in the name editor of a new preset leaves the page as it was before
+// New: the preset selected then is current and working again, with its
+// stored content, and the selection never passes through another preset
+// (the neighbour of the row taken back, the last one), which would load it.
+void TestPresetOverviewWidget::escapeAfterNewKeepsTheSelection()
+{
+    QFETCH(QString, kind);
+    Page page(143, {QStringLiteral("Speech"), QStringLiteral("Music")});
+    PresetManager *manager = page.project.manager();
+    emit manager->projectLoaded();
+    page.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+    page.form().presetList->selectRow(0);
+    const QStringList names = page.presetNames();
+    QCOMPARE(names.size(), 3);
+    QCOMPARE(manager->workingPresetAddr().row, 0);
+    QVERIFY(!page.ui->isProjectDirty());
+    const QString rows = QStringLiteral("SELECT id, name, hex(xml) AS x, pos FROM presets ORDER BY id;");
+    const QStringList columns{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("pos")};
+    const QStringList stored = SqlTest::selectRows(page.project.path(), rows, columns);
+    const QByteArray firstPreset = PresetXmlWriter::writeToArray(*page.project.list()->presetAt(0));
+    QSignalSpy state(page.ui, &ProjectManagementUI::projectStateChanged);
+
+    if (kind == QLatin1String("default"))
+        page.page->startAddingNewDefaultPreset();
+    else
+        page.page->startAddingNewClonedPreset();
+    QLineEdit *editor = page.nameEditor();
+    QVERIFY(editor);
+    QCOMPARE(page.currentRow(), names.size());
+    QCOMPARE(manager->workingPresetAddr().row, names.size());
+    QSignalSpy addresses(manager, &PresetManager::workingPresetAddrChanged);
+    QSignalSpy currents(page.form().presetList, &OrvPresetListView::sigCurrentChanged);
+    editor->setText(QStringLiteral("Club Night"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!page.nameEditor() || !page.nameEditor()->isVisible());
+    QCoreApplication::processEvents();
+
+    // Straight back to the first preset.
+    QCOMPARE(currents.count(), 1);
+    QCOMPARE(currents.first().first().toModelIndex().row(), 0);
+    QCOMPARE(addresses.count(), 1);
+    QCOMPARE(addresses.first().first().value<Orv::PresetAddr>().row, 0);
+    QCOMPARE(page.currentRow(), 0);
+    QCOMPARE(page.form().presetList->selectionModel()->selectedIndexes(),
+             QModelIndexList{page.project.list()->index(0, 1)});
+    QVERIFY(!manager->workingPresetAddr().device);
+    QCOMPARE(manager->workingPresetAddr().row, 0);
+    QCOMPARE(manager->workingPresetName(), names.first());
+    QCOMPARE(PresetXmlWriter::writeToArray(*manager->workingPreset()), firstPreset);
+    QVERIFY(!manager->isWorkingPresetDirty());
+    QCOMPARE(page.presetNames(), names);
+    QVERIFY(!page.project.list()->hasPendingRow());
+    QCOMPARE(SqlTest::selectRows(page.project.path(), rows, columns), stored);
+    QVERIFY(!page.ui->isProjectDirty());
+    QCOMPARE(state.count(), 0);
+    QVERIFY(page.prompts.messages().isEmpty());
 }
 
 void TestPresetOverviewWidget::changesThatCannotBeStored_data()
