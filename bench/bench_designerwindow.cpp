@@ -15,6 +15,9 @@
 //   FIR is designed anew and the curves are redrawn (goal: under 50 ms);
 // - an output gain change until the curves of all six outputs are redrawn
 //   (reported);
+// - the write of the working preset that follows a pause in the editing
+//   (the designed taps stored, the row written and committed), which the
+//   GUI thread spends once the user has stopped for a second (reported);
 // - the same FIR edit at the paces of a user, in a real event loop that
 //   sleeps between events: the time from the last change until the curves
 //   show the FIR designed from the last settings (goal: under 50 ms at every
@@ -373,6 +376,43 @@ void BM_OutputGainChange(benchmark::State &state)
     BenchTiming::setTimingCounters(state, steps);
 }
 
+// The write that stores the edits once the user pauses, timed alone: an
+// output gain edited (no FIR to design anew), its curves drawn, then the
+// write.
+void BM_WriteAfterPause(benchmark::State &state)
+{
+    Designer &d = designer();
+    const auto window = openForBenchmark(d, state);
+    if (!window)
+        return;
+    PlotGroup *plots = window->plotGroup();
+    bool completed = false;
+    QObject::connect(plots, &PlotGroup::curveComputationCompleted, plots, [&completed] { completed = true; });
+    PresetManager *manager = d.manager.get();
+    const TreeItemAddress gain = outputAddress(0).subAddress(QStringLiteral("gain"));
+    std::vector<double> writes;
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        completed = false;
+        manager->workingPreset()->setValue(gain, k++ % 2 ? 0.0 : -1.5);
+        if (!untilRedrawn(completed) || !manager->isWorkingPresetDirty()) {
+            state.SkipWithError("the edit did not come through");
+            break;
+        }
+        state.ResumeTiming();
+        const auto start = BenchTiming::Clock::now();
+        bool written = false;
+        manager->writeWorkingPresetChangesToDb([&written] { written = true; });
+        writes.push_back(BenchTiming::millisecondsSince(start));
+        if (!written) {
+            state.SkipWithError("the write waited");
+            break;
+        }
+    }
+    BenchTiming::setTimingCounters(state, writes);
+}
+
 // A user's pace of edits: the first edit leadMs after the previous curve was
 // drawn, then edits - 1 more, one every stepMs (a double click on a spin
 // arrow, key steps, a held spin button's repeat).
@@ -502,6 +542,7 @@ BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FirstShowOfEachPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirRedesign)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OutputGainChange)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WriteAfterPause)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_FirEditPace, one_edit_0ms_after_curve, EditPace{0, 1, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_FirEditPace, one_edit_300ms_after_curve, EditPace{300, 1, 0})

@@ -1,0 +1,530 @@
+// A run that ends abruptly, on the real program: killed (SIGKILL), its
+// display gone (the X server of the run stops), or cut at the moment the
+// working project has taken a change and nothing else has happened yet. The
+// next start shows the working project under the name of the file it came
+// from, unsaved when it holds changes that file lacks; "Save" writes into
+// that file and no other, and "New Project" asks whenever stored work would
+// be lost. A run ended by SIGTERM, which quits as closing the windows does,
+// is the comparison. A save as cut short leaves no copy beside its file once
+// the designer opens again.
+//
+// The user's steps run in this test program started as the program
+// (ProgramRun in sorvanerun.h), named by SORVANE_TEST_SCRIPT.
+#include "abstractconfigurationwidget.h"
+#include "dbmanager.h"
+#include "defaultflatmeasurementlistmodel.h"
+#include "devicepreset.h"
+#include "isolatedenvironment.h"
+#include "orvdeveloperwindow.h"
+#include "orvpresetlistview.h"
+#include "presetaddresses.h"
+#include "presetlistsqlmodel.h"
+#include "presetmanager.h"
+#include "presetoverviewwidget.h"
+#include "projectmanagementui.h"
+#include "sorvanerun.h"
+#include "xvfbserver.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+const char scriptVariable[] = "SORVANE_TEST_SCRIPT";
+// The project file a step chooses in its file dialog.
+const char fileVariable[] = "SORVANE_TEST_FILE";
+const QString said = QStringLiteral("Sorvane test: ");
+
+// The user's steps.
+const QString openProject = QStringLiteral("open project");
+const QString openRecent = QStringLiteral("open recent project");
+const QString saveAs = QStringLiteral("save as");
+const QString newProject = QStringLiteral("new project");
+const QString renamePreset = QStringLiteral("rename");
+const QString editPreset = QStringLiteral("edit");
+// Ends the run itself at the commit of the step's change: right after a
+// replaced project is in, before anything else follows; a stored change
+// while it commits.
+const QString cutAtCommit = QStringLiteral(", cut at its commit");
+// Ends the run itself once the save as has begun to write its copy.
+const QString saveAsCutWhileCopying = QStringLiteral("save as, cut while copying");
+// What the next start shows; "Save" when it is offered.
+const QString lookAndSave = QStringLiteral("look and save");
+// Whether "New Project" asks first (answered Cancel).
+const QString lookAndNew = QStringLiteral("look and new");
+
+// The working preset's value that the edit step changes: "User
+// Controllable Output" of Out 1 on the Inputs page.
+TreeItemAddress editedValue()
+{
+    return outputAddress(0).subAddress(QStringLiteral("is-special"));
+}
+
+void say(const QString &text)
+{
+    std::fprintf(stderr, "%s%s\n", qPrintable(said), qPrintable(text));
+    std::fflush(stderr);
+}
+
+QAction *menuAction(QWidget *window, const QString &text)
+{
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+OrvPresetListView *presetListView(OrvDeveloperWindow *designer)
+{
+    return designer->presetOverview()->findChild<OrvPresetListView *>(QStringLiteral("presetList"));
+}
+
+QStringList shownPresets(OrvDeveloperWindow *designer)
+{
+    const QAbstractItemModel *model = presetListView(designer)->model();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 1).data().toString();
+    return names;
+}
+
+// The second preset renamed in place, as the user does it: a double click,
+// the name typed, Return.
+void renameSecondPreset(OrvDeveloperWindow *designer)
+{
+    OrvPresetListView *view = presetListView(designer);
+    const QPoint at = view->visualRect(view->model()->index(1, view->modelColumn())).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit *>();
+    if (!editor) {
+        say(QStringLiteral("no name editor"));
+        return;
+    }
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Bolero"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    if (!QTest::qWaitFor([&editor] { return editor.isNull(); }))
+        say(QStringLiteral("the name editor stays"));
+}
+
+// Ends this process with SIGKILL as soon as a file whose name begins with
+// the prefix is made in the folder: watched from a thread of its own, since
+// the save writes in the GUI thread without returning to the event loop.
+void killWhenMade(const QString &folder, const QString &prefix)
+{
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE) < 0) {
+        say(QStringLiteral("the folder cannot be watched"));
+        return;
+    }
+    std::thread([watch, prefix = QFile::encodeName(prefix)] {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = ::read(watch, buffer, sizeof buffer);
+            if (length <= 0)
+                return;
+            for (char *at = buffer; at < buffer + length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len > 0 && qstrncmp(event->name, prefix.constData(), uint(prefix.size())) == 0)
+                    ::kill(::getpid(), SIGKILL);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }).detach();
+}
+
+void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
+{
+    const QString script = qEnvironmentVariable(scriptVariable);
+    const QString file = qEnvironmentVariable(fileVariable);
+    window->openDesignerWindow();
+    QCoreApplication::processEvents();
+    OrvDeveloperWindow *designer = window->designerWindow();
+    PresetManager *manager = window->presetManager();
+    say(QStringLiteral("title ") + designer->windowTitle());
+
+    if (script == lookAndSave) {
+        say(QStringLiteral("presets ") + shownPresets(designer).join(QLatin1Char('|')));
+        say(QStringLiteral("value %1").arg(manager->workingPreset()->value(editedValue()).toBool()));
+        QAction *save = designer->findChild<QAction *>(QStringLiteral("saveProjectAction"));
+        if (save->isEnabled()) {
+            save->trigger();
+            say(QStringLiteral("saved %1").arg(designer->projectManagement()->isProjectDirty() ? "no" : "yes"));
+        }
+    } else if (script == lookAndNew) {
+        prompts.pressNext(QMessageBox::Cancel);
+        menuAction(designer, QStringLiteral("New Project"))->trigger();
+        const bool asked = !prompts.messages().isEmpty()
+                           && prompts.messages().first().title == QLatin1String("Save current project?");
+        say(asked ? QStringLiteral("asked") : QStringLiteral("not asked"));
+    }
+    if (script == lookAndSave || script == lookAndNew) {
+        designer->close();
+        window->close();
+        return;
+    }
+
+    // The steps, each once the designer shows the project.
+    if (script.endsWith(cutAtCommit)) {
+        const auto cut = [] { ::kill(::getpid(), SIGKILL); };
+        // A replaced project once its commit is done, before anything is
+        // told of it; the rename, whose page tells of it once it is stored,
+        // in the middle of its commit.
+        if (script.startsWith(renamePreset))
+            QObject::connect(manager->database(), &DbManager::aboutToCommit, cut);
+        else
+            QObject::connect(manager, &PresetManager::projectLoaded, cut);
+    }
+    if (script.startsWith(openProject)) {
+        prompts.chooseFileNext(file);
+        menuAction(designer, QStringLiteral("Open Project..."))->trigger();
+    } else if (script == openRecent) {
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        for (QAction *entry : designer->projectManagement()->recentProjectsMenu()->actions()) {
+            if (entry->property("file").toString() == canonical)
+                entry->trigger();
+        }
+    } else if (script == saveAs || script == saveAsCutWhileCopying) {
+        if (script == saveAsCutWhileCopying)
+            killWhenMade(QFileInfo(file).absolutePath(), QLatin1Char('.') + QFileInfo(file).fileName() + QStringLiteral(".saving-"));
+        prompts.chooseFileNext(file);
+        menuAction(designer, QStringLiteral("Save Project as..."))->trigger();
+    } else if (script.startsWith(newProject)) {
+        menuAction(designer, QStringLiteral("New Project"))->trigger();
+    } else if (script.startsWith(renamePreset)) {
+        renameSecondPreset(designer);
+    } else if (script == editPreset) {
+        AbstractConfigurationWidget *inputs = designer->page(OrvDeveloperWindow::InputsPage);
+        designer->pageTabs()->setCurrentWidget(inputs);
+        QCoreApplication::processEvents();
+        if (auto *box = inputs->findChild<QCheckBox *>(QStringLiteral("userControllableBox")))
+            box->click();
+        say(QStringLiteral("value %1").arg(manager->workingPreset()->value(editedValue()).toBool()));
+    }
+    // The run goes on until it is ended.
+    say(QStringLiteral("done ") + designer->windowTitle());
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                          : QByteArray();
+}
+
+// The presets of a project file in list order; empty when it cannot be read.
+QStringList presetsInFile(const QString &path)
+{
+    const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
+    const std::unique_ptr<DbManager> project = DbManager::openReadOnly(registry.get(), path);
+    QStringList names;
+    if (project->fileState() != DbManager::Valid)
+        return names;
+    for (int row = 0; row < project->presetList()->rowCount(); ++row)
+        names << project->presetList()->presetName(row);
+    return names;
+}
+
+// The lines the program said after the prefix.
+QStringList saidLines(SorvaneRun &run, const QString &prefix)
+{
+    QStringList lines;
+    for (const QString &line : run.standardError().split(QLatin1Char('\n'))) {
+        if (line.startsWith(said + prefix))
+            lines << line.mid(said.size() + prefix.size());
+    }
+    return lines;
+}
+
+// Copies of the folders, made back as they were.
+class Snapshot
+{
+public:
+    // The copies go into `store`, which must lie outside the folders.
+    Snapshot(const QStringList &folders, const QString &store)
+        : m_folders(folders)
+        , m_store(store)
+    {
+        m_ok = QDir().mkpath(store);
+        for (int i = 0; i < folders.size(); ++i)
+            m_ok = m_ok && copy(folders.at(i), copyOf(i));
+    }
+    bool isValid() const { return m_ok; }
+    bool restore() const
+    {
+        bool ok = true;
+        for (int i = 0; i < m_folders.size(); ++i)
+            ok = ok && QDir(m_folders.at(i)).removeRecursively() && copy(copyOf(i), m_folders.at(i));
+        return ok;
+    }
+
+private:
+    QString copyOf(int i) const { return m_store + QLatin1Char('/') + QString::number(i); }
+    static bool copy(const QString &from, const QString &to)
+    {
+        return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
+    }
+
+    QStringList m_folders;
+    QString m_store;
+    bool m_ok = true;
+};
+
+} // namespace
+
+class TestAbruptEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void nextStartAfterTheEnd_data();
+    void nextStartAfterTheEnd();
+    void saveAsCutShortLeavesNoCopy();
+
+private:
+    QString projectFile(const QString &name) const { return m_environment->tmp() + QStringLiteral("/") + name + ".orvp"; }
+    // A.orvp (presets "Alpha One", "Alpha Two") and B.orvp ("Beta"), both
+    // in the recent projects; the working project is A, saved. Empty when
+    // made, else what went wrong.
+    QString makeProjects();
+    std::unique_ptr<SorvaneRun> startScript(const QString &script, const QString &file = QString(),
+                                            QProcessEnvironment variables = offscreenEnvironment());
+
+    std::unique_ptr<IsolatedEnvironment> m_environment;
+};
+
+void TestAbruptEnd::init()
+{
+    m_environment = std::make_unique<IsolatedEnvironment>();
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+}
+
+void TestAbruptEnd::cleanup()
+{
+    m_environment.reset();
+}
+
+QString TestAbruptEnd::makeProjects()
+{
+    const QString working = m_environment->appLocalData() + QStringLiteral("/project");
+    const QString failure = makeWorkingProject({QStringLiteral("Beta")});
+    if (!failure.isEmpty())
+        return failure;
+    if (!QFile::copy(working, projectFile(QStringLiteral("B"))) || !QFile::remove(working))
+        return QStringLiteral("B.orvp cannot be made");
+    const QString again = makeWorkingProject({QStringLiteral("Alpha One"), QStringLiteral("Alpha Two")});
+    if (!again.isEmpty())
+        return again;
+    if (!QFile::copy(working, projectFile(QStringLiteral("A"))))
+        return QStringLiteral("A.orvp cannot be made");
+    QSettings settings;
+    settings.setValue(QStringLiteral("projectFnam"), QFileInfo(projectFile(QStringLiteral("A"))).canonicalFilePath());
+    settings.setValue(QStringLiteral("isProjectDirty"), false);
+    settings.beginWriteArray(QStringLiteral("recentProjects"));
+    int i = 0;
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
+        settings.setArrayIndex(i++);
+        settings.setValue(QStringLiteral("file"), QFileInfo(projectFile(name)).canonicalFilePath());
+    }
+    settings.endArray();
+    settings.sync();
+    return settings.status() == QSettings::NoError ? QString() : QStringLiteral("the settings cannot be written");
+}
+
+std::unique_ptr<SorvaneRun> TestAbruptEnd::startScript(const QString &script, const QString &file,
+                                                       QProcessEnvironment variables)
+{
+    variables.insert(QString::fromLatin1(scriptVariable), script);
+    if (!file.isEmpty())
+        variables.insert(QString::fromLatin1(fileVariable), file);
+    return ProgramRun::start({QStringLiteral("--log"), QStringLiteral("console")}, QString(), 0, {}, variables);
+}
+
+void TestAbruptEnd::nextStartAfterTheEnd_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("file");  // the project file the step chooses
+    QTest::addColumn<QString>("end");   // "kill", "display gone", "term"; "" for the steps that cut the run
+    QTest::addColumn<QString>("title"); // of the next start's designer
+    QTest::addColumn<bool>("asked");    // whether "New Project" asks there
+
+    const QString designer = QStringLiteral("Sorvane Designer");
+    const QString a = QStringLiteral("A - ") + designer;
+    const QString aChanged = QStringLiteral("A* - ") + designer;
+    const QString b = QStringLiteral("B - ") + designer;
+    QTest::newRow("open project, SIGKILL") << openProject << "B" << "kill" << b << false;
+    QTest::newRow("open recent project, SIGKILL") << openRecent << "B" << "kill" << b << false;
+    QTest::newRow("save as, SIGKILL") << saveAs << "C" << "kill" << QString(QStringLiteral("C - ") + designer) << false;
+    QTest::newRow("new project, SIGKILL") << newProject << "" << "kill" << designer << false;
+    QTest::newRow("rename, SIGKILL") << renamePreset << "" << "kill" << aChanged << true;
+    QTest::newRow("edit, SIGKILL 3 s later") << editPreset << "" << "kill" << aChanged << true;
+    QTest::newRow("open project, display gone") << openProject << "B" << "display gone" << b << false;
+    QTest::newRow("rename, display gone") << renamePreset << "" << "display gone" << aChanged << true;
+    QTest::newRow("edit, display gone 3 s later") << editPreset << "" << "display gone" << aChanged << true;
+    // Between the commit and whatever follows it, the settings may name no
+    // file, never the one before.
+    QTest::newRow("open project, cut at its commit") << openProject + cutAtCommit << "B" << "" << designer << true;
+    QTest::newRow("new project, cut at its commit") << newProject + cutAtCommit << "" << "" << designer << true;
+    QTest::newRow("rename, cut at its commit") << renamePreset + cutAtCommit << "" << "" << aChanged << true;
+    QTest::newRow("open project, SIGTERM") << openProject << "B" << "term" << b << false;
+    QTest::newRow("rename, SIGTERM") << renamePreset << "" << "term" << aChanged << true;
+}
+
+void TestAbruptEnd::nextStartAfterTheEnd()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, file);
+    QFETCH(QString, end);
+    QFETCH(QString, title);
+    QFETCH(bool, asked);
+    const QString made = makeProjects();
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+
+    // The run that ends abruptly.
+    std::unique_ptr<XvfbServer> display;
+    QProcessEnvironment variables = offscreenEnvironment();
+    if (end == QLatin1String("display gone")) {
+        display = std::make_unique<XvfbServer>();
+        if (!display->error().isEmpty())
+            QSKIP(qPrintable(display->error()));
+        variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        variables.insert(QStringLiteral("DISPLAY"), display->display());
+        variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
+    std::unique_ptr<SorvaneRun> run = startScript(step, file.isEmpty() ? QString() : projectFile(file), variables);
+    const QString done = said + QStringLiteral("done ");
+    QVERIFY2(QTest::qWaitFor([&run, &done] { return run->standardError().contains(done) || !run->isRunning(); }, 60000),
+             qPrintable(run->standardError().right(4000)));
+    if (end.isEmpty()) {
+        // Cut by itself, before the step was done.
+        QVERIFY2(run->waitForEnd(), qPrintable(run->standardError().right(4000)));
+        QCOMPARE(run->process().exitStatus(), QProcess::CrashExit);
+        QVERIFY2(!run->standardError().contains(done), qPrintable(run->standardError().right(4000)));
+    } else {
+        QVERIFY2(run->isRunning(), qPrintable(run->standardError().right(4000)));
+        // Long enough for the edit to have been written.
+        if (step == editPreset)
+            QTest::qWait(3000);
+        if (end == QLatin1String("display gone")) {
+            display.reset();
+            QVERIFY2(run->waitForEnd(), qPrintable(run->standardError().right(4000)));
+            QVERIFY2(run->standardError().contains(QStringLiteral("The X11 connection broke")),
+                     qPrintable(run->standardError().right(4000)));
+        } else {
+            QCOMPARE(::kill(pid_t(run->process().processId()), end == QLatin1String("kill") ? SIGKILL : SIGTERM), 0);
+            QVERIFY2(run->waitForEnd(), qPrintable(run->standardError().right(4000)));
+        }
+    }
+    const QStringList editedTo = saidLines(*run, QStringLiteral("value "));
+    run.reset();
+
+    const Snapshot state({m_environment->dataHome(), m_environment->configHome(), m_environment->tmp()},
+                         m_environment->root() + QStringLiteral("/after the end"));
+    QVERIFY(state.isValid());
+    QMap<QString, QByteArray> digests;
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        digests.insert(name, fileDigest(projectFile(name)));
+
+    // The next start: what it shows, and where "Save" writes.
+    run = startScript(lookAndSave);
+    QCOMPARE(runToEnd(*run), 0);
+    QCOMPARE(saidLines(*run, QStringLiteral("title ")), QStringList{title});
+    const QStringList shown = saidLines(*run, QStringLiteral("presets ")).value(0).split(QLatin1Char('|'));
+    if (step == editPreset) {
+        QCOMPARE(editedTo.size(), 1);
+        QCOMPARE(saidLines(*run, QStringLiteral("value ")), editedTo);
+    }
+    // The file the title names, into which "Save" writes.
+    const QString saved = title.contains(QLatin1String(" - "))
+                              ? title.section(QStringLiteral(" - "), 0, 0).remove(QLatin1Char('*'))
+                              : QString();
+    for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+        if (it.key() == saved) {
+            QCOMPARE(saidLines(*run, QStringLiteral("saved ")), QStringList{QStringLiteral("yes")});
+            QCOMPARE(presetsInFile(projectFile(it.key())), shown);
+        } else {
+            QVERIFY2(fileDigest(projectFile(it.key())) == it.value(),
+                     qPrintable(QStringLiteral("%1.orvp was written").arg(it.key())));
+        }
+    }
+    if (saved.isEmpty())
+        QCOMPARE(saidLines(*run, QStringLiteral("saved ")), QStringList());
+    run.reset();
+
+    // The same next start: whether "New Project" asks.
+    QVERIFY(state.restore());
+    run = startScript(lookAndNew);
+    QCOMPARE(runToEnd(*run), 0);
+    QCOMPARE(saidLines(*run, QStringLiteral("title ")), QStringList{title});
+    QCOMPARE(saidLines(*run, QString()).filter(QRegularExpression(QStringLiteral("^(not )?asked$"))),
+             QStringList{asked ? QStringLiteral("asked") : QStringLiteral("not asked")});
+}
+
+// A save as killed while it writes its copy beside the chosen file: the
+// file is not made, and the copy goes when the designer opens again.
+void TestAbruptEnd::saveAsCutShortLeavesNoCopy()
+{
+    const QString made = makeProjects();
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    // A project large enough that writing its copy takes a while.
+    {
+        const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
+        const std::unique_ptr<DbManager> project = DbManager::openWorkingProject(registry.get());
+        QCOMPARE(project->fileState(), DbManager::Valid);
+        const int points = 1 << 20;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(project->measurementListModel()->importCurve(
+                        QStringLiteral("Long %1").arg(i),
+                        SampledResult(QVector<std::complex<float>>(points, std::complex<float>(1.0F, 0.5F)),
+                                      ZevAlgo::SamplingMetaData(48000.0, points)))
+                    > 0);
+        }
+    }
+    const QString target = projectFile(QStringLiteral("C"));
+    const QDir folder(QFileInfo(target).absolutePath());
+    const QStringList copies{QStringLiteral(".C.orvp.saving-*")};
+
+    std::unique_ptr<SorvaneRun> run = startScript(saveAsCutWhileCopying, target);
+    QVERIFY2(run->waitForEnd(60000), qPrintable(run->standardError().right(4000)));
+    QCOMPARE(run->process().exitStatus(), QProcess::CrashExit);
+    QVERIFY2(!folder.entryList(copies, QDir::Files | QDir::Hidden).isEmpty(),
+             "the save was not cut while it wrote its copy");
+    QVERIFY(!QFileInfo::exists(target));
+
+    run = startScript(lookAndNew);
+    QCOMPARE(runToEnd(*run), 0);
+    QCOMPARE(saidLines(*run, QStringLiteral("title ")), QStringList{QStringLiteral("A - Sorvane Designer")});
+    QCOMPARE(folder.entryList(copies, QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+int main(int argc, char **argv)
+{
+    if (ProgramRun::isProgramRun())
+        return ProgramRun::runAsProgram(argc, argv, &runScript);
+    QCoreApplication application(argc, argv);
+    TestAbruptEnd test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_abruptend.moc"
