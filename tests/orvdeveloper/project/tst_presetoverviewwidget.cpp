@@ -638,8 +638,11 @@ void TestPresetOverviewWidget::newPresetLeftUnnamed()
 void TestPresetOverviewWidget::escapeAfterNewKeepsTheSelection_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("default preset") << "default";
-    QTest::newRow("clone") << "clone";
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("default preset") << "default" << 96;
+    QTest::newRow("clone") << "clone" << 96;
+    QTest::newRow("default preset, 120 dpi") << "default" << 120;
+    QTest::newRow("clone, 120 dpi") << "clone" << 120;
 }
 
 // Escape in the name editor of a new preset leaves the page as it was before
@@ -649,6 +652,12 @@ void TestPresetOverviewWidget::escapeAfterNewKeepsTheSelection_data()
 void TestPresetOverviewWidget::escapeAfterNewKeepsTheSelection()
 {
     QFETCH(QString, kind);
+    QFETCH(int, dpi);
+    QString failure;
+    if (GuiTest::ranAtResolution(dpi, &failure)) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
     Page page(143, {QStringLiteral("Speech"), QStringLiteral("Music")});
     PresetManager *manager = page.project.manager();
     emit manager->projectLoaded();
@@ -699,6 +708,7 @@ void TestPresetOverviewWidget::escapeAfterNewKeepsTheSelection()
     QVERIFY(!page.ui->isProjectDirty());
     QCOMPARE(state.count(), 0);
     QVERIFY(page.prompts.messages().isEmpty());
+    GuiTest::saveScreenshot(&page.window, QStringLiteral("preset-overview-escape-%1-%2dpi").arg(kind).arg(dpi));
 }
 
 void TestPresetOverviewWidget::changesThatCannotBeStored_data()
