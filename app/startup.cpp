@@ -9,6 +9,7 @@
 #include "prompter.h"
 #include "screenshotmode.h"
 #include "settingswritewatch.h"
+#include "startfolders.h"
 #include "startoptions.h"
 #include "terminationsignalwatcher.h"
 #include "zevapplication.h"
@@ -130,6 +131,9 @@ int runSorvane(int &argc, char **argv)
     PlatformFallback platform(argc, argv, &answerWithoutWindow);
     ZevApplication application(QString::fromLatin1(Sorvane::organisationName),
                                QString::fromLatin1(Sorvane::applicationName), argc, argv);
+    // Before the guard makes the data folder, and before the log sink
+    // exists, which must end before these folders go.
+    StartFolders::instance().noteMissing(ZevApplication::dataFolder());
     platform.finish();
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Sorvane::applicationVersion));
 
@@ -203,11 +207,13 @@ int runSorvane(int &argc, char **argv)
         qCritical() << "Start aborted:" << reason.what();
         // The log may lie in the very folder that failed; a start that ends
         // says why where a terminal or a session log sees it too. Nothing
-        // that it made stays, the log file it made neither.
+        // that it made stays, the log file it made neither, nor the folders
+        // it made for them.
         if (options.loggingMode != QLatin1String("console")) {
             std::fprintf(stderr, "%s: the start ended: %s\n", Sorvane::applicationName, reason.what());
             LogFile::instance().leaveNothing();
         }
+        StartFolders::instance().leaveNothing();
         // As the screenshot run and the shell tell an end by a signal.
         return reason.signalNumber() != 0 ? 128 + reason.signalNumber() : 2;
     }

@@ -45,6 +45,17 @@ bool writeFile(const QString &path, const QByteArray &bytes)
            && file.write(bytes) == bytes.size();
 }
 
+// Every folder below the folder, by its path relative to it, sorted.
+QStringList foldersBelow(const QString &folder)
+{
+    QStringList folders;
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders << QDir(folder).relativeFilePath(it.next());
+    folders.sort();
+    return folders;
+}
+
 } // namespace
 
 class TestStartupFailures : public QObject
@@ -206,38 +217,53 @@ void TestStartupFailures::firstStartThatCannotMakeTheState_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<int>("freeKiB"); // of a full disk
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("logMode");      // empty: the default
+    QTest::addColumn<QString>("folderBefore"); // below the data home, made by the test
 
-    QTest::newRow("a file where a folder should be") << "file" << 0 << "Not a directory";
-    QTest::newRow("a folder closed to writing") << "closed" << 0 << "Permission denied";
+    QTest::newRow("a file where a folder should be") << "file" << 0 << "Not a directory" << QString() << QString();
+    QTest::newRow("a folder closed to writing") << "closed" << 0 << "Permission denied" << QString() << QString();
     // What the system answers a write beyond its limit stands in for a full
     // disk here, which the suite cannot make without mounting one.
     QTest::newRow("a write refused part way (file size limit)")
-        << "limit" << 0 << "disk I/O error (File too large)";
+        << "limit" << 0 << "disk I/O error (File too large)" << QString() << QString();
     // A file system of its own, with no room left; the log goes there too
     // and takes its first page. Then the project's first table does not
     // fit, then a later one, then the settings row (firstStartOnANearlyFullDisk
     // goes on to where the project is made).
-    QTest::newRow("a full disk") << "full" << 0 << "database or disk is full";
-    QTest::newRow("a disk with 12 KiB free") << "full" << 12 << "database or disk is full";
-    QTest::newRow("a disk with 24 KiB free") << "full" << 24 << "database or disk is full";
-    QTest::newRow("a disk with 40 KiB free") << "full" << 40 << "database or disk is full";
+    QTest::newRow("a full disk") << "full" << 0 << "database or disk is full" << QString() << QString();
+    QTest::newRow("a disk with 12 KiB free") << "full" << 12 << "database or disk is full" << QString() << QString();
+    QTest::newRow("a disk with 24 KiB free") << "full" << 24 << "database or disk is full" << QString() << QString();
+    QTest::newRow("a disk with 40 KiB free") << "full" << 40 << "database or disk is full" << QString() << QString();
+    // "TELV", there for another program of the maker's, stays; only the
+    // folder that this start made below it goes.
+    QTest::newRow("a full disk, TELV there before")
+        << "full" << 0 << "database or disk is full" << QString() << "TELV";
+    // No log file, whose end the folders would wait for.
+    QTest::newRow("a full disk, the log on the console")
+        << "full" << 0 << "database or disk is full" << "console" << QString();
+    QTest::newRow("a disk with 24 KiB free, the log on the console")
+        << "full" << 24 << "database or disk is full" << "console" << QString();
 }
 
 // A first start that cannot make the application state says where and why,
 // and leaves nothing behind: no half-made project, no dump, no empty
-// desktop; it ends with code 2, the reason also on standard error, where
-// the log (in the same folder) may have gone nowhere.
+// desktop, no folder that it made; it ends with code 2, the reason also on
+// standard error, where the log (in the same folder) may have gone nowhere.
 void TestStartupFailures::firstStartThatCannotMakeTheState()
 {
     QFETCH(QString, cause);
     QFETCH(int, freeKiB);
     QFETCH(QString, reason);
+    QFETCH(QString, logMode);
+    QFETCH(QString, folderBefore);
 
     uint uid = 0;
     QStringList wrapper;
     if (cause == QLatin1String("closed"))
         makeReachableByOtherUsers(m_environment);
     QString folder = m_environment->appLocalData();
+    if (!folderBefore.isEmpty())
+        QVERIFY(QDir(m_environment->dataHome()).mkpath(folderBefore));
     if (cause == QLatin1String("file")) {
         QVERIFY(writeFile(m_environment->dataHome() + QStringLiteral("/TELV"), "not a folder"));
     } else if (cause == QLatin1String("closed")) {
@@ -249,14 +275,22 @@ void TestStartupFailures::firstStartThatCannotMakeTheState()
         const QString unavailable = SmallDisk::unavailableReason();
         if (!unavailable.isEmpty())
             QSKIP(qPrintable(unavailable));
-        wrapper = SmallDisk::wrapper(m_environment->dataHome(), freeKiB);
+        // What was there before is carried onto the disk.
+        const QString result = m_environment->root() + QStringLiteral("/disk");
+        wrapper = folderBefore.isEmpty()
+                      ? SmallDisk::wrapper(m_environment->dataHome(), freeKiB)
+                      : SmallDisk::wrapperWithContent(m_environment->dataHome(), freeKiB, 64, result);
     } else {
         wrapper = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                               QStringLiteral("trap '' XFSZ; exec prlimit --fsize=8192 -- \"$0\" \"$@\"")};
     }
     const QMap<QString, QByteArray> before = homeFiles();
+    const QStringList foldersBefore = foldersBelow(m_environment->dataHome());
 
-    SorvaneRun *run = startAsProgram(QString(), uid, wrapper);
+    const QStringList arguments =
+        logMode.isEmpty() ? QStringList() : QStringList{QStringLiteral("--log"), logMode};
+    m_run = ProgramRun::start(arguments, QString(), uid, wrapper);
+    SorvaneRun *run = m_run.get();
     QVERIFY2(run->waitForEnd(), qPrintable(run->standardError()));
     QCOMPARE(run->process().exitCode(), 2);
     const QString box = QStringLiteral("Sorvane Cannot Start\tA new application state could not be made in \"%1\": "
@@ -264,9 +298,11 @@ void TestStartupFailures::firstStartThatCannotMakeTheState()
                                        "folder writable for you, then start Sorvane again.\tOk")
                             .arg(folder, reason);
     QCOMPARE(boxesOf(*run), QStringList{box});
-    QVERIFY2(run->standardError().contains(QStringLiteral("Sorvane: the start ended: no application state can be made "
-                                                          "in \"%1\": %2\n")
-                                               .arg(folder, reason)),
+    // On the console the log's own line says it.
+    const QString ended = logMode == QLatin1String("console") ? QStringLiteral("Start aborted: ")
+                                                              : QStringLiteral("Sorvane: the start ended: ");
+    QVERIFY2(run->standardError().contains(ended + QStringLiteral("no application state can be made in \"%1\": %2\n")
+                                                       .arg(folder, reason)),
              qPrintable(run->standardError()));
 
     QCOMPARE(differences(before, homeFiles()), QString());
@@ -275,6 +311,10 @@ void TestStartupFailures::firstStartThatCannotMakeTheState()
     // Not even the log, which the default log mode made there.
     if (cause == QLatin1String("full"))
         QCOMPARE(SmallDisk::leftOn(run->standardOutput()), QStringList());
+    // Nor a folder that it made; those that were there before stay.
+    const QStringList foldersAfter = cause == QLatin1String("full") ? SmallDisk::foldersLeftOn(run->standardOutput())
+                                                                    : foldersBelow(m_environment->dataHome());
+    QCOMPARE(foldersAfter.join(QStringLiteral(", ")), foldersBefore.join(QStringLiteral(", ")));
 }
 
 void TestStartupFailures::resetThatCannotMove_data()
@@ -396,6 +436,7 @@ void TestStartupFailures::firstStartOnANearlyFullDisk()
                                                      .arg(folder)),
                  qPrintable(report));
         QCOMPARE(left, QStringList());
+        QCOMPARE(SmallDisk::foldersLeftOn(m_run->standardOutput()).join(QStringLiteral(", ")), QString());
         return;
     }
     QVERIFY2(boxes.isEmpty(), qPrintable(report));

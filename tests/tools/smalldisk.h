@@ -12,9 +12,10 @@
 // mount namespace of the child alone (nothing stays mounted when it ends,
 // and what it wrote there goes with it), filled up to `freeKiB` left. The
 // command goes before the program's; once the program ended it lists the
-// files the program left on that file system (folders aside), one "left:
-// <path relative to folder>" line each on standard output, and ends with the
-// program's exit code, or 125 when the disk could not be made as asked.
+// files the program left on that file system, one "left: <path relative to
+// folder>" line each on standard output, then the folders there, one "left
+// folder: <path relative to folder>" line each, and ends with the program's
+// exit code, or 125 when the disk could not be made as asked.
 namespace SmallDisk {
 
 namespace Internal {
@@ -39,6 +40,7 @@ inline QStringList wrapper(const QString &folder, int freeKiB, int sizeKiB, cons
         "\"$@\"\n"
         "code=$?\n"
         "(cd \"$SMALL_DISK\" && find . -mindepth 1 ! -type d ! -name .fill | sed 's|^\\./|left: |')\n"
+        "(cd \"$SMALL_DISK\" && find . -mindepth 1 -type d | sed 's|^\\./|left folder: |')\n"
         "if [ -n \"$SMALL_DISK_RESULT\" ]; then\n"
         "  mkdir -p \"$SMALL_DISK_RESULT\" && find \"$SMALL_DISK\" -mindepth 1 -maxdepth 1 ! -name .fill "
         "-exec cp -a {} \"$SMALL_DISK_RESULT/\" \\; || exit 125\n"
@@ -83,15 +85,32 @@ inline QString unavailableReason()
     return QString();
 }
 
-// The "left:" lines of a wrapper's output.
+namespace Internal {
+
+inline QStringList linesAfter(const QString &prefix, const QString &standardOutput)
+{
+    QStringList paths;
+    for (const QString &line : standardOutput.split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            paths << line.mid(prefix.size());
+    }
+    return paths;
+}
+
+} // namespace Internal
+
+// The "left:" lines of a wrapper's output: the files.
 inline QStringList leftOn(const QString &standardOutput)
 {
-    QStringList left;
-    for (const QString &line : standardOutput.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QStringLiteral("left: ")))
-            left << line.mid(6);
-    }
-    return left;
+    return Internal::linesAfter(QStringLiteral("left: "), standardOutput);
+}
+
+// The "left folder:" lines of a wrapper's output, sorted: the folders.
+inline QStringList foldersLeftOn(const QString &standardOutput)
+{
+    QStringList folders = Internal::linesAfter(QStringLiteral("left folder: "), standardOutput);
+    folders.sort();
+    return folders;
 }
 
 } // namespace SmallDisk
