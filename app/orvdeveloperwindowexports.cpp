@@ -95,17 +95,23 @@ void OrvDeveloperWindow::exportProjectToBinary()
 
     // The export may wait for the working preset's pending write.
     const QPointer<OrvDeveloperWindow> window(this);
+    PresetManager *manager = m_presetManager;
     m_presetManager->exportBinaryProject(
         path,
         [path] {
             qDebug() << "Exported Project as" << path;
             QSettings().setValue(binaryPathKey, path);
         },
-        [window, path] {
+        [window, manager, path] {
             qWarning() << "Failed to export project" << path;
+            QString text = tr("Sorry, but the selected project file \"%1\" could not be written.").arg(path);
+            // The chosen file is often not at fault (srec_cat missing, say):
+            // the cause follows as a sentence of its own.
+            const QString cause = manager->lastImageBuildFailure();
+            if (!cause.isEmpty())
+                text += QLatin1Char(' ') + cause + (cause.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
             // Plain text: a file name may hold anything, markup included.
-            askPlainText(window, QMessageBox::Critical, tr("Error saving project"),
-                         tr("Sorry, but the selected project file \"%1\" could not be written.").arg(path));
+            askPlainText(window, QMessageBox::Critical, tr("Error saving project"), text);
         });
 }
 

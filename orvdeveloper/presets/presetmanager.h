@@ -208,6 +208,10 @@ public:
     // Builds the flash image of every stored preset at the path, after the
     // pending write of the working preset; exactly one callback runs.
     void exportBinaryProject(const QString &path, Continuation ok, Continuation fail);
+    // Why the last image build (export or flashing) failed, for the user: the
+    // tool, its path and the reason, or what else stopped it; empty after a
+    // build that succeeded or where no cause is known.
+    QString lastImageBuildFailure() const { return m_lastImageBuildFailure; }
     // Builds the image and starts flashrom, once the pending write of the
     // working preset is done; logOutputAvailable carries the tool's output
     // and the manager's status lines (each ending in a line break),
@@ -286,7 +290,8 @@ private:
     // Repairs and writes the stored presets that need it; true when any did.
     bool repairStoredPresets();
     void setAddress(const Orv::PresetAddr &addr);
-    bool buildFlashImage(const QString &path);
+    // False with the cause in failure (see lastImageBuildFailure).
+    bool buildFlashImage(const QString &path, QString *failure);
     void startFlashrom(const QString &imagePath);
     void emitStatusLine(const QString &line);
     // The tool's absolute path in the tool folder.
@@ -306,6 +311,7 @@ private:
     // Each flashing is numbered; the one still waiting for the write, or 0.
     quint64 m_lastFlashing = 0;
     quint64 m_waitingFlashing = 0;
+    QString m_lastImageBuildFailure;
     QTemporaryDir m_temporaryDirectory;
     Orv::PresetAddr m_workingPresetAddr;
     bool m_workingPresetDirty = false;

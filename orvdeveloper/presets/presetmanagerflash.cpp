@@ -34,6 +34,41 @@ QString presetImageName(int row)
     return QString::number(row) + QStringLiteral(".preset");
 }
 
+// The cause of a tool that never ran, as the flash log and the export box
+// show it: the tool, where it was looked for and the system's reason.
+QString notStarted(const QString &tool, const QString &path, const QString &reason)
+{
+    return PresetManager::tr("%1 could not be started from \"%2\": %3")
+        .arg(tool, QDir::toNativeSeparators(path), reason);
+}
+
+// Why srec_cat built no image, as the flash log and the export box show
+// it; timedOut: it was killed after timeoutMs.
+QString srecCatFailure(const QProcess &srecCat, const QString &program, bool timedOut, int timeoutMs,
+                       const QByteArray &errorOutput)
+{
+    if (!timedOut && srecCat.error() == QProcess::FailedToStart)
+        return notStarted(QStringLiteral("srec_cat"), program, srecCat.errorString());
+    const QString shownPath = QDir::toNativeSeparators(program);
+    QString failure;
+    if (timedOut) {
+        failure = PresetManager::tr("srec_cat from \"%1\" did not finish within %2 s and was stopped")
+                      .arg(shownPath, QString::number(timeoutMs / 1000.0));
+    } else if (srecCat.exitStatus() == QProcess::CrashExit) {
+        failure = PresetManager::tr("srec_cat from \"%1\" crashed").arg(shownPath);
+    } else {
+        failure = PresetManager::tr("srec_cat from \"%1\" ended with exit code %2")
+                      .arg(shownPath)
+                      .arg(srecCat.exitCode());
+    }
+    // srec_cat writes its complaint to standard error, wrapped and indented
+    // for a terminal of 80 columns; as one line it reads as one reason.
+    const QString complaint = QString::fromLocal8Bit(errorOutput).simplified();
+    if (!complaint.isEmpty())
+        failure += QStringLiteral(": ") + complaint;
+    return failure;
+}
+
 } // namespace
 
 // The tools' file names as the platform writes programs.
@@ -103,15 +138,19 @@ QStringList PresetManager::imageBuildArguments(const QString &imageFolder, const
 
 void PresetManager::exportBinaryProject(const QString &path, Continuation ok, Continuation fail)
 {
-    runAfterWrite([this, path] { return buildFlashImage(path); }, std::move(ok), std::move(fail));
+    runAfterWrite([this, path] { return buildFlashImage(path, &m_lastImageBuildFailure); }, std::move(ok),
+                  std::move(fail));
 }
 
-bool PresetManager::buildFlashImage(const QString &path)
+bool PresetManager::buildFlashImage(const QString &path, QString *failure)
 {
+    failure->clear();
     BinaryPresetExporter exporter(m_registry);
     const QTemporaryDir folder;
     if (!folder.isValid()) {
         qWarning() << "No temporary folder for the preset images:" << folder.errorString();
+        *failure = tr("No temporary folder for the preset images could be made in \"%1\": %2")
+                       .arg(QDir::toNativeSeparators(QDir::tempPath()), folder.errorString());
         return false;
     }
     for (int row = 0; row < m_presetList->rowCount(); ++row) {
@@ -120,27 +159,38 @@ bool PresetManager::buildFlashImage(const QString &path)
         // slot of the one before it.
         if (!preset) {
             qWarning() << "The preset of row" << row << "could not be read; no flash image is built.";
+            *failure = tr("The preset \"%1\" could not be read").arg(m_presetList->presetName(row));
             return false;
         }
-        if (!exporter.exportBinary(*preset, folder.filePath(presetImageName(row))))
+        // The exporter logs the system's reason; it does not hand it on.
+        const QString image = folder.filePath(presetImageName(row));
+        if (!exporter.exportBinary(*preset, image)) {
+            *failure = tr("The preset image \"%1\" could not be written").arg(QDir::toNativeSeparators(image));
             return false;
+        }
     }
 
     const QStringList arguments = imageBuildArguments(folder.path(), QFileInfo(path).absoluteFilePath());
+    const QString program = toolPath(srecCatProgramName());
     QProcess srecCat;
     srecCat.setProcessEnvironment(toolEnvironment(folder.path()));
     srecCat.setWorkingDirectory(m_toolDirectory);
     qDebug() << arguments;
-    srecCat.start(toolPath(srecCatProgramName()), arguments, QIODevice::ReadOnly);
+    srecCat.start(program, arguments, QIODevice::ReadOnly);
     const bool finished = srecCat.waitForFinished(m_imageBuildTimeoutMs);
-    if (!finished && srecCat.state() != QProcess::NotRunning) {
+    const bool timedOut = !finished && srecCat.state() != QProcess::NotRunning;
+    if (timedOut) {
         srecCat.kill();
         srecCat.waitForFinished(-1);
     }
-    qDebug() << "File export output:" << srecCat.readAllStandardError();
+    const QByteArray errorOutput = srecCat.readAllStandardError();
+    qDebug() << "File export output:" << errorOutput;
     if (!finished)
         qWarning() << "srec_cat did not build the flash image:" << srecCat.errorString();
-    return finished && srecCat.exitStatus() == QProcess::NormalExit && srecCat.exitCode() == 0;
+    if (finished && srecCat.exitStatus() == QProcess::NormalExit && srecCat.exitCode() == 0)
+        return true;
+    *failure = srecCatFailure(srecCat, program, timedOut, m_imageBuildTimeoutMs, errorOutput);
+    return false;
 }
 
 void PresetManager::flashProject()
@@ -155,10 +205,12 @@ void PresetManager::flashProject()
         if (m_waitingFlashing != flashing)
             return;
         m_waitingFlashing = 0;
-        if (buildFlashImage(path)) {
+        if (buildFlashImage(path, &m_lastImageBuildFailure)) {
             startFlashrom(path);
             return;
         }
+        if (!m_lastImageBuildFailure.isEmpty())
+            emitStatusLine(m_lastImageBuildFailure);
         emitStatusLine(tr("Generating binary failed. aborting"));
         emit flashProjectFinished(-1);
     });
@@ -200,11 +252,14 @@ void PresetManager::startFlashrom(const QString &imagePath)
             &QObject::deleteLater);
 
     qDebug() << arguments;
-    process->start(toolPath(flashromProgramName()), arguments, QIODevice::ReadOnly);
+    const QString program = toolPath(flashromProgramName());
+    process->start(program, arguments, QIODevice::ReadOnly);
     if (process->waitForStarted(m_flashStartTimeoutMs)) {
         emitStatusLine(tr("Starting to flash device..."));
         return;
     }
+    // Before the kill below, which would leave its own reason.
+    const QString reason = process->errorString();
     // A start that comes after the time-out must not end the flashing a
     // second time.
     process->disconnect(this);
@@ -213,6 +268,7 @@ void PresetManager::startFlashrom(const QString &imagePath)
         process->waitForFinished(1000);
     }
     process->deleteLater();
+    emitStatusLine(notStarted(QStringLiteral("flashrom"), program, reason));
     emitStatusLine(tr("Failed to start flashrom."));
     emit flashProjectFinished(-1);
 }

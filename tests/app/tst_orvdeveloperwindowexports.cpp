@@ -3,7 +3,8 @@
 // the next curve export also when the dialog was cancelled, the preset and
 // project files, and the flashing box with the real srec_cat and the
 // flashrom stub: its log, closing line, button, Cancel, a tool that cannot
-// start, and a box that stays while the tool writes.
+// start or an image that cannot be built with the cause in the log (and in
+// the export's box), and a box that stays while the tool writes.
 #include "flashlogbox.h"
 #include "flashtoolfolder.h"
 #include "guitest.h"
@@ -11,6 +12,7 @@
 #include "orvdeveloperwindow.h"
 #include "presetmanagerfixture.h"
 #include "scriptedprompter.h"
+#include "textfit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -91,6 +94,9 @@ struct FlashRun
     QString log;
     QString lastButton;
     bool closedByButton = false;
+    // Where pictures were taken: the texts of the finished box shown cut
+    // off, and a log that needs a sideways scroll to be read.
+    QStringList clipped;
 };
 
 // Runs the window's flashProject and watches its box: checks that Escape
@@ -132,8 +138,13 @@ FlashRun runFlashing(Designer &designer, const std::function<bool(const QString 
         if (!box->isFlashing()) {
             run.log = text;
             run.lastButton = box->button()->text();
-            if (!pictures.isEmpty())
+            if (!pictures.isEmpty()) {
                 GuiTest::saveScreenshot(box, pictures + QStringLiteral("-finished"));
+                for (const GuiTest::ClippedText &cut : GuiTest::TextFitCheck().clippedTexts(box))
+                    run.clipped << cut.toString();
+                if (box->log()->horizontalScrollBar()->maximum() > 0)
+                    run.clipped << QStringLiteral("the log scrolls sideways");
+            }
             box->button()->click();
             run.closedByButton = !box->isVisible();
             if (!run.closedByButton)
@@ -163,6 +174,7 @@ private slots:
     void presetExports_data();
     void presetExports();
     void projectExport();
+    void projectExportFails_data();
     void projectExportFails();
     void flashing_data();
     void flashing();
@@ -326,14 +338,38 @@ void TestOrvDeveloperWindowExports::projectExport()
     QCOMPARE(designer.prompts.fileDialogs().last().directory, image);
 }
 
-// An unwritable place: the box names the chosen file, the kept name stays.
+// A failed export: the box names the chosen file and, as a sentence of its
+// own, the cause ("<tool>": srec_cat's path in the tool folder); the kept
+// name stays.
+void TestOrvDeveloperWindowExports::projectExportFails_data()
+{
+    QTest::addColumn<QString>("chosen"); // in the test's folder
+    QTest::addColumn<QString>("remove"); // a tool taken from the folder
+    QTest::addColumn<QString>("cause");
+    // A name that would read as markup stays as typed.
+    QTest::newRow("unwritable place")
+        << "missing/<b>venue</b>.flash" << QString()
+        << "srec_cat from \"<tool>\" ended with exit code 1: srec_cat: <chosen>: 1: open: No such file or "
+           "directory [2]: No such file or directory.";
+    QTest::newRow("srec_cat missing")
+        << "venue.flash" << PresetManager::srecCatProgramName()
+        << "srec_cat could not be started from \"<tool>\": execve: No such file or directory.";
+}
+
 void TestOrvDeveloperWindowExports::projectExportFails()
 {
+    QFETCH(QString, chosen);
+    QFETCH(QString, remove);
+    QFETCH(QString, cause);
     Designer designer;
     QVERIFY(designer.isValid());
+    if (!remove.isEmpty())
+        QVERIFY(QFile::remove(designer.tools.path(remove)));
     QSettings().setValue(QStringLiteral("binaryPath"), QStringLiteral("/kept/venue.flash"));
-    // A name that would read as markup stays as typed.
-    const QString image = designer.path(QStringLiteral("missing/<b>venue</b>.flash"));
+    const QString image = designer.path(chosen);
+    cause.replace(QStringLiteral("<tool>"),
+                  QDir::toNativeSeparators(designer.tools.path(PresetManager::srecCatProgramName())));
+    cause.replace(QStringLiteral("<chosen>"), image);
     designer.prompts.chooseFileNext(image);
     LogCapture log;
     QVERIFY(designer.invoke("exportProjectToBinary"));
@@ -341,37 +377,57 @@ void TestOrvDeveloperWindowExports::projectExportFails()
     const ScriptedPrompter::Message box = designer.prompts.messages().first();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, QStringLiteral("Error saving project"));
-    QCOMPARE(box.text, QStringLiteral("Sorry, but the selected project file \"%1\" could not be written.").arg(image));
+    QCOMPARE(box.text,
+             QStringLiteral("Sorry, but the selected project file \"%1\" could not be written. ").arg(image) + cause);
     QCOMPARE(box.textFormat, Qt::PlainText);
     QVERIFY(box.hasParent);
     QCOMPARE(log.count(QStringLiteral("Failed to export project")), 1);
     QCOMPARE(log.count(QStringLiteral("Exported Project as")), 0);
+    QVERIFY(!QFileInfo::exists(image));
     QCOMPARE(QSettings().value(QStringLiteral("binaryPath")).toString(), QStringLiteral("/kept/venue.flash"));
 }
 
 // Each way a flashing ends: the closing line in the log (after what the
-// tool wrote), the button that then reads "Close" and closes the box, and
-// while flashing a box that Escape and reject() leave open.
+// tool wrote, or after the cause of a failure that came before it, with the
+// path of the tool in the folder as "<tool>"), the button that then reads
+// "Close" and closes the box, and while flashing a box that Escape and
+// reject() leave open. The failures' boxes are drawn at 96 and 120 dpi.
 void TestOrvDeveloperWindowExports::flashing_data()
 {
     QTest::addColumn<QByteArray>("exitCode"); // of the stub; empty: exits 0
-    QTest::addColumn<QString>("remove");      // a tool taken from the folder
+    QTest::addColumn<QString>("remove");      // a file taken from the tool folder
     QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("closingLine");
     QTest::addColumn<QString>("pictures");
+    QTest::addColumn<int>("dpi");
     const QString note =
         QStringLiteral("NOTE: This dialogue is used for flashing DSP modules without built-in USB connector. To "
                        "upload a project onto a device with built-in USB connector, please use the option Upload "
                        "Designer Project in the Device Menu inside the Sorvane Manager window.");
-    QTest::newRow("success") << QByteArray() << QString() << true << "Flash finished successfully." << QString();
+    QTest::newRow("success") << QByteArray() << QString() << true << "Flash finished successfully." << QString() << 96;
     QTest::newRow("exit code 1") << QByteArray("1") << QString() << true
-                                 << "Flash exited with error code        1.\n\n" + note << "flashlogbox-error";
+                                 << "Flash exited with error code        1.\n\n" + note << "flashlogbox-error" << 96;
     QTest::newRow("exit code 0xab") << QByteArray("171") << QString() << true
-                                    << "Flash exited with error code       ab.\n\n" + note << QString();
-    QTest::newRow("flashrom cannot start") << QByteArray() << PresetManager::flashromProgramName() << false
-                                           << "Failed to start flashrom.\nFailed to flash device." << QString();
-    QTest::newRow("no image") << QByteArray() << PresetManager::srecCatProgramName() << false
-                              << "Generating binary failed. aborting\nFailed to flash device." << QString();
+                                    << "Flash exited with error code       ab.\n\n" + note << QString() << 96;
+    for (const int dpi : {96, 120}) {
+        const QString at = dpi == 96 ? QString() : QStringLiteral(", 120 dpi");
+        const QString pictures = QStringLiteral("flashlogbox-%1-%2dpi");
+        QTest::newRow(qPrintable(QStringLiteral("flashrom cannot start") + at))
+            << QByteArray() << PresetManager::flashromProgramName() << false
+            << "flashrom could not be started from \"<tool>\": execve: No such file or directory\n"
+               "Failed to start flashrom.\nFailed to flash device."
+            << pictures.arg(QStringLiteral("no-flashrom")).arg(dpi) << dpi;
+        QTest::newRow(qPrintable(QStringLiteral("no image") + at))
+            << QByteArray() << PresetManager::srecCatProgramName() << false
+            << "srec_cat could not be started from \"<tool>\": execve: No such file or directory\n"
+               "Generating binary failed. aborting\nFailed to flash device."
+            << pictures.arg(QStringLiteral("no-srec-cat")).arg(dpi) << dpi;
+        QTest::newRow(qPrintable(QStringLiteral("no image, srec_cat refuses") + at))
+            << QByteArray() << QStringLiteral("orv_v1.0.ldr") << false
+            << "srec_cat from \"<tool>\" ended with exit code 1: srec_cat: orv_v1.0.ldr: open: No such file or "
+               "directory\nGenerating binary failed. aborting\nFailed to flash device."
+            << pictures.arg(QStringLiteral("srec-cat-refuses")).arg(dpi) << dpi;
+    }
 }
 
 void TestOrvDeveloperWindowExports::flashing()
@@ -381,12 +437,21 @@ void TestOrvDeveloperWindowExports::flashing()
     QFETCH(bool, started);
     QFETCH(QString, closingLine);
     QFETCH(QString, pictures);
+    QFETCH(int, dpi);
+    QString failure;
+    if (GuiTest::ranAtResolution(dpi, &failure)) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
     Designer designer;
     QVERIFY(designer.isValid());
     if (!exitCode.isEmpty())
         qputenv("FLASHROM_STUB_EXIT", exitCode);
     if (!remove.isEmpty())
         QVERIFY(QFile::remove(designer.tools.path(remove)));
+    // The tool that failed: the one removed, else srec_cat that missed a file.
+    const QString tool = remove == PresetManager::flashromProgramName() ? remove : PresetManager::srecCatProgramName();
+    closingLine.replace(QStringLiteral("<tool>"), QDir::toNativeSeparators(designer.tools.path(tool)));
 
     const FlashRun run = runFlashing(designer, nullptr, pictures);
     QVERIFY(run.seen);
@@ -408,6 +473,7 @@ void TestOrvDeveloperWindowExports::flashing()
     }
     lines << closingLine.split(QLatin1Char('\n'));
     QCOMPARE(run.log.split(QLatin1Char('\n')), lines);
+    QVERIFY2(run.clipped.isEmpty(), qPrintable(run.clipped.join(QLatin1Char('\n'))));
     QCOMPARE(run.lastButton, QStringLiteral("Close"));
     QVERIFY(run.closedByButton);
     // The box is gone with the call.

@@ -56,6 +56,19 @@ public:
                && QFileInfo(path(PresetManager::srecCatProgramName())).isExecutable();
     }
     QString path(const QString &name) const { return m_folder.filePath(name); }
+    // Puts a script in place of the tool (a program file name), or none
+    // when the script is empty; not executable where asked. False when it
+    // could not be written.
+    bool replaceTool(const QString &program, const QByteArray &script, bool executable = true) const
+    {
+        QFile file(path(program));
+        file.remove();
+        if (script.isEmpty())
+            return !file.exists();
+        const QFileDevice::Permissions readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        return file.open(QIODevice::WriteOnly) && file.write(script) == script.size()
+               && file.setPermissions(executable ? readWrite | QFileDevice::ExeOwner : readWrite);
+    }
     QString folder() const { return m_folder.path(); }
     // How flashrom was started: arguments, then "cwd=..." and "PATH=...";
     // empty when it never ran.

@@ -38,11 +38,13 @@ QByteArray run(const QString &program, const QStringList &arguments, const QStri
     return out.isNull() ? QByteArray("") : out;
 }
 
-bool writeScript(const QString &path, const QByteArray &text)
+// The texts of the log signals, one per signal.
+QStringList logTexts(const QSignalSpy &log)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
-           && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QStringList lines;
+    for (const QList<QVariant> &line : log)
+        lines << line.first().toString();
+    return lines;
 }
 
 } // namespace
@@ -63,7 +65,8 @@ private slots:
     void unreadableRowFailsExport();
     void flashing();
     void flashromExitCode();
-    void flashromMissing();
+    void flashromCannotStart_data();
+    void flashromCannotStart();
     void cancelling();
     void flashingWaitsForDesigns();
     void cancelWhileWaitingForDesigns();
@@ -204,38 +207,77 @@ void TestPresetManagerFlash::imageWithRealSrecCat()
     QCOMPARE(run(QStringLiteral(SORVANE_PYTHON3), check).trimmed(), QByteArray("ok"));
 }
 
+// Each way the image build fails names its cause before the status line,
+// in the flash log as in the export: the tool, the path it was looked for
+// at ("<tool>") and the system's reason, or what it wrote to standard error.
 void TestPresetManagerFlash::imageBuildFailures_data()
 {
-    QTest::addColumn<QByteArray>("srecCatStub");
+    QTest::addColumn<QByteArray>("srecCatStub"); // empty: the tool is missing
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("noTemporaryFolder"); // TMPDIR names a file ("<tmp>")
     QTest::addColumn<bool>("killed");
-    QTest::newRow("exit code 1") << QByteArray("#!/bin/sh\necho 'srec_cat: bad input' >&2\nexit 1\n") << false;
-    QTest::newRow("runs too long") << QByteArray("#!/bin/sh\nexec sleep 30\n") << true;
-    QTest::newRow("missing") << QByteArray() << false;
+    QTest::addColumn<QString>("cause");
+    const QByteArray realTool = QByteArray("#!/bin/sh\nexec ") + FlashToolFolder::srecCat().toUtf8() + " \"$@\"\n";
+    QTest::newRow("exit code 1") << QByteArray("#!/bin/sh\necho 'srec_cat: bad input' >&2\nexit 1\n") << true
+                                 << false << false
+                                 << "srec_cat from \"<tool>\" ended with exit code 1: srec_cat: bad input";
+    QTest::newRow("exit code 2, nothing said") << QByteArray("#!/bin/sh\nexit 2\n") << true << false << false
+                                               << "srec_cat from \"<tool>\" ended with exit code 2";
+    QTest::newRow("runs too long") << QByteArray("#!/bin/sh\nexec sleep 30\n") << true << false << true
+                                   << "srec_cat from \"<tool>\" did not finish within 0.3 s and was stopped";
+    QTest::newRow("crashes") << QByteArray("#!/bin/sh\necho 'srec_cat: out of luck' >&2\nkill -SEGV $$\n") << true
+                             << false << false << "srec_cat from \"<tool>\" crashed: srec_cat: out of luck";
+    QTest::newRow("missing") << QByteArray() << true << false << false
+                             << "srec_cat could not be started from \"<tool>\": execve: No such file or directory";
+    QTest::newRow("not executable") << realTool << false << false << false
+                                    << "srec_cat could not be started from \"<tool>\": execve: Permission denied";
+    QTest::newRow("no temporary folder")
+        << realTool << true << true << false
+        << "No temporary folder for the preset images could be made in \"<tmp>\": Not a directory";
 }
 
 void TestPresetManagerFlash::imageBuildFailures()
 {
     QFETCH(QByteArray, srecCatStub);
+    QFETCH(bool, executable);
+    QFETCH(bool, noTemporaryFolder);
     QFETCH(bool, killed);
-    const QString tool = m_tools->path(PresetManager::srecCatProgramName());
-    QFile::remove(tool);
-    if (!srecCatStub.isEmpty())
-        QVERIFY(writeScript(tool, srecCatStub));
+    QFETCH(QString, cause);
     // A srec_cat found in PATH must not stand in for the tool folder's.
+    QVERIFY(m_tools->replaceTool(PresetManager::srecCatProgramName(), srecCatStub, executable));
     PresetManager *manager = m_project->manager();
     manager->setImageBuildTimeout(300);
+    const QTemporaryDir out;
+    const QByteArray temporaryFolder = qgetenv("TMPDIR");
+    // Not a missing folder: Qt then takes an empty temporary path, the root.
+    const QString notAFolder = out.filePath(QStringLiteral("not a folder"));
+    if (noTemporaryFolder) {
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    }
+    cause.replace(QStringLiteral("<tool>"),
+                  QDir::toNativeSeparators(m_tools->path(PresetManager::srecCatProgramName())));
+    // As Qt names the temporary folder: its canonical path.
+    cause.replace(QStringLiteral("<tmp>"), QDir::toNativeSeparators(QFileInfo(notAFolder).canonicalFilePath()));
     QSignalSpy log(manager, &PresetManager::logOutputAvailable);
     QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
 
     QElapsedTimer clock;
     clock.start();
     manager->flashProject();
-    QVERIFY(clock.elapsed() < (killed ? 10000 : 5000));
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(log.first().first().toString(), QStringLiteral("Generating binary failed. aborting\n"));
+    const qint64 flashingTook = clock.elapsed();
+    bool failed = false;
+    manager->exportBinaryProject(out.filePath(QStringLiteral("image.flash")), [] {}, [&failed] { failed = true; });
+    qputenv("TMPDIR", temporaryFolder);
+    QVERIFY(flashingTook < (killed ? 10000 : 5000));
+    const QStringList lines = logTexts(log);
+    QCOMPARE(lines, (QStringList{cause + QLatin1Char('\n'), QStringLiteral("Generating binary failed. aborting\n")}));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), -1);
     QVERIFY(m_tools->flashromRecord().isEmpty());
+    QVERIFY(failed);
+    QCOMPARE(manager->lastImageBuildFailure(), cause);
 }
 
 void TestPresetManagerFlash::unreadableRowFailsExport()
@@ -254,6 +296,7 @@ void TestPresetManagerFlash::unreadableRowFailsExport()
     m_project->manager()->exportBinaryProject(out.filePath(QStringLiteral("image.flash")), [] {},
                                               [&failed] { failed = true; });
     QVERIFY(failed);
+    QCOMPARE(m_project->manager()->lastImageBuildFailure(), QStringLiteral("The preset \"P0\" could not be read"));
     QCOMPARE(capture.count(QStringLiteral("The preset of row 1 could not be read")), 1);
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("image.flash"))));
 }
@@ -299,15 +342,29 @@ void TestPresetManagerFlash::flashromExitCode()
     QCOMPARE(finished.first().first().toInt(), 3);
 }
 
-void TestPresetManagerFlash::flashromMissing()
+// A flashrom that cannot start: its path and the system's reason, then
+// the status line.
+void TestPresetManagerFlash::flashromCannotStart_data()
 {
-    QFile::remove(m_tools->path(PresetManager::flashromProgramName()));
+    QTest::addColumn<QByteArray>("flashromStub"); // empty: the tool is missing
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QByteArray() << "execve: No such file or directory";
+    QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << "execve: Permission denied";
+}
+
+void TestPresetManagerFlash::flashromCannotStart()
+{
+    QFETCH(QByteArray, flashromStub);
+    QFETCH(QString, reason);
+    QVERIFY(m_tools->replaceTool(PresetManager::flashromProgramName(), flashromStub, false));
     PresetManager *manager = m_project->manager();
     QSignalSpy log(manager, &PresetManager::logOutputAvailable);
     QSignalSpy finished(manager, &PresetManager::flashProjectFinished);
     manager->flashProject();
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(log.first().first().toString(), QStringLiteral("Failed to start flashrom.\n"));
+    const QStringList lines = logTexts(log);
+    const QString tool = QDir::toNativeSeparators(m_tools->path(PresetManager::flashromProgramName()));
+    QCOMPARE(lines, (QStringList{QStringLiteral("flashrom could not be started from \"%1\": %2\n").arg(tool, reason),
+                                 QStringLiteral("Failed to start flashrom.\n")}));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), -1);
     // Nothing else arrives later.
