@@ -10,27 +10,20 @@
 //
 // The user's steps run in this test program started as the program
 // (ProgramRun in sorvanerun.h), named by SORVANE_TEST_SCRIPT.
-#include "abstractconfigurationwidget.h"
 #include "dbmanager.h"
 #include "defaultflatmeasurementlistmodel.h"
+#include "designersteps.h"
 #include "devicepreset.h"
 #include "isolatedenvironment.h"
-#include "orvdeveloperwindow.h"
-#include "orvpresetlistview.h"
 #include "presetaddresses.h"
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
-#include "presetoverviewwidget.h"
 #include "projectmanagementui.h"
 #include "sorvanerun.h"
 #include "xvfbserver.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCryptographicHash>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
@@ -75,53 +68,16 @@ TreeItemAddress editedValue()
     return outputAddress(0).subAddress(QStringLiteral("is-special"));
 }
 
-void say(const QString &text)
-{
-    std::fprintf(stderr, "%s%s\n", qPrintable(said), qPrintable(text));
-    std::fflush(stderr);
-}
-
-QAction *menuAction(QWidget *window, const QString &text)
-{
-    for (QAction *action : window->findChildren<QAction *>()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-OrvPresetListView *presetListView(OrvDeveloperWindow *designer)
-{
-    return designer->presetOverview()->findChild<OrvPresetListView *>(QStringLiteral("presetList"));
-}
+using DesignerSteps::menuAction;
+using DesignerSteps::say;
 
 QStringList shownPresets(OrvDeveloperWindow *designer)
 {
-    const QAbstractItemModel *model = presetListView(designer)->model();
+    const QAbstractItemModel *model = DesignerSteps::presetListView(designer)->model();
     QStringList names;
     for (int row = 0; row < model->rowCount(); ++row)
         names << model->index(row, 1).data().toString();
     return names;
-}
-
-// The second preset renamed in place, as the user does it: a double click,
-// the name typed, Return.
-void renameSecondPreset(OrvDeveloperWindow *designer)
-{
-    OrvPresetListView *view = presetListView(designer);
-    const QPoint at = view->visualRect(view->model()->index(1, view->modelColumn())).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit *>();
-    if (!editor) {
-        say(QStringLiteral("no name editor"));
-        return;
-    }
-    editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("Bolero"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    if (!QTest::qWaitFor([&editor] { return editor.isNull(); }))
-        say(QStringLiteral("the name editor stays"));
 }
 
 // Ends this process with SIGKILL as soon as a file whose name begins with
@@ -209,13 +165,9 @@ void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
     } else if (script.startsWith(newProject)) {
         menuAction(designer, QStringLiteral("New Project"))->trigger();
     } else if (script.startsWith(renamePreset)) {
-        renameSecondPreset(designer);
+        DesignerSteps::renameInPlace(designer, 1, QStringLiteral("Bolero"));
     } else if (script == editPreset) {
-        AbstractConfigurationWidget *inputs = designer->page(OrvDeveloperWindow::InputsPage);
-        designer->pageTabs()->setCurrentWidget(inputs);
-        QCoreApplication::processEvents();
-        if (auto *box = inputs->findChild<QCheckBox *>(QStringLiteral("userControllableBox")))
-            box->click();
+        DesignerSteps::editShownPreset(designer);
         say(QStringLiteral("value %1").arg(manager->workingPreset()->value(editedValue()).toBool()));
     }
     // The run goes on until it is ended.

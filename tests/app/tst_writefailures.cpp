@@ -14,6 +14,7 @@
 // program (ProgramRun in sorvanerun.h) with a script of those steps, named
 // by SORVANE_TEST_SCRIPT.
 #include "basicconfigurationwidget.h"
+#include "designersteps.h"
 #include "devicetypeselector.h"
 #include "isolatedenvironment.h"
 #include "orvdeveloperwindow.h"
@@ -26,13 +27,10 @@
 #include "textfilecurveimportdialog.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -84,19 +82,14 @@ void startProgram(QProcess &process, const QStringList &arguments, const QProces
         process.start(QStringLiteral(SORVANE_EXECUTABLE), arguments);
 }
 
+using DesignerSteps::menuAction;
+using DesignerSteps::presetCell;
+using DesignerSteps::presetListView;
+
 void say(const QString &text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
     std::fflush(stderr);
-}
-
-QAction *menuAction(QWidget *window, const QString &text)
-{
-    for (QAction *action : window->findChildren<QAction *>()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
 }
 
 OrvDeveloperWindow *openDesigner(OrvManagerWindow *window)
@@ -110,24 +103,9 @@ OrvDeveloperWindow *openDesigner(OrvManagerWindow *window)
 // on the Inputs page.
 void editWorkingPreset(OrvManagerWindow *window, OrvDeveloperWindow *designer)
 {
-    AbstractConfigurationWidget *inputs = designer->page(OrvDeveloperWindow::InputsPage);
-    designer->pageTabs()->setCurrentWidget(inputs);
-    QCoreApplication::processEvents();
-    auto *box = inputs->findChild<QCheckBox *>(QStringLiteral("userControllableBox"));
-    if (box)
-        box->click();
+    DesignerSteps::editShownPreset(designer);
     say(window->presetManager()->isWorkingPresetDirty() ? edited
                                                          : QStringLiteral("Sorvane test: the preset did not change"));
-}
-
-OrvPresetListView *presetListView(OrvDeveloperWindow *designer)
-{
-    return designer->presetOverview()->findChild<OrvPresetListView *>(QStringLiteral("presetList"));
-}
-
-QRect presetCell(OrvPresetListView *view, int row)
-{
-    return view->visualRect(view->model()->index(row, view->modelColumn()));
 }
 
 // Takes the entry of the context menu once it is up, as the user does with
@@ -192,21 +170,7 @@ void actOnPresetList(OrvDeveloperWindow *designer, ScriptedPrompter &prompts, co
     auto *types = designer->presetOverview()->findChild<DeviceTypeSelector *>(QStringLiteral("deviceTypeSelector"));
     const QString second = view->model()->index(1, view->modelColumn()).data().toString();
     if (script == renamePreset) {
-        // A double click as the toolkit sees one: press, release, then the
-        // second press as a double click.
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, presetCell(view, 1).center());
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, presetCell(view, 1).center());
-        QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit *>();
-        if (editor) {
-            editor->selectAll();
-            QTest::keyClicks(editor, QStringLiteral("Bolero"));
-            QTest::keyClick(editor, Qt::Key_Return);
-            // The delegate commits the name once the editor had the key.
-            if (!QTest::qWaitFor([&editor] { return editor.isNull(); }))
-                say(QStringLiteral("Sorvane test: the name editor stays"));
-        } else {
-            say(QStringLiteral("Sorvane test: no name editor"));
-        }
+        DesignerSteps::renameInPlace(designer, 1, QStringLiteral("Bolero"));
     } else if (script == convertType) {
         prompts.pressNext(QStringLiteral("Convert to new device type"));
         types->setCurrentIndex(types->findData(145));
