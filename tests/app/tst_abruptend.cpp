@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QCryptographicHash>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
