@@ -18,6 +18,7 @@
 #include "plaintextprompt.h"
 #include "presetlistsqlmodel.h"
 #include "presetmanager.h"
+#include "projectmanagementui.h"
 #include "projectsettings.h"
 #include "serialportlister.h"
 #include "prompter.h"
@@ -216,6 +217,9 @@ OrvManagerWindow::OrvManagerWindow(ORVDeviceConfigRepo *registry, int flashSizeM
         m_database->abandonAfterStartWrite(failure);
         abortStartOnRefusal(*m_database);
     }
+    // What a save that the last run did not finish left beside its file
+    // goes, whether or not the designer is opened in this run.
+    ProjectManagementUI::removeCopiesOfInterruptedSaves();
     m_deviceManager = new OrvDeviceManager(m_registry, interfaceAddress, this);
     m_deviceModel = new OrvDeviceOverviewModel(m_deviceManager, m_presetManager, m_registry, developerMode, this);
     m_demoDeviceController = new DemoDeviceController(m_registry, m_deviceManager, this, appDirectory);

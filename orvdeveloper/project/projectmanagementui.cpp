@@ -194,10 +194,15 @@ void ProjectManagementUI::beforeWorkingProjectCommit()
     emit stateStored();
 }
 
-void ProjectManagementUI::removeInterruptedSaves(const QString &fileName)
+void ProjectManagementUI::removeCopiesOfInterruptedSaves()
 {
-    if (!fileName.isEmpty())
-        ProjectFiles::removeInterruptedSaves(ProjectFiles::destinationFile(fileName));
+    // A save as runs into a file the settings name nowhere else.
+    const QSettings settings;
+    for (const QString &key : {projectFileNameKey, savingToKey}) {
+        const QString fileName = settings.value(key).toString();
+        if (!fileName.isEmpty())
+            ProjectFiles::removeInterruptedSaves(ProjectFiles::destinationFile(fileName));
+    }
 }
 
 void ProjectManagementUI::showUnsaved()
@@ -617,7 +622,6 @@ void ProjectManagementUI::readSettings()
     QSettings settings;
     const QString fileName = settings.value(projectFileNameKey, m_projectFileName).toString();
     const bool dirty = settings.value(projectDirtyKey, m_projectDirty).toBool();
-    const QString savingTo = settings.value(savingToKey).toString();
     const QString recentlyUsedPath = settings.value(recentlyUsedPathKey, m_recentlyUsedPath.absolutePath()).toString();
     const QString dddExportPath = settings.value(dddExportPathKey, m_dddExportFolder.absolutePath()).toString();
     QStringList recentFiles;
@@ -631,9 +635,7 @@ void ProjectManagementUI::readSettings()
     // Saves that were cut short (the program killed) left their copies
     // beside the file: that of the project and that of a save as, whose
     // target the settings held while it ran.
-    removeInterruptedSaves(fileName);
-    if (savingTo != fileName)
-        removeInterruptedSaves(savingTo);
+    removeCopiesOfInterruptedSaves();
     m_readingSettings = true;
     if (fileName.isEmpty()) {
         // The work of a project never saved lives only in the working

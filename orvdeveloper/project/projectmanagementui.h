@@ -89,6 +89,10 @@ public:
 
     // The project file filter: "Designer Project Files (*.orvp)".
     static QString projectFileFilter();
+    // Removes the copies that saves cut short (the program killed) left
+    // beside the files the settings name: the project's, and that of the
+    // save that ran. For the start, before the designer is opened.
+    static void removeCopiesOfInterruptedSaves();
 
 signals:
     void projectStateChanged();
@@ -146,8 +150,6 @@ private:
     // The working project is about to take a change: the settings say
     // unsaved before it is stored.
     void beforeWorkingProjectCommit();
-    // Removes what saves of the file that were cut short left beside it.
-    static void removeInterruptedSaves(const QString &fileName);
 
     // "Save current project?": false when the caller must not go on. After
     // "Save", the save is started and goOn() queues the caller's step

@@ -61,6 +61,8 @@ const QString saveAsCutWhileCopying = QStringLiteral("save as, cut while copying
 const QString lookAndSave = QStringLiteral("look and save");
 // Whether "New Project" asks first (answered Cancel).
 const QString lookAndNew = QStringLiteral("look and new");
+// A start that ends at once, the designer never opened.
+const QString startOnly = QStringLiteral("start only");
 
 // The working preset's value that the edit step changes: "User
 // Controllable Output" of Out 1 on the Inputs page.
@@ -111,6 +113,10 @@ void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
 {
     const QString script = qEnvironmentVariable(scriptVariable);
     const QString file = qEnvironmentVariable(fileVariable);
+    if (script == startOnly) {
+        window->close();
+        return;
+    }
     window->openDesignerWindow();
     QCoreApplication::processEvents();
     OrvDeveloperWindow *designer = window->designerWindow();
@@ -433,7 +439,8 @@ void TestAbruptEnd::nextStartAfterTheEnd()
 }
 
 // A save as killed while it writes its copy beside the chosen file: the
-// file is not made, and the copy goes when the designer opens again.
+// file is not made, and the copy goes at the next start, also one that
+// never opens the designer.
 void TestAbruptEnd::saveAsCutShortLeavesNoCopy()
 {
     const QString made = makeProjects();
@@ -463,9 +470,8 @@ void TestAbruptEnd::saveAsCutShortLeavesNoCopy()
              "the save was not cut while it wrote its copy");
     QVERIFY(!QFileInfo::exists(target));
 
-    run = startScript(lookAndNew);
+    run = startScript(startOnly);
     QCOMPARE(runToEnd(*run), 0);
-    QCOMPARE(saidLines(*run, QStringLiteral("title ")), QStringList{QStringLiteral("A - Sorvane Designer")});
     QCOMPARE(folder.entryList(copies, QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(!QFileInfo::exists(target));
 }
