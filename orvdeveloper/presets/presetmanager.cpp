@@ -248,8 +248,8 @@ void PresetManager::onWorkingPresetEdited()
         && m_presetList->updateRowStatus(m_workingPresetAddr.row, m_workingPreset.get())) {
         emit projectStateChanged();
     }
-    // Restarting the timer at every step of a held spin button would cost
-    // more than the step: the clock is read when it fires.
+    // Not restarted at every step of a held spin button: when it fires,
+    // the clock tells how long ago the last edit came.
     if (m_workingPresetDirty) {
         m_sinceLastEdit.start();
         if (!m_storeEditsTimer->isActive())
