@@ -156,6 +156,14 @@ void ProjectManagementUI::storeState()
 {
     if (m_readingSettings)
         return;
+    // Before the settings are read (presets adapted as the designer opens),
+    // the name and the recent projects there are the last run's, not yet
+    // these: only a change is known.
+    if (!m_settingsRead) {
+        if (m_changesStored)
+            raiseUnsavedFlag();
+        return;
+    }
     // Unsaved by what reached the working project: an edit not written yet
     // is not in it, and a run that ends now loses it either way.
     store(stateWithDirtyFlag(m_changesStored));
@@ -165,7 +173,16 @@ void ProjectManagementUI::storeAsUntitledUnsaved()
 {
     StoredState state = stateWithDirtyFlag(true);
     state.fileName.clear();
-    store(state);
+    if (m_settingsRead) {
+        store(state);
+        return;
+    }
+    QSettings settings;
+    settings.setValue(projectFileNameKey, QString());
+    settings.setValue(projectDirtyKey, true);
+    settings.sync();
+    m_storedDirty = true;
+    emit stateStored();
 }
 
 void ProjectManagementUI::store(const StoredState &state)
@@ -182,9 +199,14 @@ void ProjectManagementUI::store(const StoredState &state)
 
 void ProjectManagementUI::beforeWorkingProjectCommit()
 {
+    // Inside SQLite's commit: the settings file only, no box, no event loop.
+    raiseUnsavedFlag();
+}
+
+void ProjectManagementUI::raiseUnsavedFlag()
+{
     if (m_storedDirty)
         return;
-    // Inside SQLite's commit: the settings file only, no box, no event loop.
     QSettings settings;
     settings.setValue(projectDirtyKey, true);
     settings.sync();
@@ -655,6 +677,7 @@ void ProjectManagementUI::readSettings()
     if (m_settingsNotStored)
         smudgeProject();
     m_readingSettings = false;
+    m_settingsRead = true;
     // Stored as shown: files gone since are no longer named.
     storeState();
 }

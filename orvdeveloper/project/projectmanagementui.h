@@ -150,6 +150,8 @@ private:
     // The working project is about to take a change: the settings say
     // unsaved before it is stored.
     void beforeWorkingProjectCommit();
+    // Stores the unsaved flag alone, when the settings do not hold it yet.
+    void raiseUnsavedFlag();
 
     // "Save current project?": false when the caller must not go on. After
     // "Save", the save is started and goOn() queues the caller's step
@@ -186,6 +188,8 @@ private:
     std::optional<StoredState> m_storedState;
     bool m_storedDirty = false;
     bool m_readingSettings = false;
+    // Until readSettings() ran, the settings hold the last run's state.
+    bool m_settingsRead = false;
     // Set by askSaveCurrentProject() when it started a save, taken by goOn().
     std::shared_ptr<bool> m_questionSaveFailed;
 };

@@ -261,6 +261,7 @@ private slots:
     void menus();
     void titleFollowsTheProject();
     void stateKeptInSettings();
+    void presetsAdaptedAtOpeningAreUnsaved();
     void dddExportNeedsAModel();
     void structureByDeviceType_data();
     void structureByDeviceType();
@@ -420,6 +421,42 @@ void TestOrvDeveloperWindow::stateKeptInSettings()
     QSettings().setValue(QStringLiteral("isProjectDirty"), false);
     window->restoreStateFromSettings();
     QCOMPARE(window->windowTitle(), QStringLiteral("Kept - Sorvane Designer"));
+}
+
+// Presets that the designer adapts as it opens (stored before this version
+// could check them) are changes the project file lacks: the project shows
+// as unsaved, and the settings say so before the adaptation is stored.
+void TestOrvDeveloperWindow::presetsAdaptedAtOpeningAreUnsaved()
+{
+    Designer designer;
+    const QString file = designer.path(QStringLiteral("Hall.orvp"));
+    {
+        const auto window = designer.makeWindow();
+        designer.prompts.chooseFileNext(file);
+        window->projectManagement()->saveProjectAs();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Hall - Sorvane Designer"));
+    }
+    // A preset whose output names a measurement the project does not hold,
+    // stored as an older version would have.
+    const int row = designer.project.addPreset(QStringLiteral("Older"), 2, [](DevicePreset *) {});
+    QVERIFY(row > 0);
+    std::unique_ptr<DevicePreset> older = designer.project.list()->presetCopy(row, false);
+    older->setValue(outputAddress(0).subAddress(QStringLiteral("measurement-id")), 40);
+    QVERIFY(designer.project.list()->updatePreset(row, older.get()));
+    QVERIFY(!designer.project.list()->presetAt(row)->findIssues().isEmpty());
+    QCOMPARE(ProjectFiles::settingsAsConfigParserReadsThem(false)
+                 .value(QStringLiteral("General")).toObject().value(QStringLiteral("isProjectDirty")).toString(),
+             QStringLiteral("false"));
+
+    designer.prompts.clear();
+    const auto window = designer.makeWindow();
+    QCOMPARE(designer.prompts.messages().size(), 1);
+    QCOMPARE(designer.prompts.messages().first().title, QStringLiteral("Presets Were Adapted"));
+    QVERIFY(designer.project.list()->presetAt(row)->findIssues().isEmpty());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Hall* - Sorvane Designer"));
+    QCOMPARE(ProjectFiles::settingsAsConfigParserReadsThem(false)
+                 .value(QStringLiteral("General")).toObject().value(QStringLiteral("isProjectDirty")).toString(),
+             QStringLiteral("true"));
 }
 
 // "Export DDD for Dispatch..." is offered only for a project with a model id

@@ -955,6 +955,8 @@ void TestProjectManagementUI::settingsFollowTheProject()
                                        {QStringLiteral("B"), designer.path(QStringLiteral("B.orvp"))},
                                        {QStringLiteral("C"), designer.path(QStringLiteral("C.orvp"))},
                                        {QStringLiteral("-"), QString()}};
+    // As the designer window does when it opens.
+    designer.ui->readSettings();
     designer.project.addPreset(QStringLiteral("Beta"));
     QVERIFY(designer.saveCopy(files.value(QStringLiteral("B"))));
     QVERIFY(designer.manager()->deletePreset(1));
