@@ -315,6 +315,18 @@ std::unique_ptr<OrvDeveloperWindow> openForBenchmark(Designer &d, benchmark::Sta
     return window;
 }
 
+// The window as openForBenchmark() opens it, with `completed` set at each
+// completion of its plot group's curves.
+std::unique_ptr<OrvDeveloperWindow> openWatchingRedraws(Designer &d, benchmark::State &state, bool &completed)
+{
+    auto window = openForBenchmark(d, state);
+    if (window) {
+        QObject::connect(window->plotGroup(), &PlotGroup::curveComputationCompleted, window->plotGroup(),
+                         [&completed] { completed = true; });
+    }
+    return window;
+}
+
 // Waits for the plot group's next completion and the repaint after it.
 bool untilRedrawn(bool &completed)
 {
@@ -326,12 +338,10 @@ bool untilRedrawn(bool &completed)
 void BM_FirRedesign(benchmark::State &state)
 {
     Designer &d = designer();
-    const auto window = openForBenchmark(d, state);
+    bool completed = false;
+    const auto window = openWatchingRedraws(d, state, completed);
     if (!window)
         return;
-    PlotGroup *plots = window->plotGroup();
-    bool completed = false;
-    QObject::connect(plots, &PlotGroup::curveComputationCompleted, plots, [&completed] { completed = true; });
     DevicePreset *preset = d.manager->workingPreset();
     const TreeItemAddress frequency = outputAddress(2) + TreeItemAddress{"crossover-fir", "frequency", 1};
     const double base = preset->value(frequency).toDouble();
@@ -353,12 +363,10 @@ void BM_FirRedesign(benchmark::State &state)
 void BM_OutputGainChange(benchmark::State &state)
 {
     Designer &d = designer();
-    const auto window = openForBenchmark(d, state);
+    bool completed = false;
+    const auto window = openWatchingRedraws(d, state, completed);
     if (!window)
         return;
-    PlotGroup *plots = window->plotGroup();
-    bool completed = false;
-    QObject::connect(plots, &PlotGroup::curveComputationCompleted, plots, [&completed] { completed = true; });
     DevicePreset *preset = d.manager->workingPreset();
     const TreeItemAddress gain = outputAddress(0).subAddress(QStringLiteral("gain"));
     std::vector<double> steps;
@@ -382,12 +390,10 @@ void BM_OutputGainChange(benchmark::State &state)
 void BM_WriteAfterPause(benchmark::State &state)
 {
     Designer &d = designer();
-    const auto window = openForBenchmark(d, state);
+    bool completed = false;
+    const auto window = openWatchingRedraws(d, state, completed);
     if (!window)
         return;
-    PlotGroup *plots = window->plotGroup();
-    bool completed = false;
-    QObject::connect(plots, &PlotGroup::curveComputationCompleted, plots, [&completed] { completed = true; });
     PresetManager *manager = d.manager.get();
     const TreeItemAddress gain = outputAddress(0).subAddress(QStringLiteral("gain"));
     std::vector<double> writes;

@@ -53,8 +53,10 @@ ProjectManagementUI::ProjectManagementUI(PresetManager *presetManager, QWidget *
         m_changesStored = true;
         storeState();
     });
-    connect(m_presetManager->database(), &DbManager::aboutToCommit, this,
-            &ProjectManagementUI::beforeWorkingProjectCommit, Qt::DirectConnection);
+    // From inside SQLite's commit: the settings file only, no box, no event
+    // loop.
+    connect(m_presetManager->database(), &DbManager::aboutToCommit, this, &ProjectManagementUI::raiseUnsavedFlag,
+            Qt::DirectConnection);
     // What was not written is lost with the run: the project shows, and the
     // settings keep, only what reached the working project.
     connect(m_presetManager, &PresetManager::stopped, this, [this] {
@@ -195,12 +197,6 @@ void ProjectManagementUI::store(const StoredState &state)
     m_storedState = state;
     m_storedDirty = state.dirty;
     emit stateStored();
-}
-
-void ProjectManagementUI::beforeWorkingProjectCommit()
-{
-    // Inside SQLite's commit: the settings file only, no box, no event loop.
-    raiseUnsavedFlag();
 }
 
 void ProjectManagementUI::raiseUnsavedFlag()

@@ -147,10 +147,9 @@ private:
     // Before a project replaces the working project: no file, unsaved.
     void storeAsUntitledUnsaved();
     void store(const StoredState &state);
-    // The working project is about to take a change: the settings say
-    // unsaved before it is stored.
-    void beforeWorkingProjectCommit();
-    // Stores the unsaved flag alone, when the settings do not hold it yet.
+    // Stores the unsaved flag alone, when the settings do not hold it yet:
+    // also before each commit of the working project, so that they say
+    // unsaved before it takes a change.
     void raiseUnsavedFlag();
 
     // "Save current project?": false when the caller must not go on. After

@@ -65,6 +65,16 @@ public:
     }
     // The line edit the list opened on the current row.
     QLineEdit *nameEditor() const { return form().presetList->viewport()->findChild<QLineEdit *>(); }
+    // New > Default Preset ("default") or New > Clone Current Preset; the
+    // name editor that opens for it, null when none did.
+    QLineEdit *startNewPreset(const QString &kind) const
+    {
+        if (kind == QLatin1String("default"))
+            page->startAddingNewDefaultPreset();
+        else
+            page->startAddingNewClonedPreset();
+        return nameEditor();
+    }
 
     ManagerProject project;
     QWidget window;
@@ -610,11 +620,7 @@ void TestPresetOverviewWidget::newPresetLeftUnnamed()
         QVERIFY(connection.exec(QStringLiteral("PRAGMA query_only=ON;")));
     QSignalSpy state(page.ui, &ProjectManagementUI::projectStateChanged);
 
-    if (kind == QLatin1String("default"))
-        page.page->startAddingNewDefaultPreset();
-    else
-        page.page->startAddingNewClonedPreset();
-    QLineEdit *editor = page.nameEditor();
+    QLineEdit *editor = page.startNewPreset(kind);
     QVERIFY(editor);
     QCOMPARE(page.project.manager()->workingPresetAddr().row, stored.size());
     const bool dirtyWhileNaming = page.ui->isProjectDirty();
@@ -674,11 +680,7 @@ void TestPresetOverviewWidget::escapeAfterNewKeepsTheSelection()
     const QByteArray firstPreset = PresetXmlWriter::writeToArray(*page.project.list()->presetAt(0));
     QSignalSpy state(page.ui, &ProjectManagementUI::projectStateChanged);
 
-    if (kind == QLatin1String("default"))
-        page.page->startAddingNewDefaultPreset();
-    else
-        page.page->startAddingNewClonedPreset();
-    QLineEdit *editor = page.nameEditor();
+    QLineEdit *editor = page.startNewPreset(kind);
     QVERIFY(editor);
     QCOMPARE(page.currentRow(), names.size());
     QCOMPARE(manager->workingPresetAddr().row, names.size());
