@@ -573,6 +573,20 @@ bool ScreenshotMode::renderFlashing()
     ok = exitCode == 0 && !module.flashContent().isEmpty() && ok;
     ok = !box.isFlashing() && save(&box, QStringLiteral("flash-log-finished")) && ok;
     box.hide();
+
+    // The same box where the tools are missing: the log names the tool, the
+    // path it was looked for at and the system's reason.
+    const QTemporaryDir noTools;
+    presets->setToolDirectory(noTools.path());
+    FlashLogBox failed(presets, m_window->designerWindow());
+    failed.show();
+    presets->flashProject();
+    waitUntil([&failed] { return !failed.isFlashing(); }, 30000, pollIntervalMs);
+    const bool named = failed.log()->toPlainText().contains(QStringLiteral("srec_cat could not be started from"));
+    if (!named)
+        qWarning() << "Screenshot mode: the flashing without tools did not name srec_cat";
+    ok = noTools.isValid() && !failed.isFlashing() && named && save(&failed, QStringLiteral("flash-log-no-tool")) && ok;
+    failed.hide();
     presets->setToolDirectory(tools);
     return ok;
 }
