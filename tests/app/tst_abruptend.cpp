@@ -15,17 +15,15 @@
 #include "designersteps.h"
 #include "devicepreset.h"
 #include "isolatedenvironment.h"
+#include "nextstart.h"
 #include "presetaddresses.h"
-#include "presetlistsqlmodel.h"
 #include "presetmanager.h"
 #include "projectmanagementui.h"
 #include "sorvanerun.h"
 #include "xvfbserver.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -42,7 +40,7 @@ namespace {
 const char scriptVariable[] = "SORVANE_TEST_SCRIPT";
 // The project file a step chooses in its file dialog.
 const char fileVariable[] = "SORVANE_TEST_FILE";
-const QString said = QStringLiteral("Sorvane test: ");
+using NextStart::said;
 
 // The user's steps.
 const QString openProject = QStringLiteral("open project");
@@ -57,10 +55,6 @@ const QString editPreset = QStringLiteral("edit");
 const QString cutAtCommit = QStringLiteral(", cut at its commit");
 // Ends the run itself once the save as has begun to write its copy.
 const QString saveAsCutWhileCopying = QStringLiteral("save as, cut while copying");
-// What the next start shows; "Save" when it is offered.
-const QString lookAndSave = QStringLiteral("look and save");
-// Whether "New Project" asks first (answered Cancel).
-const QString lookAndNew = QStringLiteral("look and new");
 // A start that ends at once, the designer never opened.
 const QString startOnly = QStringLiteral("start only");
 
@@ -73,15 +67,7 @@ TreeItemAddress editedValue()
 
 using DesignerSteps::menuAction;
 using DesignerSteps::say;
-
-QStringList shownPresets(OrvDeveloperWindow *designer)
-{
-    const QAbstractItemModel *model = DesignerSteps::presetListView(designer)->model();
-    QStringList names;
-    for (int row = 0; row < model->rowCount(); ++row)
-        names << model->index(row, 1).data().toString();
-    return names;
-}
+using NextStart::saidLines;
 
 // Ends this process with SIGKILL as soon as a file whose name begins with
 // the prefix is made in the folder: watched from a thread of its own, since
@@ -121,28 +107,11 @@ void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
     QCoreApplication::processEvents();
     OrvDeveloperWindow *designer = window->designerWindow();
     PresetManager *manager = window->presetManager();
-    say(QStringLiteral("title ") + designer->windowTitle());
-
-    if (script == lookAndSave) {
-        say(QStringLiteral("presets ") + shownPresets(designer).join(QLatin1Char('|')));
+    // What the next start shows: the value the edit step changes too.
+    if (script == NextStart::lookAndSave)
         say(QStringLiteral("value %1").arg(manager->workingPreset()->value(editedValue()).toBool()));
-        QAction *save = designer->findChild<QAction *>(QStringLiteral("saveProjectAction"));
-        if (save->isEnabled()) {
-            save->trigger();
-            say(QStringLiteral("saved %1").arg(designer->projectManagement()->isProjectDirty() ? "no" : "yes"));
-        }
-    } else if (script == lookAndNew) {
-        prompts.pressNext(QMessageBox::Cancel);
-        menuAction(designer, QStringLiteral("New Project"))->trigger();
-        const bool asked = !prompts.messages().isEmpty()
-                           && prompts.messages().first().title == QLatin1String("Save current project?");
-        say(asked ? QStringLiteral("asked") : QStringLiteral("not asked"));
-    }
-    if (script == lookAndSave || script == lookAndNew) {
-        designer->close();
-        window->close();
+    if (NextStart::look(window, prompts, script))
         return;
-    }
 
     // The steps, each once the designer shows the project.
     if (script.endsWith(cutAtCommit)) {
@@ -180,71 +149,6 @@ void runScript(OrvManagerWindow *window, ScriptedPrompter &prompts)
     // The run goes on until it is ended.
     say(QStringLiteral("done ") + designer->windowTitle());
 }
-
-QByteArray fileDigest(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
-                                          : QByteArray();
-}
-
-// The presets of a project file in list order; empty when it cannot be read.
-QStringList presetsInFile(const QString &path)
-{
-    const std::unique_ptr<ORVDeviceConfigRepo> registry = makeBuiltinRegistry();
-    const std::unique_ptr<DbManager> project = DbManager::openReadOnly(registry.get(), path);
-    QStringList names;
-    if (project->fileState() != DbManager::Valid)
-        return names;
-    for (int row = 0; row < project->presetList()->rowCount(); ++row)
-        names << project->presetList()->presetName(row);
-    return names;
-}
-
-// The lines the program said after the prefix.
-QStringList saidLines(SorvaneRun &run, const QString &prefix)
-{
-    QStringList lines;
-    for (const QString &line : run.standardError().split(QLatin1Char('\n'))) {
-        if (line.startsWith(said + prefix))
-            lines << line.mid(said.size() + prefix.size());
-    }
-    return lines;
-}
-
-// Copies of the folders, made back as they were.
-class Snapshot
-{
-public:
-    // The copies go into `store`, which must lie outside the folders.
-    Snapshot(const QStringList &folders, const QString &store)
-        : m_folders(folders)
-        , m_store(store)
-    {
-        m_ok = QDir().mkpath(store);
-        for (int i = 0; i < folders.size(); ++i)
-            m_ok = m_ok && copy(folders.at(i), copyOf(i));
-    }
-    bool isValid() const { return m_ok; }
-    bool restore() const
-    {
-        bool ok = true;
-        for (int i = 0; i < m_folders.size(); ++i)
-            ok = ok && QDir(m_folders.at(i)).removeRecursively() && copy(copyOf(i), m_folders.at(i));
-        return ok;
-    }
-
-private:
-    QString copyOf(int i) const { return m_store + QLatin1Char('/') + QString::number(i); }
-    static bool copy(const QString &from, const QString &to)
-    {
-        return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
-    }
-
-    QStringList m_folders;
-    QString m_store;
-    bool m_ok = true;
-};
 
 } // namespace
 
@@ -295,18 +199,8 @@ QString TestAbruptEnd::makeProjects()
         return again;
     if (!QFile::copy(working, projectFile(QStringLiteral("A"))))
         return QStringLiteral("A.orvp cannot be made");
-    QSettings settings;
-    settings.setValue(QStringLiteral("projectFnam"), QFileInfo(projectFile(QStringLiteral("A"))).canonicalFilePath());
-    settings.setValue(QStringLiteral("isProjectDirty"), false);
-    settings.beginWriteArray(QStringLiteral("recentProjects"));
-    int i = 0;
-    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
-        settings.setArrayIndex(i++);
-        settings.setValue(QStringLiteral("file"), QFileInfo(projectFile(name)).canonicalFilePath());
-    }
-    settings.endArray();
-    settings.sync();
-    return settings.status() == QSettings::NoError ? QString() : QStringLiteral("the settings cannot be written");
+    return NextStart::storeSavedState(projectFile(QStringLiteral("A")),
+                                      {projectFile(QStringLiteral("A")), projectFile(QStringLiteral("B"))});
 }
 
 std::unique_ptr<SorvaneRun> TestAbruptEnd::startScript(const QString &script, const QString &file,
@@ -396,46 +290,18 @@ void TestAbruptEnd::nextStartAfterTheEnd()
     const QStringList editedTo = saidLines(*run, QStringLiteral("value "));
     run.reset();
 
-    const Snapshot state({m_environment->dataHome(), m_environment->configHome(), m_environment->tmp()},
-                         m_environment->root() + QStringLiteral("/after the end"));
-    QVERIFY(state.isValid());
-    QMap<QString, QByteArray> digests;
+    QMap<QString, QString> projects;
     for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
-        digests.insert(name, fileDigest(projectFile(name)));
-
-    // The next start: what it shows, and where "Save" writes.
-    run = startScript(lookAndSave);
-    QCOMPARE(runToEnd(*run), 0);
-    QCOMPARE(saidLines(*run, QStringLiteral("title ")), QStringList{title});
-    const QStringList shown = saidLines(*run, QStringLiteral("presets ")).value(0).split(QLatin1Char('|'));
-    if (step == editPreset) {
-        QCOMPARE(editedTo.size(), 1);
-        QCOMPARE(saidLines(*run, QStringLiteral("value ")), editedTo);
-    }
-    // The file the title names, into which "Save" writes.
-    const QString saved = title.contains(QLatin1String(" - "))
-                              ? title.section(QStringLiteral(" - "), 0, 0).remove(QLatin1Char('*'))
-                              : QString();
-    for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
-        if (it.key() == saved) {
-            QCOMPARE(saidLines(*run, QStringLiteral("saved ")), QStringList{QStringLiteral("yes")});
-            QCOMPARE(presetsInFile(projectFile(it.key())), shown);
-        } else {
-            QVERIFY2(fileDigest(projectFile(it.key())) == it.value(),
-                     qPrintable(QStringLiteral("%1.orvp was written").arg(it.key())));
-        }
-    }
-    if (saved.isEmpty())
-        QCOMPARE(saidLines(*run, QStringLiteral("saved ")), QStringList());
-    run.reset();
-
-    // The same next start: whether "New Project" asks.
-    QVERIFY(state.restore());
-    run = startScript(lookAndNew);
-    QCOMPARE(runToEnd(*run), 0);
-    QCOMPARE(saidLines(*run, QStringLiteral("title ")), QStringList{title});
-    QCOMPARE(saidLines(*run, QString()).filter(QRegularExpression(QStringLiteral("^(not )?asked$"))),
-             QStringList{asked ? QStringLiteral("asked") : QStringLiteral("not asked")});
+        projects.insert(name, projectFile(name));
+    NextStart::check([this](const QString &script) { return startScript(script); },
+                     {m_environment->dataHome(), m_environment->configHome(), m_environment->tmp()},
+                     m_environment->root() + QStringLiteral("/after the end"), projects, {title, asked},
+                     [&step, &editedTo](SorvaneRun &next) {
+                         if (step == editPreset) {
+                             QCOMPARE(editedTo.size(), 1);
+                             QCOMPARE(saidLines(next, QStringLiteral("value ")), editedTo);
+                         }
+                     });
 }
 
 // A save as killed while it writes its copy beside the chosen file: the
