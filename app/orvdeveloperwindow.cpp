@@ -78,6 +78,17 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
     DevicePreset *preset = m_presetManager->workingPreset();
     m_curveWriter = new CurveWriter(m_routingSimulation, this);
     m_projectManagement = new ProjectManagementUI(m_presetManager, this);
+    // Settings that cannot be stored did not keep the project's unsaved
+    // state of the last run, and will not keep this one's. Each store is
+    // checked at once, also from inside a commit of the working project
+    // (the watch tells it later, from the event loop).
+    SettingsWriteWatch *settingsWatch = SettingsWriteWatch::current();
+    if (settingsWatch) {
+        connect(m_projectManagement, &ProjectManagementUI::stateStored, settingsWatch,
+                &SettingsWriteWatch::checkAfterStore, Qt::DirectConnection);
+        if (settingsWatch->markedByEarlierRun())
+            m_projectManagement->treatStoredStateAsUnknown();
+    }
 
     m_outputRoutingBox = new QGroupBox(tr("Output Routing"), this);
     m_outputRoutingBox->setObjectName(QStringLiteral("outputRoutingBox"));
@@ -187,17 +198,12 @@ OrvDeveloperWindow::OrvDeveloperWindow(ORVDeviceConfigRepo *registry, DbManager 
 
     updateUIStructure();
     m_projectManagement->readSettings();
-    // Settings that cannot be stored did not keep the project's unsaved
-    // state of the last run, and will not keep this one's.
-    if (SettingsWriteWatch *watch = SettingsWriteWatch::current()) {
-        connect(watch, &SettingsWriteWatch::notStored, m_projectManagement,
+    if (settingsWatch) {
+        if (settingsWatch->markedByEarlierRun())
+            settingsWatch->earlierStateReplaced();
+        connect(settingsWatch, &SettingsWriteWatch::notStored, m_projectManagement,
                 &ProjectManagementUI::noteSettingsNotStored);
-        // Checked from the event loop: the project state may be stored from
-        // inside a commit of the working project, where no box may show.
-        connect(
-            m_projectManagement, &ProjectManagementUI::stateStored, watch, [watch] { watch->check(); },
-            Qt::QueuedConnection);
-        if (watch->hasReported())
+        if (settingsWatch->hasReported())
             m_projectManagement->noteSettingsNotStored();
     }
     syncSignalFlowToPage();

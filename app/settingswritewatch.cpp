@@ -1,5 +1,6 @@
 #include "settingswritewatch.h"
 
+#include "dbmanager.h"
 #include "prompter.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,15 @@ SettingsWriteWatch::SettingsWriteWatch(bool userWatches, int checkIntervalMs, QO
     , m_userWatches(userWatches)
 {
     runningWatch = this;
+    m_markOfEarlierRun = m_markStands = QFileInfo::exists(markFileName());
+    if (m_markOfEarlierRun) {
+        QFile mark(markFileName());
+        const QString why = mark.open(QIODevice::ReadOnly)
+                                ? QString::fromUtf8(mark.readAll()).trimmed().replace(QLatin1Char('\n'), QStringLiteral(": "))
+                                : mark.errorString();
+        qWarning().noquote() << "The last run could not store the settings (" + why
+                                    + "): the project file they name and whether it is saved are not taken.";
+    }
     m_timer.setInterval(checkIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
     m_timer.start();
@@ -44,25 +54,91 @@ SettingsWriteWatch *SettingsWriteWatch::current()
 
 bool SettingsWriteWatch::check(bool probePlace)
 {
-    if (m_reported) {
-        // Told once: the next syncs only try the pending changes again.
+    if (m_failing) {
+        // Told already: the next syncs only try the pending changes again.
         QSettings settings;
         settings.sync();
-        return settings.status() != QSettings::AccessError;
+        if (settings.status() == QSettings::AccessError)
+            return false;
+    } else {
+        const QString reason = failure(probePlace);
+        if (!reason.isEmpty()) {
+            report(reason, true);
+            return false;
+        }
     }
-    const QString reason = failure(probePlace);
-    if (!reason.isEmpty())
-        report(reason, true);
-    return reason.isEmpty();
+    settle();
+    return true;
 }
 
 bool SettingsWriteWatch::checkAtEnd()
 {
     m_timer.stop();
     const QString reason = failure(false);
-    if (!reason.isEmpty())
+    if (!reason.isEmpty()) {
         report(reason, false);
-    return reason.isEmpty();
+        return false;
+    }
+    settle();
+    return true;
+}
+
+void SettingsWriteWatch::checkAfterStore()
+{
+    const QString reason = failure(false);
+    if (reason.isEmpty()) {
+        settle();
+        return;
+    }
+    // Before the commit that may follow: a run that ends now leaves the
+    // mark, and the next start does not take the settings' stale state.
+    setMark(reason);
+    QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+}
+
+void SettingsWriteWatch::earlierStateReplaced()
+{
+    m_markOfEarlierRun = false;
+    checkAfterStore();
+}
+
+QString SettingsWriteWatch::markFileName()
+{
+    return QFileInfo(DbManager::workingProjectPath()).dir().filePath(QStringLiteral("SETTINGSNOTSTORED"));
+}
+
+void SettingsWriteWatch::setMark(const QString &reason)
+{
+    if (m_markStands)
+        return;
+    // Beside the working project only: its folder is not made here.
+    QFile mark(markFileName());
+    const QByteArray content = (fileName() + QLatin1Char('\n') + reason + QLatin1Char('\n')).toUtf8();
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::Truncate) || mark.write(content) != content.size()
+        || !mark.flush()) {
+        qCritical().noquote() << "The mark that the settings are not stored cannot be written in" << mark.fileName()
+                              << ":" << mark.errorString();
+        return;
+    }
+    mark.close();
+    m_markStands = true;
+}
+
+void SettingsWriteWatch::settle()
+{
+    if (m_failing) {
+        m_failing = false;
+        qInfo().noquote() << "Settings stored again in" << QDir::toNativeSeparators(fileName());
+    }
+    // The mark of an earlier run stays until its state was replaced.
+    if (!m_markStands || m_markOfEarlierRun)
+        return;
+    QFile mark(markFileName());
+    if (mark.remove() || !mark.exists())
+        m_markStands = false;
+    else
+        qWarning().noquote() << "The mark that the settings were not stored cannot be removed:" << mark.fileName()
+                             << ":" << mark.errorString();
 }
 
 QString SettingsWriteWatch::failure(bool probePlace) const
@@ -81,6 +157,8 @@ QString SettingsWriteWatch::failure(bool probePlace) const
 void SettingsWriteWatch::report(const QString &reason, bool mayAsk)
 {
     m_reported = true;
+    m_failing = true;
+    setMark(reason);
     const QString file = QDir::toNativeSeparators(fileName());
     const QString name = QCoreApplication::applicationName();
     qCritical().noquote() << "Settings cannot be stored in" << file << ":" << reason;

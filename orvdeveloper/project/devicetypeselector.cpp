@@ -50,11 +50,9 @@ void DeviceTypeSelector::init(PresetManager *presetManager, ProjectManagementUI 
             // first are adapted to the type and kept.
             const bool fresh = m_presetManager->presetCount() <= 1;
             if (fresh) {
-                // The type and the project started for it are one change.
-                const int chosen = currentData().toInt();
-                m_presetManager->storeWhole([this, chosen] {
-                    return m_presetManager->setCurrentDeviceTypeId(chosen) && m_presetManager->clearProject();
-                });
+                // A new project, as New Project makes one: nothing in it is
+                // unsaved.
+                m_projectManagement->startProjectForDeviceType(currentData().toInt());
             } else {
                 syncToPresetManager();
             }

@@ -160,9 +160,12 @@ void ProjectManagementUI::storeState()
         return;
     // Before the settings are read (presets adapted as the designer opens),
     // the name and the recent projects there are the last run's, not yet
-    // these: only a change is known.
+    // these: only a change is known. A project this run replaced (the
+    // first start's own) has a name and flag of its own.
     if (!m_settingsRead) {
-        if (m_changesStored)
+        if (m_replacedBeforeSettingsRead)
+            storeNameAndFlag(m_projectFileName, m_changesStored);
+        else if (m_changesStored)
             raiseUnsavedFlag();
         return;
     }
@@ -179,11 +182,17 @@ void ProjectManagementUI::storeAsUntitledUnsaved()
         store(state);
         return;
     }
+    m_replacedBeforeSettingsRead = true;
+    storeNameAndFlag(QString(), true);
+}
+
+void ProjectManagementUI::storeNameAndFlag(const QString &fileName, bool dirty)
+{
     QSettings settings;
-    settings.setValue(projectFileNameKey, QString());
-    settings.setValue(projectDirtyKey, true);
+    settings.setValue(projectFileNameKey, fileName);
+    settings.setValue(projectDirtyKey, dirty);
     settings.sync();
-    m_storedDirty = true;
+    m_storedDirty = dirty;
     emit stateStored();
 }
 
@@ -620,26 +629,45 @@ bool ProjectManagementUI::trySwitchDeviceId(DeviceConfigRepo::DeviceTypeId devic
         return false;
     QPointer<ProjectManagementUI> self(this);
     goOn([self, deviceTypeId] {
-        if (!self)
-            return;
-        PresetManager *presets = self->m_presetManager;
-        self->storeAsUntitledUnsaved();
-        // The new type and the emptied project are one change.
-        const bool started = presets->storeWhole(
-            [presets, deviceTypeId] { return presets->setCurrentDeviceTypeId(deviceTypeId) && presets->clearProject(); });
-        if (started)
-            self->setProjectState(QString(), false);
-        else
-            self->storeState();
+        if (self)
+            self->startProjectForDeviceType(deviceTypeId);
     });
     return true;
+}
+
+bool ProjectManagementUI::startProjectForDeviceType(DeviceConfigRepo::DeviceTypeId deviceTypeId)
+{
+    PresetManager *presets = m_presetManager;
+    storeAsUntitledUnsaved();
+    // The new type and the emptied project are one change.
+    const bool started = presets->storeWhole(
+        [presets, deviceTypeId] { return presets->setCurrentDeviceTypeId(deviceTypeId) && presets->clearProject(); });
+    if (started) {
+        setProjectState(QString(), false);
+    } else if (m_settingsRead) {
+        // The project as it was, with its name.
+        storeState();
+    }
+    // Before the settings are read, the last run's name is not known here:
+    // a project left as it was stays untitled and unsaved.
+    return started;
 }
 
 void ProjectManagementUI::readSettings()
 {
     QSettings settings;
-    const QString fileName = settings.value(projectFileNameKey, m_projectFileName).toString();
-    const bool dirty = settings.value(projectDirtyKey, m_projectDirty).toBool();
+    QString fileName = settings.value(projectFileNameKey, m_projectFileName).toString();
+    bool dirty = settings.value(projectDirtyKey, m_projectDirty).toBool();
+    // What this run stored there before is known; the last run's state is
+    // not, when it could not store it.
+    if (std::exchange(m_storedStateUnknown, false) && !m_replacedBeforeSettingsRead) {
+        qWarning().noquote() << QStringLiteral("Not taken from the settings, which the last run could not store: "
+                                               "the project file \"%1\" (%2). The working project counts as "
+                                               "untitled and unsaved.")
+                                    .arg(fileName, dirty ? QStringLiteral("unsaved") : QStringLiteral("saved"));
+        fileName.clear();
+        dirty = true;
+    }
     const QString recentlyUsedPath = settings.value(recentlyUsedPathKey, m_recentlyUsedPath.absolutePath()).toString();
     const QString dddExportPath = settings.value(dddExportPathKey, m_dddExportFolder.absolutePath()).toString();
     QStringList recentFiles;

@@ -29,9 +29,12 @@ class QWidget;
 // start nothing is loaded here: readSettings() only restores which file the
 // working project belongs to and whether it had unsaved changes (also when
 // it belongs to no file: its work exists nowhere else). A project the
-// preset manager starts anew or reads (projectLoaded) has none. While the
-// settings cannot be stored (noteSettingsNotStored), that flag cannot be
-// trusted, and the project counts as unsaved until the user saves it.
+// preset manager starts anew or reads (projectLoaded) has none, also the
+// one the designer's first opening sets up for the first device type. While
+// the settings cannot be stored (noteSettingsNotStored), that flag cannot be
+// trusted, and the project counts as unsaved until the user saves it; when
+// the last run could not store them (treatStoredStateAsUnknown), neither
+// the name nor the flag they hold is taken.
 //
 // The project state is stored in the settings as it changes, not only when
 // the program quits: a run may end at any instant (killed, crashed, its
@@ -83,9 +86,19 @@ public:
     // True when the device type was changed (or, after "Save", will be once
     // the save succeeded).
     bool trySwitchDeviceId(DeviceConfigRepo::DeviceTypeId deviceTypeId);
+    // Starts the working project anew for the device type, without a
+    // question: a project with no file and nothing unsaved, as New Project
+    // makes one. For a working project that has no device type yet (the
+    // designer's first opening). False when it could not be stored.
+    bool startProjectForDeviceType(DeviceConfigRepo::DeviceTypeId deviceTypeId);
 
     void readSettings();
     void writeSettings() const;
+    // The last run could not store the settings: the file they name and
+    // whether the project is saved may be stale. The next readSettings()
+    // takes the working project as untitled and unsaved, unless this run
+    // replaced it already.
+    void treatStoredStateAsUnknown() { m_storedStateUnknown = true; }
 
     // The project file filter: "Designer Project Files (*.orvp)".
     static QString projectFileFilter();
@@ -142,11 +155,16 @@ private:
     // Stores the project state as it is now: the unsaved flag tells
     // whether the working project holds stored changes that the file
     // lacks. Nothing is written while the settings are read, nor when they
-    // hold this state already.
+    // hold this state already. Before they are read, only what this run
+    // knows is written: the name and the flag of a project it replaced,
+    // else the flag raised by a stored change.
     void storeState();
     // Before a project replaces the working project: no file, unsaved.
     void storeAsUntitledUnsaved();
     void store(const StoredState &state);
+    // Before the settings are read: the name and the flag alone, for a
+    // project this run replaced.
+    void storeNameAndFlag(const QString &fileName, bool dirty);
     // Stores the unsaved flag alone, when the settings do not hold it yet:
     // also before each commit of the working project, so that they say
     // unsaved before it takes a change.
@@ -189,6 +207,10 @@ private:
     bool m_readingSettings = false;
     // Until readSettings() ran, the settings hold the last run's state.
     bool m_settingsRead = false;
+    // A project replaced the working project before the settings were
+    // read: the name and the flag there are this run's.
+    bool m_replacedBeforeSettingsRead = false;
+    bool m_storedStateUnknown = false;
     // Set by askSaveCurrentProject() when it started a save, taken by goOn().
     std::shared_ptr<bool> m_questionSaveFailed;
 };

@@ -579,7 +579,8 @@ void TestWriteFailures::unsavedWhileSettingsCannotBeStored_data()
 
 // While the settings cannot be stored, the unsaved flag that lives there
 // cannot be trusted: New Project and Open Project ask "Save current
-// project?", and Cancel keeps the working project as it was.
+// project?", and Cancel keeps the working project as it was. The mark
+// beside it tells the next start that the settings were not stored.
 void TestWriteFailures::unsavedWhileSettingsCannotBeStored()
 {
     QFETCH(QString, obstacle);
@@ -622,7 +623,8 @@ void TestWriteFailures::unsavedWhileSettingsCannotBeStored()
     QVERIFY2(boxes.at(0).startsWith(QStringLiteral("Settings Not Stored\t")), qPrintable(boxes.at(0)));
     const QString asked = QStringLiteral("Save current project?\t%1\tCancel").arg(question);
     QCOMPARE(boxes.mid(1), (QStringList{asked, asked}));
-    QCOMPARE(differences(before, filesBelow(m_environment->appLocalData(), {QStringLiteral("logs")})), QString());
+    QCOMPARE(differences(before, filesBelow(m_environment->appLocalData(), {QStringLiteral("logs")})),
+             QStringLiteral("added: SETTINGSNOTSTORED"));
 }
 
 void TestWriteFailures::presetListActionNotStored_data()

@@ -12,6 +12,7 @@
 #include "stylesheet.h"
 
 #include <QAbstractItemView>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -116,7 +117,12 @@ void TestDeviceTypeSelector::firstStartWithoutType()
     QCOMPARE(setup.selector->currentData().toInt(), 140);
     QCOMPARE(setup.project.manager()->deviceTypeId(), 140);
     QCOMPARE(setup.prompts.messages().size(), 0);
+    // A project started anew holds nothing unsaved, neither shown nor kept
+    // for the next start; presets adapted to the type are a change.
+    QCOMPARE(setup.ui->isProjectDirty(), !cleared);
+    QCOMPARE(QSettings().value(QStringLiteral("isProjectDirty")).toBool(), !cleared);
     if (cleared) {
+        QCOMPARE(setup.ui->projectFileName(), QString());
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(setup.presetNames(), QStringList{"<Unnamed Preset>"});
     } else {
