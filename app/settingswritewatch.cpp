@@ -54,19 +54,13 @@ SettingsWriteWatch *SettingsWriteWatch::current()
 
 bool SettingsWriteWatch::check(bool probePlace)
 {
-    if (m_failing) {
-        // Told already: the next syncs only try the pending changes again.
-        QSettings settings;
-        settings.sync();
-        if (settings.status() == QSettings::AccessError)
-            return false;
-    } else {
-        const QString reason = failure(probePlace);
-        if (!reason.isEmpty()) {
-            report(reason, true);
-            return false;
-        }
-    }
+    if (!m_failing)
+        return conclude(failure(probePlace), true);
+    // Told already: the next syncs only try the pending changes again.
+    QSettings settings;
+    settings.sync();
+    if (settings.status() == QSettings::AccessError)
+        return false;
     settle();
     return true;
 }
@@ -74,9 +68,13 @@ bool SettingsWriteWatch::check(bool probePlace)
 bool SettingsWriteWatch::checkAtEnd()
 {
     m_timer.stop();
-    const QString reason = failure(false);
+    return conclude(failure(false), false);
+}
+
+bool SettingsWriteWatch::conclude(const QString &reason, bool mayAsk)
+{
     if (!reason.isEmpty()) {
-        report(reason, false);
+        report(reason, mayAsk);
         return false;
     }
     settle();

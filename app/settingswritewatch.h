@@ -99,6 +99,9 @@ private:
     // Why what is pending cannot be stored; empty when it was.
     QString failure(bool probePlace) const;
     void report(const QString &reason, bool mayAsk);
+    // Reports the failure, or settles when there is none; false on a
+    // failure.
+    bool conclude(const QString &reason, bool mayAsk);
     // Everything written so far is stored.
     void settle();
     void setMark(const QString &reason);
